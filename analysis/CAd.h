@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+class ColorTable;
+
+// The ad object: one ad's free text with the newspaper it came from. It
+// normalises the text (PrepareAd), shortens it for the 255-character column
+// (ShrinkAd), tells whether a text is a car-sale ad (IsAutoAd) and answers the
+// analysis properties, each named like the tblAd column it fills. Every
+// property recomputes from the current text; only PriceCurrency, ColorDesc,
+// ColorExample, Metallic and Phone2 carry what the last Price, Color or Phone1
+// call found.
+class CAd
+{
+public:
+    // colors: the colour table Color looks names up in; not owned, may be null
+    // (then no name is found in the table).
+    explicit CAd(const ColorTable* colors = nullptr);
+
+    void Init(const QString& ad, const QString& newspaper, const QString& defaultCityCode);
+
+    QString Ad() const { return m_ad; }
+    // Ignores the browser's page-failed text; see the implementation.
+    void setAd(const QString& ad);
+    QString Newspaper() const { return m_newspaper; }
+    QString DefaultCityCode();
+
+    bool IsAutoAd();
+    QString PrepareAd();
+    QString ShrinkAd();
+
+    QString Model();
+    QString Price();
+    QString PriceCurrency() const { return m_priceCurrency; }
+    QString Year();
+    QString Distance();
+    QString State();
+    QString Color();
+    QString ColorDesc() const { return m_colorDesc; }
+    QString ColorExample() const { return m_colorExample; }
+    bool Metallic();
+    bool Corrosion();
+    bool Injector();
+    bool Automat();
+    bool Farkop();
+    bool MulTLock();
+    bool CenterLock();
+    bool Tonic();
+    bool AntiNoise();
+    QString Phone1();
+    QString Phone2() const { return m_phone2; }
+
+    // The analysis property named like a tblAd column: a QString for the
+    // text and number columns (numbers as digit texts or "NULL"), a bool for
+    // the flags; an invalid QVariant for a name that is no property.
+    QVariant Property(const QString& columnName);
+    // Whether Property knows the name.
+    static bool HasProperty(const QString& columnName);
+
+private:
+    const ColorTable* m_colors = nullptr;
+    QString m_ad;
+    QString m_newspaper;
+    QString m_priceCurrency;
+    QString m_colorDesc;
+    QString m_colorExample;
+    bool m_metallic = false;
+    QString m_phone1;
+    QString m_phone2;
+    QString m_defaultCityCode;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The open ad database: the one connection, the version check, per-database
+// settings, counting and deleting, new and compacted databases, and the
+// upkeep of the derived columns. One object exists for the whole run (Db()).
+// Errors of the engine are raised as KvError to the caller.
+class CDb
+{
+public:
+    CDb();
+    ~CDb();
+    CDb(const CDb&) = delete;
+    CDb& operator=(const CDb&) = delete;
+
+    // The open connection (invalid/closed when no database is open).
+    QSqlDatabase Con() const;
+    bool isOpen() const;
+    // Full path of the open file; empty when none is open.
+    QString DbName() const { return m_dbName; }
+    bool CompactNeeded() const { return m_compactNeeded; }
+    void setCompactNeeded(bool booVal) { m_compactNeeded = booVal; }
+
+    // Opens sDbName (asks for a file when empty; sDbName receives the choice).
+    void ConnectToDb(QString& sDbName);
+    void CloseConnection();
+    long long CountTotalAds();
+    // sIDs: comma-separated IDs.
+    void DeleteAds(const QString& sIDs);
+    void DeleteFilters(const QString& sIDs);
+    QString GetDbSetting(const QString& sSettingName, const QString& sDefault);
+    void UpdateDbSetting(const QString& sSettingName, const QString& sSettingValue);
+
+    void CreateNewDb();
+    void CompactDb(bool bReconnect);
+
+    // sWhere: a condition on tblAd (empty for all rows).
+    void ClearAnalysisFields(const QString& sWhere);
+    void UpdateAnalysisFields(const QString& sWhere);
+
+private:
+    QString m_connectionName;
+    QString m_dbName;
+    bool m_compactNeeded = false;
+};
+
+// The program's one database object.
+CDb& Db();

@@ -1,0 +1,16 @@
+#include "db/UserIo.h"
+
+namespace {
+QuietUserIo s_quiet;
+UserIo* s_current = &s_quiet;
+} // namespace
+
+UserIo& userIo()
+{
+    return *s_current;
+}
+
+void setUserIo(UserIo* io)
+{
+    s_current = io ? io : &s_quiet;
+}

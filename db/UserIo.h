@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+
+// The one way the logic below the window (database, extraction, the grid's
+// models) reaches the user. The window implements it with real widgets; the
+// command-line tool answers on the console; tests give scripted answers and
+// record what was shown. Install one with setUserIo; until then a quiet
+// implementation that answers No is in place.
+class UserIo
+{
+public:
+    virtual ~UserIo() = default;
+
+    // The status line: its text exactly as it was set, its bold flag, and
+    // whether the main window is visible (ShowStatus types only then).
+    virtual QString statusText() const = 0;
+    virtual void setStatusText(const QString& text) = 0;
+    virtual bool statusBold() const = 0;
+    virtual void setStatusBold(bool bold) = 0;
+    virtual bool mainWindowVisible() const = 0;
+    // The second status panel: the full path of the open database.
+    virtual void setDatabasePanel(const QString& text) = 0;
+
+    // A question with Yes and No; defaultYes chooses the preselected button.
+    // Returns true for Yes.
+    virtual bool ask(const QString& text, bool defaultYes) = 0;
+    // A notice with the information icon and OK.
+    virtual void notify(const QString& text) = 0;
+    // The error box (error icon, OK) with its full text.
+    virtual void errorBox(const QString& text) = 0;
+    // File choosers; an empty result means the user cancelled.
+    virtual QString openFileName(const QString& title, const QString& folder, const QString& filter) = 0;
+    virtual QString saveFileName(const QString& title, const QString& folder, const QString& filter) = 0;
+
+    // The hourglass pointer on or off.
+    virtual void setBusy(bool busy) = 0;
+    // Lets pending window events run once.
+    virtual void processEvents() = 0;
+
+    // The ad browser, opened on a connection and closed before it closes.
+    // No-ops until the window supplies them.
+    virtual void openGrid() {}
+    virtual void closeGrid() {}
+};
+
+// The installed implementation; never null.
+UserIo& userIo();
+// Installs io (not owned; null puts the quiet default back).
+void setUserIo(UserIo* io);
+
+// Answers No, keeps the status text, shows nothing. For code paths that run
+// with no one to ask.
+class QuietUserIo : public UserIo
+{
+public:
+    QString statusText() const override { return m_status; }
+    void setStatusText(const QString& text) override { m_status = text; }
+    bool statusBold() const override { return m_bold; }
+    void setStatusBold(bool bold) override { m_bold = bold; }
+    bool mainWindowVisible() const override { return false; }
+    void setDatabasePanel(const QString&) override {}
+    bool ask(const QString&, bool) override { return false; }
+    void notify(const QString&) override {}
+    void errorBox(const QString&) override {}
+    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
+    void setBusy(bool) override {}
+    void processEvents() override {}
+
+private:
+    QString m_status;
+    bool m_bold = false;
+};

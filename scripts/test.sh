@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the whole test suite; ends with CTest's summary.
+#   scripts/test.sh            plain build in build/
+#   KARVISTA_SANITIZE=1 scripts/test.sh   AddressSanitizer + UBSan build in build-asan/
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+if [ "${KARVISTA_SANITIZE:-0}" = 1 ]; then
+    build="$here/build-asan"
+    args=(-DKARVISTA_SANITIZE=ON -DKARVISTA_WERROR=ON -DKARVISTA_BENCH=OFF)
+else
+    build="$here/build"
+    args=(-DKARVISTA_WERROR=ON)
+fi
+"$here/scripts/build.sh" "$build" "${args[@]}"
+export QT_QPA_PLATFORM=offscreen
+# Chromium's sandbox cannot start as root; users are not root, so it stays on for them.
+if [ "$(id -u)" -eq 0 ]; then
+    export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
+# Chromium's allocator and ASan's leak checker do not agree; leaks are not what this pass is for.
+export ASAN_OPTIONS="detect_leaks=0:${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
+cd "$build"
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 4 ] && jobs=4
+# shellcheck disable=SC2086
+ctest --output-on-failure -j "$jobs" ${CTEST_ARGS:-}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "db/UserIo.h"
+
+#include <QQueue>
+#include <QStringList>
+
+// A user for tests: answers questions and file choosers from queues the test
+// fills, and records everything shown. Installs itself on construction and
+// puts the quiet default back when destroyed.
+class ScriptedUserIo : public UserIo
+{
+public:
+    ScriptedUserIo();
+    ~ScriptedUserIo() override;
+
+    // Next answers, used in order. An unanswered question gets No and an
+    // unanswered chooser gets "" (cancel); both are recorded in unexpected.
+    QQueue<bool> answers;
+    QQueue<QString> fileNames;
+
+    QStringList statusHistory; // every text put on the status line
+    QStringList questions;     // with their default: "text [default Yes]" / "[default No]"
+    QStringList notices;
+    QStringList errors;
+    QStringList unexpected;
+    QString databasePanel;
+    bool visible = false;
+    bool busy = false;
+    int gridOpened = 0;
+    int gridClosed = 0;
+    // Runs QCoreApplication::processEvents when true (web tests need it).
+    bool runEvents = true;
+
+    QString statusText() const override { return m_status; }
+    void setStatusText(const QString& text) override;
+    bool statusBold() const override { return m_bold; }
+    void setStatusBold(bool bold) override { m_bold = bold; }
+    bool mainWindowVisible() const override { return visible; }
+    void setDatabasePanel(const QString& text) override { databasePanel = text; }
+    bool ask(const QString& text, bool defaultYes) override;
+    void notify(const QString& text) override { notices << text; }
+    void errorBox(const QString& text) override { errors << text; }
+    QString openFileName(const QString& title, const QString& folder, const QString& filter) override;
+    QString saveFileName(const QString& title, const QString& folder, const QString& filter) override;
+    void setBusy(bool on) override { busy = on; }
+    void processEvents() override;
+    void openGrid() override { ++gridOpened; }
+    void closeGrid() override { ++gridClosed; }
+
+private:
+    QString m_status;
+    bool m_bold = false;
+};
