@@ -17,8 +17,9 @@ export QT_QPA_PLATFORM=offscreen
 if [ "$(id -u)" -eq 0 ]; then
     export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
-# Chromium's allocator and ASan's leak checker do not agree; leaks are not what this pass is for.
-export ASAN_OPTIONS="detect_leaks=0:${ASAN_OPTIONS:-}"
+# Chromium inside QtWebEngine is not built for ASan: its own allocator trips the leak checker and
+# its sized deletes look mismatched. Those two checks stay off; everything else aborts the test.
+export ASAN_OPTIONS="detect_leaks=0:new_delete_type_mismatch=0:alloc_dealloc_mismatch=0:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 cd "$build"
 jobs=$(nproc 2>/dev/null || echo 2)
