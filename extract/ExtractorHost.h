@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class QWebEnginePage;
+
+// What the main window gives the extractors. Tab names: "Izruk", "Chance", "URL".
+class ExtractorHost
+{
+public:
+    virtual ~ExtractorHost() = default;
+    // buttonStyle 1: start mode (tooltip "Начать извлечение"); 2: stop mode (tooltip "Остановить").
+    virtual void StartButtonStyle(const QString& sCurrentTab, int buttonStyle, bool bEnabled) = 0;
+    // Whether the tab's Start button is in start mode (told by its tooltip).
+    virtual bool IsStartMode(const QString& sCurrentTab) const = 0;
+    virtual void setStartButtonEnabled(const QString& sCurrentTab, bool enabled) = 0;
+    virtual void TabsEnabled(bool bValue) = 0;
+    // The tab's browser page; never null while the window lives.
+    virtual QWebEnginePage* Page(const QString& sCurrentTab) const = 0;
+    // Re-reads the ads of the ad browser (mgrdMain.Refresh).
+    virtual void RefreshGrid() = 0;
+};
