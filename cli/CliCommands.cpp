@@ -1,8 +1,11 @@
 #include "cli/CliCommand.h"
 
+#include "cli/AnalyseCommand.h"
+
 // One line per command; each command lives in its own file.
 std::vector<std::unique_ptr<CliCommand>> AllCliCommands()
 {
     std::vector<std::unique_ptr<CliCommand>> list;
+    list.push_back(std::make_unique<AnalyseCommand>());
     return list;
 }
