@@ -93,8 +93,9 @@ qsizetype Find(const QString& text, const QString& part, bool caseSensitive, qsi
     const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* p = reinterpret_cast<const char16_t*>(part.constData());
     const char16_t first = UpperChar(p[0]);
+    const char16_t firstLower = LowerChar(first);
     for (qsizetype i = from - 1; i + m <= n; ++i) {
-        if (UpperChar(t[i]) != first)
+        if (t[i] != first && t[i] != firstLower)
             continue;
         qsizetype k = 1;
         while (k < m && sameChar(t[i + k], p[k], false))
@@ -140,14 +141,24 @@ QString ReplaceAll(const QString& text, const QString& part, const QString& by, 
     return r;
 }
 
+// Runs f on the compiled pattern, from the cache when it has room.
+template <typename F>
+static auto withPattern(const QString& pattern, bool foldCase, F&& f)
+{
+    if (const WildcardPattern* cached = WildcardPattern::cached(pattern, foldCase))
+        return f(*cached);
+    const WildcardPattern local(pattern, foldCase);
+    return f(local);
+}
+
 bool Like(const QString& text, const QString& pattern)
 {
-    return WildcardPattern::cached(pattern, false)->matches(text);
+    return withPattern(pattern, false, [&](const WildcardPattern& p) { return p.matches(text); });
 }
 
 bool LikeNoCase(const QString& text, const QString& pattern)
 {
-    return WildcardPattern::cached(pattern, true)->matches(text);
+    return withPattern(pattern, true, [&](const WildcardPattern& p) { return p.matches(text); });
 }
 
 bool StartsWith(const QString& text, const QString& prefix, bool caseSensitive)
@@ -339,9 +350,19 @@ qsizetype LikePos(const QString& text, const QString& pattern, bool caseSensitiv
     // a case-insensitive start. Compiling the upper-cased pattern still raises
     // the errors that test would raise.
     if (caseSensitive)
-        WildcardPattern::cached(pattern, true);
-    const auto compiled = WildcardPattern::cached(pattern, !caseSensitive);
-    const qsizetype i = compiled->findPrefixMatch(text, 1);
+        withPattern(pattern, true, [](const WildcardPattern&) { return 0; });
+    const qsizetype i =
+        withPattern(pattern, !caseSensitive, [&](const WildcardPattern& p) { return p.findPrefixMatch(text, 1); });
+    return i < 0 ? 0 : i + 1;
+}
+
+qsizetype LikePosFrom(const QString& text, const QString& pattern, bool caseSensitive, qsizetype from)
+{
+    if (caseSensitive)
+        withPattern(pattern, true, [](const WildcardPattern&) { return 0; });
+    const qsizetype i = withPattern(pattern, !caseSensitive, [&](const WildcardPattern& p) {
+        return p.findPrefixMatch(text, qMax<qsizetype>(1, from - 1));
+    });
     return i < 0 ? 0 : i + 1;
 }
 
@@ -367,6 +388,56 @@ QString RemoveLike(const QString& text, const QStringList& patterns)
     return r;
 }
 
+// Which of the fourteen clean-up pairs occur in text, as bits by step.
+static unsigned tidyPairs(const QString& text)
+{
+    unsigned mask = 0;
+    const qsizetype n = text.size();
+    const QChar* t = text.constData();
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        const char16_t a = t[i].unicode(), b = t[i + 1].unicode();
+        switch (a) {
+        case u' ':
+            switch (b) {
+            case u'.': mask |= 1u << 0; break;
+            case u',': mask |= 1u << 1; break;
+            case u';': mask |= 1u << 2; break;
+            case u':': mask |= 1u << 3; break;
+            case u' ': mask |= 1u << 4; break;
+            case u')': mask |= 1u << 10; break;
+            default: break;
+            }
+            break;
+        case u':':
+            switch (b) {
+            case u':': mask |= 1u << 5; break;
+            case u'.': mask |= 1u << 6; break;
+            case u',': mask |= 1u << 7; break;
+            case u';': mask |= 1u << 8; break;
+            default: break;
+            }
+            break;
+        case u'(':
+            if (b == u' ')
+                mask |= 1u << 9;
+            break;
+        case u',':
+            if (b == u',')
+                mask |= 1u << 11;
+            else if (b == u'.')
+                mask |= 1u << 12;
+            break;
+        case u'.':
+            if (b == u'.')
+                mask |= 1u << 13;
+            break;
+        default:
+            break;
+        }
+    }
+    return mask;
+}
+
 QString TidyPunctuation(const QString& text, int times)
 {
     static const std::pair<QString, QString> steps[] = {
@@ -380,8 +451,15 @@ QString TidyPunctuation(const QString& text, int times)
     };
     QString r = text;
     for (int t = 0; t < times; ++t) {
-        for (const auto& [from, to] : steps)
-            r = ReplaceAll(r, from, to, true);
+        // One scan tells which replacements have anything to do; a text
+        // changed by one is scanned again for the steps after it.
+        unsigned pairs = tidyPairs(r);
+        for (unsigned k = 0; k < 14 && pairs != 0; ++k) {
+            if (!(pairs & (1u << k)))
+                continue;
+            r = ReplaceAll(r, steps[k].first, steps[k].second, true);
+            pairs = tidyPairs(r) & ~((2u << k) - 1);
+        }
     }
     return r;
 }

@@ -68,6 +68,9 @@ qsizetype PosOfAny(const QString& text, bool caseSensitive, const QStringList& p
 // Where a match of pattern (followed by any run) begins, from the second
 // character on: a match that can only begin at position 1 is not reported.
 qsizetype LikePos(const QString& text, const QString& pattern, bool caseSensitive);
+// LikePos that starts looking at 1-based position from (never before 2): for
+// loops that know no match can begin before the one they just handled.
+qsizetype LikePosFrom(const QString& text, const QString& pattern, bool caseSensitive, qsizetype from);
 qsizetype LikePosAny(const QString& text, bool caseSensitive, const QStringList& patterns);
 QString RemoveLike(const QString& text, const QStringList& patterns);
 QString TidyPunctuation(const QString& text, int times);
