@@ -8,37 +8,23 @@
 
 namespace MStrings {
 
-char16_t UpperChar(char16_t c)
-{
-    if ((c >= u'a' && c <= u'z') || (c >= u'а' && c <= u'я'))
-        return static_cast<char16_t>(c - 32);
-    if (c == u'ё')
-        return u'Ё';
-    return c;
-}
-
-char16_t LowerChar(char16_t c)
-{
-    if ((c >= u'A' && c <= u'Z') || (c >= u'А' && c <= u'Я'))
-        return static_cast<char16_t>(c + 32);
-    if (c == u'Ё')
-        return u'ё';
-    return c;
-}
-
 QString Upper(const QString& text)
 {
-    QString r = text;
-    for (QChar& c : r)
-        c = QChar(UpperChar(c.unicode()));
+    QString r(text.size(), Qt::Uninitialized);
+    const char16_t* from = reinterpret_cast<const char16_t*>(text.constData());
+    char16_t* to = reinterpret_cast<char16_t*>(r.data());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        to[i] = UpperChar(from[i]);
     return r;
 }
 
 QString Lower(const QString& text)
 {
-    QString r = text;
-    for (QChar& c : r)
-        c = QChar(LowerChar(c.unicode()));
+    QString r(text.size(), Qt::Uninitialized);
+    const char16_t* from = reinterpret_cast<const char16_t*>(text.constData());
+    char16_t* to = reinterpret_cast<char16_t*>(r.data());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        to[i] = LowerChar(from[i]);
     return r;
 }
 
@@ -86,12 +72,22 @@ qsizetype Find(const QString& text, const QString& part, bool caseSensitive, qsi
     const qsizetype n = text.size(), m = part.size();
     if (m == 0 || from < 1)
         return m == 0 ? 0 : Find(text, part, caseSensitive, 1);
-    if (caseSensitive) {
-        const qsizetype i = text.indexOf(part, from - 1, Qt::CaseSensitive);
-        return i < 0 ? 0 : i + 1;
-    }
     const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* p = reinterpret_cast<const char16_t*>(part.constData());
+    if (caseSensitive) {
+        // Short needles in short texts: a plain scan beats the general search.
+        const char16_t first = p[0];
+        for (qsizetype i = from - 1; i + m <= n; ++i) {
+            if (t[i] != first)
+                continue;
+            qsizetype k = 1;
+            while (k < m && t[i + k] == p[k])
+                ++k;
+            if (k == m)
+                return i + 1;
+        }
+        return 0;
+    }
     const char16_t first = UpperChar(p[0]);
     const char16_t firstLower = LowerChar(first);
     for (qsizetype i = from - 1; i + m <= n; ++i) {
@@ -393,9 +389,12 @@ static unsigned tidyPairs(const QString& text)
 {
     unsigned mask = 0;
     const qsizetype n = text.size();
-    const QChar* t = text.constData();
+    const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
     for (qsizetype i = 0; i + 1 < n; ++i) {
-        const char16_t a = t[i].unicode(), b = t[i + 1].unicode();
+        const char16_t a = t[i];
+        if (a > u':')
+            continue; // letters and most else: none of the pairs starts so
+        const char16_t b = t[i + 1];
         switch (a) {
         case u' ':
             switch (b) {
