@@ -88,28 +88,41 @@ WildcardPattern::WildcardPattern(QStringView pattern, bool foldCase) : m_fold(fo
                 m_tables[k * kTableWords + c / 64] |= std::uint64_t(1) << (c % 64);
         }
     }
-    // Each segment is looked for by its rarest-looking literal when it has one
-    // (a fast scan for one or two characters), else by its first token.
-    auto rarity = [](char16_t c) {
-        if (c == u' ')
-            return 1;
-        if (c == u',' || c == u'.' || c == u'-')
-            return 2;
-        if (MStrings::IsRussianLetter(QChar(c)) || MStrings::IsLatinLetter(QChar(c)))
-            return 3;
-        return 4;
-    };
+    // Each segment is looked for by its most selective token: a scan for one
+    // or two characters when that token takes no more, else a table scan.
     for (Segment& s : m_segments) {
-        int best = 0;
+        int bestCost = -1;
         for (qsizetype k = 0; k < s.length; ++k) {
-            const Token& t = m_tokens[s.begin + static_cast<std::size_t>(k)];
-            if (t.kind != Kind::Literal || rarity(t.ch) <= best)
+            const std::size_t tk = s.begin + static_cast<std::size_t>(k);
+            const Token& t = m_tokens[tk];
+            int cost = 0;
+            for (std::size_t w = 0; w < kTableWords; ++w)
+                cost += __builtin_popcountll(m_tables[tk * kTableWords + w]);
+            bool above = t.kind == Kind::AnyChar || t.kind == Kind::NotSet;
+            if (t.kind == Kind::Literal && t.ch >= kTableEnd)
+                cost = 1;
+            for (std::uint32_t r = t.first; t.kind == Kind::Set && r < t.first + t.count; ++r)
+                above = above || m_ranges[r].second >= kTableEnd;
+            if (above)
+                cost += 100000;
+            if (bestCost >= 0 && cost >= bestCost)
                 continue;
-            best = rarity(t.ch);
+            bestCost = cost;
             s.anchor = k;
-            s.literalAnchor = true;
-            s.anchorChars[0] = t.ch;
-            s.anchorChars[1] = m_fold ? MStrings::LowerChar(t.ch) : t.ch;
+            s.literalAnchor = false;
+            if (t.kind == Kind::Literal && t.ch >= kTableEnd) {
+                s.literalAnchor = true;
+                s.anchorChars[0] = s.anchorChars[1] = t.ch;
+            } else if (!above && cost >= 1 && cost <= 2) {
+                int found = 0;
+                for (char16_t c = 0; c < kTableEnd; ++c) {
+                    if (accepts(tk, c))
+                        s.anchorChars[found++] = c;
+                }
+                if (found == 1)
+                    s.anchorChars[1] = s.anchorChars[0];
+                s.literalAnchor = true;
+            }
         }
     }
 }
@@ -179,8 +192,9 @@ qsizetype WildcardPattern::findSegment(const Segment& s, QStringView text, qsize
         }
         return -1;
     }
+    const std::size_t anchorToken = s.begin + static_cast<std::size_t>(s.anchor);
     for (qsizetype j = from; j <= last; ++j) {
-        if (accepts(s.begin, t[j]) && segmentAt(s, t, j))
+        if (accepts(anchorToken, t[j + s.anchor]) && segmentAt(s, t, j))
             return j;
     }
     return -1;
