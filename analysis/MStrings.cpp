@@ -1,5 +1,6 @@
 #include "analysis/MStrings.h"
 
+#include "analysis/CharScan.h"
 #include "analysis/KvError.h"
 #include "analysis/MNumbers.h"
 #include "analysis/WildcardPattern.h"
@@ -77,9 +78,8 @@ qsizetype Find(const QString& text, const QString& part, bool caseSensitive, qsi
     if (caseSensitive) {
         // Short needles in short texts: a plain scan beats the general search.
         const char16_t first = p[0];
-        for (qsizetype i = from - 1; i + m <= n; ++i) {
-            if (t[i] != first)
-                continue;
+        for (qsizetype i = FindEitherChar(t, from - 1, n - m + 1, first, first); i + m <= n;
+             i = FindEitherChar(t, i + 1, n - m + 1, first, first)) {
             qsizetype k = 1;
             while (k < m && t[i + k] == p[k])
                 ++k;
@@ -90,9 +90,8 @@ qsizetype Find(const QString& text, const QString& part, bool caseSensitive, qsi
     }
     const char16_t first = UpperChar(p[0]);
     const char16_t firstLower = LowerChar(first);
-    for (qsizetype i = from - 1; i + m <= n; ++i) {
-        if (t[i] != first && t[i] != firstLower)
-            continue;
+    for (qsizetype i = FindEitherChar(t, from - 1, n - m + 1, first, firstLower); i + m <= n;
+         i = FindEitherChar(t, i + 1, n - m + 1, first, firstLower)) {
         qsizetype k = 1;
         while (k < m && sameChar(t[i + k], p[k], false))
             ++k;

@@ -2,7 +2,7 @@
 
 #include "analysis/MStrings.h"
 
-PhraseSet::PhraseSet(const QStringList& phrases) : m_byFirst(kBuckets)
+PhraseSet::PhraseSet(const QStringList& phrases) : m_byStart(64 * 64)
 {
     for (const QString& p : phrases) {
         if (p.isEmpty() || m_index.contains(p))
@@ -10,11 +10,11 @@ PhraseSet::PhraseSet(const QStringList& phrases) : m_byFirst(kBuckets)
         const int i = static_cast<int>(m_phrases.size());
         m_index.insert(p, i);
         m_phrases.append(MStrings::Upper(p));
-        const char16_t first = m_phrases.back().at(0).unicode();
-        if (first < kBuckets)
-            m_byFirst[first].push_back(i);
+        const QString& u = m_phrases.back();
+        if (u.size() == 1)
+            m_short.push_back(i);
         else
-            m_otherFirst.push_back(i);
+            m_byStart[bucket(u.at(0).unicode(), u.at(1).unicode())].push_back(i);
     }
 }
 
@@ -22,33 +22,34 @@ PhraseSet::Hits PhraseSet::scan(const QString& text) const
 {
     Hits hits;
     hits.m_set = this;
-    hits.m_found.assign(static_cast<std::size_t>(m_phrases.size()), false);
+    hits.m_found.assign(static_cast<std::size_t>(m_phrases.size()), 0);
     const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
     auto tryAt = [&](qsizetype i, int k) {
-        if (hits.m_found[static_cast<std::size_t>(k)])
+        char& found = hits.m_found[static_cast<std::size_t>(k)];
+        if (found)
             return;
         const QString& p = m_phrases.at(k);
         const qsizetype m = p.size();
         if (i + m > n)
             return;
         const char16_t* q = reinterpret_cast<const char16_t*>(p.constData());
-        for (qsizetype j = 1; j < m; ++j) {
+        for (qsizetype j = 0; j < m; ++j) {
             if (MStrings::UpperChar(t[i + j]) != q[j])
                 return;
         }
-        hits.m_found[static_cast<std::size_t>(k)] = true;
+        found = 1;
     };
+    char16_t next = n > 0 ? MStrings::UpperChar(t[0]) : 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = MStrings::UpperChar(t[i]);
-        if (c < kBuckets) {
-            for (int k : m_byFirst[c])
+        const char16_t c = next;
+        next = i + 1 < n ? MStrings::UpperChar(t[i + 1]) : 0;
+        if (i + 1 < n) {
+            for (int k : m_byStart[bucket(c, next)])
                 tryAt(i, k);
         }
-        for (int k : m_otherFirst) {
-            if (MStrings::UpperChar(m_phrases.at(k).at(0).unicode()) == c)
-                tryAt(i, k);
-        }
+        for (int k : m_short)
+            tryAt(i, k);
     }
     return hits;
 }

@@ -23,15 +23,15 @@ public:
     private:
         friend class PhraseSet;
         const PhraseSet* m_set = nullptr;
-        std::vector<bool> m_found;
+        std::vector<char> m_found;
     };
 
     Hits scan(const QString& text) const;
 
 private:
-    static constexpr char16_t kBuckets = 0x500;
-    QStringList m_phrases;                        // upper-cased
-    QHash<QString, int> m_index;                  // as given -> position in m_phrases
-    std::vector<std::vector<int>> m_byFirst;      // first character -> phrases
-    std::vector<int> m_otherFirst;                // phrases whose first character is past the buckets
+    static std::size_t bucket(char16_t first, char16_t second) { return ((first & 63u) << 6) | (second & 63u); }
+    QStringList m_phrases;                  // upper-cased
+    QHash<QString, int> m_index;            // as given -> position in m_phrases
+    std::vector<std::vector<int>> m_byStart; // bucket of the first two characters -> phrases of two or more
+    std::vector<int> m_short;               // phrases of one character
 };

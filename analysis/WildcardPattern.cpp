@@ -1,5 +1,6 @@
 #include "analysis/WildcardPattern.h"
 
+#include "analysis/CharScan.h"
 #include "analysis/KvError.h"
 #include "analysis/MStrings.h"
 
@@ -178,15 +179,8 @@ qsizetype WildcardPattern::findSegment(const Segment& s, QStringView text, qsize
     if (s.literalAnchor) {
         const char16_t a = s.anchorChars[0], b = s.anchorChars[1];
         const qsizetype end = last + s.anchor; // inclusive
-        for (qsizetype q = from + s.anchor; q <= end; ++q) {
-            if (a == b) {
-                const qsizetype hit = text.indexOf(QChar(a), q);
-                if (hit < 0 || hit > end)
-                    return -1;
-                q = hit;
-            } else if (t[q] != a && t[q] != b) {
-                continue;
-            }
+        for (qsizetype q = FindEitherChar(t, from + s.anchor, end + 1, a, b); q <= end;
+             q = FindEitherChar(t, q + 1, end + 1, a, b)) {
             if (segmentAt(s, t, q - s.anchor))
                 return q - s.anchor;
         }
