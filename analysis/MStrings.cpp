@@ -12,20 +12,16 @@ namespace MStrings {
 QString Upper(const QString& text)
 {
     QString r(text.size(), Qt::Uninitialized);
-    const char16_t* from = reinterpret_cast<const char16_t*>(text.constData());
-    char16_t* to = reinterpret_cast<char16_t*>(r.data());
-    for (qsizetype i = 0; i < text.size(); ++i)
-        to[i] = UpperChar(from[i]);
+    FoldCase(reinterpret_cast<const char16_t*>(text.constData()), reinterpret_cast<char16_t*>(r.data()), text.size(),
+             true);
     return r;
 }
 
 QString Lower(const QString& text)
 {
     QString r(text.size(), Qt::Uninitialized);
-    const char16_t* from = reinterpret_cast<const char16_t*>(text.constData());
-    char16_t* to = reinterpret_cast<char16_t*>(r.data());
-    for (qsizetype i = 0; i < text.size(); ++i)
-        to[i] = LowerChar(from[i]);
+    FoldCase(reinterpret_cast<const char16_t*>(text.constData()), reinterpret_cast<char16_t*>(r.data()), text.size(),
+             false);
     return r;
 }
 
@@ -390,6 +386,21 @@ static unsigned tidyPairs(const QString& text)
     const qsizetype n = text.size();
     const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
     for (qsizetype i = 0; i + 1 < n; ++i) {
+#if defined(__SSE2__)
+        // Skip eight characters at a time while none of them is ':' or below.
+        while (i + 9 <= n) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+            const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(c, _mm_set1_epi16(u':')), _mm_setzero_si128());
+            const int m = _mm_movemask_epi8(low);
+            if (m != 0) {
+                i += __builtin_ctz(static_cast<unsigned>(m)) / 2;
+                break;
+            }
+            i += 8;
+        }
+        if (i + 1 >= n)
+            break;
+#endif
         const char16_t a = t[i];
         if (a > u':')
             continue; // letters and most else: none of the pairs starts so
