@@ -6,6 +6,7 @@
 #include "analysis/WildcardPattern.h"
 
 #include <cmath>
+#include <vector>
 
 namespace MStrings {
 
@@ -379,71 +380,64 @@ QString RemoveLike(const QString& text, const QStringList& patterns)
     return r;
 }
 
+// The clean-up step (as a bit) whose pair is a, b; 0 for none.
+static inline unsigned tidyPair(char16_t a, char16_t b)
+{
+    switch (a) {
+    case u' ':
+        switch (b) {
+        case u'.': return 1u << 0;
+        case u',': return 1u << 1;
+        case u';': return 1u << 2;
+        case u':': return 1u << 3;
+        case u' ': return 1u << 4;
+        case u')': return 1u << 10;
+        default: return 0;
+        }
+    case u':':
+        switch (b) {
+        case u':': return 1u << 5;
+        case u'.': return 1u << 6;
+        case u',': return 1u << 7;
+        case u';': return 1u << 8;
+        default: return 0;
+        }
+    case u'(':
+        return b == u' ' ? 1u << 9 : 0;
+    case u',':
+        return b == u',' ? 1u << 11 : b == u'.' ? 1u << 12 : 0;
+    case u'.':
+        return b == u'.' ? 1u << 13 : 0;
+    default:
+        return 0;
+    }
+}
+
 // Which of the fourteen clean-up pairs occur in text, as bits by step.
 static unsigned tidyPairs(const QString& text)
 {
     unsigned mask = 0;
     const qsizetype n = text.size();
     const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
-    for (qsizetype i = 0; i + 1 < n; ++i) {
+    qsizetype i = 0;
 #if defined(__SSE2__)
-        // Skip eight characters at a time while none of them is ':' or below.
-        while (i + 9 <= n) {
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
-            const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(c, _mm_set1_epi16(u':')), _mm_setzero_si128());
-            const int m = _mm_movemask_epi8(low);
-            if (m != 0) {
-                i += __builtin_ctz(static_cast<unsigned>(m)) / 2;
-                break;
-            }
-            i += 8;
-        }
-        if (i + 1 >= n)
-            break;
-#endif
-        const char16_t a = t[i];
-        if (a > u':')
-            continue; // letters and most else: none of the pairs starts so
-        const char16_t b = t[i + 1];
-        switch (a) {
-        case u' ':
-            switch (b) {
-            case u'.': mask |= 1u << 0; break;
-            case u',': mask |= 1u << 1; break;
-            case u';': mask |= 1u << 2; break;
-            case u':': mask |= 1u << 3; break;
-            case u' ': mask |= 1u << 4; break;
-            case u')': mask |= 1u << 10; break;
-            default: break;
-            }
-            break;
-        case u':':
-            switch (b) {
-            case u':': mask |= 1u << 5; break;
-            case u'.': mask |= 1u << 6; break;
-            case u',': mask |= 1u << 7; break;
-            case u';': mask |= 1u << 8; break;
-            default: break;
-            }
-            break;
-        case u'(':
-            if (b == u' ')
-                mask |= 1u << 9;
-            break;
-        case u',':
-            if (b == u',')
-                mask |= 1u << 11;
-            else if (b == u'.')
-                mask |= 1u << 12;
-            break;
-        case u'.':
-            if (b == u'.')
-                mask |= 1u << 13;
-            break;
-        default:
-            break;
+    // Both characters of every pair are ';' or below: look only where two such stand together.
+    const __m128i limit = _mm_set1_epi16(u';');
+    for (; i + 9 <= n; i += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + 1));
+        const __m128i lowC = _mm_cmpeq_epi16(_mm_subs_epu16(c, limit), _mm_setzero_si128());
+        const __m128i lowD = _mm_cmpeq_epi16(_mm_subs_epu16(d, limit), _mm_setzero_si128());
+        int m = _mm_movemask_epi8(_mm_and_si128(lowC, lowD));
+        while (m != 0) {
+            const int k = __builtin_ctz(static_cast<unsigned>(m)) / 2;
+            mask |= tidyPair(t[i + k], t[i + k + 1]);
+            m &= ~(3 << (2 * k));
         }
     }
+#endif
+    for (; i + 1 < n; ++i)
+        mask |= tidyPair(t[i], t[i + 1]);
     return mask;
 }
 
@@ -459,15 +453,40 @@ QString TidyPunctuation(const QString& text, int times)
         {QStringLiteral(",."), QStringLiteral(".")},  {QStringLiteral(".."), QStringLiteral(".")},
     };
     QString r = text;
+    std::vector<qsizetype> sites;
     for (int t = 0; t < times; ++t) {
-        // One scan tells which replacements have anything to do; a text
-        // changed by one is scanned again for the steps after it.
+        // One scan tells which steps have anything to do. A replacement can
+        // only make new pairs where it wrote, so only those places are looked
+        // at again for the steps after it (a pair that went away costs one
+        // fruitless search).
         unsigned pairs = tidyPairs(r);
         for (unsigned k = 0; k < 14 && pairs != 0; ++k) {
             if (!(pairs & (1u << k)))
                 continue;
-            r = ReplaceAll(r, steps[k].first, steps[k].second, true);
-            pairs = tidyPairs(r) & ~((2u << k) - 1);
+            const QString& part = steps[k].first;
+            const QString& by = steps[k].second;
+            qsizetype p = Find(r, part, true, 1);
+            if (p == 0)
+                continue;
+            QString out;
+            out.reserve(r.size() + 8);
+            sites.clear();
+            qsizetype from = 1;
+            while (p > 0) {
+                out += QStringView(r).mid(from - 1, p - from);
+                sites.push_back(out.size());
+                out += by;
+                from = p + part.size();
+                p = Find(r, part, true, from);
+            }
+            out += QStringView(r).mid(from - 1);
+            r = out;
+            const char16_t* o = reinterpret_cast<const char16_t*>(r.constData());
+            for (qsizetype site : sites) {
+                for (qsizetype j = qMax<qsizetype>(0, site - 1); j <= site + by.size() - 1 && j + 1 < r.size(); ++j)
+                    pairs |= tidyPair(o[j], o[j + 1]);
+            }
+            pairs &= ~((2u << k) - 1);
         }
     }
     return r;
