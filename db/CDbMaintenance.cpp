@@ -21,16 +21,6 @@
 
 namespace {
 
-// Columns the upkeep never touches (besides every "UDF..." column).
-bool neverTouched(const QString& name)
-{
-    static const QStringList fixed = {QStringLiteral("ID"),        QStringLiteral("Ad"),
-                                      QStringLiteral("Newspaper"), QStringLiteral("PubDate"),
-                                      QStringLiteral("UserNotes"), QStringLiteral("AddTime"),
-                                      QStringLiteral("Favorites")};
-    return fixed.contains(name) || name.startsWith(QLatin1String("UDF"), Qt::CaseInsensitive);
-}
-
 bool allDigits(const QString& s)
 {
     if (s.isEmpty())
@@ -330,7 +320,7 @@ void CDb::ClearAnalysisFields(const QString& sWhere)
     ShowStatus(QStringLiteral("Очишаем вычисляемые поля..."), 1);
     QStringList sets;
     for (const TableColumn& c : TableColumns(Con(), QStringLiteral("tblAd"))) {
-        if (neverTouched(c.name) || c.name == QLatin1String("Price") || c.name == QLatin1String("PriceCurrency"))
+        if (IsNeverTouchedColumn(c.name) || c.name == QLatin1String("Price") || c.name == QLatin1String("PriceCurrency"))
             continue;
         const char* value = c.kind == TableColumn::Kind::YesNo ? "0" : c.kind == TableColumn::Kind::Text ? "''" : "NULL";
         sets << SqlName(c.name) + QLatin1Char('=') + QLatin1String(value);
@@ -350,8 +340,4 @@ void CDb::ClearAnalysisFields(const QString& sWhere)
     m_compactNeeded = true;
     ShowStatus(QStringLiteral("Очистили."), 1);
     io.setBusy(false);
-}
-
-void CDb::UpdateAnalysisFields(const QString&)
-{
 }
