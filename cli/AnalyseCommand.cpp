@@ -3,86 +3,19 @@
 #include "analysis/CAd.h"
 #include "analysis/ColorTable.h"
 #include "analysis/KvError.h"
-#include "analysis/MNumbers.h"
+#include "db/DbColorTable.h"
+#include "db/DbFile.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <sqlite3.h>
+#include <QSqlDatabase>
 
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// tblColors of a database file, read-only, one bound query per lookup.
-class FileColorTable : public ColorTable
-{
-public:
-    ~FileColorTable() override
-    {
-        if (m_stmt)
-            sqlite3_finalize(m_stmt);
-        if (m_db)
-            sqlite3_close(m_db);
-    }
-
-    bool open(const QString& path, QString* error)
-    {
-        if (!QFileInfo::exists(path)) {
-            *error = u"no such file: "_s + path;
-            return false;
-        }
-        const QByteArray file = QFile::encodeName(path);
-        if (sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
-            || sqlite3_prepare_v2(m_db, "SELECT ColorDesc, ColorExample, Metallic FROM tblColors WHERE ColorName=?",
-                                  -1, &m_stmt, nullptr)
-                != SQLITE_OK) {
-            *error = path + u": "_s + QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : "out of memory");
-            return false;
-        }
-        return true;
-    }
-
-    std::optional<ColorRow> lookup(const QString& name) const override
-    {
-        sqlite3_reset(m_stmt);
-        const QByteArray utf8 = name.toUtf8();
-        sqlite3_bind_text(m_stmt, 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_DONE)
-            return std::nullopt;
-        if (rc != SQLITE_ROW)
-            throw KvError(QString::fromUtf8(sqlite3_errmsg(m_db)), KvError::Database);
-        ColorRow row;
-        if (const auto* desc = sqlite3_column_text(m_stmt, 0))
-            row.colorDesc = QString::fromUtf8(reinterpret_cast<const char*>(desc));
-        if (sqlite3_column_type(m_stmt, 1) != SQLITE_NULL)
-            row.colorExample = MNumbers::ShortestTextC(sqlite3_column_double(m_stmt, 1));
-        row.metallic = sqlite3_column_type(m_stmt, 2) != SQLITE_NULL && sqlite3_column_int64(m_stmt, 2) != 0;
-        return row;
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
-// The shipped demo database, if there is one.
-QString demoDatabase()
-{
-    const QString dir = QCoreApplication::applicationDirPath();
-    for (const QString& candidate : {dir + u"/DemoDatabase.sqlite"_s, dir + u"/../share/karvista/DemoDatabase.sqlite"_s}) {
-        if (QFileInfo::exists(candidate))
-            return QDir::cleanPath(candidate);
-    }
-    return QString();
-}
 
 QString jsonString(const QString& s)
 {
@@ -213,17 +146,27 @@ int AnalyseCommand::execute(const QStringList& args, CliStreams& streams)
         return 2;
     }
 
-    FileColorTable fileColors;
-    const ColorTable* colors = nullptr;
-    const QString path = parser.isSet(dbOption) ? parser.value(dbOption) : demoDatabase();
+    // The colour table of --db, else of the shipped demo database, else none.
+    const QString path = parser.isSet(dbOption) ? parser.value(dbOption) : ShippedDemoDatabase();
+    const QString connection = u"karvista-cli-analyse"_s;
+    std::optional<DbColorTable> dbColors;
     if (!path.isEmpty()) {
         QString error;
-        if (!fileColors.open(path, &error)) {
-            streams.err << "karvista-cli analyse: cannot read the colour table: " << error << "\n";
+        QSqlDatabase con = OpenDbConnection(connection, path, &error);
+        if (con.isValid()) {
+            dbColors.emplace(con);
+            dbColors->lookup(QString()); // reads the rows now, so that a missing table shows here
+            error = dbColors->errorString();
+        }
+        if (!error.isEmpty()) {
+            dbColors.reset();
+            con = QSqlDatabase();
+            CloseDbConnection(connection);
+            streams.err << "karvista-cli analyse: cannot read the colour table of " << path << ": " << error << "\n";
             return 2;
         }
-        colors = &fileColors;
     }
+    const ColorTable* colors = dbColors ? &*dbColors : nullptr;
 
     bool failed = false;
     QString line;
@@ -240,6 +183,10 @@ int AnalyseCommand::execute(const QStringList& args, CliStreams& streams)
         }
         streams.out << result << '\n';
         streams.out.flush();
+    }
+    if (dbColors) {
+        dbColors.reset();
+        CloseDbConnection(connection);
     }
     return failed ? 1 : 0;
 }
