@@ -96,9 +96,13 @@ WildcardPattern::WildcardPattern(QStringView pattern, bool foldCase) : m_fold(fo
         for (qsizetype k = 0; k < s.length; ++k) {
             const std::size_t tk = s.begin + static_cast<std::size_t>(k);
             const Token& t = m_tokens[tk];
+            // Roughly how often the token takes a character of an ad: each
+            // character it accepts counts one, the space (every sixth or so) more.
             int cost = 0;
             for (std::size_t w = 0; w < kTableWords; ++w)
                 cost += __builtin_popcountll(m_tables[tk * kTableWords + w]);
+            if (accepts(tk, u' '))
+                cost += 15;
             bool above = t.kind == Kind::AnyChar || t.kind == Kind::NotSet;
             if (t.kind == Kind::Literal && t.ch >= kTableEnd)
                 cost = 1;
@@ -114,7 +118,7 @@ WildcardPattern::WildcardPattern(QStringView pattern, bool foldCase) : m_fold(fo
             if (t.kind == Kind::Literal && t.ch >= kTableEnd) {
                 s.literalAnchor = true;
                 s.anchorChars[0] = s.anchorChars[1] = t.ch;
-            } else if (!above && cost >= 1 && cost <= 2) {
+            } else if (!above && cost - (accepts(tk, u' ') ? 15 : 0) <= 2) {
                 int found = 0;
                 for (char16_t c = 0; c < kTableEnd; ++c) {
                     if (accepts(tk, c))
