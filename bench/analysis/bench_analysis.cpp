@@ -1,6 +1,8 @@
 // Speed of the ad analysis over a generated corpus of typical ads.
 #include "analysis/CAd.h"
 #include "analysis/ColorTable.h"
+#include "analysis/MStrings.h"
+#include "analysis/WildcardPattern.h"
 
 #include <QHash>
 #include <QRandomGenerator>
@@ -148,6 +150,26 @@ void BM_ShrinkLongAd(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ShrinkLongAd);
+
+// Patterns of 64 characters made to be slow, against a text of 32,767
+// characters: whole-text match and LikePos (case-insensitive and not).
+void BM_HostilePattern(benchmark::State& state)
+{
+    const QString text = QString(32767, QLatin1Char('a'));
+    const QStringList patterns = {
+        QString("*a").repeated(31) + "*b",            // many stars, fails at the very end
+        QString("a*").repeated(31) + "aB",            // case decides at the last character
+        "*" + QString("?").repeated(62) + "b",        // long fixed run that never fits
+        "*[!b]" + QString("[a-c]").repeated(11) + "#*", // lists, fails on the digit
+    };
+    const QString& pattern = patterns.at(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(WildcardPattern(pattern).matches(text));
+        benchmark::DoNotOptimize(MStrings::LikePos(text, pattern, true));
+        benchmark::DoNotOptimize(MStrings::LikePos(text, pattern, false));
+    }
+}
+BENCHMARK(BM_HostilePattern)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // One property at a time, to see where the time of the full set goes.
 void BM_Property(benchmark::State& state, const char* column)
