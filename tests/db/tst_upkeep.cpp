@@ -195,6 +195,21 @@ private slots:
         QCOMPARE(m_io->statusHistory.filter(QStringLiteral("Заполняем")).size(), 5000);
     }
 
+    // The events processed after each row may close the database: the
+    // upkeep stops writing and ends as usual.
+    void databaseClosedMeanwhile()
+    {
+        QStringList values;
+        for (int i = 0; i < 3000; ++i)
+            values << QStringLiteral("(%1, 'Изрук', '', '')").arg(SqlText(kAd1 + QStringLiteral(" №%1").arg(i)));
+        open(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES ") + values.join(QLatin1Char(',')));
+        QTimer::singleShot(0, [] { Db().CloseConnection(); });
+        Db().UpdateAnalysisFields(QString());
+        QVERIFY(!Db().isOpen());
+        QCOMPARE(m_io->statusText(), QStringLiteral("Заполнили."));
+        QCOMPARE(m_io->statusHistory.filter(QStringLiteral("Заполняем")).size(), 1);
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ScriptedUserIo> m_io;
