@@ -400,11 +400,10 @@ bool AdTableModel::setData(const QModelIndex& index, const QVariant& value, int 
             return false;
         const qint64 id = q.lastInsertId().toLongLong();
         const int row = adCount();
-        beginInsertRows(QModelIndex(), row + 1, row + 1); // the new line moves down
+        beginInsertRows(QModelIndex(), row, row); // before the empty line
         m_ids.append(id);
         m_pages.remove(row / kPageSize);
         endInsertRows();
-        emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
         emit countChanged();
         return true;
     }
@@ -497,7 +496,6 @@ bool AdTableModel::deleteIds(const QList<qint64>& ids, QString* error)
     }
     // Take the rows out of the list from the bottom up, a run at a time.
     QSet<qint64> gone(ids.begin(), ids.end());
-    m_pages.clear();
     for (int row = adCount() - 1; row >= 0;) {
         if (!gone.contains(m_ids.at(row))) {
             --row;
@@ -508,6 +506,7 @@ bool AdTableModel::deleteIds(const QList<qint64>& ids, QString* error)
             --first;
         beginRemoveRows(QModelIndex(), first, row);
         m_ids.remove(first, row - first + 1);
+        m_pages.clear(); // positions moved
         endRemoveRows();
         row = first - 1;
     }

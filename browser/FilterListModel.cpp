@@ -182,13 +182,13 @@ bool FilterListModel::writeRow(int row, const FilterRow& r)
     if (isNewLine(row)) {
         FilterRow added = r;
         added.ID = q.lastInsertId().toLongLong();
-        beginInsertRows(QModelIndex(), row + 1, row + 1); // the empty line moves down
+        beginInsertRows(QModelIndex(), row, row); // before the empty line
         m_rows.append(added);
         endInsertRows();
     } else {
         m_rows[row] = r;
+        emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
     }
-    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
     return true;
 }
 
