@@ -101,8 +101,8 @@ void FilterItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index
         const int i = box->findText(text, Qt::MatchExactly);
         if (box->isEditable())
             box->setEditText(text);
-        else if (i >= 0)
-            box->setCurrentIndex(i);
+        else
+            box->setCurrentIndex(i); // none picked while the cell is empty
         return;
     }
     QStyledItemDelegate::setEditorData(editor, index);
@@ -111,13 +111,14 @@ void FilterItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index
 void FilterItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
-        const QString text = box->isEditable() ? box->currentText() : box->currentText();
-        if (text != index.data(Qt::EditRole).toString() || filterModel(index)->isNewLine(index.row()))
+        // An untouched cell writes nothing (and starts no new line).
+        const QString text = box->currentText();
+        if (text != index.data(Qt::EditRole).toString())
             model->setData(index, text, Qt::EditRole);
         return;
     }
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-        if (line->text() != index.data(Qt::EditRole).toString() || filterModel(index)->isNewLine(index.row()))
+        if (line->text() != index.data(Qt::EditRole).toString())
             model->setData(index, line->text(), Qt::EditRole);
         return;
     }

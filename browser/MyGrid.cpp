@@ -147,7 +147,8 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
     filters->setColumnHidden(FilterListModel::ColID, true);
     filters->setSelectionMode(QAbstractItemView::MultiSelection);
     filters->setSelectionBehavior(QAbstractItemView::SelectItems);
-    filters->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    filters->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+                             | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     filters->setFocusPolicy(Qt::WheelFocus);
     filters->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     filters->verticalHeader()->setSectionsClickable(false);
@@ -238,9 +239,7 @@ void MyGrid::OpenGrid(const QSqlDatabase& con)
         m_filterDelegate->setDatabase(con);
         // Bind the filter list; the cursor goes onto the Field cell.
         m_filterModel->setCatalogue(AdCatalogue::fromDatabase(con));
-        m_filterModel->requery();
-        if (m_filterModel->rowCount() > 0)
-            m_filterList->setCurrentIndex(m_filterModel->index(0, FilterListModel::ColField));
+        requeryFilters();
         applyCatalogue(AdCatalogue::fromDatabase(con));
         if (m_restoreLayout)
             m_restoreLayout();
@@ -283,7 +282,7 @@ void MyGrid::Refresh(const QString& sStatusText)
     ShowStatus(sStatusText);
     const int columnsBefore = m_adModel->columnCount();
     try {
-        m_filterModel->requery();
+        requeryFilters();
     } catch (const std::exception&) {
     }
     QString where;
@@ -483,6 +482,7 @@ void MyGrid::DeleteFilter()
                 ids << id;
         m_filterList->selectionModel()->clearSelection();
         m_filterModel->deleteIds(ids);
+        requeryFilters();
         return;
     }
     const int count = m_filterModel->filterCount();
@@ -507,6 +507,19 @@ void MyGrid::DeleteAllFilters()
         m_filterList->setCurrentIndex(m_filterModel->index(row, FilterListModel::ColField));
         if (!m_filterModel->removeRow(row))
             break;
+    }
+}
+
+void MyGrid::requeryFilters()
+{
+    // A re-bound list puts the cursor on the Field cell of the line it was on.
+    const int row = m_filterList->currentIndex().row();
+    m_filterModel->requery();
+    const int rows = m_filterModel->rowCount();
+    if (rows > 0) {
+        m_movingCursor = true;
+        m_filterList->setCurrentIndex(m_filterModel->index(std::clamp(row, 0, rows - 1), FilterListModel::ColField));
+        m_movingCursor = false;
     }
 }
 
