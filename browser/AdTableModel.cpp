@@ -1,11 +1,14 @@
 #include "browser/AdTableModel.h"
 
 #include "browser/FilterCondition.h"
+#include "db/SqlFunctions.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -78,17 +81,38 @@ bool AdTableModel::requery(const QString& where, const QString& orderBy, QString
         sql += QLatin1String(" WHERE ") + where;
     if (!orderBy.isEmpty())
         sql += QLatin1String(" ORDER BY ") + orderBy;
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (!m_catalogue.isEmpty() && q.exec(sql)) {
-        while (q.next())
-            m_ids.append(q.value(0).toLongLong());
-        m_open = q.lastError().type() == QSqlError::NoError;
+    QString why = QStringLiteral("no columns");
+    if (!m_catalogue.isEmpty()) {
+        // The keys of a million ads come straight from the engine: no
+        // per-row variant on the way.
+        if (sqlite3* handle = NativeHandle(m_db)) {
+            sqlite3_stmt* stmt = nullptr;
+            const QByteArray utf8 = sql.toUtf8();
+            int rc = sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+            if (rc == SQLITE_OK) {
+                while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+                    m_ids.append(sqlite3_column_int64(stmt, 0));
+            }
+            m_open = rc == SQLITE_DONE;
+            if (!m_open)
+                why = QString::fromUtf8(sqlite3_errmsg(handle));
+            sqlite3_finalize(stmt);
+        } else {
+            QSqlQuery q(m_db);
+            q.setForwardOnly(true);
+            if (q.exec(sql)) {
+                while (q.next())
+                    m_ids.append(q.value(0).toLongLong());
+            }
+            m_open = q.isActive() && q.lastError().type() == QSqlError::NoError;
+            if (!m_open)
+                why = q.lastError().text();
+        }
         if (!m_open)
             m_ids.clear();
     }
     if (!m_open && error)
-        *error = m_catalogue.isEmpty() ? QStringLiteral("no columns") : q.lastError().text();
+        *error = why;
     endResetModel();
     return m_open;
 }
