@@ -8,7 +8,11 @@
 #include "tests/db/DbTestSupport.h"
 #include "tests/support/ScriptedUserIo.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QLabel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -31,6 +35,8 @@ private slots:
     void filterCommands();
     void deleteKeyNeedsTwoLines();
     void deleteAllEndsOnReadOnlyFile();
+    void columnMenus();
+    void likeOperatorOpensTheTip();
 
 private:
     void open(const QString& extraSql = QString());
@@ -276,6 +282,90 @@ void TestMyGrid::deleteAllEndsOnReadOnlyFile()
     m_grid->runCommand(MyGrid::CmdAddFilter);
     QCOMPARE(m_grid->filterModel()->filterCount(), 2);
     QVERIFY(m_io->errors.isEmpty());
+}
+
+namespace {
+// Opens a header's context menu, hands its items to inspect (which may
+// trigger one), then closes it.
+void withMenu(QHeaderView* header, const std::function<void(QMenu*)>& inspect)
+{
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        seen = true;
+        inspect(menu);
+        menu->close();
+    });
+    emit header->customContextMenuRequested(QPoint(5, 5));
+    QVERIFY(seen);
+}
+} // namespace
+
+void TestMyGrid::columnMenus()
+{
+    open();
+    QTableView* grid = m_grid->MainGrid();
+    const int fav = m_grid->catalogue().indexOfDataField(QStringLiteral("Favorites"));
+    withMenu(m_grid->adHeader(), [&](QMenu* menu) {
+        const QList<QAction*> items = menu->actions();
+        QCOMPARE(items.size(), m_grid->catalogue().size() + 2);
+        QCOMPARE(items.first()->text(), QStringLiteral("ID"));
+        QVERIFY(items.first()->isChecked());
+        QVERIFY(!items.first()->isEnabled());
+        QVERIFY(items.at(items.size() - 2)->isSeparator());
+        QCOMPARE(items.last()->text(), QStringLiteral("Добавить новое поле"));
+        QVERIFY(!items.last()->isEnabled()); // no dialog yet
+        items.at(fav)->trigger();
+    });
+    QVERIFY(grid->isColumnHidden(fav));
+    QVERIFY(!m_grid->MainRecordset()->favoritesHighlight());
+
+    int opened = 0;
+    m_grid->setAddFieldAction([&] { ++opened; });
+    withMenu(m_grid->adHeader(), [&](QMenu* menu) {
+        QVERIFY(!menu->actions().at(fav)->isChecked());
+        QVERIFY(menu->actions().last()->isEnabled());
+        menu->actions().last()->trigger();
+    });
+    QCOMPARE(opened, 1);
+
+    // The filter list's menu has no ID item; a choice puts the cursor back on Field.
+    QTableView* list = m_grid->filterList();
+    withMenu(list->horizontalHeader(), [&](QMenu* menu) {
+        QCOMPARE(menu->actions().size(), 7);
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Вкл."));
+        menu->actions().at(FilterListModel::ColRightBracket - 1)->trigger();
+    });
+    QVERIFY(list->isColumnHidden(FilterListModel::ColRightBracket));
+    QCOMPARE(list->currentIndex().column(), int(FilterListModel::ColField));
+}
+
+void TestMyGrid::likeOperatorOpensTheTip()
+{
+    open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES "
+                        "(-1, 'Марка авто', 'LIKE', 'ВАЗ*'), (-1, 'Марка авто', '=', 'ВАЗ');"));
+    QList<QPoint> tips;
+    m_grid->setLikeTipHandler([&](const QPoint& p) { tips << p; });
+    QTableView* list = m_grid->filterList();
+    auto hover = [&](int row, int column) {
+        const QRect cell = list->visualRect(m_grid->filterModel()->index(row, column));
+        QHelpEvent e(QEvent::ToolTip, cell.center(), list->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(list->viewport(), &e);
+    };
+    hover(0, FilterListModel::ColOp);
+    QCOMPARE(tips.size(), 1);
+    hover(1, FilterListModel::ColOp);
+    hover(0, FilterListModel::ColValue);
+    QCOMPARE(tips.size(), 1);
+    hover(1, FilterListModel::ColOp);
+    // Further down the list, further down the screen.
+    QVERIFY(m_grid->filterModel()->setData(m_grid->filterModel()->index(1, FilterListModel::ColOp),
+                                           QStringLiteral("NOT LIKE")));
+    hover(1, FilterListModel::ColOp);
+    QCOMPARE(tips.size(), 2);
+    QCOMPARE(tips.at(0).x(), tips.at(1).x());
+    QVERIFY(tips.at(1).y() > tips.at(0).y());
 }
 
 QTEST_MAIN(TestMyGrid)
