@@ -173,6 +173,16 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
         return false;
     };
 
+    // Esc in an editor on the empty line drops it and goes back to the last row.
+    connect(m_filterDelegate, &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                const QModelIndex cur = m_filterList->currentIndex();
+                if (hint == QAbstractItemDelegate::RevertModelCache && cur.isValid()
+                    && m_filterModel->isNewLine(cur.row()) && m_filterModel->filterCount() > 0)
+                    m_filterList->setCurrentIndex(
+                        m_filterModel->index(m_filterModel->filterCount() - 1, cur.column()));
+            }, Qt::QueuedConnection);
+
     // "Объявления:" with the count at the right, and the ad grid.
     auto* lower = new QWidget(m_divider);
     auto* lowerLayout = new QVBoxLayout(lower);
@@ -184,6 +194,7 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
     m_countLabel = new QLabel(tr("всего 0"), lower);
     m_countLabel->setObjectName(QStringLiteral("lblCount"));
     m_countLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_countLabel->setMinimumWidth(2220 / 15); // twips to pixels at 96 dpi
     captionRow->addWidget(adsLabel);
     captionRow->addStretch();
     captionRow->addWidget(m_countLabel);

@@ -195,10 +195,20 @@ void TestMyGrid::filterCursorRules()
     // Entering Value opens its editor.
     list->setCurrentIndex(model->index(1, FilterListModel::ColValue));
     QVERIFY(hasEditor(list));
-    // Esc on the empty line goes back to the last row.
+    // Esc on the empty line goes back to the last row, from the list or from an editor.
     list->setCurrentIndex(model->index(2, FilterListModel::ColField));
     QTest::keyClick(list, Qt::Key_Escape);
     QCOMPARE(list->currentIndex().row(), 1);
+    list->setCurrentIndex(model->index(2, FilterListModel::ColValue));
+    QVERIFY(hasEditor(list));
+    QWidget* editor = nullptr;
+    for (QWidget* w : list->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisible())
+            editor = w;
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_COMPARE(list->currentIndex().row(), 1);
+    QCOMPARE(model->filterCount(), 2);
 }
 
 void TestMyGrid::valueChoices()
