@@ -35,6 +35,23 @@ QColor colorOf(const QVariant& v)
     return QColor(int(n & 0xff), int((n >> 8) & 0xff), int((n >> 16) & 0xff));
 }
 
+// Numbers and dates to the right, check boxes centred, text to the left;
+// headings as their cells.
+Qt::Alignment alignmentOf(ColumnKind kind)
+{
+    switch (kind) {
+    case ColumnKind::Number:
+    case ColumnKind::Date:
+    case ColumnKind::DateTime:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case ColumnKind::YesNo:
+        return Qt::AlignCenter;
+    case ColumnKind::Text:
+        break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
 } // namespace
 
 AdTableModel::AdTableModel(QObject* parent) : QAbstractTableModel(parent), m_locale(QLocale::system()) {}
@@ -278,18 +295,8 @@ QVariant AdTableModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.column() >= m_catalogue.size() || index.row() >= rowCount())
         return {};
     const AdColumn& column = m_catalogue.at(index.column());
-    if (role == Qt::TextAlignmentRole) {
-        switch (column.Kind) {
-        case ColumnKind::Number:
-        case ColumnKind::Date:
-        case ColumnKind::DateTime:
-            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-        case ColumnKind::YesNo:
-            return QVariant::fromValue(Qt::AlignCenter);
-        case ColumnKind::Text:
-            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-        }
-    }
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(alignmentOf(column.Kind));
     if (isNewLine(index.row())) {
         if (role == Qt::CheckStateRole && column.Kind == ColumnKind::YesNo)
             return Qt::Unchecked;
@@ -465,7 +472,7 @@ QVariant AdTableModel::headerData(int section, Qt::Orientation orientation, int 
         if (role == Qt::DisplayRole)
             return m_catalogue.at(section).Caption;
         if (role == Qt::TextAlignmentRole)
-            return data(index(0, section), role);
+            return QVariant::fromValue(alignmentOf(m_catalogue.at(section).Kind));
         if (role == Qt::DecorationRole && m_headerIcons.contains(section))
             return m_headerIcons.value(section);
         return {};

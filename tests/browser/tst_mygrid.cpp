@@ -4,6 +4,7 @@
 #include "browser/FilterItemDelegate.h"
 #include "browser/FilterListModel.h"
 #include "browser/MyGrid.h"
+#include "db/CDb.h"
 #include "db/DbFile.h"
 #include "tests/db/DbTestSupport.h"
 #include "tests/support/ScriptedUserIo.h"
@@ -36,6 +37,7 @@ private slots:
     void deleteKeyNeedsTwoLines();
     void deleteAllEndsOnReadOnlyFile();
     void columnMenus();
+    void opensOnTheProgramsDatabase();
     void likeOperatorOpensTheTip();
 
 private:
@@ -349,6 +351,22 @@ void TestMyGrid::columnMenus()
     });
     QVERIFY(list->isColumnHidden(FilterListModel::ColRightBracket));
     QCOMPARE(list->currentIndex().column(), int(FilterListModel::ColField));
+}
+
+void TestMyGrid::opensOnTheProgramsDatabase()
+{
+    QVERIFY(makeDb(m_path, QString::fromUtf8(kAds)));
+    QString path = m_path;
+    Db().ConnectToDb(path);
+    QVERIFY(Db().isOpen());
+    m_grid->OpenGrid();
+    QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 120"));
+    QCOMPARE(m_grid->MainRecordset()->index(0, 1).data().toString(), QStringLiteral("ad 1"));
+    m_grid->CloseGrid();
+    QVERIFY(!m_grid->MainRecordset()->isOpen());
+    Db().CloseConnection();
+    QVERIFY(!Db().isOpen());
+    QVERIFY(m_io->errors.isEmpty());
 }
 
 void TestMyGrid::likeOperatorOpensTheTip()
