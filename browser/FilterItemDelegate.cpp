@@ -3,6 +3,7 @@
 #include "browser/AdTableModel.h"
 #include "browser/FilterListModel.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -129,7 +130,7 @@ void FilterItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 {
     if (index.row() == 0 && index.column() == FilterListModel::ColConj) {
         // The first row joins nothing: a hatch in place of its conjunction.
-        painter->fillRect(option.rect, option.palette.base());
+        painter->fillRect(option.rect, QApplication::palette().base());
         painter->fillRect(option.rect, QBrush(option.palette.color(QPalette::Dark), Qt::BDiagPattern));
         return;
     }

@@ -145,7 +145,9 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
     m_filterDelegate->setLikeTipHandler([this](const QModelIndex& index) { openLikeTip(index); });
     filters->setItemDelegate(m_filterDelegate);
     filters->setColumnHidden(FilterListModel::ColID, true);
-    filters->setSelectionMode(QAbstractItemView::MultiSelection);
+    // Lines are selected only with their selectors (see eventFilter); a click
+    // in a cell just moves the cursor.
+    filters->setSelectionMode(QAbstractItemView::NoSelection);
     filters->setSelectionBehavior(QAbstractItemView::SelectItems);
     filters->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                              | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
@@ -205,7 +207,7 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
     grid->setObjectName(QStringLiteral("grdAds"));
     grid->setModel(m_adModel);
     grid->setItemDelegate(new AdItemDelegate(grid));
-    grid->setSelectionMode(QAbstractItemView::MultiSelection);
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid->setFocusPolicy(Qt::WheelFocus);
     grid->setWordWrap(false);
@@ -227,6 +229,13 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
     };
     lowerLayout->addWidget(grid, 1);
     connect(m_adModel, &AdTableModel::countChanged, this, &MyGrid::UpdateCountLabel);
+
+    // The empty area of both grids in the button-face colour; cells keep the base colour.
+    for (QTableView* view : {static_cast<QTableView*>(filters), static_cast<QTableView*>(grid)}) {
+        QPalette pal = view->palette();
+        pal.setColor(QPalette::Base, pal.color(QPalette::Button));
+        view->setPalette(pal);
+    }
 
     m_divider->addWidget(filters);
     m_divider->addWidget(lower);
@@ -328,6 +337,7 @@ void MyGrid::Refresh(const QString& sStatusText)
     } catch (const std::exception&) {
     }
     FillFieldList();
+    syncFavoritesHighlight();
     if (open)
         UpdateCountLabel();
     emit refreshed();
