@@ -11,7 +11,11 @@
 #include <QSqlQuery>
 #include <QToolTip>
 
-FilterItemDelegate::FilterItemDelegate(QObject* parent) : AdItemDelegate(parent) {}
+// A new line names "ID" until the user picks a column: number operators first.
+FilterItemDelegate::FilterItemDelegate(QObject* parent)
+    : AdItemDelegate(parent), m_lastOperators(operatorsFor(ColumnKind::Number))
+{
+}
 
 namespace {
 

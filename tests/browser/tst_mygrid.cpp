@@ -169,6 +169,13 @@ void TestMyGrid::favouritesFollowTheColumn()
     QVERIFY(!model->index(3, 1).data(Qt::ForegroundRole).isValid());
     m_grid->setAdColumnVisible(fav, true);
     QVERIFY(model->index(3, 1).data(Qt::ForegroundRole).isValid());
+    // A refresh keeps what the user hid and how wide he made the columns.
+    m_grid->setAdColumnVisible(fav, false);
+    m_grid->MainGrid()->setColumnWidth(1, 333);
+    m_grid->Refresh();
+    QVERIFY(m_grid->MainGrid()->isColumnHidden(fav));
+    QCOMPARE(m_grid->MainGrid()->columnWidth(1), 333);
+    QVERIFY(!model->favoritesHighlight());
     // ID stays shown.
     m_grid->setAdColumnVisible(0, false);
     QVERIFY(!m_grid->MainGrid()->isColumnHidden(0));
