@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QStyle>
@@ -231,7 +232,10 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
     connect(m_adModel, &AdTableModel::countChanged, this, &MyGrid::UpdateCountLabel);
 
     // The empty area of both grids in the button-face colour; cells keep the base colour.
+    // Working a grid's scroll bars gives it the focus, as clicks and the wheel do.
     for (QTableView* view : {static_cast<QTableView*>(filters), static_cast<QTableView*>(grid)}) {
+        for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()})
+            connect(bar, &QAbstractSlider::actionTriggered, view, [view] { view->setFocus(); });
         QPalette pal = view->palette();
         pal.setColor(QPalette::Base, pal.color(QPalette::Button));
         view->setPalette(pal);
@@ -297,7 +301,9 @@ void MyGrid::applyCatalogue(const AdCatalogue& catalogue)
 
 void MyGrid::Refresh(const QString& sStatusText)
 {
-    // Every step goes on when the one before it failed.
+    // Every step goes on when the one before it failed. A value still in an
+    // editor is kept, not lost with the re-read lists.
+    commitPendingEdits();
     userIo().setBusy(true);
     ShowStatus(sStatusText);
     const int columnsBefore = m_adModel->columnCount();

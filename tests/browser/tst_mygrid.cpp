@@ -38,6 +38,7 @@ private slots:
     void deleteAllEndsOnReadOnlyFile();
     void columnMenus();
     void opensOnTheProgramsDatabase();
+    void adGridKeysAndEdits();
     void likeOperatorOpensTheTip();
 
 private:
@@ -374,6 +375,38 @@ void TestMyGrid::opensOnTheProgramsDatabase()
     Db().CloseConnection();
     QVERIFY(!Db().isOpen());
     QVERIFY(m_io->errors.isEmpty());
+}
+
+void TestMyGrid::adGridKeysAndEdits()
+{
+    open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES (-1, 'Цена', '<', '5000');"));
+    int deletes = 0;
+    m_grid->setCommand(MyGrid::CmdDelete, [&] { ++deletes; });
+    QTableView* grid = m_grid->MainGrid();
+    AdTableModel* model = m_grid->MainRecordset();
+    grid->setFocus();
+    grid->selectionModel()->select(model->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QCOMPARE(deletes, 0); // one row: the grid's own handling
+    grid->selectionModel()->select(model->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QCOMPARE(deletes, 1);
+    m_grid->toolButton(MyGrid::CmdDelete)->click();
+    QCOMPARE(deletes, 2);
+
+    // A value typed in the filter list and not yet committed survives a refresh.
+    QTableView* list = m_grid->filterList();
+    list->setCurrentIndex(m_grid->filterModel()->index(0, FilterListModel::ColValue));
+    QWidget* editor = nullptr;
+    for (QWidget* w : list->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisible())
+            editor = w;
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClicks(editor, QStringLiteral("0"));
+    m_grid->Refresh();
+    QCOMPARE(m_grid->filterModel()->rows().at(0).Value, QStringLiteral("50000"));
+    QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 49 (отфильтровано)"));
 }
 
 void TestMyGrid::likeOperatorOpensTheTip()
