@@ -306,6 +306,14 @@ void MyGrid::Refresh(const QString& sStatusText)
     commitPendingEdits();
     userIo().setBusy(true);
     ShowStatus(sStatusText);
+    if (!m_con.isOpen()) {
+        // No database: nothing to list.
+        m_adModel->close();
+        m_filterModel->close();
+        ShowStatus(QStringLiteral("Готово"));
+        userIo().setBusy(false);
+        return;
+    }
     const int columnsBefore = m_adModel->columnCount();
     try {
         requeryFilters();

@@ -128,6 +128,12 @@ void TestMyGrid::unbalancedBracketsShowNoRows()
 
 void TestMyGrid::failingQueryIsQuiet()
 {
+    // Before any database is open a refresh lists nothing.
+    m_grid->Refresh();
+    QCOMPARE(m_grid->MainGrid()->model()->rowCount(), 0);
+    QCOMPARE(m_grid->filterList()->model()->rowCount(), 0);
+    QCOMPARE(m_io->statusHistory.last(), QStringLiteral("Готово"));
+
     open();
     m_grid->setOrderByProvider([] { return QStringLiteral("NoSuchColumn, ID"); });
     m_grid->Refresh();
