@@ -1,9 +1,9 @@
 #include "cli/CliCommand.h"
 #include "cli/ClearCommand.h"
 #include "cli/CompactCommand.h"
+#include "cli/ConditionCommand.h"
 #include "cli/NewDbCommand.h"
 #include "cli/UpdateCommand.h"
-#include "cli/ConditionCommand.h"
 
 // One line per command; each command lives in its own file.
 std::vector<std::unique_ptr<CliCommand>> AllCliCommands()
