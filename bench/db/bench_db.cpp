@@ -172,11 +172,13 @@ void BM_AnalysisOnly(benchmark::State& state)
                 {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), true, q.value(3), q.value(4)});
     }
     const QList<TableColumn> columns = TableColumns(Db().Con(), QStringLiteral("tblAd"));
-    DbColorTable colors(Db().Con());
-    colors.lookup(QString());
-    for (auto _ : state) {
-        auto results = AnalyseRows(rows, columns, &colors, static_cast<int>(state.range(0)));
-        benchmark::DoNotOptimize(results);
+    {
+        DbColorTable colors(Db().Con());
+        colors.lookup(QString());
+        for (auto _ : state) {
+            auto results = AnalyseRows(rows, columns, &colors, static_cast<int>(state.range(0)));
+            benchmark::DoNotOptimize(results);
+        }
     }
     Db().CloseConnection();
 }
