@@ -240,6 +240,14 @@ void TestMyGrid::valueChoices()
     QVERIFY(!d->valueList(at(2)));
     QVERIFY(!d->valueList(at(3)));
     QCOMPARE(d->operatorList(model->index(1, FilterListModel::ColOp)), (QStringList{"=", "<>"}));
+    // A column of many distinct values offers only the first ones.
+    QVERIFY(execOnFile(m_path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                              "WHERE i < 1500) INSERT INTO tblAd (Ad, Model) "
+                                              "SELECT 'more ' || i, printf('M%04d', i) FROM n"))
+                .isEmpty());
+    const QStringList many = d->valueList(at(0)).value_or(QStringList());
+    QCOMPARE(many.size(), FilterItemDelegate::kMaxValueChoices);
+    QCOMPARE(many.first(), QStringLiteral("M0001"));
 }
 
 void TestMyGrid::filterCommands()
