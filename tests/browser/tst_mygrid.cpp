@@ -14,6 +14,7 @@
 #include <QHelpEvent>
 #include <QMenu>
 #include <QTimer>
+#include <QToolTip>
 #include <QLabel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -39,6 +40,7 @@ private slots:
     void columnMenus();
     void opensOnTheProgramsDatabase();
     void adGridKeysAndEdits();
+    void cellTipsOnlyWhenCut();
     void likeOperatorOpensTheTip();
 
 private:
@@ -421,6 +423,25 @@ void TestMyGrid::adGridKeysAndEdits()
     m_grid->Refresh();
     QCOMPARE(m_grid->filterModel()->rows().at(0).Value, QStringLiteral("50000"));
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 49 (отфильтровано)"));
+}
+
+void TestMyGrid::cellTipsOnlyWhenCut()
+{
+    const QString longText = QStringLiteral("Продаю ВАЗ 2107 1998 г.в., пробег 120 тыс. км, цвет синий, "
+                                            "гаражное хранение, один хозяин, торг у машины");
+    open(QStringLiteral("UPDATE tblAd SET Ad = '%1' WHERE ID = 1;").arg(longText));
+    QTableView* grid = m_grid->MainGrid();
+    grid->setColumnWidth(1, 120);
+    auto hover = [&](int row, int column) {
+        const QRect cell = grid->visualRect(m_grid->MainRecordset()->index(row, column));
+        QHelpEvent e(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(grid->viewport(), &e);
+    };
+    hover(0, 1);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), longText);
+    hover(1, 1); // "ad 2" fits
+    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 void TestMyGrid::likeOperatorOpensTheTip()
