@@ -110,6 +110,8 @@ void TestMyGrid::countLabelWithAndWithoutFilter()
     QTest::mouseClick(m_grid->findChild<QToolButton*>(QStringLiteral("cmdRefresh")), Qt::LeftButton);
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 15 (отфильтровано)"));
     QCOMPARE(m_grid->MainRecordset()->adCount(), 15);
+    QCOMPARE(m_grid->MainRecordset()->where(), QStringLiteral("Price < 16000"));
+    QCOMPARE(m_grid->MainRecordset()->orderBy(), QStringLiteral("ID"));
     QCOMPARE(m_grid->filterModel()->filterCount(), 1);
 
     // Deleting through the grid recounts.
