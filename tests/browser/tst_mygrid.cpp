@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -388,8 +390,23 @@ void TestMyGrid::opensOnTheProgramsDatabase()
     m_grid->OpenGrid();
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 120"));
     QCOMPARE(m_grid->MainRecordset()->index(0, 1).data().toString(), QStringLiteral("ad 1"));
+    // A note still in its editor is saved by closing.
+    QTableView* grid = m_grid->MainGrid();
+    const int notes = m_grid->catalogue().indexOfDataField(QStringLiteral("UserNotes"));
+    grid->setCurrentIndex(m_grid->MainRecordset()->index(0, notes));
+    grid->edit(grid->currentIndex());
+    QWidget* editor = nullptr;
+    for (QWidget* w : grid->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisible())
+            editor = w;
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    QVERIFY(line);
+    line->setText(QStringLiteral("звонить вечером"));
     m_grid->CloseGrid();
     QVERIFY(!m_grid->MainRecordset()->isOpen());
+    QSqlQuery q(Db().Con());
+    QVERIFY(q.exec(QStringLiteral("SELECT UserNotes FROM tblAd WHERE ID = 1")) && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("звонить вечером"));
     Db().CloseConnection();
     QVERIFY(!Db().isOpen());
     QVERIFY(m_io->errors.isEmpty());
