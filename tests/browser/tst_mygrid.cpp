@@ -442,6 +442,22 @@ void TestMyGrid::adGridKeysAndEdits()
     m_grid->Refresh();
     QCOMPARE(m_grid->filterModel()->rows().at(0).Value, QStringLiteral("50000"));
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 49 (отфильтровано)"));
+
+    // Typing on the empty line at the bottom stores a new ad and counts it.
+    const QModelIndex fresh = model->index(model->adCount(), 1);
+    grid->setCurrentIndex(fresh);
+    grid->edit(fresh);
+    QLineEdit* line = nullptr;
+    for (QWidget* w : grid->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisible())
+            line = qobject_cast<QLineEdit*>(w);
+    QVERIFY(line);
+    QCOMPARE(line->maxLength(), 255);
+    line->setText(QStringLiteral("Новое объявление"));
+    QTest::keyClick(line, Qt::Key_Return);
+    QTRY_COMPARE(model->adCount(), 50);
+    QCOMPARE(model->index(49, 1).data().toString(), QStringLiteral("Новое объявление"));
+    QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 50 (отфильтровано)"));
 }
 
 void TestMyGrid::cellTipsOnlyWhenCut()
