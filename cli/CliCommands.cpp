@@ -2,6 +2,7 @@
 #include "cli/AnalyseCommand.h"
 #include "cli/ClearCommand.h"
 #include "cli/CompactCommand.h"
+#include "cli/ConditionCommand.h"
 #include "cli/NewDbCommand.h"
 #include "cli/UpdateCommand.h"
 
@@ -14,5 +15,6 @@ std::vector<std::unique_ptr<CliCommand>> AllCliCommands()
     list.push_back(std::make_unique<ClearCommand>());
     list.push_back(std::make_unique<CompactCommand>());
     list.push_back(std::make_unique<NewDbCommand>());
+    list.push_back(std::make_unique<ConditionCommand>());
     return list;
 }
