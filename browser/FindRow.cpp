@@ -1,5 +1,7 @@
 #include "browser/FindRow.h"
 
+#include "analysis/MStrings.h"
+
 namespace {
 
 bool rowMatches(const QString& value, bool yesNo, const QString& text, const FindOptions& o, const WildcardRules& rules)
@@ -15,7 +17,7 @@ bool rowMatches(const QString& value, bool yesNo, const QString& text, const Fin
     const QString pattern = o.wholeField ? text : QLatin1Char('*') + text + QLatin1Char('*');
     if (o.matchCase)
         return rules.matches(value, pattern);
-    return rules.matches(value.toLower(), pattern.toLower());
+    return rules.matches(MStrings::Lower(value), MStrings::Lower(pattern));
 }
 
 } // namespace
@@ -32,4 +34,10 @@ int FindRow(int rowCount, int currentRow, const std::function<std::optional<QStr
             return row;
     }
     return -1;
+}
+
+WildcardRules AnalysisWildcardRules()
+{
+    return {[](const QString& value, const QString& pattern) { return MStrings::Like(value, pattern); },
+            [](const QString& text) { return MStrings::HasWildcards(text); }};
 }

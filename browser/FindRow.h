@@ -23,6 +23,9 @@ struct WildcardRules
     std::function<bool(const QString& text)> hasWildcards;
 };
 
+// The rules of the analysis library's matcher.
+WildcardRules AnalysisWildcardRules();
+
 // The row of the next match for text, starting beside currentRow (below it,
 // or above it when upwards) and not wrapping round; -1 when none. valueAt(row)
 // gives a row's value as text, nothing for a Null (which never matches); for

@@ -1,9 +1,9 @@
 #include "browser/GridLayout.h"
 
 #include "browser/SettingStore.h"
+#include "db/UserSettings.h"
 
 #include <QHeaderView>
-#include <QSettings>
 #include <QTableView>
 
 #include <algorithm>
@@ -75,16 +75,16 @@ void RestoreFilterGrid(QTableView* view, const SettingStore& store)
     apply(view, l);
 }
 
-void SaveListSize(QSettings& settings, QSize twips)
+void SaveListSize(UserSettings& settings, QSize twips)
 {
-    settings.setValue(QStringLiteral("Settings/W"), QString::number(static_cast<float>(twips.width())));
-    settings.setValue(QStringLiteral("Settings/H"), QString::number(static_cast<float>(twips.height())));
+    settings.set(UserSettings::Key::FilterWidth, QString::number(static_cast<float>(twips.width())));
+    settings.set(UserSettings::Key::FilterHeight, QString::number(static_cast<float>(twips.height())));
 }
 
-QSize RestoreListSize(const QSettings& settings, QSize fallback)
+QSize RestoreListSize(const UserSettings& settings, QSize fallback)
 {
-    const auto w = ReadLocaleNumber(settings.value(QStringLiteral("Settings/W")).toString());
-    const auto h = ReadLocaleNumber(settings.value(QStringLiteral("Settings/H")).toString());
+    const auto w = ReadLocaleNumber(settings.get(UserSettings::Key::FilterWidth, QString()));
+    const auto h = ReadLocaleNumber(settings.get(UserSettings::Key::FilterHeight, QString()));
     return {w ? static_cast<int>(std::lround(*w)) : fallback.width(),
             h ? static_cast<int>(std::lround(*h)) : fallback.height()};
 }

@@ -4,7 +4,7 @@
 
 #include <QSize>
 
-class QSettings;
+class UserSettings;
 class QTableView;
 class SettingStore;
 
@@ -24,7 +24,7 @@ void SaveFilterGrid(const QTableView* view, SettingStore& store);
 void RestoreFilterGrid(QTableView* view, const SettingStore& store);
 
 // The filter list's size in twips, per user ("Settings"/"W" and "H").
-void SaveListSize(QSettings& settings, QSize twips);
-QSize RestoreListSize(const QSettings& settings, QSize fallback);
+void SaveListSize(UserSettings& settings, QSize twips);
+QSize RestoreListSize(const UserSettings& settings, QSize fallback);
 
 } // namespace GridLayout

@@ -1,5 +1,7 @@
 #include "browser/SettingStore.h"
 
+#include "db/CDb.h"
+
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -30,4 +32,14 @@ void SqlSettingStore::setValue(const QString& name, const QString& value)
     q.addBindValue(name);
     q.addBindValue(value);
     q.exec();
+}
+
+QString CDbSettingStore::value(const QString& name, const QString& fallback) const
+{
+    return Db().GetDbSetting(name, fallback);
+}
+
+void CDbSettingStore::setValue(const QString& name, const QString& value)
+{
+    Db().UpdateDbSetting(name, value);
 }

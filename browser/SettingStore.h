@@ -27,3 +27,11 @@ public:
 private:
     QSqlDatabase m_db;
 };
+
+// The settings of the program's open database (Db()).
+class CDbSettingStore : public SettingStore
+{
+public:
+    QString value(const QString& name, const QString& fallback = QString()) const override;
+    void setValue(const QString& name, const QString& value) override;
+};

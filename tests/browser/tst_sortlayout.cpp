@@ -5,6 +5,7 @@
 #include "browser/SettingStore.h"
 #include "browser/SortOrder.h"
 #include "browser/SortSigns.h"
+#include "db/UserSettings.h"
 #include "AdTestDb.h"
 
 #include <QFile>
@@ -123,10 +124,13 @@ private slots:
 
     void listSizePerUser()
     {
-        QSettings user(m_dir.filePath(QStringLiteral("user.ini")), QSettings::IniFormat);
+        UserSettings& user = UserSettings::instance();
+        user.setFile(m_dir.filePath(QStringLiteral("user.ini")));
         QCOMPARE(GridLayout::RestoreListSize(user, QSize(7080, 970)), QSize(7080, 970));
         GridLayout::SaveListSize(user, QSize(6000, 1500));
         QCOMPARE(GridLayout::RestoreListSize(user, QSize(7080, 970)), QSize(6000, 1500));
+        QCOMPARE(user.value(QStringLiteral("Settings"), QStringLiteral("W")), QStringLiteral("6000"));
+        user.setFile(QString());
     }
 
     void signPictures()
