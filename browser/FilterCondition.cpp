@@ -20,9 +20,14 @@ bool isSqlOperator(const QString& o)
     return ops.contains(o);
 }
 
-// Column names come from the catalogue; anything that is not a plain name is
-// quoted all the same.
 QString columnName(const QString& dataField)
+{
+    return SqlColumnName(dataField);
+}
+
+} // namespace
+
+QString SqlColumnName(const QString& dataField)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (plain.match(dataField).hasMatch())
@@ -31,6 +36,8 @@ QString columnName(const QString& dataField)
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
+
+namespace {
 
 QString likePattern(QString v)
 {

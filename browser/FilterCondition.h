@@ -62,6 +62,10 @@ std::optional<QString> RowCondition(const QString& leftBracket, const AdColumn& 
 // table cannot be read.
 QList<FilterRow> ReadFilterRows(const QSqlDatabase& db, QString* error = nullptr);
 
+// A column name as it goes into SQL: as it is when it is a plain name, else
+// between double quotes with each double quote doubled.
+QString SqlColumnName(const QString& dataField);
+
 // text as an SQL string literal: between apostrophes, each apostrophe doubled.
 QString SqlLiteral(const QString& text);
 
