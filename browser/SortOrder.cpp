@@ -1,5 +1,7 @@
 #include "browser/SortOrder.h"
 
+#include <algorithm>
+
 namespace {
 
 bool endsWithDigit(const QString& s)
@@ -178,6 +180,33 @@ void SortOrder::ClearSortSigns()
 {
     for (QString& t : m_tags)
         t.clear();
+}
+
+QString SortOrder::SafeOrderBy(const QString& gridSort, const QStringList& dataFields)
+{
+    bool isNumber = false;
+    gridSort.section(QLatin1Char(' '), 0, 0).toDouble(&isNumber);
+    QStringList parts;
+    if (!isNumber) {
+        for (const QString& raw : gridSort.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString item = raw.trimmed();
+            const QString field = item.section(QLatin1Char(' '), 0, 0);
+            const QString direction = item.contains(QLatin1Char(' ')) ? item.section(QLatin1Char(' '), -1) : QString();
+            const auto known = std::find_if(dataFields.begin(), dataFields.end(), [&field](const QString& f) {
+                return f.compare(field, Qt::CaseInsensitive) == 0;
+            });
+            if (known == dataFields.end())
+                continue;
+            QString name = *known;
+            name.replace(QLatin1Char('"'), QLatin1String("\"\""));
+            QString part = QLatin1Char('"') + name + QLatin1Char('"');
+            if (direction.compare(QLatin1String("Desc"), Qt::CaseInsensitive) == 0)
+                part += QLatin1String(" DESC");
+            parts << part;
+        }
+    }
+    parts << QStringLiteral("ID");
+    return parts.join(QLatin1String(", "));
 }
 
 bool SortOrder::isSignName(const QString& name)

@@ -50,6 +50,12 @@ public:
     QString NextSortSignName() const;
     void ClearSortSigns();
 
+    // The ORDER BY body for a stored GridSort, rebuilt from its items so that
+    // only known columns (quoted) and the word DESC reach the statement; items
+    // naming no column are left out, and ", ID" breaks ties. A stored order
+    // whose first word is a number, or one with nothing left, sorts by ID.
+    static QString SafeOrderBy(const QString& gridSort, const QStringList& dataFields);
+
     // Whether name is one of the eight sign names.
     static bool isSignName(const QString& name);
 

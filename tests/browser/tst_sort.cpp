@@ -117,6 +117,24 @@ private slots:
         QCOMPARE(s.tag(0), QStringLiteral("imgSign"));
     }
 
+    void safeOrderBy_data()
+    {
+        QTest::addColumn<QString>("gridSort");
+        QTest::addColumn<QString>("orderBy");
+        QTest::newRow("nothing stored") << "" << "ID";
+        QTest::newRow("three columns") << "Year, Price Desc, Distance" << "\"Year\", \"Price\" DESC, \"Distance\", ID";
+        QTest::newRow("ID descending") << "ID Desc" << "\"ID\" DESC, ID";
+        QTest::newRow("first word a number") << "1; DROP TABLE tblAd" << "ID";
+        QTest::newRow("unknown column and injected text dropped")
+            << "Price Desc, (SELECT 1), Year; DELETE" << "\"Price\" DESC, ID";
+    }
+    void safeOrderBy()
+    {
+        QFETCH(QString, gridSort);
+        QFETCH(QString, orderBy);
+        QCOMPARE(SortOrder::SafeOrderBy(gridSort, kFields), orderBy);
+    }
+
     void newColumnsKeepTags()
     {
         SortOrder s(kFields);
