@@ -61,23 +61,23 @@ bool ReadAdRows(const QSqlDatabase& db, const AdQuery& query,
     }
     QStringList names;
     for (const OutColumn& c : query.columns)
-        names << QuoteIdentifier(c.dataField);
+        names << QStringLiteral("tblAd.") + QuoteIdentifier(c.dataField);
     QString sql = QStringLiteral("SELECT ") + names.join(QLatin1String(", ")) + QStringLiteral(" FROM tblAd");
-    QStringList conds;
-    if (!query.where.isEmpty())
-        conds << QLatin1Char('(') + query.where + QLatin1Char(')');
     QString idList;
     if (!query.ids.isEmpty()) {
-        // One bound JSON array, however many rows are selected.
+        // One bound JSON array, however many rows: its order is the rows' order.
         QStringList ids;
         for (qint64 id : query.ids)
             ids << QString::number(id);
         idList = QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
-        conds << QStringLiteral("ID IN (SELECT value FROM json_each(?))");
+        sql += QStringLiteral(" JOIN json_each(?) AS kvList ON kvList.value = tblAd.ID");
     }
-    if (!conds.isEmpty())
-        sql += QStringLiteral(" WHERE ") + conds.join(QLatin1String(" AND "));
-    sql += QStringLiteral(" ORDER BY ") + (query.orderBy.isEmpty() ? QStringLiteral("ID") : query.orderBy);
+    if (!query.where.isEmpty())
+        sql += QStringLiteral(" WHERE (") + query.where + QLatin1Char(')');
+    if (idList.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + (query.orderBy.isEmpty() ? QStringLiteral("ID") : query.orderBy);
+    else
+        sql += QStringLiteral(" ORDER BY kvList.key");
 
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -86,10 +86,10 @@ bool ReadAdRows(const QSqlDatabase& db, const AdQuery& query,
             *error = q.lastError().text();
         return false;
     }
-    for (const QVariant& v : query.whereValues)
-        q.addBindValue(v);
     if (!idList.isEmpty())
         q.addBindValue(idList);
+    for (const QVariant& v : query.whereValues)
+        q.addBindValue(v);
     if (!q.exec()) {
         if (error)
             *error = q.lastError().text();

@@ -27,8 +27,8 @@ struct OutColumn
 
 // The ads to read: the columns in the order they are written, the condition
 // of the filter rows (without WHERE; its values bound in order), the ORDER BY
-// body, and, when not empty, the IDs of the only rows to take (they come in
-// the list's order, not the IDs').
+// body, and, when not empty, the IDs of the only rows to take: they come in
+// the order of that list (the grid's order), and orderBy is not used.
 struct AdQuery
 {
     QList<OutColumn> columns;

@@ -18,7 +18,7 @@ StoredLayout capture(const QTableView* view, bool withOrder)
     const int n = view->model() ? view->model()->columnCount() : 0;
     for (int i = 0; i < n; ++i) {
         // A hidden section reports width 0, which restoring skips: it comes back at its own width.
-        l.widths << static_cast<int>(std::lround(h->sectionSize(i) * kTwipsPerPixel));
+        l.widths << static_cast<int>(std::lround(h->sectionSize(i) * kTwipsPerPx));
         l.visible << !h->isSectionHidden(i);
         if (withOrder)
             l.order << h->visualIndex(i);
@@ -32,7 +32,7 @@ void apply(QTableView* view, const StoredLayout& l)
     const int n = view->model() ? view->model()->columnCount() : 0;
     for (int i = 0; i < n; ++i) {
         if (i < l.widths.size() && l.widths.at(i) && *l.widths.at(i) > 0)
-            h->resizeSection(i, std::max(1, static_cast<int>(std::lround(*l.widths.at(i) / kTwipsPerPixel))));
+            h->resizeSection(i, std::max(1, static_cast<int>(std::lround(*l.widths.at(i) / kTwipsPerPx))));
         if (i < l.visible.size() && l.visible.at(i))
             h->setSectionHidden(i, !*l.visible.at(i));
     }
@@ -48,7 +48,7 @@ void apply(QTableView* view, const StoredLayout& l)
 
 void SaveAdGrid(const QTableView* view, SettingStore& store)
 {
-    const double twips = view->verticalHeader()->defaultSectionSize() * kTwipsPerPixel;
+    const double twips = view->verticalHeader()->defaultSectionSize() * kTwipsPerPx;
     store.setValue(QStringLiteral("GridRowHeight"), QString::number(static_cast<float>(twips)));
     capture(view, true).save(store, QStringLiteral("Grid"), true);
 }
@@ -56,7 +56,7 @@ void SaveAdGrid(const QTableView* view, SettingStore& store)
 void RestoreAdGrid(QTableView* view, const SettingStore& store)
 {
     if (const auto twips = ReadLocaleNumber(store.value(QStringLiteral("GridRowHeight")))) {
-        const int px = static_cast<int>(std::lround(*twips / kTwipsPerPixel));
+        const int px = static_cast<int>(std::lround(*twips / kTwipsPerPx));
         if (px > 0)
             view->verticalHeader()->setDefaultSectionSize(px);
     }

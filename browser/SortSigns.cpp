@@ -2,6 +2,8 @@
 
 #include "browser/SortOrder.h"
 
+#include <QIcon>
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionHeader>
@@ -43,16 +45,31 @@ QPixmap SignPicture(const QString& name)
 SortHeaderView::SortHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
 {
     setSectionsClickable(true);
-    setSectionsMovable(true);
     setHighlightSections(false);
+}
+
+void SortHeaderView::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const
+{
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    if (option->icon.isNull())
+        return;
+    option->icon = QIcon(); // drawn after the caption by paintSection
+    // A caption set flush right leaves room for the picture after it.
+    if (option->textAlignment & Qt::AlignRight)
+        option->text += QStringLiteral("\u2003\u2003");
 }
 
 void SortHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
     QHeaderView::paintSection(painter, rect, logicalIndex);
-    if (!m_order)
+    if (!model())
         return;
-    const QPixmap pm = SignPicture(m_order->tag(logicalIndex));
+    const QVariant deco = model()->headerData(logicalIndex, orientation(), Qt::DecorationRole);
+    QPixmap pm;
+    if (deco.canConvert<QIcon>())
+        pm = qvariant_cast<QIcon>(deco).pixmap(QSize(14, 10));
+    if (deco.canConvert<QPixmap>() && pm.isNull())
+        pm = qvariant_cast<QPixmap>(deco);
     if (pm.isNull())
         return;
     QStyleOptionHeader opt;
@@ -60,13 +77,13 @@ void SortHeaderView::paintSection(QPainter* painter, const QRect& rect, int logi
     initStyleOptionForIndex(&opt, logicalIndex);
     opt.rect = rect;
     const QRect text = style()->subElementRect(QStyle::SE_HeaderLabel, &opt, this);
-    const int textWidth = fontMetrics().horizontalAdvance(opt.text);
-    int x = text.left() + std::min(textWidth, text.width()) + 4;
+    const int textWidth = std::min(fontMetrics().horizontalAdvance(opt.text), text.width());
+    int x = text.left() + textWidth + 4;
     if (opt.textAlignment & Qt::AlignRight)
-        x = text.right() + 2 - pm.width();
+        x = text.right() - pm.width() - 2;
     else if (opt.textAlignment & Qt::AlignHCenter)
         x = text.center().x() + textWidth / 2 + 4;
-    x = std::min(x, rect.right() - pm.width() - 2);
+    x = std::max(rect.left() + 1, std::min(x, rect.right() - pm.width() - 2));
     painter->save();
     painter->drawPixmap(x, rect.center().y() - pm.height() / 2, pm);
     painter->restore();

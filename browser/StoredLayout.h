@@ -36,4 +36,4 @@ struct StoredLayout
 std::optional<double> ReadLocaleNumber(const QString& text);
 
 // Twips per device-independent pixel at 96 dpi.
-constexpr double kTwipsPerPixel = 15.0;
+constexpr double kTwipsPerPx = 15.0;

@@ -91,7 +91,7 @@ frmFind::frmFind(std::unique_ptr<FindTarget> target, WildcardRules rules, QWidge
     grid->addWidget(m_fraDirection, 2, 2, Qt::AlignTop);
     grid->setColumnStretch(1, 1);
     // 5580 x 1860 twips, or what the fonts need.
-    const QSize want(static_cast<int>(5580 / kTwipsPerPixel), static_cast<int>(1860 / kTwipsPerPixel));
+    const QSize want(static_cast<int>(5580 / kTwipsPerPx), static_cast<int>(1860 / kTwipsPerPx));
     setFixedSize(sizeHint().expandedTo(want));
 
     connect(m_cboFindWhat, &QComboBox::editTextChanged, this, &frmFind::updateFindButton);
@@ -229,7 +229,7 @@ void frmFind::openTip()
         m_tip = new frmLikeTip(this);
     const QPoint frame = frameGeometry().topLeft();
     const QRect b = m_cmdWildcardTip->geometry();
-    const int lLeft = static_cast<int>((frame.x() + b.left() + b.width()) * kTwipsPerPixel) + 30;
-    const int lTop = static_cast<int>((frame.y() + b.top()) * kTwipsPerPixel) + 330;
+    const int lLeft = static_cast<int>((frame.x() + b.left() + b.width()) * kTwipsPerPx) + 30;
+    const int lTop = static_cast<int>((frame.y() + b.top()) * kTwipsPerPx) + 330;
     m_tip->FormOpen(lLeft, lTop, nullptr);
 }

@@ -50,7 +50,7 @@ QPoint frmLikeTip::placement(QPoint wanted, QSize tip, const QRect& screen)
 
 void frmLikeTip::FormOpen(int lLeft, int lTop, QWidget* frmOwner)
 {
-    const QPoint wanted(static_cast<int>(lLeft / kTwipsPerPixel), static_cast<int>(lTop / kTwipsPerPixel));
+    const QPoint wanted(static_cast<int>(lLeft / kTwipsPerPx), static_cast<int>(lTop / kTwipsPerPx));
     QScreen* screen = QGuiApplication::screenAt(wanted);
     if (!screen)
         screen = QGuiApplication::primaryScreen();

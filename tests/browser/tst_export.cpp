@@ -112,15 +112,15 @@ private slots:
     {
         AdQuery q;
         q.columns = {columns().at(0), columns().at(1)};
-        q.orderBy = QStringLiteral("Model, ID");
-        q.ids = {3, 2};
+        q.orderBy = QStringLiteral("Model, ID"); // the list's order wins
+        q.ids = {2, 3};
         QBuffer buf;
         buf.open(QIODevice::WriteOnly);
         QString error;
         QVERIFY2(ExportAdsCsv(&buf, m_db, q, &error), qPrintable(error));
         const QStringList lines = QString::fromUtf8(buf.data().mid(3)).split(QStringLiteral("\r\n"));
-        QCOMPARE(lines, (QStringList{QStringLiteral("\"ID\", \"Марка авто\""), QStringLiteral("\"3\", \"ГАЗ 3110\""),
-                                     QStringLiteral("\"2\", \"Ока, белая\""), QString()}));
+        QCOMPARE(lines, (QStringList{QStringLiteral("\"ID\", \"Марка авто\""), QStringLiteral("\"2\", \"Ока, белая\""),
+                                     QStringLiteral("\"3\", \"ГАЗ 3110\""), QString()}));
     }
 
     void failedWriteLeavesOldFile()
