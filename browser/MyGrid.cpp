@@ -6,6 +6,7 @@
 #include "browser/FilterCondition.h"
 #include "browser/FilterItemDelegate.h"
 #include "browser/FilterListModel.h"
+#include "browser/GridCommands.h"
 #include "db/CDb.h"
 #include "db/MMain.h"
 #include "db/UserIo.h"
@@ -220,6 +221,9 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
     m_divider->addWidget(lower);
     m_divider->setStretchFactor(1, 1);
     m_divider->setSizes({120, 400});
+
+    // Sorting, layout, find, print, export, deleting and user fields.
+    new GridCommands(this);
 }
 
 MyGrid::~MyGrid() = default;

@@ -73,6 +73,7 @@ public:
 
     QPrintPreviewWidget* preview() const { return m_preview; }
     QPrinter* printer() const { return m_printer.get(); }
+    const AdReport& report() const { return m_report; }
 
     // "1-3, 5" as page ranges within 1..pageCount; empty when it does not read.
     static QList<std::pair<int, int>> parsePageRanges(const QString& text, int pageCount);
