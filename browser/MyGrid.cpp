@@ -7,6 +7,7 @@
 #include "browser/FilterItemDelegate.h"
 #include "browser/FilterListModel.h"
 #include "browser/GridCommands.h"
+#include "browser/SortSigns.h"
 #include "db/CDb.h"
 #include "db/MMain.h"
 #include "db/UserIo.h"
@@ -192,6 +193,7 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
     auto* grid = new KeyTable(lower);
     m_adGrid = grid;
     grid->setObjectName(QStringLiteral("grdAds"));
+    grid->setHorizontalHeader(new SortHeaderView(grid)); // sort signs after the captions
     grid->setModel(m_adModel);
     grid->setItemDelegate(new AdItemDelegate(grid));
     grid->setSelectionMode(QAbstractItemView::MultiSelection);

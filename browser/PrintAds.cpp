@@ -115,13 +115,52 @@ AdReport::Metrics AdReport::measure(QPrinter* printer) const
     m.headingH = headingFm.height() * 1.6;
     m.footerH = footFm.height() * 1.6;
 
+    // Each column as wide as its longest line (at most a third of the page),
+    // or a little wider for its heading; the grid's width when it is empty.
+    QList<double> want;
     double total = 0;
-    for (int i = 0; i < m_columns.size(); ++i)
-        total += std::max(1, m_widths.at(i));
+    const int sample = std::min<int>(static_cast<int>(m_rows.size()), 500);
+    for (int c = 0; c < m_columns.size(); ++c) {
+        double word = 0;
+        for (const QString& w : m_columns.at(c).caption.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            word = std::max(word, headFm.horizontalAdvance(w));
+        double content = 0;
+        for (int r = 0; r < sample; ++r)
+            if (c < m_rows.at(r).size())
+                content = std::max(content, bodyFm.horizontalAdvance(m_rows.at(r).at(c)));
+        // A long heading word may be cut, the data not; a column with nothing
+        // in it is a narrow strip.
+        double natural = content > 0 ? std::max(content, std::min(word, bodyFm.height() * 2.5)) : bodyFm.height();
+        natural = std::min(natural, m.page.width() / 3) + 2 * m.pad;
+        want << natural;
+        total += natural;
+    }
+    // Too wide for the page: the widest columns are cut down to one common
+    // cap, so every narrower column keeps all of its width.
+    QList<double> width = want;
+    if (total > m.page.width()) {
+        QList<double> sorted = want;
+        std::sort(sorted.begin(), sorted.end());
+        double before = 0;
+        double cap = m.page.width() / std::max<qsizetype>(1, sorted.size());
+        for (qsizetype k = 0; k < sorted.size(); ++k) {
+            const double c = (m.page.width() - before) / static_cast<double>(sorted.size() - k);
+            if (c <= sorted.at(k)) {
+                cap = c;
+                break;
+            }
+            before += sorted.at(k);
+        }
+        for (double& w : width)
+            w = std::min(w, cap);
+    } else {
+        for (double& w : width)
+            w *= m.page.width() / std::max(1.0, total);
+    }
     double x = 0;
-    for (int i = 0; i < m_columns.size(); ++i) {
+    for (int c = 0; c < m_columns.size(); ++c) {
         m.x << x;
-        x += m.page.width() * std::max(1, m_widths.at(i)) / std::max(1.0, total);
+        x += width.at(c);
     }
     m.x << m.page.width();
 
@@ -189,8 +228,10 @@ void AdReport::print(QPrinter* printer) const
                     align = Qt::AlignHCenter;
                 p.save();
                 p.setClipRect(cell);
-                p.drawText(cell.adjusted(m.pad, m.pad, -m.pad, -m.pad), kTextFlags | align,
-                           c < cells.size() ? cells.at(c) : QString());
+                QString text = c < cells.size() ? cells.at(c) : QString();
+                if (!shaded && f == CellFormat::YesNo && text == QStringLiteral("Нет"))
+                    text.clear(); // on paper only the yes marks stand out
+                p.drawText(cell.adjusted(m.pad, m.pad, -m.pad, -m.pad), kTextFlags | align, text);
                 p.restore();
             }
             y += h;

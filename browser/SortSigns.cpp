@@ -45,44 +45,33 @@ QPixmap SignPicture(const QString& name)
 SortHeaderView::SortHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
 {
     setSectionsClickable(true);
-    setHighlightSections(false);
-}
-
-void SortHeaderView::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const
-{
-    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
-    if (option->icon.isNull())
-        return;
-    option->icon = QIcon(); // drawn after the caption by paintSection
-    // A caption set flush right leaves room for the picture after it.
-    if (option->textAlignment & Qt::AlignRight)
-        option->text += QStringLiteral("\u2003\u2003");
 }
 
 void SortHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
-    QHeaderView::paintSection(painter, rect, logicalIndex);
-    if (!model())
-        return;
-    const QVariant deco = model()->headerData(logicalIndex, orientation(), Qt::DecorationRole);
-    QPixmap pm;
-    if (deco.canConvert<QIcon>())
-        pm = qvariant_cast<QIcon>(deco).pixmap(QSize(14, 10));
-    if (deco.canConvert<QPixmap>() && pm.isNull())
-        pm = qvariant_cast<QPixmap>(deco);
-    if (pm.isNull())
+    if (!rect.isValid())
         return;
     QStyleOptionHeader opt;
     initStyleOption(&opt);
     initStyleOptionForIndex(&opt, logicalIndex);
     opt.rect = rect;
+    const QPixmap pm = opt.icon.isNull() ? QPixmap() : opt.icon.pixmap(QSize(14, 10));
+    opt.icon = QIcon(); // drawn after the caption instead
+    const bool right = (opt.textAlignment & Qt::AlignRight) != 0;
+    if (!pm.isNull() && right)
+        opt.text += QStringLiteral("\u2003\u2003"); // room for the picture after a flush-right caption
+    painter->save();
+    style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+    painter->restore();
+    if (pm.isNull())
+        return;
     const QRect text = style()->subElementRect(QStyle::SE_HeaderLabel, &opt, this);
-    const int textWidth = std::min(fontMetrics().horizontalAdvance(opt.text), text.width());
-    int x = text.left() + textWidth + 4;
-    if (opt.textAlignment & Qt::AlignRight)
+    const QFontMetrics fm(opt.fontMetrics);
+    int x = text.left() + std::min(fm.horizontalAdvance(opt.text), text.width()) + 4;
+    if (right)
         x = text.right() - pm.width() - 2;
     else if (opt.textAlignment & Qt::AlignHCenter)
-        x = text.center().x() + textWidth / 2 + 4;
+        x = text.center().x() + std::min(fm.horizontalAdvance(opt.text), text.width()) / 2 + 4;
     x = std::max(rect.left() + 1, std::min(x, rect.right() - pm.width() - 2));
     painter->save();
     painter->drawPixmap(x, rect.center().y() - pm.height() / 2, pm);
