@@ -3,6 +3,8 @@
 #include "browser/AdTableModel.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QPainter>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QToolTip>
@@ -18,6 +20,13 @@ QWidget* AdItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
             line->setMaxLength(column.maxLength);
     }
     return editor;
+}
+
+void AdItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    // The view's own base is the button face of its empty area; cells are drawn on the usual base.
+    painter->fillRect(option.rect, QApplication::palette().base());
+    QStyledItemDelegate::paint(painter, option, index);
 }
 
 bool AdItemDelegate::textFits(const QString& text, const QStyleOptionViewItem& option)

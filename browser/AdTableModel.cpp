@@ -1,11 +1,14 @@
 #include "browser/AdTableModel.h"
 
 #include "browser/FilterCondition.h"
+#include "db/SqlFunctions.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -30,6 +33,23 @@ QColor colorOf(const QVariant& v)
 {
     const auto n = static_cast<quint32>(v.toLongLong());
     return QColor(int(n & 0xff), int((n >> 8) & 0xff), int((n >> 16) & 0xff));
+}
+
+// Numbers and dates to the right, check boxes centred, text to the left;
+// headings as their cells.
+Qt::Alignment alignmentOf(ColumnKind kind)
+{
+    switch (kind) {
+    case ColumnKind::Number:
+    case ColumnKind::Date:
+    case ColumnKind::DateTime:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case ColumnKind::YesNo:
+        return Qt::AlignCenter;
+    case ColumnKind::Text:
+        break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
 } // namespace
@@ -78,17 +98,38 @@ bool AdTableModel::requery(const QString& where, const QString& orderBy, QString
         sql += QLatin1String(" WHERE ") + where;
     if (!orderBy.isEmpty())
         sql += QLatin1String(" ORDER BY ") + orderBy;
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (!m_catalogue.isEmpty() && q.exec(sql)) {
-        while (q.next())
-            m_ids.append(q.value(0).toLongLong());
-        m_open = q.lastError().type() == QSqlError::NoError;
+    QString why = QStringLiteral("no columns");
+    if (!m_catalogue.isEmpty()) {
+        // The keys of a million ads come straight from the engine: no
+        // per-row variant on the way.
+        if (sqlite3* handle = NativeHandle(m_db)) {
+            sqlite3_stmt* stmt = nullptr;
+            const QByteArray utf8 = sql.toUtf8();
+            int rc = sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+            if (rc == SQLITE_OK) {
+                while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+                    m_ids.append(sqlite3_column_int64(stmt, 0));
+            }
+            m_open = rc == SQLITE_DONE;
+            if (!m_open)
+                why = QString::fromUtf8(sqlite3_errmsg(handle));
+            sqlite3_finalize(stmt);
+        } else {
+            QSqlQuery q(m_db);
+            q.setForwardOnly(true);
+            if (q.exec(sql)) {
+                while (q.next())
+                    m_ids.append(q.value(0).toLongLong());
+            }
+            m_open = q.isActive() && q.lastError().type() == QSqlError::NoError;
+            if (!m_open)
+                why = q.lastError().text();
+        }
         if (!m_open)
             m_ids.clear();
     }
     if (!m_open && error)
-        *error = m_catalogue.isEmpty() ? QStringLiteral("no columns") : q.lastError().text();
+        *error = why;
     endResetModel();
     return m_open;
 }
@@ -254,18 +295,8 @@ QVariant AdTableModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.column() >= m_catalogue.size() || index.row() >= rowCount())
         return {};
     const AdColumn& column = m_catalogue.at(index.column());
-    if (role == Qt::TextAlignmentRole) {
-        switch (column.Kind) {
-        case ColumnKind::Number:
-        case ColumnKind::Date:
-        case ColumnKind::DateTime:
-            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-        case ColumnKind::YesNo:
-            return QVariant::fromValue(Qt::AlignCenter);
-        case ColumnKind::Text:
-            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-        }
-    }
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(alignmentOf(column.Kind));
     if (isNewLine(index.row())) {
         if (role == Qt::CheckStateRole && column.Kind == ColumnKind::YesNo)
             return Qt::Unchecked;
@@ -441,7 +472,7 @@ QVariant AdTableModel::headerData(int section, Qt::Orientation orientation, int 
         if (role == Qt::DisplayRole)
             return m_catalogue.at(section).Caption;
         if (role == Qt::TextAlignmentRole)
-            return data(index(0, section), role);
+            return QVariant::fromValue(alignmentOf(m_catalogue.at(section).Kind));
         if (role == Qt::DecorationRole && m_headerIcons.contains(section))
             return m_headerIcons.value(section);
         return {};

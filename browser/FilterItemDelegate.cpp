@@ -3,6 +3,7 @@
 #include "browser/AdTableModel.h"
 #include "browser/FilterListModel.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -10,7 +11,11 @@
 #include <QSqlQuery>
 #include <QToolTip>
 
-FilterItemDelegate::FilterItemDelegate(QObject* parent) : AdItemDelegate(parent) {}
+// A new line names "ID" until the user picks a column: number operators first.
+FilterItemDelegate::FilterItemDelegate(QObject* parent)
+    : AdItemDelegate(parent), m_lastOperators(operatorsFor(ColumnKind::Number))
+{
+}
 
 namespace {
 
@@ -101,8 +106,8 @@ void FilterItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index
         const int i = box->findText(text, Qt::MatchExactly);
         if (box->isEditable())
             box->setEditText(text);
-        else if (i >= 0)
-            box->setCurrentIndex(i);
+        else
+            box->setCurrentIndex(i); // none picked while the cell is empty
         return;
     }
     QStyledItemDelegate::setEditorData(editor, index);
@@ -111,13 +116,14 @@ void FilterItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index
 void FilterItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
-        const QString text = box->isEditable() ? box->currentText() : box->currentText();
-        if (text != index.data(Qt::EditRole).toString() || filterModel(index)->isNewLine(index.row()))
+        // An untouched cell writes nothing (and starts no new line).
+        const QString text = box->currentText();
+        if (text != index.data(Qt::EditRole).toString())
             model->setData(index, text, Qt::EditRole);
         return;
     }
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-        if (line->text() != index.data(Qt::EditRole).toString() || filterModel(index)->isNewLine(index.row()))
+        if (line->text() != index.data(Qt::EditRole).toString())
             model->setData(index, line->text(), Qt::EditRole);
         return;
     }
@@ -128,7 +134,7 @@ void FilterItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 {
     if (index.row() == 0 && index.column() == FilterListModel::ColConj) {
         // The first row joins nothing: a hatch in place of its conjunction.
-        painter->fillRect(option.rect, option.palette.base());
+        painter->fillRect(option.rect, QApplication::palette().base());
         painter->fillRect(option.rect, QBrush(option.palette.color(QPalette::Dark), Qt::BDiagPattern));
         return;
     }

@@ -256,11 +256,18 @@ QVariant FilterListModel::headerData(int section, Qt::Orientation orientation, i
 
 int FilterListModel::appendRow()
 {
-    const FilterRow r = newLineDefaults(false);
-    const int row = filterCount();
-    if (!m_open || !writeRow(row, r))
+    // The table's own defaults, as a row added straight to the table gets them.
+    if (!m_open)
         return -1;
-    return row;
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("INSERT INTO tblAdFilters DEFAULT VALUES")))
+        return -1;
+    const qint64 id = q.lastInsertId().toLongLong();
+    requery();
+    for (int row = 0; row < filterCount(); ++row)
+        if (m_rows.at(row).ID == id)
+            return row;
+    return -1;
 }
 
 bool FilterListModel::removeRows(int row, int count, const QModelIndex& parent)

@@ -35,7 +35,8 @@ public:
     bool isNewLine(int row) const { return m_open && row == filterCount(); }
     qint64 idAt(int row) const;
 
-    // Appends a row with the list's defaults; returns its line or -1.
+    // Appends a row with the table's defaults and re-reads the list; returns
+    // the new row's line or -1.
     int appendRow();
     // Deletes by ID (one statement, bound IDs) and re-reads the list.
     bool deleteIds(const QList<qint64>& ids);

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QStyle>
@@ -147,9 +148,12 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
     m_filterDelegate->setLikeTipHandler([this](const QModelIndex& index) { openLikeTip(index); });
     filters->setItemDelegate(m_filterDelegate);
     filters->setColumnHidden(FilterListModel::ColID, true);
-    filters->setSelectionMode(QAbstractItemView::MultiSelection);
+    // Lines are selected only with their selectors (see eventFilter); a click
+    // in a cell just moves the cursor.
+    filters->setSelectionMode(QAbstractItemView::NoSelection);
     filters->setSelectionBehavior(QAbstractItemView::SelectItems);
-    filters->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    filters->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+                             | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     filters->setFocusPolicy(Qt::WheelFocus);
     filters->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     filters->verticalHeader()->setSectionsClickable(false);
@@ -174,6 +178,16 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
         return false;
     };
 
+    // Esc in an editor on the empty line drops it and goes back to the last row.
+    connect(m_filterDelegate, &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                const QModelIndex cur = m_filterList->currentIndex();
+                if (hint == QAbstractItemDelegate::RevertModelCache && cur.isValid()
+                    && m_filterModel->isNewLine(cur.row()) && m_filterModel->filterCount() > 0)
+                    m_filterList->setCurrentIndex(
+                        m_filterModel->index(m_filterModel->filterCount() - 1, cur.column()));
+            }, Qt::QueuedConnection);
+
     // "Объявления:" with the count at the right, and the ad grid.
     auto* lower = new QWidget(m_divider);
     auto* lowerLayout = new QVBoxLayout(lower);
@@ -185,6 +199,7 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
     m_countLabel = new QLabel(tr("всего 0"), lower);
     m_countLabel->setObjectName(QStringLiteral("lblCount"));
     m_countLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_countLabel->setMinimumWidth(2220 / 15); // twips to pixels at 96 dpi
     captionRow->addWidget(adsLabel);
     captionRow->addStretch();
     captionRow->addWidget(m_countLabel);
@@ -196,7 +211,7 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
     grid->setHorizontalHeader(new SortHeaderView(grid)); // sort signs after the captions
     grid->setModel(m_adModel);
     grid->setItemDelegate(new AdItemDelegate(grid));
-    grid->setSelectionMode(QAbstractItemView::MultiSelection);
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid->setFocusPolicy(Qt::WheelFocus);
     grid->setWordWrap(false);
@@ -218,6 +233,16 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
     };
     lowerLayout->addWidget(grid, 1);
     connect(m_adModel, &AdTableModel::countChanged, this, &MyGrid::UpdateCountLabel);
+
+    // The empty area of both grids in the button-face colour; cells keep the base colour.
+    // Working a grid's scroll bars gives it the focus, as clicks and the wheel do.
+    for (QTableView* view : {static_cast<QTableView*>(filters), static_cast<QTableView*>(grid)}) {
+        for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()})
+            connect(bar, &QAbstractSlider::actionTriggered, view, [view] { view->setFocus(); });
+        QPalette pal = view->palette();
+        pal.setColor(QPalette::Base, pal.color(QPalette::Button));
+        view->setPalette(pal);
+    }
 
     m_divider->addWidget(filters);
     m_divider->addWidget(lower);
@@ -244,9 +269,7 @@ void MyGrid::OpenGrid(const QSqlDatabase& con)
         m_filterDelegate->setDatabase(con);
         // Bind the filter list; the cursor goes onto the Field cell.
         m_filterModel->setCatalogue(AdCatalogue::fromDatabase(con));
-        m_filterModel->requery();
-        if (m_filterModel->rowCount() > 0)
-            m_filterList->setCurrentIndex(m_filterModel->index(0, FilterListModel::ColField));
+        requeryFilters();
         applyCatalogue(AdCatalogue::fromDatabase(con));
         if (m_restoreLayout)
             m_restoreLayout();
@@ -284,12 +307,22 @@ void MyGrid::applyCatalogue(const AdCatalogue& catalogue)
 
 void MyGrid::Refresh(const QString& sStatusText)
 {
-    // Every step goes on when the one before it failed.
+    // Every step goes on when the one before it failed. A value still in an
+    // editor is kept, not lost with the re-read lists.
+    commitPendingEdits();
     userIo().setBusy(true);
     ShowStatus(sStatusText);
+    if (!m_con.isOpen()) {
+        // No database: nothing to list.
+        m_adModel->close();
+        m_filterModel->close();
+        ShowStatus(QStringLiteral("Готово"));
+        userIo().setBusy(false);
+        return;
+    }
     const int columnsBefore = m_adModel->columnCount();
     try {
-        m_filterModel->requery();
+        requeryFilters();
     } catch (const std::exception&) {
     }
     QString where;
@@ -324,6 +357,7 @@ void MyGrid::Refresh(const QString& sStatusText)
     } catch (const std::exception&) {
     }
     FillFieldList();
+    syncFavoritesHighlight();
     if (open)
         UpdateCountLabel();
     emit refreshed();
@@ -489,6 +523,7 @@ void MyGrid::DeleteFilter()
                 ids << id;
         m_filterList->selectionModel()->clearSelection();
         m_filterModel->deleteIds(ids);
+        requeryFilters();
         return;
     }
     const int count = m_filterModel->filterCount();
@@ -513,6 +548,19 @@ void MyGrid::DeleteAllFilters()
         m_filterList->setCurrentIndex(m_filterModel->index(row, FilterListModel::ColField));
         if (!m_filterModel->removeRow(row))
             break;
+    }
+}
+
+void MyGrid::requeryFilters()
+{
+    // A re-bound list puts the cursor on the Field cell of the line it was on.
+    const int row = m_filterList->currentIndex().row();
+    m_filterModel->requery();
+    const int rows = m_filterModel->rowCount();
+    if (rows > 0) {
+        m_movingCursor = true;
+        m_filterList->setCurrentIndex(m_filterModel->index(std::clamp(row, 0, rows - 1), FilterListModel::ColField));
+        m_movingCursor = false;
     }
 }
 

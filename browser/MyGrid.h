@@ -119,6 +119,7 @@ private:
     void onFilterCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     void openLikeTip(const QModelIndex& index);
     void applyCatalogue(const AdCatalogue& catalogue);
+    void requeryFilters();
 
     QSqlDatabase m_con;
     AdTableModel* m_adModel = nullptr;

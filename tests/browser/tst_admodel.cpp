@@ -357,11 +357,12 @@ void TestAdModel::filterListEdits()
     QVERIFY(m.setData(m.index(0, FilterListModel::ColTurnOn), Qt::Unchecked, Qt::CheckStateRole));
     QVERIFY(m.index(0, FilterListModel::ColField).data(Qt::FontRole).value<QFont>().strikeOut());
 
-    // A second line joins with AND; a deleted ID list goes in one statement.
+    // An appended row takes the table's defaults; its first edit gives it AND.
     QCOMPARE(m.appendRow(), 1);
-    QCOMPARE(m.rows().at(1).Conj, QStringLiteral("AND"));
-    QCOMPARE(m.rows().at(1).Field, QStringLiteral("ID"));
+    QVERIFY(!m.rows().at(1).TurnOn);
     QVERIFY(m.flags(m.index(1, FilterListModel::ColConj)) & Qt::ItemIsEditable);
+    QVERIFY(m.setData(m.index(1, FilterListModel::ColField), QStringLiteral("Цена")));
+    QCOMPARE(m.rows().at(1).Conj, QStringLiteral("AND"));
     QCOMPARE(m.appendRow(), 2);
     QVERIFY(m.deleteIds({m.idAt(0), m.idAt(2)}));
     QCOMPARE(m.filterCount(), 1);

@@ -1,0 +1,446 @@
+// The ad browser control offscreen: refresh and the count, the filter list's
+// cursor rules and commands, the favourites colouring and the columns.
+#include "browser/AdTableModel.h"
+#include "browser/FilterItemDelegate.h"
+#include "browser/FilterListModel.h"
+#include "browser/MyGrid.h"
+#include "db/CDb.h"
+#include "db/DbFile.h"
+#include "tests/db/DbTestSupport.h"
+#include "tests/support/ScriptedUserIo.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QTimer>
+#include <QLabel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+class TestMyGrid : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void countLabelWithAndWithoutFilter();
+    void unbalancedBracketsShowNoRows();
+    void failingQueryIsQuiet();
+    void missingColumnsAreLeftOut();
+    void favouritesFollowTheColumn();
+    void filterCursorRules();
+    void valueChoices();
+    void filterCommands();
+    void deleteKeyNeedsTwoLines();
+    void deleteAllEndsOnReadOnlyFile();
+    void columnMenus();
+    void opensOnTheProgramsDatabase();
+    void adGridKeysAndEdits();
+    void likeOperatorOpensTheTip();
+
+private:
+    void open(const QString& extraSql = QString());
+    QTemporaryDir* m_dir = nullptr;
+    QString m_path;
+    QSqlDatabase m_db;
+    ScriptedUserIo* m_io = nullptr;
+    MyGrid* m_grid = nullptr;
+};
+
+namespace {
+// 120 ads; 15 of them priced under 16000. Every fourth is a favourite.
+const char* kAds = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120) "
+                   "INSERT INTO tblAd (Ad, Model, Price, Favorites) "
+                   "SELECT 'ad ' || i, CASE WHEN i % 2 THEN 'ВАЗ 2107' ELSE 'Opel' END, i * 1000, "
+                   "CASE WHEN i % 4 = 0 THEN -1 ELSE 0 END FROM n;";
+// An open cell editor lives on the view's viewport.
+bool hasEditor(const QTableView* view)
+{
+    const auto children = view->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    return std::any_of(children.begin(), children.end(), [](QWidget* w) { return w->isVisible(); });
+}
+} // namespace
+
+void TestMyGrid::init()
+{
+    m_dir = new QTemporaryDir;
+    m_path = m_dir->filePath(QStringLiteral("g.sqlite"));
+    m_io = new ScriptedUserIo;
+    m_grid = new MyGrid;
+    m_grid->resize(900, 600);
+    m_grid->show();
+}
+
+void TestMyGrid::cleanup()
+{
+    m_grid->CloseGrid();
+    delete m_grid;
+    m_grid = nullptr;
+    m_db = QSqlDatabase();
+    CloseDbConnection(QStringLiteral("grid"));
+    delete m_io;
+    delete m_dir;
+}
+
+void TestMyGrid::open(const QString& extraSql)
+{
+    QVERIFY(makeDb(m_path, QString::fromUtf8(kAds) + extraSql));
+    QString error;
+    m_db = OpenDbConnection(QStringLiteral("grid"), m_path, &error);
+    QVERIFY2(m_db.isOpen(), qPrintable(error));
+    m_grid->OpenGrid(m_db);
+}
+
+void TestMyGrid::countLabelWithAndWithoutFilter()
+{
+    open();
+    QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 120"));
+    QVERIFY(m_grid->Enabled());
+    QVERIFY(m_grid->hasRows());
+    QCOMPARE(m_io->statusHistory.last(), QStringLiteral("Готово"));
+
+    QVERIFY(execOnFile(m_path, QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Conj, Field, Op, Value) "
+                                              "VALUES (-1, '', 'Цена', '<', '16000')"))
+                .isEmpty());
+    QTest::mouseClick(m_grid->findChild<QToolButton*>(QStringLiteral("cmdRefresh")), Qt::LeftButton);
+    QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 15 (отфильтровано)"));
+    QCOMPARE(m_grid->MainRecordset()->adCount(), 15);
+    QCOMPARE(m_grid->filterModel()->filterCount(), 1);
+
+    // Deleting through the grid recounts.
+    QVERIFY(m_grid->MainRecordset()->removeRows(0, 2));
+    QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 13 (отфильтровано)"));
+    QVERIFY(m_io->errors.isEmpty());
+}
+
+void TestMyGrid::unbalancedBracketsShowNoRows()
+{
+    open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, LeftBracket, Field, Op, Value) "
+                        "VALUES (-1, '(', 'Цена', '<', '16000');"));
+    QCOMPARE(m_io->errors,
+             QStringList{"Колчиество открывающих и закрывающих скобок должно быть одинаково! Проверьте фильтры."});
+    QCOMPARE(m_grid->MainRecordset()->adCount(), 0);
+    QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 0 (отфильтровано)"));
+}
+
+void TestMyGrid::failingQueryIsQuiet()
+{
+    // Before any database is open a refresh lists nothing.
+    m_grid->Refresh();
+    QCOMPARE(m_grid->MainGrid()->model()->rowCount(), 0);
+    QCOMPARE(m_grid->filterList()->model()->rowCount(), 0);
+    QCOMPARE(m_io->statusHistory.last(), QStringLiteral("Готово"));
+
+    open();
+    m_grid->setOrderByProvider([] { return QStringLiteral("NoSuchColumn, ID"); });
+    m_grid->Refresh();
+    QVERIFY(!m_grid->MainRecordset()->isOpen());
+    QCOMPARE(m_grid->MainGrid()->model()->rowCount(), 0);
+    QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 120")); // kept
+    QVERIFY(m_io->errors.isEmpty());
+    QCOMPARE(m_io->statusHistory.last(), QStringLiteral("Готово"));
+}
+
+void TestMyGrid::missingColumnsAreLeftOut()
+{
+    open(QStringLiteral("ALTER TABLE tblAd DROP COLUMN Phone2District;"
+                        "ALTER TABLE tblAd ADD COLUMN UDF1 REAL;"
+                        "INSERT INTO tblSettings VALUES ('UDF1', 'Моя цена');"));
+    const QStringList captions = m_grid->catalogue().captions();
+    QVERIFY(!captions.contains(QStringLiteral("Район телефона 2")));
+    QCOMPARE(captions.last(), QStringLiteral("Моя цена"));
+    QCOMPARE(m_grid->MainGrid()->model()->headerData(captions.size() - 1, Qt::Horizontal).toString(),
+             QStringLiteral("Моя цена"));
+    QCOMPARE(m_grid->filterDelegate()->fieldList(), captions);
+    QVERIFY(m_io->errors.isEmpty());
+
+    // A field added while open appears on the next refresh.
+    QSignalSpy columns(m_grid, &MyGrid::columnsChanged);
+    QVERIFY(execOnFile(m_path, QStringLiteral("ALTER TABLE tblAd ADD COLUMN UDF2 INTEGER NOT NULL DEFAULT 0")).isEmpty());
+    m_grid->Refresh();
+    QCOMPARE(columns.count(), 1);
+    QCOMPARE(m_grid->catalogue().columns().last().Kind, ColumnKind::YesNo);
+}
+
+void TestMyGrid::favouritesFollowTheColumn()
+{
+    open();
+    AdTableModel* model = m_grid->MainRecordset();
+    const int fav = model->catalogue().indexOfDataField(QStringLiteral("Favorites"));
+    QVERIFY(model->favoritesHighlight());
+    QCOMPARE(model->index(3, 1).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(0, 0, 255));
+    m_grid->setAdColumnVisible(fav, false);
+    QVERIFY(!model->index(3, 1).data(Qt::ForegroundRole).isValid());
+    m_grid->setAdColumnVisible(fav, true);
+    QVERIFY(model->index(3, 1).data(Qt::ForegroundRole).isValid());
+    // A refresh keeps what the user hid and how wide he made the columns.
+    m_grid->setAdColumnVisible(fav, false);
+    m_grid->MainGrid()->setColumnWidth(1, 333);
+    m_grid->Refresh();
+    QVERIFY(m_grid->MainGrid()->isColumnHidden(fav));
+    QCOMPARE(m_grid->MainGrid()->columnWidth(1), 333);
+    QVERIFY(!model->favoritesHighlight());
+    // ID stays shown.
+    m_grid->setAdColumnVisible(0, false);
+    QVERIFY(!m_grid->MainGrid()->isColumnHidden(0));
+}
+
+void TestMyGrid::filterCursorRules()
+{
+    open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Conj, Field, Op, Value) VALUES "
+                        "(-1, 'AND', 'Цена', '<', '5000'), (-1, 'OR', 'Цена', '>', '100000');"));
+    QTableView* list = m_grid->filterList();
+    FilterListModel* model = m_grid->filterModel();
+    QCOMPARE(list->currentIndex(), model->index(0, FilterListModel::ColField)); // bound: on Field
+    QVERIFY(list->isColumnHidden(FilterListModel::ColID));
+
+    // The check box never keeps the cursor: back to Conj where allowed, else Field.
+    list->setCurrentIndex(model->index(1, FilterListModel::ColConj));
+    list->setCurrentIndex(model->index(1, FilterListModel::ColTurnOn));
+    QCOMPARE(list->currentIndex(), model->index(1, FilterListModel::ColConj));
+    list->setCurrentIndex(model->index(1, FilterListModel::ColOp));
+    list->setCurrentIndex(model->index(1, FilterListModel::ColTurnOn));
+    QCOMPARE(list->currentIndex(), model->index(1, FilterListModel::ColField));
+    list->setCurrentIndex(model->index(0, FilterListModel::ColTurnOn));
+    QCOMPARE(list->currentIndex(), model->index(0, FilterListModel::ColField));
+    QVERIFY(!(model->flags(model->index(0, FilterListModel::ColConj)) & Qt::ItemIsEnabled));
+
+    // Entering Value opens its editor.
+    list->setCurrentIndex(model->index(1, FilterListModel::ColValue));
+    QVERIFY(hasEditor(list));
+    // Esc on the empty line goes back to the last row, from the list or from an editor.
+    list->setCurrentIndex(model->index(2, FilterListModel::ColField));
+    QTest::keyClick(list, Qt::Key_Escape);
+    QCOMPARE(list->currentIndex().row(), 1);
+    list->setCurrentIndex(model->index(2, FilterListModel::ColValue));
+    QVERIFY(hasEditor(list));
+    QWidget* editor = nullptr;
+    for (QWidget* w : list->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisible())
+            editor = w;
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_COMPARE(list->currentIndex().row(), 1);
+    QCOMPARE(model->filterCount(), 2);
+}
+
+void TestMyGrid::valueChoices()
+{
+    open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES "
+                        "(-1, 'Марка авто', '=', ''), (-1, 'Металлик', '=', ''), "
+                        "(-1, 'Полный текст объявления', '=', ''), (-1, 'ID', '=', '');"));
+    FilterItemDelegate* d = m_grid->filterDelegate();
+    FilterListModel* model = m_grid->filterModel();
+    auto at = [&](int row) { return model->index(row, FilterListModel::ColValue); };
+    QCOMPARE(d->valueList(at(0)).value_or(QStringList{"none"}), (QStringList{"Opel", "ВАЗ 2107"}));
+    QCOMPARE(d->valueList(at(1)).value_or(QStringList{"none"}), (QStringList{"Да", "Нет"}));
+    QVERIFY(!d->valueList(at(2)));
+    QVERIFY(!d->valueList(at(3)));
+    QCOMPARE(d->operatorList(model->index(1, FilterListModel::ColOp)), (QStringList{"=", "<>"}));
+}
+
+void TestMyGrid::filterCommands()
+{
+    open();
+    FilterListModel* model = m_grid->filterModel();
+    QTableView* list = m_grid->filterList();
+    for (int i = 0; i < 4; ++i)
+        QTest::mouseClick(m_grid->findChild<QToolButton*>(QStringLiteral("cmdAddFilter")), Qt::LeftButton);
+    QCOMPARE(model->filterCount(), 4);
+    QCOMPARE(list->currentIndex(), model->index(3, FilterListModel::ColField));
+    QVERIFY(hasEditor(list));
+    const qint64 kept1 = model->idAt(0), kept2 = model->idAt(3);
+
+    // Two lines picked with the record selectors go at once.
+    QHeaderView* selectors = list->verticalHeader();
+    QTest::mouseClick(selectors->viewport(), Qt::LeftButton, {}, QPoint(5, selectors->sectionViewportPosition(1) + 3));
+    QTest::mouseClick(selectors->viewport(), Qt::LeftButton, {}, QPoint(5, selectors->sectionViewportPosition(2) + 3));
+    QCOMPARE(list->selectionModel()->selectedRows().size(), 2);
+    m_grid->runCommand(MyGrid::CmdDeleteFilter);
+    QCOMPARE(model->filterCount(), 2);
+    QCOMPARE(model->idAt(0), kept1);
+    QCOMPARE(model->idAt(1), kept2);
+
+    // Nothing selected, cursor in Value: the current row goes, not its value.
+    list->setCurrentIndex(model->index(1, FilterListModel::ColValue));
+    m_grid->runCommand(MyGrid::CmdDeleteFilter);
+    QCOMPARE(model->filterCount(), 1);
+    QCOMPARE(model->idAt(0), kept1);
+
+    m_grid->runCommand(MyGrid::CmdAddFilter);
+    m_grid->runCommand(MyGrid::CmdDeleteAllFilters);
+    QCOMPARE(model->filterCount(), 0);
+    QVERIFY(ReadFilterRows(m_db).isEmpty());
+}
+
+void TestMyGrid::deleteKeyNeedsTwoLines()
+{
+    open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES "
+                        "(-1, 'Цена', '=', '1'), (-1, 'Цена', '=', '2');"));
+    QTableView* list = m_grid->filterList();
+    list->selectionModel()->select(m_grid->filterModel()->index(0, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(m_grid->filterModel()->filterCount(), 2);
+    list->selectionModel()->select(m_grid->filterModel()->index(1, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(m_grid->filterModel()->filterCount(), 0);
+}
+
+void TestMyGrid::deleteAllEndsOnReadOnlyFile()
+{
+    QVERIFY(makeDb(m_path, QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES "
+                                          "(-1, 'Цена', '=', '1'), (-1, 'Цена', '=', '2');")));
+    QSqlDatabase ro = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("grid"));
+    ro.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    ro.setDatabaseName(m_path);
+    QVERIFY(ro.open());
+    m_db = ro;
+    m_grid->OpenGrid(m_db);
+    QCOMPARE(m_grid->filterModel()->filterCount(), 2);
+    m_grid->runCommand(MyGrid::CmdDeleteAllFilters); // returns: no endless retry
+    QCOMPARE(m_grid->filterModel()->filterCount(), 2);
+    m_grid->runCommand(MyGrid::CmdAddFilter);
+    QCOMPARE(m_grid->filterModel()->filterCount(), 2);
+    QVERIFY(m_io->errors.isEmpty());
+}
+
+namespace {
+// Opens a header's context menu, hands its items to inspect (which may
+// trigger one), then closes it.
+void withMenu(QHeaderView* header, const std::function<void(QMenu*)>& inspect)
+{
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        seen = true;
+        inspect(menu);
+        menu->close();
+    });
+    emit header->customContextMenuRequested(QPoint(5, 5));
+    QVERIFY(seen);
+}
+} // namespace
+
+void TestMyGrid::columnMenus()
+{
+    open();
+    QTableView* grid = m_grid->MainGrid();
+    const int fav = m_grid->catalogue().indexOfDataField(QStringLiteral("Favorites"));
+    withMenu(m_grid->adHeader(), [&](QMenu* menu) {
+        const QList<QAction*> items = menu->actions();
+        QCOMPARE(items.size(), m_grid->catalogue().size() + 2);
+        QCOMPARE(items.first()->text(), QStringLiteral("ID"));
+        QVERIFY(items.first()->isChecked());
+        QVERIFY(!items.first()->isEnabled());
+        QVERIFY(items.at(items.size() - 2)->isSeparator());
+        QCOMPARE(items.last()->text(), QStringLiteral("Добавить новое поле"));
+        QVERIFY(items.last()->isEnabled()); // opens the add-field dialog
+        items.at(fav)->trigger();
+    });
+    QVERIFY(grid->isColumnHidden(fav));
+    QVERIFY(!m_grid->MainRecordset()->favoritesHighlight());
+
+    int opened = 0;
+    m_grid->setAddFieldAction([&] { ++opened; });
+    withMenu(m_grid->adHeader(), [&](QMenu* menu) {
+        QVERIFY(!menu->actions().at(fav)->isChecked());
+        QVERIFY(menu->actions().last()->isEnabled());
+        menu->actions().last()->trigger();
+    });
+    QCOMPARE(opened, 1);
+
+    // The filter list's menu has no ID item; a choice puts the cursor back on Field.
+    QTableView* list = m_grid->filterList();
+    withMenu(list->horizontalHeader(), [&](QMenu* menu) {
+        QCOMPARE(menu->actions().size(), 7);
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Вкл."));
+        menu->actions().at(FilterListModel::ColRightBracket - 1)->trigger();
+    });
+    QVERIFY(list->isColumnHidden(FilterListModel::ColRightBracket));
+    QCOMPARE(list->currentIndex().column(), int(FilterListModel::ColField));
+}
+
+void TestMyGrid::opensOnTheProgramsDatabase()
+{
+    QVERIFY(makeDb(m_path, QString::fromUtf8(kAds)));
+    QString path = m_path;
+    Db().ConnectToDb(path);
+    QVERIFY(Db().isOpen());
+    m_grid->OpenGrid();
+    QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 120"));
+    QCOMPARE(m_grid->MainRecordset()->index(0, 1).data().toString(), QStringLiteral("ad 1"));
+    m_grid->CloseGrid();
+    QVERIFY(!m_grid->MainRecordset()->isOpen());
+    Db().CloseConnection();
+    QVERIFY(!Db().isOpen());
+    QVERIFY(m_io->errors.isEmpty());
+}
+
+void TestMyGrid::adGridKeysAndEdits()
+{
+    open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES (-1, 'Цена', '<', '5000');"));
+    int deletes = 0;
+    m_grid->setCommand(MyGrid::CmdDelete, [&] { ++deletes; });
+    QTableView* grid = m_grid->MainGrid();
+    AdTableModel* model = m_grid->MainRecordset();
+    grid->setFocus();
+    grid->selectionModel()->select(model->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QCOMPARE(deletes, 0); // one row: the grid's own handling
+    grid->selectionModel()->select(model->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QCOMPARE(deletes, 1);
+    m_grid->toolButton(MyGrid::CmdDelete)->click();
+    QCOMPARE(deletes, 2);
+
+    // A value typed in the filter list and not yet committed survives a refresh.
+    QTableView* list = m_grid->filterList();
+    list->setCurrentIndex(m_grid->filterModel()->index(0, FilterListModel::ColValue));
+    QWidget* editor = nullptr;
+    for (QWidget* w : list->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisible())
+            editor = w;
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClicks(editor, QStringLiteral("0"));
+    m_grid->Refresh();
+    QCOMPARE(m_grid->filterModel()->rows().at(0).Value, QStringLiteral("50000"));
+    QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 49 (отфильтровано)"));
+}
+
+void TestMyGrid::likeOperatorOpensTheTip()
+{
+    open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES "
+                        "(-1, 'Марка авто', 'LIKE', 'ВАЗ*'), (-1, 'Марка авто', '=', 'ВАЗ');"));
+    QList<QPoint> tips;
+    m_grid->setLikeTipHandler([&](const QPoint& p) { tips << p; });
+    QTableView* list = m_grid->filterList();
+    auto hover = [&](int row, int column) {
+        const QRect cell = list->visualRect(m_grid->filterModel()->index(row, column));
+        QHelpEvent e(QEvent::ToolTip, cell.center(), list->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(list->viewport(), &e);
+    };
+    hover(0, FilterListModel::ColOp);
+    QCOMPARE(tips.size(), 1);
+    hover(1, FilterListModel::ColOp);
+    hover(0, FilterListModel::ColValue);
+    QCOMPARE(tips.size(), 1);
+    hover(1, FilterListModel::ColOp);
+    // Further down the list, further down the screen.
+    QVERIFY(m_grid->filterModel()->setData(m_grid->filterModel()->index(1, FilterListModel::ColOp),
+                                           QStringLiteral("NOT LIKE")));
+    hover(1, FilterListModel::ColOp);
+    QCOMPARE(tips.size(), 2);
+    QCOMPARE(tips.at(0).x(), tips.at(1).x());
+    QVERIFY(tips.at(1).y() > tips.at(0).y());
+}
+
+QTEST_MAIN(TestMyGrid)
+#include "tst_mygrid.moc"
