@@ -66,10 +66,23 @@ GridCommands::GridCommands(MyGrid* grid) : QObject(grid), m_grid(grid)
     grid->setCommand(MyGrid::CmdPrint, [this] { PrintAds(); });
     grid->setCommand(MyGrid::CmdExport, [this] { Export(); });
 
+    // The divider's limits: the filter list keeps at least 1680 - 720 twips
+    // and the ad pane at least 500.
+    if (QSplitter* divider = grid->divider(); divider && divider->count() == 2) {
+        divider->widget(0)->setMinimumHeight(static_cast<int>((1680 - 720) / kTwipsPerPx));
+        divider->widget(1)->setMinimumHeight(static_cast<int>(500 / kTwipsPerPx));
+    }
+
     QHeaderView* header = grid->adHeader();
     header->setSectionsClickable(true);
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
         headerClicked(column, QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
+    });
+    connect(grid, &MyGrid::refreshed, this, [this] {
+        try {
+            mergePhoneCells();
+        } catch (const std::exception&) {
+        }
     });
     // Shift is let go wherever the focus is: watch every key release.
     qApp->installEventFilter(this);
@@ -444,4 +457,32 @@ void GridCommands::showLikeTip(const QPoint& screenPx)
     if (!m_tip)
         m_tip = new frmLikeTip(m_grid->window());
     m_tip->FormOpen(qRound(screenPx.x() * kTwipsPerPx), qRound(screenPx.y() * kTwipsPerPx), m_grid->window());
+}
+
+void GridCommands::mergePhoneCells()
+{
+    QTableView* view = m_grid->MainGrid();
+    view->clearSpans();
+    const QString field = m_sort.mergedField();
+    AdTableModel* model = m_grid->MainRecordset();
+    const int column = m_grid->catalogue().indexOfDataField(field);
+    if (field.isEmpty() || column < 0 || model->adCount() < 2)
+        return;
+    // Sorted by a phone number: equal numbers in neighbouring rows look like one cell.
+    AdQuery q;
+    q.columns = {{field, field, CellFormat::Text}};
+    for (int r = 0; r < model->adCount(); ++r)
+        q.ids << model->idAt(r);
+    QStringList values;
+    if (!ReadAdRows(m_grid->connection(), q, [&values](const QStringList& row) { values << row.at(0); return true; },
+                    nullptr))
+        return;
+    int start = 0;
+    for (int r = 1; r <= values.size(); ++r) {
+        if (r < values.size() && values.at(r) == values.at(start))
+            continue;
+        if (r - start > 1 && !values.at(start).isEmpty())
+            view->setSpan(start, column, r - start, 1);
+        start = r;
+    }
 }

@@ -60,6 +60,7 @@ private:
     void restoreLayout();
     void saveLayout();
     void showLikeTip(const QPoint& screenPx);
+    void mergePhoneCells();
 
     MyGrid* m_grid;
     SortOrder m_sort;

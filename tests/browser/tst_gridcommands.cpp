@@ -122,6 +122,18 @@ private slots:
         QVERIFY(!model()->headerIcon(price).isNull());
     }
 
+    void phoneCellsMergedOnlyWhenSortedByThem()
+    {
+        const int phone = column(QStringLiteral("Phone1"));
+        commands()->headerClicked(phone, false);
+        QCOMPARE(ids(), (QList<qint64>{1, 2, 3, 4, 5}));
+        QCOMPARE(m_grid->MainGrid()->rowSpan(1, phone), 2); // ads 2 and 3 share '2'
+        QCOMPARE(m_grid->MainGrid()->rowSpan(0, phone), 1);
+        commands()->headerClicked(column(QStringLiteral("Price")), false);
+        QCOMPARE(m_grid->MainGrid()->rowSpan(0, phone), 1);
+        QCOMPARE(m_grid->MainGrid()->rowSpan(1, phone), 1);
+    }
+
     void shiftSortAppliedOnRelease()
     {
         QSignalSpy refreshed(m_grid.get(), &MyGrid::refreshed);
