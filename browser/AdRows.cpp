@@ -14,6 +14,21 @@ QString QuoteIdentifier(const QString& name)
     return QLatin1Char('"') + n + QLatin1Char('"');
 }
 
+namespace {
+
+// "YYYY-MM-DD" at the start, as the database stores dates.
+bool isIsoDate(const QString& s)
+{
+    if (s.size() < 10 || s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-'))
+        return false;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (!s.at(i).isDigit())
+            return false;
+    return true;
+}
+
+} // namespace
+
 QString FormatCell(const QVariant& value, CellFormat format)
 {
     if (value.isNull())
@@ -32,11 +47,16 @@ QString FormatCell(const QVariant& value, CellFormat format)
     }
     case CellFormat::Date: {
         const QString s = value.toString();
+        if (isIsoDate(s))
+            return s.mid(8, 2) + QLatin1Char('.') + s.mid(5, 2) + QLatin1Char('.') + s.left(4);
         const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
         return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : s;
     }
     case CellFormat::DateTime: {
         const QString s = value.toString();
+        if (s.size() >= 16 && isIsoDate(s) && s.at(10) == QLatin1Char(' ') && s.at(13) == QLatin1Char(':'))
+            return s.mid(8, 2) + QLatin1Char('.') + s.mid(5, 2) + QLatin1Char('.') + s.left(4) + QLatin1Char(' ') +
+                   s.mid(11, 5);
         QDateTime t = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (!t.isValid())
             t = QDateTime(QDate::fromString(s.left(10), Qt::ISODate), QTime(0, 0));
