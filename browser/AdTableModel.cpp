@@ -93,6 +93,8 @@ bool AdTableModel::requery(const QString& where, const QString& orderBy, QString
     m_ids.clear();
     m_pages.clear();
     m_open = false;
+    m_where = where;
+    m_orderBy = orderBy;
     QString sql = QStringLiteral("SELECT ID FROM tblAd");
     if (!where.isEmpty())
         sql += QLatin1String(" WHERE ") + where;

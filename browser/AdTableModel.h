@@ -43,6 +43,10 @@ public:
     // No rows and no new line until the next requery; holds nothing open.
     void close();
     bool isOpen() const { return m_open; }
+    // The condition and order of the last requery (for statements that read
+    // the same ads, such as print and export).
+    QString where() const { return m_where; }
+    QString orderBy() const { return m_orderBy; }
     quint64 generation() const { return m_generation; }
 
     // Number of ads listed (the new line not counted).
@@ -120,6 +124,8 @@ private:
     mutable int m_pageReads = 0;
     quint64 m_generation = 0;
     bool m_open = false;
+    QString m_where;
+    QString m_orderBy;
     bool m_favoritesHighlight = false;
     int m_favoritesColumn = -1;
     int m_colorExampleColumn = -1;

@@ -56,7 +56,10 @@ std::optional<QStringList> FilterItemDelegate::valueList(const QModelIndex& inde
     const QString f = SqlColumnName(column->DataField);
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (q.exec(QLatin1String("SELECT DISTINCT ") + f + QLatin1String(" FROM tblAd ORDER BY ") + f)) {
+    // A column of a million telephone numbers would fill the list with a million
+    // items: the list offers the first ones, typing stays free.
+    if (q.exec(QLatin1String("SELECT DISTINCT ") + f + QLatin1String(" FROM tblAd ORDER BY ") + f
+               + QLatin1String(" LIMIT ") + QString::number(kMaxValueChoices))) {
         const QLocale locale;
         while (q.next())
             items << AdTableModel::displayText(*column, q.value(0), locale);

@@ -18,6 +18,9 @@ class FilterItemDelegate : public AdItemDelegate
 {
     Q_OBJECT
 public:
+    // At most this many stored values are offered in a Value list.
+    static constexpr int kMaxValueChoices = 1000;
+
     explicit FilterItemDelegate(QObject* parent = nullptr);
 
     // The Field choices (FillFieldList).
@@ -32,7 +35,8 @@ public:
     // The operator choices for a line (BuildOperatorList); the last list
     // when the line names no known column.
     QStringList operatorList(const QModelIndex& index) const;
-    // The value choices for a line; nothing (a plain text cell) for ID, Ad
+    // The value choices for a line (distinct stored values in ascending
+    // order, at most kMaxValueChoices); nothing (a plain text cell) for ID, Ad
     // or an empty Field.
     std::optional<QStringList> valueList(const QModelIndex& index) const;
 

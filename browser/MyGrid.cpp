@@ -45,7 +45,7 @@ public:
             return;
         const auto children = viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
         for (QWidget* w : children) {
-            if (w->isVisible() && w->isWindow() == false && w->focusProxy() != this) {
+            if (w->isVisible() && !w->isWindow()) {
                 commitData(w);
                 closeEditor(w, QAbstractItemDelegate::NoHint);
                 break;
@@ -268,9 +268,10 @@ void MyGrid::OpenGrid(const QSqlDatabase& con)
         m_filterModel->setDatabase(con);
         m_filterDelegate->setDatabase(con);
         // Bind the filter list; the cursor goes onto the Field cell.
-        m_filterModel->setCatalogue(AdCatalogue::fromDatabase(con));
+        const AdCatalogue catalogue = AdCatalogue::fromDatabase(con);
+        m_filterModel->setCatalogue(catalogue);
         requeryFilters();
-        applyCatalogue(AdCatalogue::fromDatabase(con));
+        applyCatalogue(catalogue);
         if (m_restoreLayout)
             m_restoreLayout();
         Refresh(QStringLiteral("Обновление..."));
@@ -282,14 +283,14 @@ void MyGrid::OpenGrid(const QSqlDatabase& con)
 
 void MyGrid::CloseGrid()
 {
+    // A cell still being edited is written before the connection goes.
+    commitPendingEdits();
     try {
         if (m_saveLayout && m_con.isValid())
             m_saveLayout();
     } catch (const std::exception&) {
         // closing goes on whatever the layout did
     }
-    m_adGrid->closePersistentEditor(m_adGrid->currentIndex());
-    m_filterList->closePersistentEditor(m_filterList->currentIndex());
     m_adModel->setDatabase(QSqlDatabase());
     m_filterModel->setDatabase(QSqlDatabase());
     m_filterDelegate->setDatabase(QSqlDatabase());

@@ -63,6 +63,7 @@ int ConditionCommand::execute(const QStringList& args, CliStreams& streams)
                 if (cond.status == FilterCondition::Status::UnknownField)
                     streams.err << "a filter row names no column: the list is not filtered\n";
                 streams.out << cond.where() << "\n";
+                streams.out.flush(); // the condition before the count on a shared terminal
                 QSqlQuery q(db);
                 QString sql = QStringLiteral("SELECT COUNT(1) FROM tblAd");
                 if (!cond.where().isEmpty())

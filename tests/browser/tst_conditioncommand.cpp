@@ -73,6 +73,17 @@ void TestConditionCommand::runsTheRealTool()
     QVERIFY(p.waitForFinished(30000));
     QVERIFY(p.exitCode() != 0);
     QVERIFY(!p.readAllStandardError().isEmpty());
+
+    // A file that is no database of ours is refused with a reason.
+    const QString text = dir.filePath(QStringLiteral("notes.sqlite"));
+    writeBytes(text, QByteArrayLiteral("just some notes\n"));
+    QString in, o, e;
+    QTextStream sin(&in), sout(&o), serr(&e);
+    CliStreams streams{sin, sout, serr};
+    QCOMPARE(RunCli({QStringLiteral("karvista-cli"), QStringLiteral("condition"), QStringLiteral("--db"), text}, streams),
+             2);
+    QVERIFY(o.isEmpty());
+    QVERIFY(e.startsWith(QStringLiteral("condition: ")));
 }
 
 QTEST_GUILESS_MAIN(TestConditionCommand)

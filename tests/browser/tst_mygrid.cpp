@@ -14,7 +14,10 @@
 #include <QHelpEvent>
 #include <QMenu>
 #include <QTimer>
+#include <QToolTip>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -39,6 +42,7 @@ private slots:
     void columnMenus();
     void opensOnTheProgramsDatabase();
     void adGridKeysAndEdits();
+    void cellTipsOnlyWhenCut();
     void likeOperatorOpensTheTip();
 
 private:
@@ -108,6 +112,8 @@ void TestMyGrid::countLabelWithAndWithoutFilter()
     QTest::mouseClick(m_grid->findChild<QToolButton*>(QStringLiteral("cmdRefresh")), Qt::LeftButton);
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 15 (отфильтровано)"));
     QCOMPARE(m_grid->MainRecordset()->adCount(), 15);
+    QCOMPARE(m_grid->MainRecordset()->where(), QStringLiteral("Price < 16000"));
+    QCOMPARE(m_grid->MainRecordset()->orderBy(), QStringLiteral("ID"));
     QCOMPARE(m_grid->filterModel()->filterCount(), 1);
 
     // Deleting through the grid recounts.
@@ -240,6 +246,14 @@ void TestMyGrid::valueChoices()
     QVERIFY(!d->valueList(at(2)));
     QVERIFY(!d->valueList(at(3)));
     QCOMPARE(d->operatorList(model->index(1, FilterListModel::ColOp)), (QStringList{"=", "<>"}));
+    // A column of many distinct values offers only the first ones.
+    QVERIFY(execOnFile(m_path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                              "WHERE i < 1500) INSERT INTO tblAd (Ad, Model) "
+                                              "SELECT 'more ' || i, printf('M%04d', i) FROM n"))
+                .isEmpty());
+    const QStringList many = d->valueList(at(0)).value_or(QStringList());
+    QCOMPARE(many.size(), FilterItemDelegate::kMaxValueChoices);
+    QCOMPARE(many.first(), QStringLiteral("M0001"));
 }
 
 void TestMyGrid::filterCommands()
@@ -376,8 +390,23 @@ void TestMyGrid::opensOnTheProgramsDatabase()
     m_grid->OpenGrid();
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 120"));
     QCOMPARE(m_grid->MainRecordset()->index(0, 1).data().toString(), QStringLiteral("ad 1"));
+    // A note still in its editor is saved by closing.
+    QTableView* grid = m_grid->MainGrid();
+    const int notes = m_grid->catalogue().indexOfDataField(QStringLiteral("UserNotes"));
+    grid->setCurrentIndex(m_grid->MainRecordset()->index(0, notes));
+    grid->edit(grid->currentIndex());
+    QWidget* editor = nullptr;
+    for (QWidget* w : grid->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisible())
+            editor = w;
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    QVERIFY(line);
+    line->setText(QStringLiteral("звонить вечером"));
     m_grid->CloseGrid();
     QVERIFY(!m_grid->MainRecordset()->isOpen());
+    QSqlQuery q(Db().Con());
+    QVERIFY(q.exec(QStringLiteral("SELECT UserNotes FROM tblAd WHERE ID = 1")) && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("звонить вечером"));
     Db().CloseConnection();
     QVERIFY(!Db().isOpen());
     QVERIFY(m_io->errors.isEmpty());
@@ -413,6 +442,41 @@ void TestMyGrid::adGridKeysAndEdits()
     m_grid->Refresh();
     QCOMPARE(m_grid->filterModel()->rows().at(0).Value, QStringLiteral("50000"));
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 49 (отфильтровано)"));
+
+    // Typing on the empty line at the bottom stores a new ad and counts it.
+    const QModelIndex fresh = model->index(model->adCount(), 1);
+    grid->setCurrentIndex(fresh);
+    grid->edit(fresh);
+    QLineEdit* line = nullptr;
+    for (QWidget* w : grid->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisible())
+            line = qobject_cast<QLineEdit*>(w);
+    QVERIFY(line);
+    QCOMPARE(line->maxLength(), 255);
+    line->setText(QStringLiteral("Новое объявление"));
+    QTest::keyClick(line, Qt::Key_Return);
+    QTRY_COMPARE(model->adCount(), 50);
+    QCOMPARE(model->index(49, 1).data().toString(), QStringLiteral("Новое объявление"));
+    QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 50 (отфильтровано)"));
+}
+
+void TestMyGrid::cellTipsOnlyWhenCut()
+{
+    const QString longText = QStringLiteral("Продаю ВАЗ 2107 1998 г.в., пробег 120 тыс. км, цвет синий, "
+                                            "гаражное хранение, один хозяин, торг у машины");
+    open(QStringLiteral("UPDATE tblAd SET Ad = '%1' WHERE ID = 1;").arg(longText));
+    QTableView* grid = m_grid->MainGrid();
+    grid->setColumnWidth(1, 120);
+    auto hover = [&](int row, int column) {
+        const QRect cell = grid->visualRect(m_grid->MainRecordset()->index(row, column));
+        QHelpEvent e(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(grid->viewport(), &e);
+    };
+    hover(0, 1);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), longText);
+    hover(1, 1); // "ad 2" fits
+    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 void TestMyGrid::likeOperatorOpensTheTip()
