@@ -279,6 +279,8 @@ void CDb::CreateNewDb()
             execOrThrow(q, QStringLiteral("VACUUM"));
         }
         CloseDbConnection(copyName);
+        if (QFileInfo::exists(chosen))
+            QFile::setPermissions(scratch, QFile::permissions(chosen));
         // Replaces a file the user chose to overwrite in one step.
         if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(chosen).constData()) != 0)
             throw KvError(QStringLiteral("Не удалось записать ") + chosen + QStringLiteral(": ") +
@@ -345,9 +347,12 @@ void CDb::ClearAnalysisFields(const QString& sWhere)
     ShowStatus(QStringLiteral("Очишаем вычисляемые поля..."), 1);
     QStringList sets;
     for (const TableColumn& c : TableColumns(Con(), QStringLiteral("tblAd"))) {
-        if (IsNeverTouchedColumn(c.name) || c.name == QLatin1String("Price") || c.name == QLatin1String("PriceCurrency"))
+        if (IsNeverTouchedColumn(c.name) || c.name == QLatin1String("Price") ||
+            c.name == QLatin1String("PriceCurrency"))
             continue;
-        const char* value = c.kind == TableColumn::Kind::YesNo ? "0" : c.kind == TableColumn::Kind::Text ? "''" : "NULL";
+        const char* value = c.kind == TableColumn::Kind::YesNo  ? "0"
+                            : c.kind == TableColumn::Kind::Text ? "''"
+                                                                : "NULL";
         sets << SqlName(c.name) + QLatin1Char('=') + QLatin1String(value);
     }
     const QString where = sWhere.isEmpty() ? QString() : QStringLiteral(" WHERE ") + sWhere;

@@ -251,8 +251,11 @@ private slots:
         QString name = m_path;
         Db().ConnectToDb(name);
         const QString ad = QStringLiteral("Продаю ВАЗ; 'дешево'\" -- DROP TABLE tblAd");
-        QVERIFY(!GetScalar(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper) VALUES (?, ?)"), {ad, QString()}).isValid());
-        QCOMPARE(GetScalar(QStringLiteral("SELECT Ad FROM tblAd WHERE Ad LIKE ?"), {QStringLiteral("%ваз%")}).toString(), ad);
+        QVERIFY(
+            !GetScalar(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper) VALUES (?, ?)"), {ad, QString()}).isValid());
+        QCOMPARE(
+            GetScalar(QStringLiteral("SELECT Ad FROM tblAd WHERE Ad LIKE ?"), {QStringLiteral("%ваз%")}).toString(),
+            ad);
         QVERIFY(GetScalar(QStringLiteral("SELECT Newspaper FROM tblAd")).isNull());
         QVERIFY(!GetScalar(QStringLiteral("SELECT Ad FROM tblAd WHERE 0")).isValid());
         QCOMPARE(Db().CountTotalAds(), 1);
@@ -261,6 +264,9 @@ private slots:
         GetScalar(QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('')"));
         GetScalar(QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('')"));
         QCOMPARE(Db().CountTotalAds(), 3);
+        // A literal, where a condition must be text, keeps every character.
+        for (const QString& text : {QStringLiteral("It's a \"deal\""), QStringLiteral("''"), QStringLiteral("a'; --")})
+            QCOMPARE(GetScalar(QStringLiteral("SELECT ") + SqlText(text)).toString(), text);
         QVERIFY_THROWS_EXCEPTION(KvError, GetScalar(QStringLiteral("SELECT nothing FROM nowhere")));
         Db().CloseConnection();
         QVERIFY_THROWS_EXCEPTION(KvError, GetScalar(QStringLiteral("SELECT 1")));
