@@ -1,4 +1,5 @@
 #include "cli/CliCommand.h"
+#include "cli/AnalyseCommand.h"
 #include "cli/ClearCommand.h"
 #include "cli/CompactCommand.h"
 #include "cli/ConditionCommand.h"
@@ -10,6 +11,7 @@
 std::vector<std::unique_ptr<CliCommand>> AllCliCommands()
 {
     std::vector<std::unique_ptr<CliCommand>> list;
+    list.push_back(std::make_unique<AnalyseCommand>());
     list.push_back(std::make_unique<UpdateCommand>());
     list.push_back(std::make_unique<ClearCommand>());
     list.push_back(std::make_unique<CompactCommand>());
