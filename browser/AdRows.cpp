@@ -71,8 +71,8 @@ QString FormatCell(const QVariant& value, CellFormat format)
     return value.toString();
 }
 
-bool ReadAdRows(const QSqlDatabase& db, const AdQuery& query,
-                const std::function<bool(const QStringList&)>& onRow, QString* error)
+bool ReadAdRows(const QSqlDatabase& db, const AdQuery& query, const std::function<bool(const QStringList&)>& onRow,
+                QString* error)
 {
     if (query.columns.isEmpty()) {
         if (error)

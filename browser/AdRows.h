@@ -9,8 +9,7 @@
 #include <functional>
 
 // How a column's stored value is written for a reader: as the ad grid shows it.
-enum class CellFormat
-{
+enum class CellFormat {
     Text,
     Number,
     Date,     // stored "YYYY-MM-DD", shown dd.MM.yyyy
@@ -46,5 +45,5 @@ QString FormatCell(const QVariant& value, CellFormat format);
 
 // Runs the query and hands every row, formatted, to onRow (which returns false
 // to stop). Returns false with *error filled when the statement fails.
-bool ReadAdRows(const QSqlDatabase& db, const AdQuery& query,
-                const std::function<bool(const QStringList&)>& onRow, QString* error);
+bool ReadAdRows(const QSqlDatabase& db, const AdQuery& query, const std::function<bool(const QStringList&)>& onRow,
+                QString* error);

@@ -51,7 +51,8 @@ bool ExportAdsCsv(QIODevice* device, const QSqlDatabase& db, const AdQuery& quer
         return false;
     }
     QString readError;
-    const bool read = ReadAdRows(db, query, [&](const QStringList& row) { return w.writeRow(row); }, &readError);
+    const bool read = ReadAdRows(
+        db, query, [&](const QStringList& row) { return w.writeRow(row); }, &readError);
     if (!w.errorString().isEmpty()) {
         if (error)
             *error = w.errorString();

@@ -10,7 +10,7 @@ struct FindOptions
 {
     bool wholeField = false; // the value equals the text, or the mask matches all of it
     bool matchCase = false;
-    bool useMask = false;    // the text is a wildcard pattern
+    bool useMask = false; // the text is a wildcard pattern
     bool upwards = false;
 };
 

@@ -110,8 +110,7 @@ frmLikeTip* GridCommands::likeTip() const
 
 bool GridCommands::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyRelease && m_multiSort &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift) {
+    if (event->type() == QEvent::KeyRelease && m_multiSort && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift) {
         try {
             shiftReleased();
         } catch (const std::exception&) {
@@ -353,11 +352,21 @@ AdQuery GridCommands::shownRows(int* selected) const
         const AdColumn& col = cat.at(c);
         CellFormat f = CellFormat::Text;
         switch (col.Kind) {
-        case ColumnKind::Text: f = CellFormat::Text; break;
-        case ColumnKind::Number: f = CellFormat::Number; break;
-        case ColumnKind::Date: f = CellFormat::Date; break;
-        case ColumnKind::DateTime: f = CellFormat::DateTime; break;
-        case ColumnKind::YesNo: f = CellFormat::YesNo; break;
+        case ColumnKind::Text:
+            f = CellFormat::Text;
+            break;
+        case ColumnKind::Number:
+            f = CellFormat::Number;
+            break;
+        case ColumnKind::Date:
+            f = CellFormat::Date;
+            break;
+        case ColumnKind::DateTime:
+            f = CellFormat::DateTime;
+            break;
+        case ColumnKind::YesNo:
+            f = CellFormat::YesNo;
+            break;
         }
         q.columns.append({col.Caption, col.DataField, f});
     }
@@ -407,8 +416,9 @@ void GridCommands::PrintAds()
 
 void GridCommands::Export()
 {
-    const QString name = GetFileName(Db().DbName().isEmpty() ? m_grid->connection().databaseName() : Db().DbName(),
-                                     false) + QStringLiteral(".csv");
+    const QString name =
+        GetFileName(Db().DbName().isEmpty() ? m_grid->connection().databaseName() : Db().DbName(), false) +
+        QStringLiteral(".csv");
     const QString path =
         userIo().saveFileName(QStringLiteral("Экспорт"), QDir(QCoreApplication::applicationDirPath()).filePath(name),
                               QStringLiteral("Comma-Separated Values files (*.csv);;All Files (*.*)"));
@@ -474,8 +484,13 @@ void GridCommands::mergePhoneCells()
     for (int r = 0; r < model->adCount(); ++r)
         q.ids << model->idAt(r);
     QStringList values;
-    if (!ReadAdRows(m_grid->connection(), q, [&values](const QStringList& row) { values << row.at(0); return true; },
-                    nullptr))
+    if (!ReadAdRows(
+            m_grid->connection(), q,
+            [&values](const QStringList& row) {
+                values << row.at(0);
+                return true;
+            },
+            nullptr))
         return;
     int start = 0;
     for (int r = 1; r <= values.size(); ++r) {

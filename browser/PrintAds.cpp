@@ -39,11 +39,11 @@ struct AdReport::Metrics
 {
     QRectF page; // the printable area, in device pixels from its own top left
     QFont headingFont, headFont, bodyFont, footerFont;
-    QList<double> x;      // left edge of each column; one more entry for the right edge
-    double pad = 0;       // inner cell margin
-    double headingH = 0;  // the report's heading line
+    QList<double> x;     // left edge of each column; one more entry for the right edge
+    double pad = 0;      // inner cell margin
+    double headingH = 0; // the report's heading line
     double footerH = 0;
-    double headRowH = 0;  // the column headings
+    double headRowH = 0; // the column headings
     QList<double> rowH;
 };
 
@@ -56,11 +56,17 @@ AdReport::AdReport(QString heading, QList<OutColumn> columns, QList<int> widths,
         m_widths << 100;
 }
 
-bool AdReport::fromQuery(const QSqlDatabase& db, const AdQuery& query, const QList<int>& widths,
-                         const QString& heading, AdReport* report, QString* error)
+bool AdReport::fromQuery(const QSqlDatabase& db, const AdQuery& query, const QList<int>& widths, const QString& heading,
+                         AdReport* report, QString* error)
 {
     QList<QStringList> rows;
-    if (!ReadAdRows(db, query, [&rows](const QStringList& r) { rows << r; return true; }, error))
+    if (!ReadAdRows(
+            db, query,
+            [&rows](const QStringList& r) {
+                rows << r;
+                return true;
+            },
+            error))
         return false;
     *report = AdReport(heading, query.columns, widths, std::move(rows));
     return true;
@@ -281,10 +287,10 @@ frmPrintPreview::frmPrintPreview(AdReport report, QWidget* parent)
     QAction* setup = action(QStringLiteral("actPageSetup"), tr("Параметры страницы"), tr("Параметры страницы"),
                             &frmPrintPreview::pageSetup);
     QAction* exit = action(QStringLiteral("actExit"), tr("Выход"), tr("Выход"), &frmPrintPreview::close);
-    QAction* zoomIn = action(QStringLiteral("actZoomIn"), tr("Увеличить"), tr("Увеличить"),
-                             [this] { m_preview->zoomIn(); });
-    QAction* zoomOut = action(QStringLiteral("actZoomOut"), tr("Уменьшить"), tr("Уменьшить"),
-                              [this] { m_preview->zoomOut(); });
+    QAction* zoomIn =
+        action(QStringLiteral("actZoomIn"), tr("Увеличить"), tr("Увеличить"), [this] { m_preview->zoomIn(); });
+    QAction* zoomOut =
+        action(QStringLiteral("actZoomOut"), tr("Уменьшить"), tr("Уменьшить"), [this] { m_preview->zoomOut(); });
     QAction* fit = action(QStringLiteral("actFit"), tr("Уместить в окне"), tr("Уместить в окне"),
                           [this] { m_preview->fitInView(); });
     QAction* firstPage = action(QStringLiteral("actFirstPage"), tr("Первая страница"), tr("Первая страница"),

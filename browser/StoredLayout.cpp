@@ -22,7 +22,8 @@ StoredLayout StoredLayout::load(const SettingStore& store, const QString& prefix
 {
     StoredLayout l;
     l.widths = splitNumbers(store.value(prefix + QLatin1String("ColWidth")));
-    const QStringList vis = store.value(prefix + QLatin1String("ColVisible")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList vis =
+        store.value(prefix + QLatin1String("ColVisible")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString& v : vis)
         l.visible << (v == QLatin1String("1")   ? std::optional<bool>(true)
                       : v == QLatin1String("0") ? std::optional<bool>(false)
@@ -63,7 +64,8 @@ QList<int> StoredLayout::displayedColumns(int columnCount) const
         else
             rest << c;
     }
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.position < b.position; });
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed& a, const Placed& b) { return a.position < b.position; });
     QList<int> out;
     for (const Placed& p : placed)
         out << p.column;

@@ -14,9 +14,9 @@ class SettingStore;
 // that does not read is left out (nullopt) and leaves its column as it is.
 struct StoredLayout
 {
-    QList<std::optional<int>> widths;   // twips
+    QList<std::optional<int>> widths; // twips
     QList<std::optional<bool>> visible;
-    QList<std::optional<int>> order;    // display position per column
+    QList<std::optional<int>> order; // display position per column
 
     static StoredLayout load(const SettingStore& store, const QString& prefix);
     // Writes the three lists (order only when withOrder). Items that are

@@ -70,9 +70,9 @@ QStringList UdfStatements(UdfType type, int n)
     const QString add = QStringLiteral("ALTER TABLE tblAd ADD COLUMN ") + field;
     switch (type) {
     case UdfType::Text:
-        return {add + QStringLiteral(" VARCHAR(255) NOT NULL DEFAULT ''"),
-                QStringLiteral("UPDATE tblAd SET ") + field + QStringLiteral("='' WHERE ") + field +
-                    QStringLiteral(" IS NULL")};
+        return {add + QStringLiteral(" VARCHAR(255) NOT NULL DEFAULT ''"), QStringLiteral("UPDATE tblAd SET ") + field +
+                                                                               QStringLiteral("='' WHERE ") + field +
+                                                                               QStringLiteral(" IS NULL")};
     case UdfType::Number:
         return {add + QStringLiteral(" REAL")};
     case UdfType::YesNo:

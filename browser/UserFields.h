@@ -11,8 +11,7 @@ class SettingStore;
 
 // Columns of the user's own in tblAd: "UDF" + n, their caption in the
 // database's settings under the field's name.
-enum class UdfType
-{
+enum class UdfType {
     Text,
     Number,
     YesNo,

@@ -153,13 +153,11 @@ void frmFind::updateFindButton()
     m_cmdFindNext->setEnabled(!m_cboFindWhat->currentText().isEmpty());
 }
 
-
 void frmFind::setLockForm(bool booVal)
 {
-    const QList<QWidget*> controls = {m_lblFindWhat, m_cboFindWhat, m_label1,         m_cboField,
-                                      m_cmdFindNext, m_cmdCancel,   m_chkWholeWord,   m_chkMatchCase,
-                                      m_chkUseMask,  m_cmdWildcardTip, m_fraDirection, m_optDirUp,
-                                      m_optDirDown};
+    const QList<QWidget*> controls = {m_lblFindWhat,  m_cboFindWhat,  m_label1,       m_cboField,   m_cmdFindNext,
+                                      m_cmdCancel,    m_chkWholeWord, m_chkMatchCase, m_chkUseMask, m_cmdWildcardTip,
+                                      m_fraDirection, m_optDirUp,     m_optDirDown};
     if (booVal) {
         m_enabledState.clear();
         for (QWidget* w : controls)

@@ -18,7 +18,8 @@ int ExportCommand::execute(const QStringList& args, CliStreams& streams)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(description());
-    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("the database file"), QStringLiteral("FILE"));
+    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("the database file"),
+                                      QStringLiteral("FILE"));
     const QCommandLineOption outOption(QStringLiteral("output"),
                                        QStringLiteral("the CSV file to write (standard output when absent)"),
                                        QStringLiteral("FILE"));

@@ -53,7 +53,10 @@ QSqlDatabase benchDb()
                                     QStringLiteral("ВАЗ 2105"), QStringLiteral("УАЗ 469")};
         for (int i = 0; i < kAds; ++i) {
             ins.addBindValue(QStringLiteral("Продаю %1 \"люкс\", %2 г.в., пробег %3 тыс. км, тел. (095) 123-%4")
-                                 .arg(models.at(i % 5)).arg(1980 + i % 25).arg(i % 300).arg(i, 6, 10, QLatin1Char('0')));
+                                 .arg(models.at(i % 5))
+                                 .arg(1980 + i % 25)
+                                 .arg(i % 300)
+                                 .arg(i, 6, 10, QLatin1Char('0')));
             ins.addBindValue(QStringLiteral("2004-05-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')));
             ins.addBindValue(models.at(i % 5));
             ins.addBindValue(500 + (i * 37) % 20000);

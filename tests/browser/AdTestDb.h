@@ -50,7 +50,8 @@ inline bool create(const QSqlDatabase& db, const QStringList& adValueLists)
             return false;
     for (const QString& values : adValueLists)
         if (!exec(db, QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Model, Price, Year, Metallic,"
-                                     " Phone1, AddTime) VALUES (") + values + QLatin1Char(')')))
+                                     " Phone1, AddTime) VALUES (") +
+                          values + QLatin1Char(')')))
             return false;
     return true;
 }

@@ -56,12 +56,13 @@ private slots:
     void init()
     {
         m_db = adtestdb::open(m_dir.filePath(QStringLiteral("ads.sqlite")), QStringLiteral("export"));
-        QVERIFY(adtestdb::create(m_db, {
-            QStringLiteral("'ВАЗ 2106 \"жигули\"', 'Изрук', '2004-05-01', 'ВАЗ 2106', 1500.5, 1995, -1, '', "
-                           "'2004-05-02 10:30:00'"),
-            QStringLiteral("'Ока', 'Шанс', NULL, 'Ока, белая', 900, 2001, 0, NULL, NULL"),
-            QStringLiteral("'Волга', 'Изрук', '2004-04-30', 'ГАЗ 3110', 150000, 2003, 0, NULL, NULL"),
-        }));
+        QVERIFY(adtestdb::create(
+            m_db, {
+                      QStringLiteral("'ВАЗ 2106 \"жигули\"', 'Изрук', '2004-05-01', 'ВАЗ 2106', 1500.5, 1995, -1, '', "
+                                     "'2004-05-02 10:30:00'"),
+                      QStringLiteral("'Ока', 'Шанс', NULL, 'Ока, белая', 900, 2001, 0, NULL, NULL"),
+                      QStringLiteral("'Волга', 'Изрук', '2004-04-30', 'ГАЗ 3110', 150000, 2003, 0, NULL, NULL"),
+                  }));
     }
     void cleanup()
     {
@@ -75,7 +76,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("fields");
         QTest::addColumn<QByteArray>("line");
-        QTest::newRow("plain") << QStringList{QStringLiteral("a"), QStringLiteral("b")} << QByteArray("\"a\", \"b\"\r\n");
+        QTest::newRow("plain") << QStringList{QStringLiteral("a"), QStringLiteral("b")}
+                               << QByteArray("\"a\", \"b\"\r\n");
         QTest::newRow("quote inside value doubled")
             << QStringList{QStringLiteral("12\" диск")} << QByteArray("\"12\"\" диск\"\r\n");
         QTest::newRow("comma and line break stay inside the quotes")
@@ -100,10 +102,12 @@ private slots:
         QVERIFY2(ExportAdsCsvFile(path, m_db, q, &error), qPrintable(error));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray expected = QByteArray("\xEF\xBB\xBF") +
-            QStringLiteral("\"ID\", \"Марка авто\", \"Цена\", \"Дата публикации\", \"Металлик\", \"Время извлечения\"\r\n"
-                           "\"3\", \"ГАЗ 3110\", \"150000\", \"30.04.2004\", \"Нет\", \"\"\r\n"
-                           "\"1\", \"ВАЗ 2106\", \"1500.5\", \"01.05.2004\", \"Да\", \"02.05.2004 10:30\"\r\n")
+        const QByteArray expected =
+            QByteArray("\xEF\xBB\xBF") +
+            QStringLiteral(
+                "\"ID\", \"Марка авто\", \"Цена\", \"Дата публикации\", \"Металлик\", \"Время извлечения\"\r\n"
+                "\"3\", \"ГАЗ 3110\", \"150000\", \"30.04.2004\", \"Нет\", \"\"\r\n"
+                "\"1\", \"ВАЗ 2106\", \"1500.5\", \"01.05.2004\", \"Да\", \"02.05.2004 10:30\"\r\n")
                 .toUtf8();
         QCOMPARE(f.readAll(), expected);
     }

@@ -122,7 +122,8 @@ private slots:
         const QString db = dir.filePath(QStringLiteral("ads.sqlite"));
         QVERIFY(makeDb(db, QString::fromUtf8(kAds) + QString::fromUtf8(kLayout)));
         QProcess p;
-        p.start(QStringLiteral(KARVISTA_BIN_DIR "/karvista-cli"), {QStringLiteral("export"), QStringLiteral("--db"), db});
+        p.start(QStringLiteral(KARVISTA_BIN_DIR "/karvista-cli"),
+                {QStringLiteral("export"), QStringLiteral("--db"), db});
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 0);
         const QByteArray out = p.readAllStandardOutput();

@@ -57,7 +57,8 @@ private slots:
         QTest::addColumn<int>("from");
         QTest::addColumn<bool>("up");
         QTest::addColumn<int>("found");
-        QTest::newRow("question mark taken literally without mask") << "?" << false << false << false << -1 << false << 1;
+        QTest::newRow("question mark taken literally without mask")
+            << "?" << false << false << false << -1 << false << 1;
         QTest::newRow("bracket taken literally without mask") << "[ск" << false << false << false << -1 << false << 6;
         QTest::newRow("substring") << "кр" << false << false << false << -1 << false << 2;
         QTest::newRow("case ignored") << "ВАЗ" << false << false << false << -1 << false << 0;
@@ -135,8 +136,8 @@ private slots:
         mask->setChecked(false);
         QVERIFY(whole->isEnabled());
 
-        for (const QString& text : {QStringLiteral("кр"), QStringLiteral("кр"), QStringLiteral("ока"),
-                                    QStringLiteral("кр")}) {
+        for (const QString& text :
+             {QStringLiteral("кр"), QStringLiteral("кр"), QStringLiteral("ока"), QStringLiteral("кр")}) {
             what->setEditText(text);
             QVERIFY(next->isEnabled());
             QTest::mouseClick(next, Qt::LeftButton);

@@ -159,7 +159,8 @@ private slots:
         QTableView* grid = m_grid->MainGrid();
         grid->setColumnWidth(column(QStringLiteral("Model")), 211);
         m_grid->setAdColumnVisible(column(QStringLiteral("Newspaper")), false);
-        grid->horizontalHeader()->moveSection(grid->horizontalHeader()->visualIndex(column(QStringLiteral("Price"))), 1);
+        grid->horizontalHeader()->moveSection(grid->horizontalHeader()->visualIndex(column(QStringLiteral("Price"))),
+                                              1);
         reopen();
         grid = m_grid->MainGrid();
         QCOMPARE(grid->columnWidth(column(QStringLiteral("Model"))), 211);
@@ -173,7 +174,8 @@ private slots:
     {
         QTableView* grid = m_grid->MainGrid();
         for (int r : {0, 2, 3})
-            grid->selectionModel()->select(model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            grid->selectionModel()->select(model()->index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
         m_io->answers << false;
         m_grid->runCommand(MyGrid::CmdDelete);
         QCOMPARE(m_io->questions.last(), QStringLiteral("Удалить выделенные записи (всего 3)? [default No]"));
@@ -199,10 +201,14 @@ private slots:
 
     void deleteAll()
     {
-        QVERIFY(execOnFile(m_path, QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES (0, 'Цена', '=', '1');")).isEmpty());
+        QVERIFY(execOnFile(
+                    m_path,
+                    QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES (0, 'Цена', '=', '1');"))
+                    .isEmpty());
         m_io->answers << true;
         m_grid->runCommand(MyGrid::CmdDeleteAll);
-        QCOMPARE(m_io->questions.last(), QStringLiteral("Удалить абсолютно все записи таблицы (всего 5)? [default No]"));
+        QCOMPARE(m_io->questions.last(),
+                 QStringLiteral("Удалить абсолютно все записи таблицы (всего 5)? [default No]"));
         QVERIFY(Db().isOpen());
         QCOMPARE(Db().CountTotalAds(), 0);
         QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAdFilters")).toInt(), 0);
@@ -215,7 +221,8 @@ private slots:
         commands()->headerClicked(column(QStringLiteral("Price")), false);
         QTableView* grid = m_grid->MainGrid();
         for (int r : {3, 1})
-            grid->selectionModel()->select(model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            grid->selectionModel()->select(model()->index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
         m_grid->runCommand(MyGrid::CmdPrint);
         frmPrintPreview* preview = commands()->preview();
         QVERIFY(preview);
@@ -260,8 +267,7 @@ private slots:
         QTest::addColumn<QStringList>("operators");
         QTest::addColumn<int>("emptyEquals"); // ads a filter "= (empty)" on the new field keeps
         QTest::newRow("text") << "optTypeText" << int(ColumnKind::Text) << operatorsFor(ColumnKind::Text) << 5;
-        QTest::newRow("number") << "optTypeNumber" << int(ColumnKind::Number) << operatorsFor(ColumnKind::Number)
-                                << 5;
+        QTest::newRow("number") << "optTypeNumber" << int(ColumnKind::Number) << operatorsFor(ColumnKind::Number) << 5;
         QTest::newRow("yes/no") << "optTypeBoolean" << int(ColumnKind::YesNo)
                                 << QStringList{QStringLiteral("="), QStringLiteral("<>")} << 0;
         QTest::newRow("date") << "optTypeDate" << int(ColumnKind::Date) << operatorsFor(ColumnKind::Date) << 5;
@@ -304,7 +310,8 @@ private slots:
         check();
         // A filter row on the new field works like any other.
         QVERIFY(execOnFile(m_path, QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES "
-                                                  "(-1, 'Моё поле', '=', '');")).isEmpty());
+                                                  "(-1, 'Моё поле', '=', '');"))
+                    .isEmpty());
         m_grid->Refresh();
         QCOMPARE(model()->adCount(), emptyEquals);
     }

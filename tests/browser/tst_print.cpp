@@ -61,7 +61,9 @@ private slots:
             if (i % 7 == 0)
                 text += QStringLiteral(", длинный текст: ") + QStringLiteral("пробег небольшой, ").repeated(8);
             ads << QStringLiteral("'%1', 'Изрук', '2004-05-01', 'ВАЗ %2', %3, 2000, 0, '', NULL")
-                       .arg(text).arg(2100 + i).arg(1000 * i);
+                       .arg(text)
+                       .arg(2100 + i)
+                       .arg(1000 * i);
         }
         QVERIFY(adtestdb::create(m_db, ads));
         m_query.columns = {{QStringLiteral("ID"), QStringLiteral("ID"), CellFormat::Number},

@@ -32,21 +32,33 @@ private slots:
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("stores");
         QTest::addColumn<QString>("tags");
-        QTest::newRow("plain click three times") << "Price Price Price" << "Price|Price Desc|Price"
+        QTest::newRow("plain click three times") << "Price Price Price"
+                                                 << "Price|Price Desc|Price"
                                                  << "Price=imgSign";
-        QTest::newRow("plain click moves the sign") << "Price Year" << "Price|Year" << "Year=imgSign";
-        QTest::newRow("shift builds two columns, second flipped")
-            << "+Year +Price +Price ^" << "Year, Price Desc" << "Price=imgSignDesc2 Year=imgSign1";
-        QTest::newRow("fourth shift click starts over")
-            << "+Year +Price +Distance +ID ^" << "ID" << "ID=imgSign1";
-        QTest::newRow("shift click drops a one-column sign")
-            << "Price +Year ^" << "Price|Year" << "Year=imgSign1";
-        QTest::newRow("release without numbered signs") << "Price ^" << "Price" << "Price=imgSign";
-        QTest::newRow("release with the stored order again")
-            << "+Year +Price ^ +Year +Year ^" << "Year, Price" << "Price=imgSign2 Year=imgSign1";
-        QTest::newRow("descending numbered flips back") << "+Year +Year +Year ^" << "Year" << "Year=imgSign1";
-        QTest::newRow("plain click on an ascending numbered sign turns it down")
-            << "+Year +Price ^ Price" << "Year, Price|Price Desc" << "Price=imgSignDesc";
+        QTest::newRow("plain click moves the sign") << "Price Year"
+                                                    << "Price|Year"
+                                                    << "Year=imgSign";
+        QTest::newRow("shift builds two columns, second flipped") << "+Year +Price +Price ^"
+                                                                  << "Year, Price Desc"
+                                                                  << "Price=imgSignDesc2 Year=imgSign1";
+        QTest::newRow("fourth shift click starts over") << "+Year +Price +Distance +ID ^"
+                                                        << "ID"
+                                                        << "ID=imgSign1";
+        QTest::newRow("shift click drops a one-column sign") << "Price +Year ^"
+                                                             << "Price|Year"
+                                                             << "Year=imgSign1";
+        QTest::newRow("release without numbered signs") << "Price ^"
+                                                        << "Price"
+                                                        << "Price=imgSign";
+        QTest::newRow("release with the stored order again") << "+Year +Price ^ +Year +Year ^"
+                                                             << "Year, Price"
+                                                             << "Price=imgSign2 Year=imgSign1";
+        QTest::newRow("descending numbered flips back") << "+Year +Year +Year ^"
+                                                        << "Year"
+                                                        << "Year=imgSign1";
+        QTest::newRow("plain click on an ascending numbered sign turns it down") << "+Year +Price ^ Price"
+                                                                                 << "Year, Price|Price Desc"
+                                                                                 << "Price=imgSignDesc";
     }
     void clicks()
     {
@@ -92,12 +104,21 @@ private slots:
         QTest::addColumn<QString>("gridSort");
         QTest::addColumn<QString>("tags");
         QTest::addColumn<QString>("replacedBy");
-        QTest::newRow("nothing stored") << "" << "ID=imgSign" << "";
-        QTest::newRow("one column descending") << "Price Desc" << "Price=imgSignDesc" << "";
+        QTest::newRow("nothing stored") << ""
+                                        << "ID=imgSign"
+                                        << "";
+        QTest::newRow("one column descending") << "Price Desc"
+                                               << "Price=imgSignDesc"
+                                               << "";
         QTest::newRow("three columns") << "Year, Price Desc, Distance"
-                                       << "Price=imgSignDesc2 Year=imgSign1 Distance=imgSign3" << "";
-        QTest::newRow("first word a number") << "3 Desc" << "ID=imgSign" << "ID";
-        QTest::newRow("unknown field leaves no sign") << "Colour, Year" << "Year=imgSign2" << "";
+                                       << "Price=imgSignDesc2 Year=imgSign1 Distance=imgSign3"
+                                       << "";
+        QTest::newRow("first word a number") << "3 Desc"
+                                             << "ID=imgSign"
+                                             << "ID";
+        QTest::newRow("unknown field leaves no sign") << "Colour, Year"
+                                                      << "Year=imgSign2"
+                                                      << "";
     }
     void restore()
     {
@@ -121,12 +142,16 @@ private slots:
     {
         QTest::addColumn<QString>("gridSort");
         QTest::addColumn<QString>("orderBy");
-        QTest::newRow("nothing stored") << "" << "ID";
-        QTest::newRow("three columns") << "Year, Price Desc, Distance" << "\"Year\", \"Price\" DESC, \"Distance\", ID";
-        QTest::newRow("ID descending") << "ID Desc" << "\"ID\" DESC, ID";
-        QTest::newRow("first word a number") << "1; DROP TABLE tblAd" << "ID";
-        QTest::newRow("unknown column and injected text dropped")
-            << "Price Desc, (SELECT 1), Year; DELETE" << "\"Price\" DESC, ID";
+        QTest::newRow("nothing stored") << ""
+                                        << "ID";
+        QTest::newRow("three columns") << "Year, Price Desc, Distance"
+                                       << "\"Year\", \"Price\" DESC, \"Distance\", ID";
+        QTest::newRow("ID descending") << "ID Desc"
+                                       << "\"ID\" DESC, ID";
+        QTest::newRow("first word a number") << "1; DROP TABLE tblAd"
+                                             << "ID";
+        QTest::newRow("unknown column and injected text dropped") << "Price Desc, (SELECT 1), Year; DELETE"
+                                                                  << "\"Price\" DESC, ID";
     }
     void safeOrderBy()
     {

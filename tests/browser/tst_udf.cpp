@@ -54,7 +54,8 @@ private slots:
         QFETCH(QStringList, existing);
         QFETCH(int, next);
         for (const QString& f : existing)
-            QVERIFY(adtestdb::exec(m_db, QStringLiteral("ALTER TABLE tblAd ADD COLUMN ") + f + QStringLiteral(" REAL")));
+            QVERIFY(
+                adtestdb::exec(m_db, QStringLiteral("ALTER TABLE tblAd ADD COLUMN ") + f + QStringLiteral(" REAL")));
         QString error;
         QCOMPARE(NextUdfNumber(m_db, &error), next);
         QCOMPARE(error.isEmpty(), next != 0);
