@@ -6,6 +6,8 @@
 #include "browser/FilterCondition.h"
 #include "browser/FilterItemDelegate.h"
 #include "browser/FilterListModel.h"
+#include "browser/GridCommands.h"
+#include "browser/SortSigns.h"
 #include "db/CDb.h"
 #include "db/MMain.h"
 #include "db/UserIo.h"
@@ -206,6 +208,7 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
     auto* grid = new KeyTable(lower);
     m_adGrid = grid;
     grid->setObjectName(QStringLiteral("grdAds"));
+    grid->setHorizontalHeader(new SortHeaderView(grid)); // sort signs after the captions
     grid->setModel(m_adModel);
     grid->setItemDelegate(new AdItemDelegate(grid));
     grid->setSelectionMode(QAbstractItemView::NoSelection);
@@ -245,6 +248,9 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
     m_divider->addWidget(lower);
     m_divider->setStretchFactor(1, 1);
     m_divider->setSizes({120, 400});
+
+    // Sorting, layout, find, print, export, deleting and user fields.
+    new GridCommands(this);
 }
 
 MyGrid::~MyGrid() = default;

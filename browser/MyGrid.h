@@ -75,6 +75,8 @@ public:
     void setCommand(int command, std::function<void()> action);
     // Runs a toolbar command as a click does.
     void runCommand(int command);
+    // The toolbar's "Экспорт": the CSV file of the selected or all listed ads.
+    void Export() { runCommand(CmdExport); }
 
     // The ORDER BY text of Refresh (without the words); "ID" until set.
     void setOrderByProvider(std::function<QString()> orderBy);

@@ -3,6 +3,7 @@
 #include "cli/ClearCommand.h"
 #include "cli/CompactCommand.h"
 #include "cli/ConditionCommand.h"
+#include "cli/ExportCommand.h"
 #include "cli/NewDbCommand.h"
 #include "cli/UpdateCommand.h"
 
@@ -16,5 +17,6 @@ std::vector<std::unique_ptr<CliCommand>> AllCliCommands()
     list.push_back(std::make_unique<CompactCommand>());
     list.push_back(std::make_unique<NewDbCommand>());
     list.push_back(std::make_unique<ConditionCommand>());
+    list.push_back(std::make_unique<ExportCommand>());
     return list;
 }

@@ -355,7 +355,7 @@ void TestMyGrid::columnMenus()
         QVERIFY(!items.first()->isEnabled());
         QVERIFY(items.at(items.size() - 2)->isSeparator());
         QCOMPARE(items.last()->text(), QStringLiteral("Добавить новое поле"));
-        QVERIFY(!items.last()->isEnabled()); // no dialog yet
+        QVERIFY(items.last()->isEnabled()); // opens the add-field dialog
         items.at(fav)->trigger();
     });
     QVERIFY(grid->isColumnHidden(fav));

@@ -1,0 +1,89 @@
+#include "cli/ExportCommand.h"
+
+#include "browser/CsvExport.h"
+#include "browser/SettingStore.h"
+#include "browser/StoredView.h"
+#include "db/DbFile.h"
+
+#include <QBuffer>
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+QString ExportCommand::description() const
+{
+    return QStringLiteral("write the ads the browser shows for a database as CSV");
+}
+
+int ExportCommand::execute(const QStringList& args, CliStreams& streams)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(description());
+    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("the database file"),
+                                      QStringLiteral("FILE"));
+    const QCommandLineOption outOption(QStringLiteral("output"),
+                                       QStringLiteral("the CSV file to write (standard output when absent)"),
+                                       QStringLiteral("FILE"));
+    parser.addOption(dbOption);
+    parser.addOption(outOption);
+    parser.addHelpOption();
+    if (!parser.parse(args)) {
+        streams.err << parser.errorText() << "\n";
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        streams.out << parser.helpText();
+        return 0;
+    }
+    const QString path = parser.value(dbOption);
+    if (path.isEmpty()) {
+        streams.err << "export: --db FILE is required\n";
+        return 2;
+    }
+    if (!QFileInfo(path).isFile()) {
+        streams.err << "export: no such file: " << path << "\n";
+        return 2;
+    }
+
+    const QString connection = QStringLiteral("karvista-cli-export");
+    int rc = 0;
+    {
+        QString error;
+        QSqlDatabase db = OpenDbConnection(connection, path, &error);
+        if (!db.isOpen()) {
+            streams.err << "export: " << error << "\n";
+            return 2;
+        }
+        SqlSettingStore settings(db);
+        StoredView view;
+        if (!StoredView::read(db, settings, &view, &error)) {
+            streams.err << "export: not an ad database: " << error << "\n";
+            rc = 2;
+        } else if (view.filterStatus == FilterCondition::Status::UnbalancedBrackets) {
+            // The browser shows no rows then; a scheduled export should notice.
+            streams.err << unbalancedBracketsMessage() << "\n";
+            rc = 1;
+        } else {
+            if (view.filterStatus == FilterCondition::Status::UnknownField)
+                streams.err << "a filter row names no column: the list is not filtered\n";
+            if (parser.isSet(outOption)) {
+                if (!ExportAdsCsvFile(parser.value(outOption), db, view.query, &error)) {
+                    streams.err << "export: " << error << "\n";
+                    rc = 1;
+                }
+            } else {
+                QBuffer buffer;
+                buffer.open(QIODevice::WriteOnly);
+                if (!ExportAdsCsv(&buffer, db, view.query, &error)) {
+                    streams.err << "export: " << error << "\n";
+                    rc = 1;
+                } else {
+                    // The decoder would drop the byte-order mark: put it back as a character.
+                    streams.out << QChar(0xFEFF) << QString::fromUtf8(buffer.data().mid(3));
+                    streams.out.flush();
+                }
+            }
+        }
+    }
+    CloseDbConnection(connection);
+    return rc;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "cli/CliCommand.h"
+
+// karvista-cli export --db FILE [--output FILE]: the CSV of what the ad
+// browser shows for a database (its enabled filter rows, stored sort and
+// visible columns in their stored order), to the file or standard output.
+class ExportCommand : public CliCommand
+{
+public:
+    QString name() const override { return QStringLiteral("export"); }
+    QString description() const override;
+    int execute(const QStringList& args, CliStreams& streams) override;
+};

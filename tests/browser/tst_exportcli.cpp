@@ -1,0 +1,136 @@
+// karvista-cli export: what the browser would show for a database file, as
+// CSV, without a window.
+#include "cli/CliCommand.h"
+#include "tests/db/DbTestSupport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// 29 standard columns: ID, Ad, ..., Model (4), Price (5), ...; only ID, Model and Price shown, Price before Model.
+const char* kLayout =
+    "INSERT INTO tblSettings VALUES ('GridColVisible', '1 0 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0'),"
+    " ('GridColOrder', '0 3 4 5 2 1 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28'),"
+    " ('GridSort', 'Price Desc');";
+
+const char* kAds = "INSERT INTO tblAd (Ad, Model, Price) VALUES ('a', 'ВАЗ 2107', 1000), ('b', 'Ока \"люкс\"', 6000),"
+                   " ('c', 'ваз 2109', 200000), ('d', 'ВАЗ 2106', 6000);";
+
+struct Run
+{
+    int rc;
+    QString out;
+    QString err;
+};
+
+Run run(const QStringList& args)
+{
+    QString in, o, e;
+    QTextStream sin(&in), sout(&o), serr(&e);
+    CliStreams streams{sin, sout, serr};
+    const int rc = RunCli(QStringList{QStringLiteral("karvista-cli"), QStringLiteral("export")} + args, streams);
+    return {rc, o, e};
+}
+
+} // namespace
+
+class TestExportCli : public QObject
+{
+    Q_OBJECT
+private slots:
+    void storedView_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("csv");
+        const QString bom = QString(QChar(0xFEFF));
+        QTest::newRow("filter, sort and stored columns")
+            << QString::fromUtf8(kAds) + QString::fromUtf8(kLayout) +
+                   "INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES (-1, 'Марка авто', 'Содержит', 'ваз');"
+            << bom + "\"ID\", \"Цена\", \"Марка авто\"\r\n\"3\", \"200000\", \"ваз 2109\"\r\n"
+                     "\"4\", \"6000\", \"ВАЗ 2106\"\r\n\"1\", \"1000\", \"ВАЗ 2107\"\r\n";
+        QTest::newRow("quote inside a value, ties broken by ID")
+            << QString::fromUtf8(kAds) + QString::fromUtf8(kLayout)
+            << bom + "\"ID\", \"Цена\", \"Марка авто\"\r\n\"3\", \"200000\", \"ваз 2109\"\r\n"
+                     "\"2\", \"6000\", \"Ока \"\"люкс\"\"\"\r\n\"4\", \"6000\", \"ВАЗ 2106\"\r\n"
+                     "\"1\", \"1000\", \"ВАЗ 2107\"\r\n";
+    }
+    void storedView()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, csv);
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("ads.sqlite"));
+        QVERIFY(makeDb(db, sql));
+        const Run toStdout = run({QStringLiteral("--db"), db});
+        QCOMPARE(toStdout.rc, 0);
+        QCOMPARE(toStdout.err, QString());
+        QCOMPARE(toStdout.out, csv);
+
+        const QString file = dir.filePath(QStringLiteral("ads.csv"));
+        QCOMPARE(run({QStringLiteral("--db"), db, QStringLiteral("--output"), file}).rc, 0);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), csv.toUtf8());
+    }
+
+    void nothingStoredShowsEveryColumn()
+    {
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("ads.sqlite"));
+        QVERIFY(makeDb(db, QString::fromUtf8(kAds)));
+        const Run r = run({QStringLiteral("--db"), db});
+        QCOMPARE(r.rc, 0);
+        const QStringList lines = r.out.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 6);
+        QVERIFY(lines.at(0).startsWith(QStringLiteral("\uFEFF\"ID\", \"Полный текст объявления\", \"Газета\"")));
+        QVERIFY(lines.at(0).endsWith(QStringLiteral("\"Время извлечения\", \"Избранное\"")));
+        QCOMPARE(lines.at(0).count(QStringLiteral("\", \"")), 28);
+        QVERIFY(lines.at(1).startsWith(QStringLiteral("\"1\", \"a\"")));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("withDb");
+        QTest::addColumn<int>("rc");
+        QTest::newRow("unbalanced brackets")
+            << "INSERT INTO tblAdFilters (TurnOn, LeftBracket, Field, Op, Value) VALUES (-1, '(', 'Цена', '<', '1');"
+            << true << 1;
+        QTest::newRow("no ad table") << "DROP TABLE tblAd;" << true << 2;
+        QTest::newRow("no --db") << "" << false << 2;
+    }
+    void failures()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, withDb);
+        QFETCH(int, rc);
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("ads.sqlite"));
+        QVERIFY(makeDb(db, sql));
+        const Run r = run(withDb ? QStringList{QStringLiteral("--db"), db} : QStringList{});
+        QCOMPARE(r.rc, rc);
+        QCOMPARE(r.out, QString());
+        QVERIFY(!r.err.isEmpty());
+    }
+
+    void realToolKeepsTheBytes()
+    {
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("ads.sqlite"));
+        QVERIFY(makeDb(db, QString::fromUtf8(kAds) + QString::fromUtf8(kLayout)));
+        QProcess p;
+        p.start(QStringLiteral(KARVISTA_BIN_DIR "/karvista-cli"),
+                {QStringLiteral("export"), QStringLiteral("--db"), db});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        const QByteArray out = p.readAllStandardOutput();
+        QVERIFY(out.startsWith("\xEF\xBB\xBF\"ID\", \"Цена\", \"Марка авто\"\r\n"));
+        QCOMPARE(out.count("\r\n"), 5);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExportCli)
+#include "tst_exportcli.moc"

@@ -1,0 +1,321 @@
+// The ad browser on a real database opened by the program's database object:
+// sorting by the headings, the layout coming back with the database, the
+// toolbar's delete, print, export and find, and a user field of each type.
+#include "browser/AdTableModel.h"
+#include "browser/FilterListModel.h"
+#include "browser/GridCommands.h"
+#include "browser/MyGrid.h"
+#include "browser/PrintAds.h"
+#include "browser/frmFind.h"
+#include "db/CDb.h"
+#include "db/MMain.h"
+#include "db/UserSettings.h"
+#include "tests/db/DbTestSupport.h"
+#include "tests/support/ScriptedUserIo.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// Opens and closes the browser as the window does when the database changes.
+class GridUser : public ScriptedUserIo
+{
+public:
+    MyGrid* grid = nullptr;
+    void openGrid() override
+    {
+        ScriptedUserIo::openGrid();
+        if (grid)
+            grid->OpenGrid();
+    }
+    void closeGrid() override
+    {
+        ScriptedUserIo::closeGrid();
+        if (grid)
+            grid->CloseGrid();
+    }
+};
+
+const char* kAds = "INSERT INTO tblAd (Ad, Model, Price, Year, Phone1) VALUES"
+                   " ('a', 'ВАЗ 2106', 3000, 1990, '1'), ('b', 'Ока', 1000, 2001, '2'), ('c', 'ГАЗ', 2000, 1995, '2'),"
+                   " ('d', 'ЗИЛ', 2000, 2001, '3'), ('e', 'УАЗ', 5000, 1995, '4');";
+
+} // namespace
+
+class TestGridCommands : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    std::unique_ptr<GridUser> m_io;
+    std::unique_ptr<MyGrid> m_grid;
+
+    GridCommands* commands() const { return m_grid->findChild<GridCommands*>(); }
+    AdTableModel* model() const { return m_grid->MainRecordset(); }
+    int column(const QString& field) const { return m_grid->catalogue().indexOfDataField(field); }
+    QList<qint64> ids() const
+    {
+        QList<qint64> out;
+        for (int r = 0; r < model()->adCount(); ++r)
+            out << model()->idAt(r);
+        return out;
+    }
+    void reopen()
+    {
+        Db().CloseConnection();
+        QString path = m_path;
+        Db().ConnectToDb(path);
+        QVERIFY(Db().isOpen());
+    }
+
+private slots:
+    void init()
+    {
+        UserSettings::instance().setFile(m_dir.filePath(QStringLiteral("user.ini")));
+        m_path = m_dir.filePath(QStringLiteral("ads.sqlite"));
+        QFile::remove(m_path);
+        QVERIFY(makeDb(m_path, QString::fromUtf8(kAds)));
+        m_io = std::make_unique<GridUser>();
+        m_grid = std::make_unique<MyGrid>();
+        m_grid->resize(900, 600);
+        m_grid->show();
+        m_io->grid = m_grid.get();
+        QString path = m_path;
+        Db().ConnectToDb(path);
+        QVERIFY(Db().isOpen());
+        QCOMPARE(m_io->gridOpened, 1);
+    }
+    void cleanup()
+    {
+        Db().CloseConnection();
+        m_io->grid = nullptr;
+        m_grid.reset();
+        m_io.reset();
+        UserSettings::instance().setFile(QString());
+    }
+
+    void plainHeaderClicks()
+    {
+        QCOMPARE(ids(), (QList<qint64>{1, 2, 3, 4, 5}));
+        QVERIFY(!model()->headerIcon(column(QStringLiteral("ID"))).isNull());
+        const int price = column(QStringLiteral("Price"));
+        QSignalSpy refreshed(m_grid.get(), &MyGrid::refreshed);
+        QTest::mouseClick(m_grid->adHeader()->viewport(), Qt::LeftButton, {},
+                          QPoint(m_grid->adHeader()->sectionViewportPosition(price) + 5, 5));
+        QCOMPARE(Db().GetDbSetting(QStringLiteral("GridSort"), {}), QStringLiteral("Price"));
+        QCOMPARE(ids(), (QList<qint64>{2, 3, 4, 1, 5})); // equal prices in ID order
+        commands()->headerClicked(price, false);
+        QCOMPARE(Db().GetDbSetting(QStringLiteral("GridSort"), {}), QStringLiteral("Price Desc"));
+        QCOMPARE(ids(), (QList<qint64>{5, 1, 3, 4, 2}));
+        QCOMPARE(refreshed.count(), 2);
+        QVERIFY(model()->headerIcon(column(QStringLiteral("ID"))).isNull());
+        QVERIFY(!model()->headerIcon(price).isNull());
+    }
+
+    void phoneCellsMergedOnlyWhenSortedByThem()
+    {
+        const int phone = column(QStringLiteral("Phone1"));
+        commands()->headerClicked(phone, false);
+        QCOMPARE(ids(), (QList<qint64>{1, 2, 3, 4, 5}));
+        QCOMPARE(m_grid->MainGrid()->rowSpan(1, phone), 2); // ads 2 and 3 share '2'
+        QCOMPARE(m_grid->MainGrid()->rowSpan(0, phone), 1);
+        commands()->headerClicked(column(QStringLiteral("Price")), false);
+        QCOMPARE(m_grid->MainGrid()->rowSpan(0, phone), 1);
+        QCOMPARE(m_grid->MainGrid()->rowSpan(1, phone), 1);
+    }
+
+    void shiftSortAppliedOnRelease()
+    {
+        QSignalSpy refreshed(m_grid.get(), &MyGrid::refreshed);
+        commands()->headerClicked(column(QStringLiteral("Year")), true);
+        commands()->headerClicked(column(QStringLiteral("Price")), true);
+        commands()->headerClicked(column(QStringLiteral("Price")), true);
+        QCOMPARE(refreshed.count(), 0);
+        QTest::keyRelease(m_grid->MainGrid(), Qt::Key_Shift);
+        QCOMPARE(refreshed.count(), 1);
+        QCOMPARE(Db().GetDbSetting(QStringLiteral("GridSort"), {}), QStringLiteral("Year, Price Desc"));
+        QCOMPARE(ids(), (QList<qint64>{1, 5, 3, 4, 2}));
+        QTest::keyRelease(m_grid->MainGrid(), Qt::Key_Shift);
+        QCOMPARE(refreshed.count(), 1);
+
+        // The order and its signs come back with the database.
+        reopen();
+        QCOMPARE(ids(), (QList<qint64>{1, 5, 3, 4, 2}));
+        QCOMPARE(commands()->sortOrder().tag(column(QStringLiteral("Price"))), QStringLiteral("imgSignDesc2"));
+    }
+
+    void layoutComesBackWithTheDatabase()
+    {
+        QTableView* grid = m_grid->MainGrid();
+        grid->setColumnWidth(column(QStringLiteral("Model")), 211);
+        m_grid->setAdColumnVisible(column(QStringLiteral("Newspaper")), false);
+        grid->horizontalHeader()->moveSection(grid->horizontalHeader()->visualIndex(column(QStringLiteral("Price"))),
+                                              1);
+        reopen();
+        grid = m_grid->MainGrid();
+        QCOMPARE(grid->columnWidth(column(QStringLiteral("Model"))), 211);
+        QVERIFY(grid->isColumnHidden(column(QStringLiteral("Newspaper"))));
+        QCOMPARE(grid->horizontalHeader()->logicalIndex(1), column(QStringLiteral("Price")));
+        QVERIFY(!Db().GetDbSetting(QStringLiteral("FltGridColWidth"), {}).isEmpty());
+        QVERIFY(!UserSettings::instance().get(UserSettings::Key::FilterHeight, {}).isEmpty());
+    }
+
+    void deleteSelectedAndCurrent()
+    {
+        QTableView* grid = m_grid->MainGrid();
+        for (int r : {0, 2, 3})
+            grid->selectionModel()->select(model()->index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        m_io->answers << false;
+        m_grid->runCommand(MyGrid::CmdDelete);
+        QCOMPARE(m_io->questions.last(), QStringLiteral("Удалить выделенные записи (всего 3)? [default No]"));
+        QCOMPARE(ids().size(), 5);
+        QVERIFY(Db().CompactNeeded());
+        m_io->answers << true;
+        m_grid->runCommand(MyGrid::CmdDelete);
+        QCOMPARE(ids(), (QList<qint64>{2, 5}));
+
+        grid->clearSelection();
+        grid->setCurrentIndex(model()->index(0, 1));
+        m_io->answers << true;
+        m_grid->runCommand(MyGrid::CmdDelete);
+        QCOMPARE(m_io->questions.last(), QStringLiteral("Удалить текущую запись (ID=2)? [default No]"));
+        QCOMPARE(ids(), (QList<qint64>{5}));
+        QCOMPARE(grid->currentIndex().row(), 0);
+
+        const int asked = static_cast<int>(m_io->questions.size());
+        grid->setCurrentIndex(model()->index(model()->adCount(), 1)); // the empty new line
+        m_grid->runCommand(MyGrid::CmdDelete);
+        QCOMPARE(m_io->questions.size(), asked);
+    }
+
+    void deleteAll()
+    {
+        QVERIFY(execOnFile(
+                    m_path,
+                    QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES (0, 'Цена', '=', '1');"))
+                    .isEmpty());
+        m_io->answers << true;
+        m_grid->runCommand(MyGrid::CmdDeleteAll);
+        QCOMPARE(m_io->questions.last(),
+                 QStringLiteral("Удалить абсолютно все записи таблицы (всего 5)? [default No]"));
+        QVERIFY(Db().isOpen());
+        QCOMPARE(Db().CountTotalAds(), 0);
+        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAdFilters")).toInt(), 0);
+        QCOMPARE(model()->adCount(), 0);
+        QVERIFY(m_io->gridOpened >= 2);
+    }
+
+    void printMarkedRows()
+    {
+        commands()->headerClicked(column(QStringLiteral("Price")), false);
+        QTableView* grid = m_grid->MainGrid();
+        for (int r : {3, 1})
+            grid->selectionModel()->select(model()->index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        m_grid->runCommand(MyGrid::CmdPrint);
+        frmPrintPreview* preview = commands()->preview();
+        QVERIFY(preview);
+        QCOMPARE(preview->report().heading(), QStringLiteral("Отмеченные объявления (всего 2)"));
+        QCOMPARE(preview->report().rowCount(), 2);
+        QVERIFY(m_io->statusHistory.contains(QStringLiteral("Показываем отчет...")));
+        preview->close();
+    }
+
+    void exportShownList()
+    {
+        commands()->headerClicked(column(QStringLiteral("Price")), false);
+        for (int c = 0; c < model()->columnCount(); ++c)
+            if (c != column(QStringLiteral("ID")) && c != column(QStringLiteral("Model")))
+                m_grid->setAdColumnVisible(c, false);
+        const QString out = m_dir.filePath(QStringLiteral("ads.csv"));
+        m_io->fileNames << QString() << out;
+        m_grid->runCommand(MyGrid::CmdExport); // cancelled
+        QVERIFY(!QFile::exists(out));
+        m_grid->runCommand(MyGrid::CmdExport);
+        QVERIFY2(m_io->errors.isEmpty(), qPrintable(m_io->errors.join(QLatin1Char('\n'))));
+        QCOMPARE(fileBytes(out), QByteArray("\xEF\xBB\xBF\"ID\", \"Марка авто\"\r\n\"2\", \"Ока\"\r\n\"3\", \"ГАЗ\"\r\n"
+                                            "\"4\", \"ЗИЛ\"\r\n\"1\", \"ВАЗ 2106\"\r\n\"5\", \"УАЗ\"\r\n"));
+    }
+
+    void findOpensOnCurrentColumn()
+    {
+        m_grid->MainGrid()->setCurrentIndex(model()->index(0, column(QStringLiteral("Model"))));
+        m_grid->runCommand(MyGrid::CmdFind);
+        frmFind* find = commands()->findDialog();
+        QVERIFY(find && find->isVisible());
+        QCOMPARE(find->findChild<QComboBox*>(QStringLiteral("cboField"))->currentText(), QStringLiteral("Марка авто"));
+        find->findChild<QComboBox*>(QStringLiteral("cboFindWhat"))->setEditText(QStringLiteral("зил"));
+        find->findNext();
+        QCOMPARE(m_grid->MainGrid()->currentIndex().row(), 3);
+    }
+
+    void userFieldOfEachType_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("operators");
+        QTest::addColumn<int>("emptyEquals"); // ads a filter "= (empty)" on the new field keeps
+        QTest::newRow("text") << "optTypeText" << int(ColumnKind::Text) << operatorsFor(ColumnKind::Text) << 5;
+        QTest::newRow("number") << "optTypeNumber" << int(ColumnKind::Number) << operatorsFor(ColumnKind::Number) << 5;
+        QTest::newRow("yes/no") << "optTypeBoolean" << int(ColumnKind::YesNo)
+                                << QStringList{QStringLiteral("="), QStringLiteral("<>")} << 0;
+        QTest::newRow("date") << "optTypeDate" << int(ColumnKind::Date) << operatorsFor(ColumnKind::Date) << 5;
+    }
+    void userFieldOfEachType()
+    {
+        QFETCH(QString, option);
+        QFETCH(int, kind);
+        QFETCH(QStringList, operators);
+        QFETCH(int, emptyEquals);
+        QVERIFY(execOnFile(m_path, QStringLiteral("ALTER TABLE tblAd ADD COLUMN UDF4 REAL")).isEmpty());
+        m_grid->Refresh();
+        QTimer::singleShot(0, this, [option] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Добавление поля пользователя"));
+            auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("cmdOK"));
+            QVERIFY(!ok->isEnabled());
+            dialog->findChild<QLineEdit*>(QStringLiteral("txtUdfCaption"))->setText(QStringLiteral("Моё поле"));
+            dialog->findChild<QRadioButton*>(option)->setChecked(true);
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        commands()->AddUserField();
+        QVERIFY2(m_io->errors.isEmpty(), qPrintable(m_io->errors.join(QLatin1Char('\n'))));
+        QVERIFY(m_io->statusHistory.contains(QStringLiteral("Поле 'Моё поле' создано.")));
+        const auto check = [&] {
+            const int c = column(QStringLiteral("UDF5"));
+            QVERIFY(c > column(QStringLiteral("Favorites")));
+            const AdColumn& col = m_grid->catalogue().at(c);
+            QCOMPARE(col.Caption, QStringLiteral("Моё поле"));
+            QCOMPARE(int(col.Kind), kind);
+            QCOMPARE(operatorsFor(col.Kind), operators);
+            QCOMPARE(model()->headerData(c, Qt::Horizontal).toString(), QStringLiteral("Моё поле"));
+            QVERIFY(!m_grid->MainGrid()->isColumnHidden(c));
+            QCOMPARE(m_grid->filterModel()->catalogue().byCaption(QStringLiteral("Моё поле"))->DataField,
+                     QStringLiteral("UDF5"));
+        };
+        check();
+        reopen();
+        check();
+        // A filter row on the new field works like any other.
+        QVERIFY(execOnFile(m_path, QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES "
+                                                  "(-1, 'Моё поле', '=', '');"))
+                    .isEmpty());
+        m_grid->Refresh();
+        QCOMPARE(model()->adCount(), emptyEquals);
+    }
+};
+
+QTEST_MAIN(TestGridCommands)
+#include "tst_gridcommands.moc"
