@@ -5,6 +5,7 @@
 #include "db/CDb.h"
 #include "db/DbFile.h"
 #include "db/MMain.h"
+#include "db/UserIo.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,6 +24,9 @@ int Main(QApplication& app)
         QString path = DefaultDatabasePath();
         Db().ConnectToDb(path);
         window.show();
+        // Opening ran before the window was visible and left its message on the line.
+        if (userIo().statusText().startsWith(QStringLiteral("Открываем")))
+            ShowStatus(QStringLiteral("Готово"));
         code = app.exec();
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("Main"), e);

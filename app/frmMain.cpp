@@ -54,8 +54,16 @@ QString twipsText(int px, double dpi)
 
 } // namespace
 
+// The pictures live in the app library's resources, which a static library
+// has to register itself (outside any namespace, as the macro declares a function).
+static void initResources()
+{
+    Q_INIT_RESOURCE(app);
+}
+
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 {
+    initResources();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(tr("Karvista — объявления о продаже автомобилей"));
     setWindowIcon(QIcon(QStringLiteral(":/karvista/karvista.png")));
