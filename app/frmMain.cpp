@@ -577,8 +577,7 @@ bool frmMain::keyPressed(QKeyEvent* event)
         return false;
     case Qt::Key_F:
         if (mods == Qt::ControlModifier && tab == TabAnalysis) {
-            emit findRequested();
-            userIo().processEvents();
+            m_grid->runCommand(MyGrid::CmdFind);
             return true;
         }
         return false;

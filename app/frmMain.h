@@ -64,10 +64,6 @@ public:
     void setProgramFolder(const QString& folder) { m_programFolder = folder; }
     QString programFolder() const { return m_programFolder; }
 
-signals:
-    // Ctrl+F on the ad browser's tab: the find dialog is to open.
-    void findRequested();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

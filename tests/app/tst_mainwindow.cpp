@@ -339,7 +339,7 @@ private slots:
         const QString text =
             QStringLiteral("Остутствует соединение с БД. Вам надо сначала открыть какую-либо Вашу БД или демо-БД.");
         QCOMPARE(m_io->notices, message ? QStringList(text) : QStringList());
-        QCOMPARE(m_window->mgrdMain()->isEnabled(), !message);
+        QCOMPARE(m_window->mgrdMain()->Enabled(), !message);
         m_window->close();
     }
 
