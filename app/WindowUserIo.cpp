@@ -57,7 +57,7 @@ void WindowUserIo::setDatabasePanel(const QString& text)
     m_dbPanel->setToolTip(text);
     // An empty panel keeps its standard width; a path sizes it to the text.
     if (text.isEmpty())
-        m_dbPanel->setFixedWidth(m_dbPanel->twipsToPx(StandardDbPanelTwips));
+        m_dbPanel->setPanelWidth(m_dbPanel->twipsToPx(StandardDbPanelTwips));
 }
 
 bool WindowUserIo::ask(const QString& text, bool defaultYes)

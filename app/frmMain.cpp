@@ -96,10 +96,12 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     m_status1 = new MyStatusBar(central);
     m_status1->setObjectName(QStringLiteral("MyStatusBar1"));
     m_status1->setAccessibleName(tr("Строка состояния"));
+    // Its design width; the layout gives it whatever the database panel leaves.
+    m_status1->setPanelWidth(m_status1->twipsToPx(8055));
     m_status2 = new MyStatusBar(central);
     m_status2->setObjectName(QStringLiteral("MyStatusBar2"));
     m_status2->setAccessibleName(tr("Открытая база данных"));
-    m_status2->setFixedWidth(m_status2->twipsToPx(StandardDbPanelTwips));
+    m_status2->setPanelWidth(m_status2->twipsToPx(StandardDbPanelTwips));
     m_status2->setAutoSize(true);
     connect(m_status2, &MyStatusBar::autoSized, this, &frmMain::Form_Resize);
     bottom->addWidget(m_status1, 1);
