@@ -18,23 +18,32 @@ int Main(QApplication& app)
     frmMain window;
     WindowUserIo io(&window, window.MyStatusBar1(), window.MyStatusBar2(), window.mgrdMain());
     setUserIo(&io);
-    int code = 0;
+    const int code = StartUp(window) ? app.exec() : 1;
+    setUserIo(nullptr);
+    return code;
+}
+
+bool StartUp(frmMain& window)
+{
     try {
         window.Form_Load();
         QString path = DefaultDatabasePath();
-        Db().ConnectToDb(path);
+        try {
+            Db().ConnectToDb(path);
+        } catch (const std::exception& e) {
+            // Ending here would lock the user out for good: the same file is tried at every start.
+            ShowError(QStringLiteral("Main"), e);
+        }
         window.show();
         // Opening ran before the window was visible and left its message on the line.
         if (userIo().statusText().startsWith(QStringLiteral("Открываем")))
             ShowStatus(QStringLiteral("Готово"));
-        code = app.exec();
+        return true;
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("Main"), e);
         EndProgram();
-        code = 1;
+        return false;
     }
-    setUserIo(nullptr);
-    return code;
 }
 
 void EndProgram()

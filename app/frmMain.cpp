@@ -87,6 +87,12 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
                    Sites::hostName(chance).toUpper());
     m_tabs->addTab(buildBrowserTab(TabUrl, QStringLiteral("URL"), tr("Извлечение объявлений с любой html-страницы")),
                    tr("ЛЮБОЙ URL"));
+    // Three address boxes and browsers: a screen reader tells them apart by their tab.
+    for (int i = TabIzruk; i <= TabUrl; ++i) {
+        BrowserTab& tab = m_browsers[static_cast<size_t>(i)];
+        tab.address->setAccessibleName(tr("Адрес, вкладка ") + m_tabs->tabText(i));
+        tab.web->setAccessibleName(tr("Страница, вкладка ") + m_tabs->tabText(i));
+    }
     m_grid = new MyGrid(m_tabs);
     m_tabs->addTab(m_grid, tr("АНАЛИЗ"));
     layout->addWidget(m_tabs, 1);
@@ -145,7 +151,6 @@ QWidget* frmMain::buildBrowserTab(int index, const QString& name, const QString&
     tab.address->setEditable(true);
     tab.address->setInsertPolicy(QComboBox::NoInsert);
     tab.address->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    tab.address->setAccessibleName(tr("Адрес"));
     label->setBuddy(tab.address);
     tab.go = new QToolButton(page);
     tab.go->setObjectName(QStringLiteral("cmd") + name + QStringLiteral("Go"));
@@ -160,7 +165,6 @@ QWidget* frmMain::buildBrowserTab(int index, const QString& name, const QString&
 
     tab.web = new QWebEngineView(page);
     tab.web->setObjectName(QStringLiteral("web") + name);
-    tab.web->setAccessibleName(tr("Страница"));
     layout->addWidget(tab.web, 1);
 
     auto* startRow = new QHBoxLayout;

@@ -90,7 +90,7 @@ class TestMainWindow : public QObject
     }
 
     // Builds and loads the window as start-up does, with fake extractors on the three tabs.
-    void openWindow()
+    void openWindow(bool load = true)
     {
         m_window = std::make_unique<frmMain>();
         m_window->setProgramFolder(m_dir->path());
@@ -103,7 +103,8 @@ class TestMainWindow : public QObject
         m_window->setExtractor(QStringLiteral("Izruk"), m_izruk.get());
         m_window->setExtractor(QStringLiteral("Chance"), m_chance.get());
         m_window->setExtractor(QStringLiteral("URL"), m_url.get());
-        m_window->Form_Load();
+        if (load)
+            m_window->Form_Load();
         // What the loading's tab switch handed to the first tab's extractor is not the tests' business.
         m_izruk->pages.clear();
     }
@@ -340,6 +341,21 @@ private slots:
             QStringLiteral("Остутствует соединение с БД. Вам надо сначала открыть какую-либо Вашу БД или демо-БД.");
         QCOMPARE(m_io->notices, message ? QStringList(text) : QStringList());
         QCOMPARE(m_window->mgrdMain()->Enabled(), !message);
+        m_window->close();
+    }
+
+    void unreadableDatabaseAtStartIsReported()
+    {
+        const QString bad = path(QStringLiteral("bad.sqlite"));
+        writeBytes(bad, QByteArray("this is no database, only text that fills a page. ").repeated(40));
+        UserSettings::instance().set(UserSettings::Key::CurrentDb, bad);
+        openWindow(false);
+        QVERIFY(StartUp(*m_window));
+        QCOMPARE(m_io->errors.size(), 1);
+        QVERIFY2(m_io->errors[0].startsWith(QStringLiteral("ERROR in Main: ")), qPrintable(m_io->errors[0]));
+        QVERIFY(m_window->isVisible());
+        QVERIFY(!Db().isOpen());
+        QCOMPARE(m_io->statusText(), QStringLiteral("Готово"));
         m_window->close();
     }
 
