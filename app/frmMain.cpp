@@ -239,7 +239,7 @@ void frmMain::Form_Load()
     try {
         for (const BrowserTab& tab : m_browsers)
             tab.web->setUrl(QUrl(QStringLiteral("about:blank")));
-        const QStringList urls = ReadLines(QDir(m_programFolder).filePath(QStringLiteral("UrlList.txt")));
+        const QStringList urls = ReadLines(shippedFile(QStringLiteral("UrlList.txt")));
         if (urls.isEmpty())
             throw KvError(QStringLiteral("Файл UrlList.txt пуст"));
         m_browsers[TabUrl].address->addItems(urls);
@@ -251,6 +251,12 @@ void frmMain::Form_Load()
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("frmMain.Form_Load"), e);
     }
+}
+
+QString frmMain::shippedFile(const QString& name) const
+{
+    const QString own = QDir(m_programFolder).filePath(name);
+    return QFileInfo::exists(own) ? own : ShippedFile(name);
 }
 
 void frmMain::Form_Resize()
@@ -673,10 +679,7 @@ void frmMain::fillAnalysisFields()
 
 void frmMain::showHelp()
 {
-    const QString page = QFileInfo::exists(QDir(m_programFolder).filePath(QStringLiteral("help/index.html")))
-                             ? QDir(m_programFolder).filePath(QStringLiteral("help/index.html"))
-                             : ShippedFile(QStringLiteral("help/index.html"));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(shippedFile(QStringLiteral("help/index.html"))));
 }
 
 void frmMain::showAbout()

@@ -84,6 +84,8 @@ private:
     QWidget* buildBrowserTab(int index, const QString& name, const QString& caption);
     void buildMenus();
     int tabIndex(const QString& name) const;
+    // A shipped file from the program's folder, else from where an installed program keeps it.
+    QString shippedFile(const QString& name) const;
 
     void goClicked(int index);
     void startClicked(int index);

@@ -223,6 +223,16 @@ private slots:
         QCOMPARE(m_io->notices, advanced ? QStringList({message, message}) : QStringList());
     }
 
+    void newDatabaseNeedsAnOpenOne()
+    {
+        openWindow();
+        m_window->findChild<QAction*>(QStringLiteral("mnuCreateDb"))->trigger();
+        QCOMPARE(m_io->notices,
+                 QStringList(QStringLiteral("Новая БД создается на основе структуры текущей БД, поэтому Вы не можете "
+                                            "создать новую БД не имея соединения с какой-либо БД. Вам надо сначала "
+                                            "открыть какую-либо Вашу БД или демо-БД.")));
+    }
+
     void goWithEmptyBoxLoadsBlank()
     {
         openWindow();
