@@ -18,3 +18,7 @@ struct TableColumn
 // VARCHAR/CHAR(n), yes/no INTEGER (the key ID is Key), dates TEXT/DATE/DATETIME,
 // everything else a number. Empty when the table does not exist.
 QList<TableColumn> TableColumns(const QSqlDatabase& con, const QString& table);
+
+// Columns of tblAd the upkeep leaves alone: ID, Ad, Newspaper, PubDate,
+// UserNotes, AddTime, Favorites and every "UDF..." column (any letter case).
+bool IsNeverTouchedColumn(const QString& name);
