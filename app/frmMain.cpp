@@ -454,7 +454,6 @@ void frmMain::startClicked(int index)
 void frmMain::downloadBegins(int index)
 {
     BrowserTab& tab = m_browsers[static_cast<size_t>(index)];
-    tab.busy = true;
     try {
         if (!isRealAddress(tab.web->url().toString()))
             return;
@@ -478,12 +477,12 @@ void frmMain::downloadBegins(int index)
 void frmMain::documentComplete(int index, bool ok)
 {
     BrowserTab& tab = m_browsers[static_cast<size_t>(index)];
-    tab.busy = false;
     try {
         const QString address = tab.web->url().toString();
         if (!ok) {
-            // A page that failed to load goes to no extractor; the line should not keep saying it is on its way.
-            if (userIo().statusText() == Going)
+            // A page that failed to load goes to no extractor; unless another load has taken its place,
+            // the line should not keep saying it is on its way.
+            if (!tab.web->page()->isLoading() && userIo().statusText() == Going)
                 ShowStatus(Ready);
             return;
         }
@@ -522,7 +521,7 @@ void frmMain::documentComplete(int index, bool ok)
 void frmMain::callExtractor(int index, bool tabWasClicked)
 {
     BrowserTab& tab = m_browsers[static_cast<size_t>(index)];
-    if (tab.busy)
+    if (tab.web->page()->isLoading())
         ShowStatus(Going);
     else if (tab.extractor)
         tab.extractor->DocumentComplete(index == TabChance && tabWasClicked);

@@ -78,7 +78,6 @@ private:
         QToolButton* start = nullptr;
         QWebEngineView* web = nullptr;
         CExtractor* extractor = nullptr;
-        bool busy = false;
     };
 
     QWidget* buildBrowserTab(int index, const QString& name, const QString& caption);

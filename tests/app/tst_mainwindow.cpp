@@ -259,6 +259,19 @@ private slots:
         QCOMPARE(m_server->requests().first().query.queryItemValue(QStringLiteral("THEME")), QStringLiteral("06-212"));
     }
 
+    void failedPageReachesNoExtractor()
+    {
+        openWindow();
+        QWebEngineView* view = m_window->web(QStringLiteral("URL"));
+        QSignalSpy finished(view, &QWebEngineView::loadFinished);
+        // A port of this machine on which nothing listens.
+        m_window->addressBox(QStringLiteral("URL"))->setEditText(QStringLiteral("http://127.0.0.1:9/"));
+        button(QStringLiteral("cmdURLGo"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && !finished.last().at(0).toBool(), 30000);
+        QVERIFY(m_url->pages.isEmpty());
+        QCOMPARE(m_io->statusText(), QStringLiteral("Готово"));
+    }
+
     void textFileIsConvertedFirst()
     {
         openWindow();
