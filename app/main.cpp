@@ -1,7 +1,8 @@
+#include "app/AppMain.h"
 #include "extract/WebEngineSetup.h"
-#include "app/frmMain.h"
 
 #include <QApplication>
+#include <QSettings>
 
 int main(int argc, char* argv[])
 {
@@ -9,7 +10,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Karvista"));
     QCoreApplication::setApplicationName(QStringLiteral("Karvista"));
-    frmMain window;
-    window.show();
-    return app.exec();
+    QCoreApplication::setApplicationVersion(QStringLiteral(KARVISTA_VERSION));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    return Main(app);
 }

@@ -41,6 +41,8 @@ public:
     void UpdateAnalysisFields(const QString& sWhere);
 
 private:
+    void deleteRows(const QString& table, const QString& sIDs, bool alsoFilters);
+
     QString m_connectionName;
     QString m_dbName;
     bool m_compactNeeded = false;

@@ -3,6 +3,7 @@
 #include "analysis/CAd.h"
 #include "db/MMain.h"
 #include "db/UserIo.h"
+#include "extract/ExtractorHost.h"
 #include "extract/MHtml.h"
 #include "extract/WebDocument.h"
 
@@ -42,7 +43,15 @@ int CUrl::CountAds(const PageSnapshot& doc)
 int CUrl::StoreAds(const PageSnapshot& doc)
 {
     BeginStore();
-    const QString source = SourceName(doc.url, m_textFilePath);
+    // The window's address box holds the page's address and, for a converted
+    // file, the file's path; without a window the page and the caller tell.
+    QString address = Host() ? Host()->AddressText(Tab()) : QString();
+    if (address.isEmpty())
+        address = doc.url;
+    QString textFile = Host() ? Host()->UrlTextFile() : QString();
+    if (textFile.isEmpty())
+        textFile = m_textFilePath;
+    const QString source = SourceName(address, textFile);
     int stored = 0;
     for (const QString& text : Candidates(doc, m_adTag)) {
         try {

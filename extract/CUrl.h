@@ -17,9 +17,10 @@ public:
     // True once a run has ended on the page shown; the window clears it when
     // the browser begins to navigate to a real address.
     bool ExtractionComplete = false;
+    void setExtractionComplete(bool complete) override { ExtractionComplete = complete; }
 
-    // The text file a converted page ("Temp.htm") came from; the window sets
-    // it when it converts a file.
+    // The text file a converted page ("Temp.htm") came from, for a caller
+    // without a window; with a window its address box tells.
     void setTextFilePath(const QString& sPath) { m_textFilePath = sPath; }
     QString AdTag() const { return m_adTag; }
     int PageNumber() const { return m_page; }

@@ -8,7 +8,6 @@
 #include "extract/ExtractorHost.h"
 #include "extract/WebDocument.h"
 
-#include <QSqlQuery>
 
 namespace {
 
@@ -93,14 +92,12 @@ void ExtractorBase::StampRun()
 
 bool ExtractorBase::InsertRow(const QString& sSql, const QVariantList& values)
 {
-    if (!Db().isOpen())
+    try {
+        GetScalar(sSql, values);
+        return true;
+    } catch (const std::exception&) {
         return false;
-    QSqlQuery q(Db().Con());
-    if (!q.prepare(sSql))
-        return false;
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    return q.exec();
+    }
 }
 
 void ExtractorBase::BeginStore()
@@ -121,11 +118,8 @@ void ExtractorBase::FinishRun(bool showWalked, double walkedPause, double donePa
     if (showWalked)
         ShowStatus(QStringLiteral("Переходы по страницам завершены."), walkedPause);
     // The stamp is our own text, never a page's; quoted all the same.
-    if (!m_addTime.isEmpty()) {
-        QString stamp = m_addTime;
-        stamp.replace(QLatin1Char('\''), QLatin1String("''"));
-        Db().UpdateAnalysisFields(QStringLiteral("AddTime='") + stamp + QLatin1Char('\''));
-    }
+    if (!m_addTime.isEmpty())
+        Db().UpdateAnalysisFields(QStringLiteral("AddTime=") + SqlText(m_addTime));
     EndExtraction();
     ShowStatus(QStringLiteral("Извлечение объявлений завершено."), donePause);
     userIo().notify(QStringLiteral("Извлечение объявлений завершено. Было добавлено в базу новых объявлений: ") +

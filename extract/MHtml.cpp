@@ -1,6 +1,7 @@
 #include "extract/MHtml.h"
 
 #include "analysis/KvError.h"
+#include "db/MFiles.h"
 #include "db/MMain.h"
 #include "extract/WebDocument.h"
 
@@ -9,37 +10,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QStringConverter>
-#include <QStringDecoder>
 
 namespace {
 
 bool isCheckBox(const PageElement& e)
 {
     return e.tag == QLatin1String("INPUT") && e.type == QLatin1String("checkbox");
-}
-
-// Windows-1251 upper half, for files that are not UTF-8.
-QString decode1251(const QByteArray& bytes)
-{
-    static const char16_t high[128] = {
-        0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
-        0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0xFFFD, 0x2122,
-        0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
-        0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
-        0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
-    QString out;
-    out.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80)
-            out += QChar(b);
-        else if (b >= 0xC0)
-            out += QChar(static_cast<char16_t>(0x0410 + (b - 0xC0)));
-        else
-            out += QChar(high[b - 0x80]);
-    }
-    return out;
 }
 
 QString escapeHtml(const QString& s)
@@ -113,33 +89,6 @@ void CheckAllBoxes(QWebEnginePage* page, const PageSnapshot& doc)
     }
 }
 
-bool ReadTextLines(const QString& sPath, QStringList* lines, QString* error)
-{
-    QFile file(sPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        return false;
-    }
-    QString text;
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = decode1251(bytes);
-    else if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    *lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-    return true;
-}
-
 QString TempHtmlPath()
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
@@ -150,10 +99,7 @@ QString TempHtmlPath()
 
 QString TextFileToHtml(const QString& sPath)
 {
-    QStringList lines;
-    QString error;
-    if (!ReadTextLines(sPath, &lines, &error))
-        throw KvError(QStringLiteral("Не удалось прочитать файл ") + sPath + QStringLiteral(": ") + error);
+    const QStringList lines = ReadLines(sPath); // throws for a missing or unreadable file
     if (lines.isEmpty())
         throw KvError(QStringLiteral("Файл ") + sPath + QStringLiteral(" пуст"));
     const QString target = TempHtmlPath();

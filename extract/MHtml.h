@@ -29,6 +29,3 @@ void CheckAllBoxes(QWebEnginePage* page, const PageSnapshot& doc);
 QString TextFileToHtml(const QString& sPath);
 // Where TextFileToHtml writes its page.
 QString TempHtmlPath();
-// The lines of a text file: UTF-8 when the bytes are valid UTF-8 (a BOM is
-// dropped), otherwise Windows-1251; lines end at CR LF, LF or CR.
-bool ReadTextLines(const QString& sPath, QStringList* lines, QString* error);

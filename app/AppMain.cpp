@@ -1,0 +1,68 @@
+#include "app/AppMain.h"
+
+#include "app/WindowUserIo.h"
+#include "app/frmMain.h"
+#include "db/CDb.h"
+#include "db/DbFile.h"
+#include "db/MMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+int Main(QApplication& app)
+{
+    frmMain window;
+    WindowUserIo io(&window, window.MyStatusBar1(), window.MyStatusBar2(), window.mgrdMain());
+    setUserIo(&io);
+    int code = 0;
+    try {
+        window.Form_Load();
+        QString path = DefaultDatabasePath();
+        Db().ConnectToDb(path);
+        window.show();
+        code = app.exec();
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("Main"), e);
+        EndProgram();
+        code = 1;
+    }
+    setUserIo(nullptr);
+    return code;
+}
+
+void EndProgram()
+{
+    try {
+        Db().CloseConnection();
+    } catch (...) {
+    }
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        QWidget* w = *it;
+        if (w->isVisible() && !qobject_cast<frmMain*>(w))
+            w->close();
+    }
+    const QString page = TempPagePath();
+    if (QFileInfo::exists(page))
+        QFile::remove(page);
+}
+
+QString ShippedFile(const QString& name)
+{
+    const QDir folder(QCoreApplication::applicationDirPath());
+    const QString beside = folder.filePath(name);
+    if (QFileInfo::exists(beside))
+        return beside;
+    const QString installed = folder.filePath(QStringLiteral("../share/karvista/") + name);
+    if (QFileInfo::exists(installed))
+        return QDir::cleanPath(installed);
+    return beside;
+}
+
+QString TempPagePath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("Temp.htm"));
+}

@@ -1,0 +1,172 @@
+#include "db/DbFile.h"
+
+#include "db/SqlFunctions.h"
+#include "db/UserSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+namespace {
+
+QString resourceText(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+quint32 bigEndian(const unsigned char* p, int n)
+{
+    quint32 v = 0;
+    for (int i = 0; i < n; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+} // namespace
+
+QString SchemaSql()
+{
+    return resourceText(QStringLiteral(":/db/schema.sql"));
+}
+
+QString ReferenceSql()
+{
+    return resourceText(QStringLiteral(":/db/reference.sql"));
+}
+
+bool CreateDatabaseFromSchema(const QString& path, QString* error, bool withReference)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (QFileInfo::exists(path))
+        return fail(QStringLiteral("Файл уже существует: ") + path);
+    const QString schema = SchemaSql();
+    if (schema.isEmpty())
+        return fail(QStringLiteral("Схема БД не найдена"));
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        const QString why = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close(db);
+        QFile::remove(path);
+        return fail(why);
+    }
+    QString script = QStringLiteral("BEGIN;\n") + schema + QLatin1Char('\n');
+    if (withReference)
+        script += ReferenceSql() + QLatin1Char('\n');
+    script += QStringLiteral("COMMIT;\n");
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, script.toUtf8().constData(), nullptr, nullptr, &message);
+    const QString why = QString::fromUtf8(message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) {
+        QFile::remove(path);
+        return fail(why);
+    }
+    return true;
+}
+
+bool LooksLikeSqliteFile(const QString& path, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(f.errorString());
+    const qint64 size = f.size();
+    if (size == 0)
+        return true;
+    const QByteArray header = f.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return fail(QStringLiteral("файл не является базой данных SQLite"));
+    const auto* h = reinterpret_cast<const unsigned char*>(header.constData());
+    quint32 pageSize = bigEndian(h + 16, 2);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint32 pages = bigEndian(h + 28, 4);
+    const bool pagesValid = pages > 0 && bigEndian(h + 24, 4) == bigEndian(h + 92, 4);
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+        return fail(QStringLiteral("файл не является базой данных SQLite"));
+    if (pagesValid && static_cast<qint64>(pages) * pageSize > size)
+        return fail(QStringLiteral("файл базы данных обрезан или повреждён"));
+    if (size % pageSize != 0)
+        return fail(QStringLiteral("файл базы данных обрезан или повреждён"));
+    return true;
+}
+
+QSqlDatabase OpenDbConnection(const QString& connectionName, const QString& path, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        CloseDbConnection(connectionName);
+        return QSqlDatabase();
+    };
+    if (!QFileInfo::exists(path))
+        return fail(QStringLiteral("Файл не найден: ") + path);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
+        if (!db.open())
+            return fail(db.lastError().text());
+        QString why;
+        if (!InstallSqlFunctions(db, &why))
+            return fail(why);
+    }
+    return QSqlDatabase::database(connectionName, false);
+}
+
+void CloseDbConnection(const QString& connectionName)
+{
+    if (!QSqlDatabase::contains(connectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+QString ShippedDemoDatabase(const QString& programFolder)
+{
+    const QString folder = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
+    const QString name = QStringLiteral("DemoDatabase.sqlite");
+    for (const QString& candidate :
+         {QDir(folder).filePath(name), QDir(folder).filePath(QStringLiteral("../share/karvista/") + name)}) {
+        if (QFileInfo::exists(candidate))
+            return QDir::cleanPath(candidate);
+    }
+    return QString();
+}
+
+QString DefaultDatabasePath(const QString& programFolder)
+{
+    UserSettings& settings = UserSettings::instance();
+    if (settings.contains(UserSettings::Key::CurrentDb) && !settings.get(UserSettings::Key::CurrentDb).isEmpty())
+        return settings.get(UserSettings::Key::CurrentDb);
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString copy = QDir(dataFolder).filePath(QStringLiteral("DemoDatabase.sqlite"));
+    if (QFileInfo::exists(copy))
+        return copy;
+    const QString shipped = ShippedDemoDatabase(programFolder);
+    if (!shipped.isEmpty() && QDir().mkpath(dataFolder) && QFile::copy(shipped, copy))
+        QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    return copy;
+}

@@ -1,0 +1,80 @@
+-- The tables of a Karvista ad database. Every database file is built from
+-- this script (followed by reference.sql); the program itself creates no
+-- tables. Text columns carry their declared size, which the program reads
+-- (PRAGMA table_info) and cuts values to. Yes/no columns store -1 for yes and
+-- 0 for no. Dates are 'YYYY-MM-DD', date-and-time 'YYYY-MM-DD HH:MM:SS'.
+-- The column order of tblAd matters: Color comes before ColorDesc,
+-- ColorExample and Metallic, and Phone1 before Phone2.
+
+CREATE TABLE tblAd (
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Ad VARCHAR(255),
+    Newspaper VARCHAR(255),
+    PubDate TEXT,
+    Model VARCHAR(50),
+    Price REAL,
+    PriceCurrency VARCHAR(10),
+    Year REAL,
+    Distance REAL,
+    State VARCHAR(50),
+    Color VARCHAR(50),
+    ColorDesc VARCHAR(100),
+    ColorExample REAL,
+    Metallic INTEGER NOT NULL DEFAULT 0,
+    Corrosion INTEGER NOT NULL DEFAULT 0,
+    Injector INTEGER NOT NULL DEFAULT 0,
+    Automat INTEGER NOT NULL DEFAULT 0,
+    Farkop INTEGER NOT NULL DEFAULT 0,
+    MulTLock INTEGER NOT NULL DEFAULT 0,
+    CenterLock INTEGER NOT NULL DEFAULT 0,
+    Tonic INTEGER NOT NULL DEFAULT 0,
+    AntiNoise INTEGER NOT NULL DEFAULT 0,
+    Phone1 VARCHAR(20),
+    Phone2 VARCHAR(20),
+    Phone1District VARCHAR(50),
+    Phone2District VARCHAR(50),
+    UserNotes VARCHAR(255),
+    AddTime TEXT,
+    Favorites INTEGER NOT NULL DEFAULT 0
+);
+
+-- An ad met again on a later run is refused.
+CREATE UNIQUE INDEX idxAdText ON tblAd (Ad) WHERE Ad <> '';
+CREATE INDEX idxAdAddTime ON tblAd (AddTime);
+
+CREATE TABLE tblSettings (
+    SettingName VARCHAR(50) NOT NULL UNIQUE,
+    SettingValue TEXT
+);
+
+CREATE TABLE tblColors (
+    ColorName VARCHAR(50),
+    ColorDesc VARCHAR(100),
+    ColorExample REAL,
+    Metallic INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX idxColorsName ON tblColors (ColorName);
+
+CREATE TABLE tblAtsZonesMsk (
+    FirstNums VARCHAR(50),
+    AtsZone VARCHAR(100)
+);
+CREATE INDEX idxAtsZonesMskFirstNums ON tblAtsZonesMsk (FirstNums);
+
+CREATE TABLE tblAtsZonesSpb (
+    FirstNums VARCHAR(50),
+    AtsZone VARCHAR(100)
+);
+CREATE INDEX idxAtsZonesSpbFirstNums ON tblAtsZonesSpb (FirstNums);
+
+-- The rows of the filter list, in ascending ID (the order of addition).
+CREATE TABLE tblAdFilters (
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    TurnOn INTEGER NOT NULL DEFAULT 0,
+    Conj VARCHAR(3) DEFAULT '',
+    LeftBracket VARCHAR(1) DEFAULT '',
+    Field VARCHAR(100) DEFAULT '',
+    Op VARCHAR(20) DEFAULT '',
+    Value VARCHAR(255) DEFAULT '',
+    RightBracket VARCHAR(1) DEFAULT ''
+);

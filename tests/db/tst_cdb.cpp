@@ -1,0 +1,320 @@
+// The database object: opening with its questions and refusals, settings,
+// counting and deleting, statements with bound values.
+#include "DbTestSupport.h"
+#include "analysis/KvError.h"
+#include "db/CDb.h"
+#include "db/DbFile.h"
+#include "db/MMain.h"
+#include "db/UserSettings.h"
+#include "tests/support/ScriptedUserIo.h"
+
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+const QString kVersionQuestion =
+    QStringLiteral("Данная база данных старой версии или вообще не является достоверной.\rПрограмма не будет "
+                   "работать корректно. Все равно попробовать открыть ее? [default No]");
+}
+
+class TestCDb : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        UserSettings::instance().setFile(m_dir->filePath(QStringLiteral("user.ini")));
+        m_io = std::make_unique<ScriptedUserIo>();
+        m_path = m_dir->filePath(QStringLiteral("ads.sqlite"));
+    }
+    void cleanup()
+    {
+        Db().CloseConnection();
+        m_io.reset();
+        UserSettings::instance().setFile(QString());
+        m_dir.reset();
+    }
+
+    void connectOpensCurrentVersion()
+    {
+        QVERIFY(makeDb(m_path));
+        Db().setCompactNeeded(true);
+        QString name = m_path;
+        Db().ConnectToDb(name);
+        QVERIFY(Db().isOpen());
+        QCOMPARE(Db().DbName(), m_path);
+        QCOMPARE(UserSettings::instance().get(UserSettings::Key::CurrentDb), m_path);
+        QCOMPARE(m_io->databasePanel, m_path);
+        QCOMPARE(m_io->gridOpened, 1);
+        QVERIFY(!Db().CompactNeeded());
+        QVERIFY(m_io->questions.isEmpty());
+        QVERIFY(!m_io->busy);
+
+        Db().CloseConnection();
+        QCOMPARE(m_io->gridClosed, 1);
+        QVERIFY(Db().DbName().isEmpty());
+        Db().CloseConnection(); // nothing open: nothing happens
+        QCOMPARE(m_io->gridClosed, 1);
+    }
+
+    void connectMissingFile()
+    {
+        UserSettings::instance().set(UserSettings::Key::CurrentDb, QStringLiteral("/before"));
+        QString name = m_dir->filePath(QStringLiteral("nothing.sqlite"));
+        Db().ConnectToDb(name);
+        QVERIFY(!Db().isOpen());
+        QVERIFY(Db().DbName().isEmpty());
+        QCOMPARE(m_io->notices, QStringList{QStringLiteral("Не найден файл БД. Вам надо открыть файл БД вручную.")});
+        QCOMPARE(UserSettings::instance().get(UserSettings::Key::CurrentDb), QStringLiteral("/before"));
+        QVERIFY(!QFile::exists(name));
+    }
+
+    void connectEmptyPathAsks()
+    {
+        QVERIFY(makeDb(m_path));
+        QString name;
+        m_io->fileNames.enqueue(m_path);
+        Db().ConnectToDb(name);
+        QCOMPARE(name, m_path);
+        QVERIFY(Db().isOpen());
+
+        // Cancelled: the silent error, and the open database stays open.
+        QString none;
+        try {
+            Db().ConnectToDb(none);
+            QFAIL("no error");
+        } catch (const KvError& e) {
+            QCOMPARE(e.number(), KvError::DialogCancelled);
+        }
+        QCOMPARE(Db().DbName(), m_path);
+    }
+
+    void connectWrongVersion_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("old version") << "UPDATE tblSettings SET SettingValue='4'";
+        QTest::newRow("no version row") << "DELETE FROM tblSettings";
+        QTest::newRow("no settings table") << "DROP TABLE tblSettings";
+    }
+    void connectWrongVersion()
+    {
+        QFETCH(QString, sql);
+        QVERIFY(makeDb(m_path, sql));
+        const QByteArray before = fileBytes(m_path);
+        QString name = m_path;
+        m_io->answers.enqueue(false);
+        Db().ConnectToDb(name);
+        QCOMPARE(m_io->questions, QStringList{kVersionQuestion});
+        QVERIFY(!Db().isOpen());
+        QVERIFY(Db().DbName().isEmpty());
+        QVERIFY(m_io->databasePanel.isEmpty());
+        QCOMPARE(m_io->gridOpened, 0);
+        QCOMPARE(m_io->statusText(), QStringLiteral("Готово"));
+        QCOMPARE(fileBytes(m_path), before);
+        QVERIFY(!UserSettings::instance().contains(UserSettings::Key::CurrentDb));
+
+        m_io->answers.enqueue(true);
+        Db().ConnectToDb(name);
+        QVERIFY(Db().isOpen());
+        QCOMPARE(Db().DbName(), m_path);
+    }
+
+    // Files that are no database of ours: a clear error or the version
+    // question, nothing left open, not a byte changed.
+    void badFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("question");
+        QByteArray random(8192, '\0');
+        for (int i = 0; i < random.size(); ++i)
+            random[i] = static_cast<char>((i * 7919 + 13) % 251);
+        QTest::newRow("random bytes") << random << false;
+        QTest::newRow("short text") << QByteArray("hello") << false;
+        QTest::newRow("empty file") << QByteArray() << true;
+        QTest::newRow("truncated database") << QByteArray("truncate") << false;
+        QTest::newRow("SQLite without our tables") << QByteArray("plain") << true;
+    }
+    void badFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, question);
+        if (bytes == "truncate") {
+            QVERIFY(makeDb(m_path, QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('a'), ('b'), ('c')")));
+            const QByteArray whole = fileBytes(m_path);
+            QFile::remove(m_path);
+            writeBytes(m_path, whole.left(whole.size() / 2 + 100));
+        } else if (bytes == "plain") {
+            writeBytes(m_path, QByteArray());
+            QVERIFY(execOnFile(m_path, QStringLiteral("CREATE TABLE other (x)")).isEmpty());
+        } else {
+            writeBytes(m_path, bytes);
+        }
+        const QByteArray before = fileBytes(m_path);
+        QString name = m_path;
+        bool thrown = false;
+        try {
+            Db().ConnectToDb(name); // the question gets No
+        } catch (const KvError& e) {
+            thrown = true;
+            QVERIFY(e.description().contains(m_path));
+            QVERIFY(e.number() != KvError::DialogCancelled);
+        }
+        QCOMPARE(thrown, !question);
+        QCOMPARE(m_io->questions.size(), question ? 1 : 0);
+        QVERIFY(!Db().isOpen());
+        QVERIFY(!QSqlDatabase::contains(QStringLiteral("karvista")));
+        QVERIFY(Db().DbName().isEmpty());
+        QCOMPARE(fileBytes(m_path), before);
+        QVERIFY(!m_io->busy);
+    }
+
+    void lockedFile()
+    {
+        QVERIFY(makeDb(m_path));
+        const QByteArray before = fileBytes(m_path);
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QString name = m_path;
+        QVERIFY_THROWS_EXCEPTION(KvError, Db().ConnectToDb(name));
+        QVERIFY(!Db().isOpen());
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QCOMPARE(fileBytes(m_path), before);
+    }
+
+    void readOnlyFile()
+    {
+        if (geteuid() == 0)
+            QSKIP("file permissions do not bind the superuser");
+        QVERIFY(makeDb(m_path));
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner);
+        QString name = m_path;
+        QVERIFY_THROWS_EXCEPTION(KvError, Db().ConnectToDb(name));
+        QVERIFY(!Db().isOpen());
+    }
+
+    void settings()
+    {
+        QVERIFY(makeDb(m_path));
+        QString name = m_path;
+        Db().ConnectToDb(name);
+        CDb& db = Db();
+        QCOMPARE(db.GetDbSetting(QStringLiteral("DbVersion"), QStringLiteral("x")), QStringLiteral("5"));
+        QCOMPARE(db.GetDbSetting(QStringLiteral("Missing"), QStringLiteral("d")), QStringLiteral("d"));
+        QCOMPARE(db.GetDbSetting(QStringLiteral("Missing"), QString()), QString());
+        const QString tricky = QStringLiteral("It's a \"deal\"");
+        db.UpdateDbSetting(QStringLiteral("GridSort"), tricky);
+        db.UpdateDbSetting(QStringLiteral("GridSort"), tricky + QLatin1Char('!'));
+        db.UpdateDbSetting(QStringLiteral("GridSort"), QString()); // never stored
+        db.UpdateDbSetting(tricky, tricky);
+        QCOMPARE(db.GetDbSetting(QStringLiteral("GridSort"), QString()), tricky + QLatin1Char('!'));
+        QCOMPARE(db.GetDbSetting(tricky, QString()), tricky);
+        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblSettings")).toInt(), 3);
+        db.CloseConnection();
+        QCOMPARE(db.GetDbSetting(QStringLiteral("DbVersion"), QStringLiteral("d")), QStringLiteral("d"));
+        db.UpdateDbSetting(QStringLiteral("X"), QStringLiteral("y")); // no connection: nothing
+    }
+
+    void getScalar()
+    {
+        QVERIFY(makeDb(m_path));
+        QString name = m_path;
+        Db().ConnectToDb(name);
+        const QString ad = QStringLiteral("Продаю ВАЗ; 'дешево'\" -- DROP TABLE tblAd");
+        QVERIFY(!GetScalar(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper) VALUES (?, ?)"), {ad, QString()}).isValid());
+        QCOMPARE(GetScalar(QStringLiteral("SELECT Ad FROM tblAd WHERE Ad LIKE ?"), {QStringLiteral("%ваз%")}).toString(), ad);
+        QVERIFY(GetScalar(QStringLiteral("SELECT Newspaper FROM tblAd")).isNull());
+        QVERIFY(!GetScalar(QStringLiteral("SELECT Ad FROM tblAd WHERE 0")).isValid());
+        QCOMPARE(Db().CountTotalAds(), 1);
+        // The unique index refuses an ad stored before, but not empty texts.
+        QVERIFY_THROWS_EXCEPTION(KvError, GetScalar(QStringLiteral("INSERT INTO tblAd (Ad) VALUES (?)"), {ad}));
+        GetScalar(QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('')"));
+        GetScalar(QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('')"));
+        QCOMPARE(Db().CountTotalAds(), 3);
+        QVERIFY_THROWS_EXCEPTION(KvError, GetScalar(QStringLiteral("SELECT nothing FROM nowhere")));
+        Db().CloseConnection();
+        QVERIFY_THROWS_EXCEPTION(KvError, GetScalar(QStringLiteral("SELECT 1")));
+    }
+
+    void deleting_data()
+    {
+        QTest::addColumn<QString>("ids");
+        QTest::addColumn<int>("adsLeft");
+        QTest::addColumn<int>("filtersLeft");
+        QTest::newRow("empty list: every ad and filter") << "" << 0 << 0;
+        QTest::newRow("two IDs") << "1, 3" << 2 << 2;
+    }
+    void deleting()
+    {
+        QFETCH(QString, ids);
+        QFETCH(int, adsLeft);
+        QFETCH(int, filtersLeft);
+        QVERIFY(makeDb(m_path, QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('a'), ('b'), ('c'), ('d');"
+                                              "INSERT INTO tblAdFilters (Field) VALUES ('Цена'), ('Год выпуска');")));
+        QString name = m_path;
+        Db().ConnectToDb(name);
+        Db().DeleteAds(ids);
+        QCOMPARE(Db().CountTotalAds(), adsLeft);
+        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAdFilters")).toInt(), filtersLeft);
+        QVERIFY(m_io->statusHistory.contains(QStringLiteral("Удаление...")));
+        QCOMPARE(m_io->statusText(), QStringLiteral("Готово"));
+    }
+
+    void deletingRefusesText()
+    {
+        QVERIFY(makeDb(m_path, QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('a'), ('b');"
+                                              "INSERT INTO tblAdFilters (Field) VALUES ('Цена'), ('Марка авто');")));
+        QString name = m_path;
+        Db().ConnectToDb(name);
+        QVERIFY_THROWS_EXCEPTION(KvError, Db().DeleteAds(QStringLiteral("1) OR (1=1")));
+        QCOMPARE(Db().CountTotalAds(), 2);
+        Db().DeleteFilters(QStringLiteral("2"));
+        QCOMPARE(GetScalar(QStringLiteral("SELECT Field FROM tblAdFilters")).toString(), QStringLiteral("Цена"));
+        Db().DeleteFilters(QString());
+        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAdFilters")).toInt(), 0);
+        QCOMPARE(Db().CountTotalAds(), 2);
+    }
+
+    void firstStartCopiesDemo()
+    {
+        const QString program = m_dir->filePath(QStringLiteral("bin"));
+        QDir().mkpath(program);
+        const QString shipped = program + QStringLiteral("/DemoDatabase.sqlite");
+        QVERIFY(makeDb(shipped));
+        QFile::setPermissions(shipped, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+        const QByteArray shippedBytes = fileBytes(shipped);
+        const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QDir(dataFolder).removeRecursively();
+
+        const QString path = DefaultDatabasePath(program);
+        QVERIFY(path.startsWith(dataFolder));
+        QCOMPARE(fileBytes(path), shippedBytes);
+        QVERIFY(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
+        // A copy that is there already is kept.
+        QVERIFY(execOnFile(path, QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('mine')")).isEmpty());
+        QCOMPARE(DefaultDatabasePath(program), path);
+        QVERIFY(fileBytes(path) != shippedBytes);
+        // A stored choice wins.
+        UserSettings::instance().set(UserSettings::Key::CurrentDb, m_path);
+        QCOMPARE(DefaultDatabasePath(program), m_path);
+        QCOMPARE(fileBytes(shipped), shippedBytes);
+        QDir(dataFolder).removeRecursively();
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedUserIo> m_io;
+    QString m_path;
+};
+
+QTEST_GUILESS_MAIN(TestCDb)
+#include "tst_cdb.moc"

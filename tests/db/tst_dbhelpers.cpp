@@ -1,0 +1,145 @@
+// The value, literal, path, text-file and settings helpers.
+#include "analysis/KvError.h"
+#include "db/MFiles.h"
+#include "db/MMain.h"
+#include "db/UserSettings.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestDbHelpers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void sqlText_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << QVariant(QStringLiteral("abc")) << "'abc'";
+        QTest::newRow("null") << QVariant() << "''";
+        QTest::newRow("apostrophe doubled") << QVariant(QStringLiteral("O'Neil")) << "'O''Neil'";
+        QTest::newRow("both quotes kept") << QVariant(QStringLiteral("It's a \"deal\"")) << "'It''s a \"deal\"'";
+        QTest::newRow("number") << QVariant(12.5) << "'12.5'";
+    }
+    void sqlText()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, expected);
+        QCOMPARE(SqlText(value), expected);
+    }
+
+    void sqlName()
+    {
+        QCOMPARE(SqlName(QStringLiteral("UDF1")), QStringLiteral("\"UDF1\""));
+        QCOMPARE(SqlName(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
+    }
+
+    void sqlDate_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("dateTime");
+        QTest::newRow("QDateTime") << QVariant(QDateTime(QDate(2004, 3, 7), QTime(9, 5, 3))) << "#2004-03-07#"
+                                   << "#2004-03-07 09:05:03#";
+        QTest::newRow("Russian text") << QVariant(QStringLiteral("7.3.2004")) << "#2004-03-07#"
+                                      << "#2004-03-07 00:00:00#";
+        QTest::newRow("ISO text with time") << QVariant(QStringLiteral("2004-03-07 9:05")) << "#2004-03-07#"
+                                            << "#2004-03-07 09:05:00#";
+        QTest::newRow("two-digit year 29") << QVariant(QStringLiteral("01.02.29")) << "#2029-02-01#"
+                                           << "#2029-02-01 00:00:00#";
+        QTest::newRow("two-digit year 30") << QVariant(QStringLiteral("01.02.30")) << "#1930-02-01#"
+                                           << "#1930-02-01 00:00:00#";
+        QTest::newRow("not a date") << QVariant(QStringLiteral("вчера")) << "" << "";
+        QTest::newRow("impossible day") << QVariant(QStringLiteral("31.02.2004")) << "" << "";
+        QTest::newRow("null") << QVariant() << "" << "";
+    }
+    void sqlDate()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, date);
+        QFETCH(QString, dateTime);
+        QCOMPARE(SqlDate(value, QStringLiteral("#")), date);
+        QCOMPARE(SqlDateTime(value, QStringLiteral("#")), dateTime);
+    }
+
+    void nzAndHasField()
+    {
+        QCOMPARE(Nz(QVariant(), QStringLiteral("d")), QStringLiteral("d"));
+        QCOMPARE(Nz(QString(), QStringLiteral("d")), QStringLiteral("d"));
+        QCOMPARE(Nz(QStringLiteral("v"), QStringLiteral("d")), QStringLiteral("v"));
+        QCOMPARE(Nz(0, QStringLiteral("d")), QStringLiteral("0"));
+        QSqlRecord record;
+        record.append(QSqlField(QStringLiteral("Phone1")));
+        QVERIFY(HasField(record, QStringLiteral("Phone1")));
+        QVERIFY(!HasField(record, QStringLiteral("phone1")));
+    }
+
+    void paths()
+    {
+        const QString s = QDir::separator();
+        QString folder = s + QStringLiteral("data");
+        QCOMPARE(JoinPath(folder, QStringLiteral("ads.sqlite")), s + QStringLiteral("data") + s + QStringLiteral("ads.sqlite"));
+        QCOMPARE(folder, s + QStringLiteral("data") + s);
+        QString empty;
+        QCOMPARE(JoinPath(empty, QStringLiteral("x")), s + QStringLiteral("x"));
+        const QString path = s + QStringLiteral("data") + s + QStringLiteral("ads.2004.sqlite");
+        QCOMPARE(GetFileName(path, false), QStringLiteral("ads"));
+        QCOMPARE(GetFileName(path, true), QStringLiteral("ads.2004.sqlite"));
+        QCOMPARE(GetFileName(QStringLiteral("ads.sqlite"), true), QString());
+        QCOMPARE(GetFolder(path), s + QStringLiteral("data") + s);
+        QCOMPARE(GetFolder(QStringLiteral("ads.sqlite")), QStringLiteral("ads.sqlite"));
+    }
+
+    void readLines_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("empty file") << QByteArray() << QStringList();
+        QTest::newRow("UTF-8 with BOM, CR LF") << QByteArray("\xEF\xBB\xBF\xD0\x92\xD0\x90\xD0\x97\r\nb\r\n")
+                                               << QStringList{QStringLiteral("ВАЗ"), QStringLiteral("b")};
+        QTest::newRow("Windows-1251, LF and CR") << QByteArray("\xC2\xC0\xC7 \xB9\xA8\nx\ry")
+                                                 << QStringList{QStringLiteral("ВАЗ №Ё"), QStringLiteral("x"),
+                                                                QStringLiteral("y")};
+        QTest::newRow("empty lines kept") << QByteArray("a\n\nb") << QStringList{"a", "", "b"};
+    }
+    void readLines()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("t.txt")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QCOMPARE(ReadLines(f.fileName()), lines);
+    }
+
+    void readLinesMissingFile()
+    {
+        QVERIFY_THROWS_EXCEPTION(KvError, ReadLines(QStringLiteral("/nonexistent/file.txt")));
+    }
+
+    void userSettings()
+    {
+        QTemporaryDir dir;
+        UserSettings& s = UserSettings::instance();
+        s.setFile(dir.filePath(QStringLiteral("k.ini")));
+        QVERIFY(!s.contains(UserSettings::Key::CurrentDb));
+        QCOMPARE(s.get(UserSettings::Key::WindowPlacement), QStringLiteral("1"));
+        QCOMPARE(s.get(UserSettings::Key::FilterWidth, QStringLiteral("2400")), QStringLiteral("2400"));
+        QSignalSpy spy(&s, &UserSettings::changed);
+        s.set(UserSettings::Key::CurrentDb, QStringLiteral("/x/Ёлка.sqlite"));
+        s.set(UserSettings::Key::CurrentDb, QStringLiteral("/x/Ёлка.sqlite"));
+        QCOMPARE(spy.count(), 1);
+        QSettings ini(dir.filePath(QStringLiteral("k.ini")), QSettings::IniFormat);
+        QCOMPARE(ini.value(QStringLiteral("Db/CurrentDb")).toString(), QStringLiteral("/x/Ёлка.sqlite"));
+        s.setFile(QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDbHelpers)
+#include "tst_dbhelpers.moc"
