@@ -39,7 +39,8 @@ public:
     QString State();
     QString Color();
     QString ColorDesc() const { return m_colorDesc; }
-    QString ColorExample() const { return m_colorExample; }
+    // The example colour of the last Color lookup as a number text, "NULL" when none.
+    QString ColorExample() const;
     bool Metallic();
     bool Corrosion();
     bool Injector();
@@ -60,6 +61,14 @@ public:
     static bool HasProperty(const QString& columnName);
 
 private:
+    // The condition a word names ("отличное" gives "отл."); empty when none.
+    static QString ConditionWord(const QString& text);
+    // Spells out abbreviated parts of a hyphenated colour name.
+    static QString ExpandColourParts(const QString& name);
+    // Takes the first telephone number from the start of text in normal form
+    // and leaves in text what follows it.
+    QString TakePhone(QString& text);
+
     const ColorTable* m_colors = nullptr;
     QString m_ad;
     QString m_newspaper;

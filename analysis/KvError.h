@@ -18,6 +18,7 @@ public:
     // Everything else of ours.
     static constexpr int General = 1;
     static constexpr int InvalidPattern = 93;
+    static constexpr int TypeMismatch = 13;
     static constexpr int Database = 3000;
 
     explicit KvError(QString description, int number = General)

@@ -1,0 +1,234 @@
+#include "analysis/CAd.h"
+
+#include "analysis/ColorTable.h"
+#include "analysis/KvError.h"
+#include "analysis/MNumbers.h"
+#include "analysis/MStrings.h"
+
+using namespace MStrings;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kChance = u"Шанс"_s;
+
+// Inserts s after 1-based position p (p = 0 puts it in front).
+void insertAfter(QString& text, qsizetype p, const QString& s)
+{
+    text.insert(qBound<qsizetype>(0, p, text.size()), s);
+}
+
+// Removes the character at 1-based position p, if there is one.
+void removeAt(QString& text, qsizetype p, qsizetype count = 1)
+{
+    if (p >= 1 && p <= text.size())
+        text.remove(p - 1, count);
+}
+
+} // namespace
+
+CAd::CAd(const ColorTable* colors) : m_colors(colors) {}
+
+void CAd::Init(const QString& ad, const QString& newspaper, const QString& defaultCityCode)
+{
+    setAd(ad);
+    m_newspaper = newspaper;
+    m_defaultCityCode = defaultCityCode;
+}
+
+void CAd::setAd(const QString& ad)
+{
+    // The embedded browser's page-failed text is no ad; keep what we had.
+    if (ad == u"Click the Refresh button, or try again later.")
+        return;
+    m_ad = ad;
+}
+
+QString CAd::DefaultCityCode()
+{
+    if (m_newspaper == kChance && m_defaultCityCode.isEmpty())
+        m_defaultCityCode = u"812"_s;
+    return m_defaultCityCode;
+}
+
+bool CAd::IsAutoAd()
+{
+    if (m_ad.size() < 30)
+        return false;
+    if (Model().isEmpty())
+        return false;
+    return !Phone1().isEmpty();
+}
+
+QString CAd::PrepareAd()
+{
+    QString a = m_ad;
+    a.remove(u"\r\n"_s);
+    a.replace(u'ё', u'е');
+    a = TidyPunctuation(a, 1);
+
+    if (Like(Left(a, 25), u"*[! ](*"_s)) {
+        for (qsizetype p = LikePos(a, u"[! ](*"_s, false); p > 0; p = LikePos(a, u"[! ](*"_s, false))
+            insertAfter(a, p, u" "_s);
+    }
+    if (Like(a, u"*:[! ,0-9]*"_s)) {
+        for (qsizetype p = LikePos(a, u":[! ,0-9]*"_s, false); p > 0; p = LikePos(a, u":[! ,0-9]*"_s, false))
+            insertAfter(a, p, u" "_s);
+    }
+    if (Like(a, u"*[!а-я]у. е.[!а-я]*"_s))
+        a = ReplaceAll(a, u"у. е."_s, u"у.е."_s, true);
+    if (Contains(a, u"+7"_s, true)) {
+        if (Like(a, u"*+7[-,0-9]#*"_s)) {
+            a = ReplaceAll(a, u"+7-"_s, QString(), true);
+            a = ReplaceAll(a, u"+7"_s, QString(), true);
+        } else if (Like(a, u"*+7 [(,0-9]*"_s)) {
+            a = ReplaceAll(a, u"+7 "_s, QString(), true);
+        }
+    }
+    for (qsizetype p = LikePos(a, u" т. [(,0-9]*"_s, false); p > 0; p = LikePos(a, u" т. [(,0-9]*"_s, false))
+        a.replace(p, 3, u"Т."_s);
+    for (qsizetype p = LikePos(a, u" т.[(,0-9]*"_s, true); p > 0; p = LikePos(a, u" т.[(,0-9]*"_s, true))
+        a.replace(p, 2, u"Т."_s);
+
+    static const QStringList areaGroups = {u"* Т.(#) ##*"_s, u"* Т.(##) ##*"_s, u"* Т.(###) ##*"_s,
+                                           u"* Т.(####) ##*"_s, u"* Т.(#####) ##*"_s};
+    for (bool again = true; again;) {
+        again = false;
+        for (qsizetype d = 0; d < areaGroups.size(); ++d) {
+            if (!Like(a, areaGroups.at(d)))
+                continue;
+            const qsizetype p = LikePos(a, areaGroups.at(d).mid(1), false);
+            if (p > 0) {
+                removeAt(a, p + 5 + (d + 1));
+                again = true;
+            }
+            break;
+        }
+    }
+
+    for (qsizetype p = LikePos(a, u"##.; #"_s, false); p > 0; p = LikePos(a, u"##.; #"_s, false))
+        a = Left(a, p + 1) + u","_s + Mid(a, p + 4);
+    if (Like(a, u"*[!0-9][!0-9]#, # л*"_s)) {
+        for (qsizetype p = LikePos(a, u"[!0-9][!0-9]#, # л*"_s, false); p > 0;
+             p = LikePos(a, u"[!0-9][!0-9]#, # л*"_s, false))
+            removeAt(a, p + 4);
+    }
+    if (Like(a, u"*, #, # *"_s)) {
+        for (qsizetype p = LikePos(a, u", #, # *"_s, false); p > 0; p = LikePos(a, u", #, # *"_s, false))
+            removeAt(a, p + 4);
+    }
+    a = TidyPunctuation(a, 1);
+    m_ad = a;
+    return m_ad;
+}
+
+QString CAd::ShrinkAd()
+{
+    enum class Step { Word, Stem };
+    struct Abbreviation
+    {
+        Step kind;
+        QString from;
+        QString to;
+    };
+    static const Abbreviation chain[] = {
+        {Step::Word, u"шумоизоляция"_s, u"шумоиз."_s},
+        {Step::Word, u"магнитофон"_s, u"магнит."_s},
+        {Step::Word, u"карбюратор"_s, u"карб."_s},
+        {Step::Word, u"инжектор"_s, u"инж."_s},
+        {Step::Stem, u"отлич"_s, u"отл."_s},
+        {Step::Stem, u"состоян"_s, u"сост."_s},
+        {Step::Word, u"тонировка"_s, u"тонир."_s},
+        {Step::Word, u"центральный"_s, u"центр."_s},
+        {Step::Word, u"глушитель"_s, u"глуш."_s},
+        {Step::Word, u"генератор"_s, u"генер."_s},
+        {Step::Word, u"новая"_s, u"нов."_s},
+        {Step::Stem, u"резин"_s, u"рез."_s},
+        {Step::Stem, u"корр"_s, u"корр."_s},
+        {Step::Stem, u"короз"_s, u"корр."_s},
+        {Step::Word, u"зимняя"_s, u"зим."_s},
+        {Step::Word, u"иммобилайзер"_s, u"иммоб."_s},
+        {Step::Word, u"бортовой"_s, u"борт."_s},
+        {Step::Word, u"компьютер"_s, u"комп."_s},
+        {Step::Word, u"эксплуатация"_s, u"экспл."_s},
+        {Step::Word, u"гаражный"_s, u"гаражн."_s},
+        {Step::Word, u"страховка"_s, u"страх."_s},
+        {Step::Word, u"ходовая"_s, u"ход."_s},
+        {Step::Word, u"разумный"_s, u"разум."_s},
+        {Step::Stem, u" проб"_s, u" проб."_s},
+        {Step::Word, u"мультилок"_s, u"мульт."_s},
+        {Step::Stem, u"сигнализ"_s, u"сигн."_s},
+        {Step::Stem, u"стеклопод"_s, u"стеклоп."_s},
+        {Step::Stem, u"комплект"_s, u"компл."_s},
+        {Step::Stem, u"небит"_s, u"небит"_s},
+        {Step::Stem, u"некраш"_s, u"некр."_s},
+        {Step::Stem, u"заводск"_s, u"зав."_s},
+        {Step::Stem, u"амортиз"_s, u"аморт."_s},
+        {Step::Stem, u"музыка"_s, u"муз."_s},
+        {Step::Stem, u"капрем"_s, u"капрем."_s},
+        {Step::Stem, u"усилит"_s, u"усилит."_s},
+        {Step::Stem, u"проигрыв"_s, u"проигр."_s},
+        {Step::Stem, u"хозя"_s, u"хоз."_s},
+        {Step::Stem, u"метал"_s, u"мет."_s},
+        {Step::Stem, u"двига"_s, u"двиг."_s},
+        {Step::Stem, u"ремо"_s, u"рем."_s},
+        {Step::Stem, u"подогре"_s, u"подогр."_s},
+        {Step::Stem, u"высок"_s, u"выс."_s},
+        {Step::Stem, u"хорош"_s, u"хор."_s},
+        {Step::Stem, u"техн"_s, u"тех."_s},
+        {Step::Stem, u"внешн"_s, u"внеш."_s},
+        {Step::Stem, u"сцепл"_s, u"сцеп."_s},
+        {Step::Stem, u"иммобил"_s, u"иммоб."_s},
+        {Step::Stem, u"противотум"_s, u"противот."_s},
+        {Step::Stem, u"проигрыв"_s, u"проигр."_s},
+        {Step::Stem, u"договор"_s, u"дог."_s},
+        {Step::Stem, u" подкр"_s, u" подкр."_s},
+        {Step::Stem, u" спорт"_s, u" спорт."_s},
+        {Step::Stem, u" прилич"_s, u" прилич."_s},
+        {Step::Stem, u"кенгурят"_s, u"кенг."_s},
+        {Step::Stem, u"декоратив"_s, u"декор."_s},
+        {Step::Stem, u"автомоб"_s, u"авто"_s},
+        {Step::Stem, u"реактив"_s, u"реакт."_s},
+        {Step::Stem, u"повреж"_s, u"повр."_s},
+    };
+    constexpr qsizetype kMax = 255;
+    QString a = m_ad;
+    bool fits = a.size() <= kMax;
+    for (const auto& step : chain) {
+        if (fits)
+            break;
+        if (step.kind == Step::Word) {
+            a = ReplaceAll(a, step.from, step.to, false);
+        } else {
+            const QString word = WordAround(a, step.from);
+            if (!word.isEmpty())
+                a = ReplaceAll(a, word, step.to, false);
+        }
+        fits = a.size() <= kMax;
+    }
+    if (!fits) {
+        a = ReplaceAll(a, u"продается"_s, QString(), true);
+        a = ReplaceAll(a, u"продаю"_s, QString(), true);
+        fits = a.size() <= kMax;
+    }
+    if (!fits && Like(a, u"*Опубликовано*история*"_s))
+        a = Trim(TextBefore(a, u"Опубликовано"_s, false));
+
+    a = TidyPunctuation(a, 1);
+    if (a.size() > kMax) {
+        for (qsizetype i = a.size() - 1; i >= 0; --i) {
+            if (IsDigitChar(a.at(i))) {
+                a.truncate(i + 1);
+                break;
+            }
+        }
+    }
+    if (a.size() > kMax)
+        a = RemoveLike(a, {u" с ##:## до ##:##"_s, u" с ## до ##"_s, u" с ##-##"_s, u" с ## - ##"_s});
+    if (a.size() > kMax) {
+        a = ReplaceAll(a, u", "_s, u","_s, true);
+        a = ReplaceAll(a, u". "_s, u"."_s, true);
+    }
+    m_ad = a.left(kMax);
+    return m_ad;
+}

@@ -1,0 +1,297 @@
+// Colour recognition of CAd.
+#include "analysis/CAd.h"
+
+#include "analysis/ColorTable.h"
+#include "analysis/KvError.h"
+#include "analysis/MNumbers.h"
+#include "analysis/MStrings.h"
+
+using namespace MStrings;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Stage 1: a base colour, a paint name or a shade named in the text. found is
+// set when a search decided (even with an empty word).
+QString baseColour(QString& t, bool& found)
+{
+    found = true;
+    auto has = [&](const QString& part) { return Contains(t, part, false); };
+    auto word = [&](const QString& part) { return WordAround(t, part); };
+
+    static const QStringList plainWords = {u"белый"_s, u"белая"_s, u"бело"_s, u"желт"_s, u"серый"_s,
+                                           u"серая"_s, u"серо"_s,  u"красн"_s, u"вишн"_s, u"корич"_s};
+    for (const QString& w : plainWords) {
+        if (has(w))
+            return word(w);
+    }
+    if (has(u"бордо"_s))
+        return u"бордо"_s;
+    if (has(u"баклаж"_s))
+        return u"баклажановый"_s;
+    if (has(u"бежев"_s))
+        return word(u"бежев"_s);
+    if (has(u"бирюз"_s))
+        return u"бирюзовый"_s;
+    if (has(u"голуб"_s)) {
+        const QString w = word(u"голуб"_s);
+        return (w == u"голубого" || w == u"голубая") ? u"голубой"_s : w;
+    }
+    if (has(u"синий"_s))
+        return word(u"синий"_s);
+    if (Contains(t, u"синяя"_s, true))
+        return ReplaceAll(word(u"синяя"_s), u"синяя"_s, u"синий"_s, true);
+    if (has(u"розов"_s))
+        return word(u"розов"_s);
+    if (has(u"сине"_s))
+        return word(u"сине"_s);
+    if (Like(t, u"*темно син.*"_s) || Like(t, u"*темно-син.*"_s))
+        return u"темно-синий"_s;
+    if (Like(t, u"*[!а-я]син.-*"_s))
+        return word(u"син.-"_s);
+    for (const QString& w : {u"фиолет"_s, u"сирен"_s, u"оранж"_s}) {
+        if (has(w))
+            return word(w);
+    }
+    if (has(u"серебр"_s)) {
+        if (Like(t, u"*серебр*ива*"_s))
+            return u"серебристая ива"_s;
+        const QString w = word(u"серебр"_s);
+        if (w == u"серебро" || w == u"серебр")
+            return u"серебряный"_s;
+        if (w == u"серебрист")
+            return u"серебристый"_s;
+        return w;
+    }
+    if (has(u"табак"_s))
+        return u"табак"_s;
+
+    // Paint names: the search text, or the name it stands for.
+    static const std::pair<QString, QString> paints[] = {
+        {u"перламутр"_s, {}}, {u"олива"_s, {}},      {u"мальборо"_s, {}},  {u"форель"_s, {}},
+        {u"триумф"_s, {}},    {u"кардинал"_s, {}},   {u"коралл"_s, {}},    {u"кармен"_s, {}},
+        {u"виктория"_s, {}},  {u"магия"_s, {}},      {u"торнадо"_s, {}},   {u"гранат"_s, {}},
+        {u"такси"_s, {}},     {u"айсберг"_s, {}},    {u"миндаль"_s, {}},   {u"мираж"_s, {}},
+        {u"моцарт"_s, {}},    {u"осока"_s, {}},      {u"игуана"_s, {}},    {u"оливин"_s, {}},
+        {u"амулет"_s, {}},    {u"мурена"_s, {}},     {u"ниагар"_s, u"ниагара"_s},
+        {u"изумруд"_s, {}},   {u"папирус"_s, {}},    {u"черои"_s, u"чароит"_s},
+        {u"чарои"_s, u"чароит"_s},                   {u"балтика"_s, {}},   {u"афалин"_s, u"афалина"_s},
+        {u"атлантика"_s, {}}, {u"рапсодия"_s, {}},   {u"мулен-руж"_s, {}},
+        {u"аквамарин"_s, u"аквамарин люкс"_s},       {u"нептун"_s, {}},    {u"авантюр"_s, u"авантюрин"_s},
+        {u"адриатика"_s, {}}, {u"аккорд"_s, {}},     {u"аметист"_s, {}},   {u"антилопа"_s, u"антилопа люкс"_s},
+        {u"апатия"_s, {}},    {u"валентин"_s, u"валентина"_s},             {u"валюта"_s, {}},
+        {u"жасмин"_s, {}},    {u"ирис"_s, {}},       {u"искра"_s, {}},     {u"корица"_s, {}},
+        {u"корсика"_s, {}},   {u"кристалл"_s, {}},   {u"лагуна"_s, {}},    {u"лазурит"_s, {}},
+        {u"лазурно-синий"_s, {}},                    {u"майя"_s, {}},      {u"медео"_s, {}},
+        {u"нарцисс"_s, {}},   {u"пирано"_s, {}},     {u"пицунда"_s, {}},   {u"приз"_s, {}},
+        {u"бриз"_s, {}},      {u"примула"_s, {}},    {u"рубин"_s, {}},     {u"сандал"_s, u"сандаловый"_s},
+        {u"сапфир"_s, {}},    {u"сафари"_s, {}},     {u"коррида"_s, {}},   {u"слоновая кость"_s, {}},
+        {u"дипломат"_s, {}},  {u"лилия"_s, {}},      {u"песочный"_s, {}},
+    };
+    for (const auto& [search, result] : paints) {
+        if (has(search))
+            return result.isEmpty() ? search : result;
+    }
+
+    for (const QString& shade : {u"ярко"_s, u"темно"_s, u"светло"_s}) {
+        if (has(shade)) {
+            t = ReplaceAll(t, shade + u" "_s, shade + u"-"_s, true);
+            return word(shade);
+        }
+    }
+    if (has(u"черн"_s)) {
+        const QString w = word(u"черн"_s);
+        return w == u"черн" ? u"черный"_s : w;
+    }
+    found = false;
+    return QString();
+}
+
+// Stage 2: a paint name by its typical words, on the lower-cased text.
+QString paintName(const QString& t)
+{
+    const QString s = Lower(t);
+    auto like = [&](const QString& p) { return Like(s, p); };
+    if (like(u"* асфальт[!а-я]*"_s) || like(u"*мок*асф*"_s))
+        return u"мокрый асфальт"_s;
+    if (like(u"*королева*"_s) || like(u"*снеж*корол*"_s))
+        return u"снежная королева"_s;
+    if (like(u"*морск*волна*"_s))
+        return u"морская волна"_s;
+    if (like(u"*млеч*путь*"_s))
+        return u"млечный путь"_s;
+    if (like(u"*син*полночь*"_s))
+        return u"синяя полночь"_s;
+    if (like(u"*брызги шамп*"_s))
+        return u"брызги шампанского"_s;
+    if (like(u"*золот*нива*"_s))
+        return u"золотая нива"_s;
+    if (Contains(t, u"золот"_s, false)) {
+        const QString w = WordAround(t, u"золот"_s);
+        return (w == u"золото" || w == u"золот") ? u"золотой"_s : w;
+    }
+    if (like(u"*[!а-я]зел*[!а-я]сад[!а-я]*"_s))
+        return u"зеленый сад"_s;
+    if (Contains(t, u"зелен"_s, false)) {
+        const QString w = WordAround(t, u"зелен"_s);
+        return w == u"зелен" ? u"зеленый"_s : w;
+    }
+    if (like(u"*[!а-я]зел[!а-я]*"_s))
+        return u"зеленый"_s;
+    if (like(u"*[!а-я]сини[й,и][!а-я]*"_s))
+        return u"синий"_s;
+    if (like(u"*антил*люкс*"_s))
+        return u"антилопа люкс"_s;
+    if (like(u"*лесн*фея*"_s) || like(u"*[!а-я]фея[!а-я]*"_s))
+        return u"лесная фея"_s;
+    if (like(u"*[!а-я]кофе с мол*"_s))
+        return u"кофе с молоком"_s;
+    if (Contains(s, u"монте-карло"_s, true))
+        return u"Монте-Карло"_s;
+    static const std::pair<QString, QString> words[] = {
+        {u"*[!а-я]бел[!а-я]*"_s, u"белый"_s},       {u"*[!а-я]сер[!а-я]*"_s, u"серый"_s},
+        {u"*[!а-я]беж[!а-я]*"_s, u"бежевый"_s},     {u"*[!а-я]син[!а-я]*"_s, u"синий"_s},
+        {u"*[!а-я]бакл[!а-я]*"_s, u"баклажан"_s},   {u"*[!а-я]опал[!а-я]*"_s, u"опал"_s},
+        {u"*[!а-я]океан[!а-я]*"_s, u"океан"_s},     {u"*оливк*"_s, u"оливковый"_s},
+    };
+    for (const auto& [pattern, result] : words) {
+        if (like(pattern))
+            return result;
+    }
+    if (like(u"*[!а-я]сталь*"_s)) {
+        // Steel grey only when a metallic mark follows.
+        const qsizetype p = LikePos(s, u"[!а-я]сталь*"_s, false);
+        return Like(Mid(s, p + 7, 10), u"*[!а-я]мет*"_s) ? u"сталь"_s : QString();
+    }
+    if (like(u"*[!а-я]малина[!а-я]*"_s))
+        return u"малина"_s;
+    if (like(u"*[!а-я]графит*"_s))
+        return u"графитовый"_s;
+    if (like(u"*[!а-я]кр. мет[.,а]*"_s))
+        return u"красный"_s;
+    return QString();
+}
+
+bool oneOf(QChar c, const char16_t* set)
+{
+    for (; *set; ++set) {
+        if (c == QChar(*set))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString CAd::ExpandColourParts(const QString& name)
+{
+    struct Abbreviation
+    {
+        QStringList parts;
+        QString full;
+        QString combining;
+    };
+    static const Abbreviation table[] = {
+        {{u"крас"_s, u"красн"_s}, u"красный"_s, u"красно"_s},
+        {{u"син"_s}, u"синий"_s, u"сине"_s},
+        {{u"зел"_s, u"зелен"_s}, u"зеленый"_s, u"зелено"_s},
+        {{u"вишн"_s, u"вишнев"_s}, u"вишневый"_s, u"вишнево"_s},
+        {{u"жел"_s, u"желт"_s}, u"желтый"_s, u"желто"_s},
+        {{u"беж"_s, u"бежев"_s}, u"бежевый"_s, u"бежево"_s},
+        {{u"кор"_s, u"корич"_s, u"коричн"_s}, u"коричневый"_s, u"коричнево"_s},
+        {{u"сер"_s}, u"серый"_s, u"серо"_s},
+        {{u"бел"_s}, u"белый"_s, u"бело"_s},
+        {{u"фиол"_s, u"фиолет"_s}, u"фиолетовый"_s, u"фиолетово"_s},
+        {{u"сереб"_s, u"серебр"_s, u"серебрист"_s}, u"серебристый"_s, u"серебристо"_s},
+        {{u"сирен"_s, u"сирень"_s, u"сиренев"_s}, u"сиреневый"_s, u"сиренево"_s},
+        {{u"чер"_s, u"черн"_s}, u"черный"_s, u"черно"_s},
+        {{u"борд"_s}, u"бордовый"_s, u"бордово"_s},
+        {{u"перл"_s, u"перлам"_s, u"перламут"_s}, u"перламутровый"_s, u"перламутрово"_s},
+        {{u"золот"_s, u"золотист"_s}, u"золотистый"_s, u"золотисто"_s},
+        {{u"розов"_s}, u"розовый"_s, u"розово"_s},
+        {{u"гол"_s, u"голуб"_s}, u"голубой"_s, u"голубой"_s},
+        {{u"белоснеж"_s}, u"белоснежный"_s, u"белоснежный"_s},
+    };
+    QStringList parts = name.split(u'-');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        QString& part = parts[i];
+        part.remove(u'.');
+        for (const Abbreviation& a : table) {
+            if (a.parts.contains(part)) {
+                part = (i == 0 && parts.size() > 1) ? a.combining : a.full;
+                break;
+            }
+        }
+    }
+    return parts.join(u'-');
+}
+
+QString CAd::Color()
+{
+    QString t = ReplaceAll(m_ad, u"темн-"_s, u"темно-"_s, true);
+    bool found = false;
+    QString n = baseColour(t, found);
+    if (!found || n.isEmpty())
+        n = paintName(t);
+
+    n = Lower(n);
+    n = ReplaceAll(n, u"цвет"_s, QString(), true);
+    if (!n.isEmpty() && oneOf(n.front(), u".,-"))
+        n.remove(0, 1);
+    if (!n.isEmpty() && oneOf(n.back(), u".,-"))
+        n.chop(1);
+    // Names of several words are already as the colour table spells them
+    // ("брызги шампанского" must stay as it is).
+    if (!n.contains(u' ')) {
+        if (n.endsWith(u"ая"))
+            n = n.left(n.size() - 2) + u"ый"_s;
+        else if (n.endsWith(u"ого"))
+            n = n.left(n.size() - 3) + u"ый"_s;
+    }
+    if (Contains(n, u"ярко"_s, true) && Mid(n, 5, 1) != u"-")
+        n = u"ярко-"_s + Mid(n, 5);
+    else if (Contains(n, u"темно"_s, true) && Mid(n, 6, 1) != u"-")
+        n = u"темно-"_s + Mid(n, 6);
+    else if (Contains(n, u"светло"_s, true) && Mid(n, 7, 1) != u"-")
+        n = u"светло-"_s + Mid(n, 7);
+    n = ExpandColourParts(n);
+
+    if (m_colors) {
+        if (const std::optional<ColorRow> row = m_colors->lookup(n)) {
+            m_colorDesc = row->colorDesc;
+            if (!row->colorExample.isEmpty())
+                m_colorExample = row->colorExample;
+            if (row->metallic)
+                m_metallic = true;
+        }
+    }
+    return n;
+}
+
+QString CAd::ColorExample() const
+{
+    if (m_colorExample.isEmpty())
+        return u"NULL"_s;
+    bool ok = false;
+    const double v = m_colorExample.trimmed().toDouble(&ok); // as stored: "." and maybe an exponent
+    if (ok)
+        return MNumbers::ShortestTextC(v);
+    try {
+        return MNumbers::ShortestTextC(MNumbers::ToDouble(m_colorExample));
+    } catch (const KvError&) {
+        return u"NULL"_s;
+    }
+}
+
+bool CAd::Metallic()
+{
+    if (m_metallic)
+        return true;
+    const qsizetype p = Find(m_ad, u"метал"_s, false);
+    if (p == 0)
+        return LikeNoCase(m_ad, u"*[!а-я]мет.*"_s);
+    const QString before3 = Mid(m_ad, qMax<qsizetype>(1, p - 3), qMin<qsizetype>(3, p - 1));
+    const QString before2 = Mid(m_ad, qMax<qsizetype>(1, p - 2), qMin<qsizetype>(2, p - 1));
+    const bool negated = Lower(before3) == u" не" || Lower(before2) == u"не";
+    return !negated;
+}

@@ -1,0 +1,145 @@
+// Condition and equipment of CAd.
+#include "analysis/CAd.h"
+
+#include "analysis/MStrings.h"
+
+using namespace MStrings;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Whether the up to n characters before 1-based position p, trimmed, are "не".
+bool negatedBefore(const QString& text, qsizetype p, qsizetype n = 3)
+{
+    const qsizetype start = qMax<qsizetype>(1, p - n);
+    return Trim(Mid(text, start, p - start)) == u"не";
+}
+
+} // namespace
+
+QString CAd::ConditionWord(const QString& text)
+{
+    QString s = Lower(text);
+    s = RemoveParts(s, false, {u"состояние"_s, u"сост."_s});
+    s = Trim(s);
+    static const std::pair<QString, QString> prefixes[] = {
+        {u"идеал"_s, u"идеал."_s}, {u"отл"_s, u"отл."_s},       {u"хор"_s, u"хор."_s},
+        {u"норм"_s, u"норм."_s},   {u"раб"_s, u"рабочее"_s},    {u"удовл"_s, u"уд."_s},
+        {u"прил"_s, u"прилич."_s}, {u"изумит"_s, u"изумит."_s},
+    };
+    for (const auto& [prefix, value] : prefixes) {
+        if (s.startsWith(prefix))
+            return value;
+    }
+    return QString();
+}
+
+QString CAd::State()
+{
+    QString r = RemoveParts(m_ad, false,
+                            {u"техническое"_s, u"тех."_s, u"техн."_s, u"технич."_s, u"внешнее"_s, u"внешн."_s});
+    r = ReplaceAll(r, u" и "_s, u" "_s, true);
+    r = ReplaceAll(r, u"   "_s, u" "_s, true);
+    r = ReplaceAll(r, u"  "_s, u" "_s, true);
+
+    if (ContainsAny(r, {u"идеальное сост"_s, u"идеал. сост"_s, u"идеал.сост"_s, u"ид. сост"_s, u"ид.сост"_s,
+                        u"идеал"_s}))
+        return u"идеал."_s;
+    if (const qsizetype p = Find(r, u"на ходу"_s, false); p > 0)
+        return negatedBefore(r, p) ? u"не на ходу"_s : u"на ходу"_s;
+    if (ContainsAny(r, {u"отличное сост"_s, u"отличн. сост"_s, u"отличн.сост"_s, u"отлич. сост"_s,
+                        u"отлич.сост"_s, u"отл. сост"_s, u"отл.сост"_s}))
+        return u"отл."_s;
+    if (ContainsAny(r, {u"без проблем"_s}))
+        return u"без проблем"_s;
+    if (ContainsAny(r, {u"очень хорошее сост"_s, u"очень хор. сост"_s, u"очень хор.сост"_s, u"очень хор сост"_s}))
+        return u"очень хор."_s;
+    if (ContainsAny(r, {u"хорошее сост"_s, u"хор. сост"_s, u"хор.сост"_s, u"хор сост"_s}))
+        return u"хор."_s;
+    if (ContainsAny(r, {u"нормальное сост"_s, u"норм. сост"_s, u"норм.сост"_s}))
+        return u"норм."_s;
+    static const QStringList working = {u"рабочее сост"_s, u"раб. сост"_s, u"раб.сост"_s};
+    if (const qsizetype p = PosOfAny(r, false, working); p > 0)
+        return negatedBefore(r, p) ? u"не рабочее"_s : u"рабочее"_s;
+    if (ContainsAny(r, {u"состояние нового а"_s, u"сост. нового а"_s, u"сост. нов. а"_s, u"сост. нов"_s,
+                        u"сост.нов"_s}))
+        return u"нов."_s;
+    if (ContainsAny(r, {u"удовлетворительное сост"_s, u"удовл. сост"_s, u"удовл.сост"_s, u"уд. сост"_s,
+                        u"уд.сост"_s}))
+        return u"уд."_s;
+    if (ContainsAny(r, {u"авар. сост"_s, u"аварийн. сост"_s, u"аварийное сост"_s, u"аварийном сост"_s,
+                        u"аварийный"_s, u" авар."_s}))
+        return u"авар."_s;
+
+    qsizetype f = Find(r, u"состояние"_s, false);
+    if (f == 0)
+        f = Find(r, u"сост"_s, false);
+    if (f == 0)
+        return QString();
+    const QString after = ConditionWord(Trim(Mid(r, f)));
+    if (!after.isEmpty())
+        return after;
+    return ConditionWord(LastWord(Trim(Left(r, f - 1))));
+}
+
+bool CAd::Corrosion()
+{
+    if (Contains(m_ad, u"жучки"_s, false))
+        return true;
+    // The denials ignore case like the rest: "Без коррозии" denies too.
+    if (const qsizetype p = PosOfAny(m_ad, false, {u"корроз"_s, u"короз"_s}); p > 0) {
+        const QString head = Trim(Left(m_ad, p - 1));
+        return !(EndsWith(head, u"без"_s, false) || EndsWith(head, u"не"_s, false));
+    }
+    if (const qsizetype p = Find(m_ad, u"гнил"_s, false); p > 0)
+        return !EndsWith(Trim(Left(m_ad, p - 1)), u"не"_s, false);
+    return false;
+}
+
+// The equipment words are matched with both sides upper-cased, so a capital
+// letter at the start of a sentence counts; [!а-я] then still asks for a
+// character other than a Russian letter before the word.
+bool CAd::Injector()
+{
+    return LikeNoCase(m_ad, u"*[!а-я]инж*"_s);
+}
+
+bool CAd::Automat()
+{
+    if (PosOfAny(m_ad, false, {u"АКПП"_s, u"КПП-автомат"_s, u"КПП-авт"_s}) > 0)
+        return true;
+    if (LikeNoCase(m_ad, u"*автомат*"_s)) {
+        QString s = TextBefore(m_ad, u"автомат"_s, false);
+        s = CutSuffix(s, {u".-"_s, u"-"_s});
+        // A carburettor "автомат" is no gearbox.
+        return !(EndsWith(s, u"карбюратор"_s, false) || EndsWith(s, u"карб"_s, false));
+    }
+    return false;
+}
+
+bool CAd::Farkop()
+{
+    return ContainsAny(m_ad, {u"фаркоп"_s});
+}
+
+bool CAd::MulTLock()
+{
+    return ContainsAny(m_ad, {u"Mul-T-Lock"_s, u"MulTLock"_s, u"мультилок"_s, u"мульт."_s});
+}
+
+bool CAd::CenterLock()
+{
+    return ContainsAny(m_ad, {u"ц.з."_s, u"ц. з."_s, u"ц/з"_s, u"центр.зам"_s, u"центр. зам"_s,
+                              u"центральный замок"_s})
+        || LikeNoCase(m_ad, u"*[!а-я]цз[!а-я]*"_s);
+}
+
+bool CAd::Tonic()
+{
+    return LikeNoCase(m_ad, u"*[!а-я]тонир*"_s);
+}
+
+bool CAd::AntiNoise()
+{
+    return LikeNoCase(m_ad, u"*[!а-я]шумоиз*"_s);
+}

@@ -1,0 +1,214 @@
+// Telephone numbers of CAd.
+#include "analysis/CAd.h"
+
+#include "analysis/MStrings.h"
+
+using namespace MStrings;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool isPhoneChar(QChar c)
+{
+    return IsDigitChar(c) || c == u'(' || c == u')' || c == u'-' || c == u' ';
+}
+
+} // namespace
+
+QString CAd::Phone1()
+{
+    QString s = TidyPunctuation(m_ad, 1);
+    s = TextBefore(s, u" Опубликовано:"_s, false);
+    if (Like(s, u"*## 8(##*"_s)) {
+        const qsizetype p = LikePos(s, u"## 8(##*"_s, false);
+        s.insert(qMin(p + 1, s.size()), u',');
+    }
+    if (Like(Lower(s), u"*[!а-я]тел[!а-я]*"_s)) {
+        const qsizetype p = LikePos(s, u"[!а-я]тел[!а-я]*"_s, false);
+        s = Left(s, p + 1) + Mid(s, p + 4);
+    }
+    if (Like(Lower(s), u"* т #*"_s)) {
+        const qsizetype p = LikePos(s, u" т #*"_s, false);
+        s.insert(qMin(p + 1, s.size()), u'.');
+    }
+    s = TidyPunctuation(s, 1);
+
+    qsizetype start = 0;
+    qsizetype p = LikePos(s, u"[!а-я]т.[(,0-9]*"_s, false);
+    if (p == 0)
+        p = LikePos(s, u"[!а-я]т.[!а-я]*"_s, false);
+    if (p > 0) {
+        start = p + 3;
+    } else {
+        // No mark: the tail of a local number, then back to where it begins.
+        const qsizetype q = LikePos(s, u"##?##?##*"_s, false);
+        if (q == 0)
+            return m_phone1;
+        start = 1;
+        for (qsizetype i = q - 1; i >= 1; --i) {
+            const QChar c = s.at(i - 1);
+            if (!(isPhoneChar(c) || c == u',' || c == u'.')) {
+                start = i + 1;
+                break;
+            }
+        }
+    }
+    QString rest = Trim(Mid(s, start));
+    m_phone1 = TakePhone(rest);
+    m_phone2 = TakePhone(rest);
+    if (m_phone1 == m_phone2)
+        m_phone2.clear();
+    return m_phone1;
+}
+
+QString CAd::TakePhone(QString& text)
+{
+    if (Trim(text).isEmpty())
+        return QString();
+    // Calling hours look like numbers: "с 10 до 18", "10-19", "с 10:30".
+    if (CountDigits(text) <= 4
+        && (Like(text, u"*## до [0,1,2]#*"_s) || Like(text, u"*##[:,-][0,1,2,3]#*"_s)))
+        return QString();
+
+    QString num;
+    QString code;
+    qsizetype open = 0;      // 1-based position after the last "("
+    QList<qsizetype> opens;  // 1-based positions in text of the "(" now in num
+    const qsizetype n = text.size();
+    qsizetype i = 1;
+    for (; i <= n + 1; ++i) {
+        const QChar c = i <= n ? text.at(i - 1) : QChar();
+        if (i <= n && isPhoneChar(c)) {
+            if (c == u'(') {
+                open = i + 1;
+                opens.append(i);
+            } else if (c == u')' && open > 0 && i > 1 && i - open <= 10) {
+                code = Mid(text, open, i - open);
+                if (code.contains(u'-')) {
+                    const QString group = code;
+                    code = TextAfterLast(code, u"-"_s, true);
+                    num = ReplaceAll(num, group, code, true);
+                }
+            }
+            num = Trim(num + c);
+        } else {
+            if (Like(num, u"(###)"_s) || Like(num, u"(##)"_s) || Like(num, u"(####)"_s) || Like(num, u"(#####)"_s)
+                || num.size() < 5) {
+                num.clear();
+                opens.clear();
+                continue;
+            }
+            break;
+        }
+    }
+    if (num.endsWith(u'(')) {
+        num.chop(1);
+        if (!opens.isEmpty())
+            opens.removeLast();
+    }
+
+    qsizetype a = num.count(u'(');
+    qsizetype b = num.count(u')');
+    if (a != b) {
+        auto removeFirst = [&](QChar ch, qsizetype count) {
+            for (qsizetype k = 0; k < num.size() && count > 0;) {
+                if (num.at(k) == ch) {
+                    num.remove(k, 1);
+                    --count;
+                } else {
+                    ++k;
+                }
+            }
+        };
+        if (a > 1)
+            removeFirst(u'(', a - 1);
+        if (b > 1)
+            removeFirst(u')', b - 1);
+        a = num.count(u'(');
+        b = num.count(u')');
+        if (a != b) {
+            if (Like(num, u"###)##*"_s) || Like(num, u"##)##*"_s) || Like(num, u"####)##*"_s)
+                || Like(num, u"#####)##*"_s)) {
+                num.prepend(u'(');
+            } else {
+                num.remove(u'(');
+                num.remove(u')');
+            }
+        }
+    }
+
+    // Two numbers in one run of phone characters: keep the first, leave the
+    // second for the next call.
+    qsizetype restFrom = i;
+    if (num.count(u'(') > 1 && num.count(u'(') == num.count(u')')) {
+        num.remove(u'-');
+        num.remove(u' ');
+        if (Like(num, u"*(##*)######(*"_s) || Like(num, u"*(##*)#####(*"_s) || Like(num, u"*(##*)#######(*"_s)
+            || Like(num, u"*(##*)########(*"_s)) {
+            num.truncate(num.indexOf(u'(', num.indexOf(u'(') + 1));
+            if (opens.size() >= 2)
+                restFrom = opens.at(1);
+        }
+    }
+
+    if (code.isEmpty()) {
+        struct Shape
+        {
+            QString pattern;
+            qsizetype prefix; // characters the pattern is tested on (0: all)
+            qsizetype codeFrom, codeLength, subscriberFrom;
+        };
+        static const Shape trunk[] = {
+            {u"8[-, ]##[-, ]"_s, 5, 3, 2, 6},
+            {u"8[-, ]###[-, ]"_s, 6, 3, 3, 7},
+            {u"8[-, ]####[-, ]"_s, 7, 3, 4, 8},
+            {u"8[-, ]#####[-, ]"_s, 8, 3, 5, 9},
+        };
+        bool shaped = false;
+        for (const Shape& sh : trunk) {
+            if (Like(Left(num, sh.prefix), sh.pattern)) {
+                code = Mid(num, sh.codeFrom, sh.codeLength);
+                num = Mid(num, sh.subscriberFrom);
+                shaped = true;
+                break;
+            }
+        }
+        if (!shaped) {
+            QString plain = num;
+            plain.remove(u'-');
+            if (Like(plain, u"8##########"_s)) {
+                code = Mid(plain, 2, 3);
+                num = Mid(plain, 5);
+            } else if (Like(num, u"8###-#######"_s)) {
+                code = Mid(num, 2, 3);
+                num = Mid(num, 6);
+            } else if (Like(num, u"###[-, ]###[-, ]####"_s) || Like(num, u"###[-, ]###[-, ]##[-, ]##"_s)
+                       || Like(num, u"###[-, ]#######"_s)) {
+                code = Mid(num, 1, 3);
+                num = Mid(num, 5);
+            } else if (Like(num, u"##########"_s)) {
+                code = Mid(num, 1, 3);
+                num = Mid(num, 4);
+            } else {
+                code = DefaultCityCode();
+                QString bare = num;
+                bare.remove(u'-');
+                bare.remove(u'(');
+                bare.remove(u')');
+                if (bare.size() > 12) {
+                    num.remove(u'-');
+                    num.truncate(12);
+                }
+            }
+        }
+    }
+
+    num.remove(u'-');
+    num.remove(u' ');
+    if (num.startsWith(u"8("))
+        num.remove(0, 1);
+    if (!num.contains(u'(') && !code.isEmpty() && !num.isEmpty())
+        num = u"("_s + code + u")"_s + num;
+    text = Mid(text, restFrom);
+    return num;
+}

@@ -1,0 +1,558 @@
+#include "analysis/MStrings.h"
+
+#include "analysis/KvError.h"
+#include "analysis/MNumbers.h"
+#include "analysis/WildcardPattern.h"
+
+#include <cmath>
+
+namespace MStrings {
+
+char16_t UpperChar(char16_t c)
+{
+    if ((c >= u'a' && c <= u'z') || (c >= u'а' && c <= u'я'))
+        return static_cast<char16_t>(c - 32);
+    if (c == u'ё')
+        return u'Ё';
+    return c;
+}
+
+char16_t LowerChar(char16_t c)
+{
+    if ((c >= u'A' && c <= u'Z') || (c >= u'А' && c <= u'Я'))
+        return static_cast<char16_t>(c + 32);
+    if (c == u'Ё')
+        return u'ё';
+    return c;
+}
+
+QString Upper(const QString& text)
+{
+    QString r = text;
+    for (QChar& c : r)
+        c = QChar(UpperChar(c.unicode()));
+    return r;
+}
+
+QString Lower(const QString& text)
+{
+    QString r = text;
+    for (QChar& c : r)
+        c = QChar(LowerChar(c.unicode()));
+    return r;
+}
+
+QString Trim(const QString& text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text.at(b) == u' ')
+        ++b;
+    while (e > b && text.at(e - 1) == u' ')
+        --e;
+    if (b == 0 && e == text.size())
+        return text;
+    return text.mid(b, e - b);
+}
+
+QString Mid(const QString& text, qsizetype pos, qsizetype len)
+{
+    if (pos < 1) {
+        if (len >= 0) {
+            len -= 1 - pos;
+            if (len <= 0)
+                return QString();
+        }
+        pos = 1;
+    }
+    if (pos > text.size() || len == 0)
+        return QString();
+    return len < 0 ? text.mid(pos - 1) : text.mid(pos - 1, len);
+}
+
+QString Left(const QString& text, qsizetype n)
+{
+    if (n <= 0)
+        return QString();
+    return text.left(n);
+}
+
+static inline bool sameChar(char16_t a, char16_t b, bool cs)
+{
+    return a == b || (!cs && UpperChar(a) == UpperChar(b));
+}
+
+qsizetype Find(const QString& text, const QString& part, bool caseSensitive, qsizetype from)
+{
+    const qsizetype n = text.size(), m = part.size();
+    if (m == 0 || from < 1)
+        return m == 0 ? 0 : Find(text, part, caseSensitive, 1);
+    if (caseSensitive) {
+        const qsizetype i = text.indexOf(part, from - 1, Qt::CaseSensitive);
+        return i < 0 ? 0 : i + 1;
+    }
+    const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* p = reinterpret_cast<const char16_t*>(part.constData());
+    const char16_t first = UpperChar(p[0]);
+    for (qsizetype i = from - 1; i + m <= n; ++i) {
+        if (UpperChar(t[i]) != first)
+            continue;
+        qsizetype k = 1;
+        while (k < m && sameChar(t[i + k], p[k], false))
+            ++k;
+        if (k == m)
+            return i + 1;
+    }
+    return 0;
+}
+
+qsizetype FindLast(const QString& text, const QString& part, bool caseSensitive)
+{
+    const qsizetype n = text.size(), m = part.size();
+    if (m == 0 || m > n)
+        return 0;
+    for (qsizetype i = n - m; i >= 0; --i) {
+        qsizetype k = 0;
+        while (k < m && sameChar(text.at(i + k).unicode(), part.at(k).unicode(), caseSensitive))
+            ++k;
+        if (k == m)
+            return i + 1;
+    }
+    return 0;
+}
+
+QString ReplaceAll(const QString& text, const QString& part, const QString& by, bool caseSensitive)
+{
+    if (part.isEmpty())
+        return text;
+    qsizetype p = Find(text, part, caseSensitive, 1);
+    if (p == 0)
+        return text;
+    QString r;
+    r.reserve(text.size() + by.size());
+    qsizetype from = 1;
+    while (p > 0) {
+        r += QStringView(text).mid(from - 1, p - from);
+        r += by;
+        from = p + part.size();
+        p = Find(text, part, caseSensitive, from);
+    }
+    r += QStringView(text).mid(from - 1);
+    return r;
+}
+
+bool Like(const QString& text, const QString& pattern)
+{
+    return WildcardPattern::cached(pattern, false)->matches(text);
+}
+
+bool LikeNoCase(const QString& text, const QString& pattern)
+{
+    return WildcardPattern::cached(pattern, true)->matches(text);
+}
+
+bool StartsWith(const QString& text, const QString& prefix, bool caseSensitive)
+{
+    if (prefix.size() > text.size())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        if (!sameChar(text.at(i).unicode(), prefix.at(i).unicode(), caseSensitive))
+            return false;
+    }
+    return true;
+}
+
+bool StartsWithAny(const QString& text, const QStringList& prefixes)
+{
+    for (const QString& p : prefixes) {
+        if (StartsWith(text, p, false))
+            return true;
+    }
+    return false;
+}
+
+bool EndsWith(const QString& text, const QString& suffix, bool caseSensitive)
+{
+    const qsizetype off = text.size() - suffix.size();
+    if (off < 0)
+        return false;
+    for (qsizetype i = 0; i < suffix.size(); ++i) {
+        if (!sameChar(text.at(off + i).unicode(), suffix.at(i).unicode(), caseSensitive))
+            return false;
+    }
+    return true;
+}
+
+bool EndsWithAny(const QString& text, const QStringList& suffixes)
+{
+    for (const QString& s : suffixes) {
+        if (EndsWith(text, s, false))
+            return true;
+    }
+    return false;
+}
+
+bool Contains(const QString& text, const QString& part, bool caseSensitive)
+{
+    return Find(text, part, caseSensitive, 1) > 0;
+}
+
+bool ContainsAny(const QString& text, const QStringList& parts)
+{
+    for (const QString& p : parts) {
+        if (Contains(text, p, false))
+            return true;
+    }
+    return false;
+}
+
+bool IsLatinLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+}
+
+bool IsRussianLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'А' && u <= u'я') || u == u'Ё' || u == u'ё';
+}
+
+bool IsDigitChar(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+bool IsWordChar(QChar c, bool allowDigits)
+{
+    return IsRussianLetter(c) || IsLatinLetter(c) || (allowDigits && IsDigitChar(c));
+}
+
+bool IsWordChar(const QString& text, bool allowDigits)
+{
+    return !text.isEmpty() && IsWordChar(text.at(0), allowDigits);
+}
+
+bool HasWildcards(const QString& text)
+{
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case u'*':
+        case u'[':
+        case u']':
+        case u'!':
+        case u'?':
+        case u'#':
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+QString TextBefore(const QString& text, const QString& separator, bool caseSensitive)
+{
+    const qsizetype p = Find(text, separator, caseSensitive, 1);
+    return p == 0 ? text : text.left(p - 1);
+}
+
+QString TextAfterLast(const QString& text, const QString& separator, bool caseSensitive)
+{
+    const qsizetype p = FindLast(text, separator, caseSensitive);
+    return p == 0 ? QString() : text.mid(p);
+}
+
+int CountOf(const QString& text, const QString& part, bool caseSensitive)
+{
+    int count = 0;
+    qsizetype p = Find(text, part, caseSensitive, 1);
+    while (p > 0) {
+        ++count;
+        p = Find(text, part, caseSensitive, p + 1);
+    }
+    return count;
+}
+
+QString RemoveParts(const QString& text, bool caseSensitive, const QStringList& parts)
+{
+    QString r = text;
+    for (const QString& p : parts)
+        r = ReplaceAll(r, p, QString(), caseSensitive);
+    return r;
+}
+
+QString CutSuffix(const QString& text, const QStringList& suffixes)
+{
+    for (const QString& s : suffixes) {
+        if (EndsWith(text, s, true))
+            return text.left(text.size() - s.size());
+    }
+    return text;
+}
+
+static inline bool isSep(QChar c)
+{
+    return c == u'.' || c == u',';
+}
+
+qsizetype FirstNonNumberPos(const QString& text, bool allowDecimal)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (IsDigitChar(c))
+            continue;
+        if (allowDecimal && isSep(c) && i + 1 < n && IsDigitChar(text.at(i + 1)))
+            continue;
+        return i + 1;
+    }
+    return 0;
+}
+
+qsizetype LastNonNumberPos(const QString& text, bool allowDecimal)
+{
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        const QChar c = text.at(i);
+        if (IsDigitChar(c))
+            continue;
+        if (allowDecimal && isSep(c) && i > 0 && IsDigitChar(text.at(i - 1)))
+            continue;
+        return i + 1;
+    }
+    return 0;
+}
+
+qsizetype PosOfAny(const QString& text, bool caseSensitive, const QStringList& parts)
+{
+    for (const QString& p : parts) {
+        const qsizetype pos = Find(text, p, caseSensitive, 1);
+        if (pos > 0)
+            return pos;
+    }
+    return 0;
+}
+
+qsizetype LikePos(const QString& text, const QString& pattern, bool caseSensitive)
+{
+    // The case-insensitive "*pattern*" test of the whole text that would come
+    // first decides nothing a scan does not: any start it would accept is also
+    // a case-insensitive start. Compiling the upper-cased pattern still raises
+    // the errors that test would raise.
+    if (caseSensitive)
+        WildcardPattern::cached(pattern, true);
+    const auto compiled = WildcardPattern::cached(pattern, !caseSensitive);
+    const qsizetype i = compiled->findPrefixMatch(text, 1);
+    return i < 0 ? 0 : i + 1;
+}
+
+qsizetype LikePosAny(const QString& text, bool caseSensitive, const QStringList& patterns)
+{
+    for (const QString& p : patterns) {
+        const qsizetype pos = LikePos(text, p, caseSensitive);
+        if (pos > 0)
+            return pos;
+    }
+    return 0;
+}
+
+QString RemoveLike(const QString& text, const QStringList& patterns)
+{
+    QString r = text;
+    for (const QString& p : patterns) {
+        if (p.isEmpty())
+            continue; // would remove nothing, forever
+        for (qsizetype pos = LikePos(r, p, false); pos > 0; pos = LikePos(r, p, false))
+            r.remove(pos - 1, p.size());
+    }
+    return r;
+}
+
+QString TidyPunctuation(const QString& text, int times)
+{
+    static const std::pair<QString, QString> steps[] = {
+        {QStringLiteral(" ."), QStringLiteral(". ")}, {QStringLiteral(" ,"), QStringLiteral(", ")},
+        {QStringLiteral(" ;"), QStringLiteral("; ")}, {QStringLiteral(" :"), QStringLiteral(": ")},
+        {QStringLiteral("  "), QStringLiteral(" ")},  {QStringLiteral("::"), QStringLiteral(":")},
+        {QStringLiteral(":."), QStringLiteral(":")},  {QStringLiteral(":,"), QStringLiteral(":")},
+        {QStringLiteral(":;"), QStringLiteral(":")},  {QStringLiteral("( "), QStringLiteral("(")},
+        {QStringLiteral(" )"), QStringLiteral(")")},  {QStringLiteral(",,"), QStringLiteral(",")},
+        {QStringLiteral(",."), QStringLiteral(".")},  {QStringLiteral(".."), QStringLiteral(".")},
+    };
+    QString r = text;
+    for (int t = 0; t < times; ++t) {
+        for (const auto& [from, to] : steps)
+            r = ReplaceAll(r, from, to, true);
+    }
+    return r;
+}
+
+int CountDigits(const QString& text)
+{
+    int n = 0;
+    for (QChar c : text)
+        n += IsDigitChar(c) ? 1 : 0;
+    return n;
+}
+
+static bool hasFraction(double v)
+{
+    return v != std::floor(v);
+}
+
+// Steps shared by both number readers once num and the thousands flag are known.
+static QString scaleNumber(const QString& num, bool thousands)
+{
+    const double value = MNumbers::ToDouble(num);
+    if (thousands) {
+        if (hasFraction(value))
+            return MNumbers::ShortestText(value * 1000);
+        if (num.size() >= 1 && num.size() <= 4)
+            return num + QStringLiteral("000");
+        return MNumbers::RoundedText(value);
+    }
+    if (num.size() >= 4 && num.size() <= 6)
+        return MNumbers::RoundedText(value);
+    if (hasFraction(value))
+        return num;
+    return MNumbers::RoundedText(value);
+}
+
+static bool isNumberChar(QChar c)
+{
+    return IsDigitChar(c) || isSep(c);
+}
+
+QString LeadingNumber(const QString& text, bool inThousands)
+{
+    QString head = Trim(text.left(12));
+    if (head.isEmpty())
+        return QString();
+    if (!IsDigitChar(head.at(0))) {
+        if (head.size() >= 2 && IsDigitChar(head.at(1)))
+            head.remove(0, 1);
+        else if (head.size() >= 3 && IsDigitChar(head.at(2)))
+            head.remove(0, 2);
+        else
+            return QString();
+    }
+    for (qsizetype i = 0; i < head.size(); ++i) {
+        if (isNumberChar(head.at(i)))
+            continue;
+        QString num = head.left(i);
+        if (!num.isEmpty() && isSep(num.back()))
+            num.chop(1);
+        if (num.contains(u',') || num.contains(u'.'))
+            num = MNumbers::ShortestText(MNumbers::ToDouble(num));
+        const QString rest = Trim(head.mid(i));
+        const bool thousands = inThousands || Like(rest, QStringLiteral("тыс[!а-я]*"))
+            || Like(rest, QStringLiteral("тысяч[!а-я]*")) || Like(Lower(rest), QStringLiteral("т[!а-я]*"));
+        return scaleNumber(num, thousands);
+    }
+    return QString();
+}
+
+QString TrailingNumber(const QString& text, bool inThousands)
+{
+    QString tail = Trim(text.size() > 12 ? text.right(12) : text);
+    if (!tail.isEmpty() && isSep(tail.back()))
+        tail.chop(1);
+    if (tail.isEmpty())
+        return QString();
+    bool thousands = inThousands;
+    if (!IsDigitChar(tail.back())) {
+        static const struct
+        {
+            QString pattern;
+            int drop;
+            bool thousands;
+        } shapes[] = {
+            {QStringLiteral("*#т"), 1, true},     {QStringLiteral("*# т"), 2, true},
+            {QStringLiteral("*#тыс"), 3, true},   {QStringLiteral("*# тыс"), 4, true},
+            {QStringLiteral("*# тыс?"), 5, true}, {QStringLiteral("*# тысяч"), 6, true},
+            {QStringLiteral("*#[а-я]"), 1, false},
+        };
+        bool matched = false;
+        for (const auto& s : shapes) {
+            if (Like(tail, s.pattern)) {
+                tail.chop(s.drop);
+                thousands = thousands || s.thousands;
+                matched = true;
+                break;
+            }
+        }
+        if (!matched)
+            return QString();
+    }
+    for (qsizetype i = tail.size() - 1; i >= 0; --i) {
+        if (isNumberChar(tail.at(i)))
+            continue;
+        QString num = Trim(tail.mid(i + 1));
+        while (!num.isEmpty() && !IsDigitChar(num.at(0)))
+            num.remove(0, 1);
+        if (num.contains(u',') || num.contains(u'.')) {
+            if (Like(num, QStringLiteral("*#.000")))
+                num.remove(u'.');
+            else
+                num = MNumbers::ShortestText(MNumbers::ToDouble(num));
+        }
+        return scaleNumber(num, thousands);
+    }
+    return QString();
+}
+
+QString JoinDigitGroups(const QString& text)
+{
+    // The same as removing the space found by LikePos(text, "# #*") until it
+    // finds none: a group that begins the text is never joined.
+    QString r = text;
+    qsizetype i = 1;
+    while (i + 2 < r.size()) {
+        if (IsDigitChar(r.at(i)) && r.at(i + 1) == u' ' && IsDigitChar(r.at(i + 2)))
+            r.remove(i + 1, 1);
+        else
+            ++i;
+    }
+    return r;
+}
+
+QString LastWord(const QString& text)
+{
+    for (qsizetype i = text.size() - 1; i >= 1; --i) {
+        if (!IsWordChar(text.at(i - 1), false))
+            return text.mid(i);
+    }
+    return QString();
+}
+
+static bool isWordPart(QChar c)
+{
+    return IsRussianLetter(c) || c == u'-';
+}
+
+QString WordAround(const QString& text, const QString& part)
+{
+    const qsizetype p = Find(text, part, false, 1);
+    if (p == 0)
+        return QString();
+    qsizetype start = -1; // 0-based index of the word's first character
+    for (qsizetype i = p - 1; i >= 0; --i) {
+        if (!isWordPart(text.at(i))) {
+            start = i + 1;
+            break;
+        }
+    }
+    if (start < 0)
+        return QString();
+    qsizetype end = p - 1 + part.size(); // 0-based, exclusive
+    const qsizetype n = text.size();
+    while (end < n) {
+        const QChar c = text.at(end);
+        if (isWordPart(c) || (c == u'.' && end + 1 < n && text.at(end + 1) == u'-'))
+            ++end;
+        else
+            break;
+    }
+    return text.mid(start, end - start);
+}
+
+} // namespace MStrings

@@ -1,0 +1,248 @@
+#include "analysis/KvError.h"
+#include "analysis/MNumbers.h"
+#include "analysis/MStrings.h"
+
+#include <QTest>
+
+using namespace MStrings;
+
+class TestMStrings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void likePos_data();
+    void likePos();
+    void searches();
+    void tidyPunctuation_data();
+    void tidyPunctuation();
+    void words_data();
+    void words();
+    void numberPositions();
+    void leadingNumber_data();
+    void leadingNumber();
+    void trailingNumber_data();
+    void trailingNumber();
+    void toDouble_data();
+    void toDouble();
+    void smallNumbers();
+};
+
+void TestMStrings::likePos_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<int>("pos");
+
+    QTest::newRow("never at position 1") << "(цена" << "(*" << false << 0;
+    QTest::newRow("found at position 2") << "а(цена" << "(*" << false << 2;
+    QTest::newRow("case-sensitive scan misses") << "а ЦЕНА 5" << "цена*" << true << 0;
+    QTest::newRow("case-insensitive scan finds") << "а ЦЕНА 5" << "цена*" << false << 3;
+    QTest::newRow("trailing text allowed") << "ab12cd" << "##" << false << 3;
+    QTest::newRow("first of several") << "x1y2" << "#" << false << 2;
+    QTest::newRow("text of one character") << "(" << "(" << false << 0;
+    QTest::newRow("empty text") << "" << "*" << false << 0;
+}
+
+void TestMStrings::likePos()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    QFETCH(bool, caseSensitive);
+    QFETCH(int, pos);
+    QCOMPARE(LikePos(text, pattern, caseSensitive), pos);
+}
+
+void TestMStrings::searches()
+{
+    QCOMPARE(CountOf("ааа", "аа", true), 2);
+    QCOMPARE(CountOf("ААа", "аа", false), 2);
+    QCOMPARE(TextBefore("abc", "x", false), QString("abc"));
+    QCOMPARE(TextBefore("abXc", "x", false), QString("ab"));
+    QCOMPARE(TextAfterLast("abc", "x", false), QString());
+    QCOMPARE(TextAfterLast("a/b/c", "/", true), QString("c"));
+    QCOMPARE(PosOfAny("abcdef", true, {"x", "e", "b"}), 5); // list order, not leftmost
+    QCOMPARE(PosOfAny("abc", true, {}), 0);
+    QVERIFY(Contains("ВАЗ", "ваз", false));
+    QVERIFY(!Contains("ВАЗ", "ваз", true));
+    QVERIFY(!Contains("ёлка", "ЕЛКА", false));
+    QVERIFY(StartsWith("Продаю", "продаю", false));
+    QVERIFY(StartsWith("abc", "", true));
+    QVERIFY(EndsWithAny("карБ", {"x", "карб"}));
+    QCOMPARE(CutSuffix("ab.-", {"-", ".-"}), QString("ab.")); // first listed that fits
+    QCOMPARE(CutSuffix("ab", {"x"}), QString("ab"));
+    QCOMPARE(RemoveParts("a,b.c:d", false, {",", ".", ":"}), QString("abcd"));
+    QCOMPARE(ReplaceAll("ТАКтак", "так", "x", false), QString("xx"));
+    QCOMPARE(ReplaceAll("aaa", "a", "aa", true), QString("aaaaaa")); // inserted text is not searched
+    QCOMPARE(RemoveLike("звонить с 10 до 18 и с 12 до 13", {" с ## до ##"}), QString("звонить и"));
+    QCOMPARE(JoinDigitGroups("цена 1 500"), QString("цена 1500"));
+    QCOMPARE(JoinDigitGroups("1 500 у.е."), QString("1 500 у.е."));
+    QCOMPARE(JoinDigitGroups("a 1 2 3 b"), QString("a 123 b"));
+    QCOMPARE(CountDigits("т. 12-3"), 3);
+    QVERIFY(HasWildcards("a#"));
+    QVERIFY(!HasWildcards("a-b"));
+    QVERIFY(IsRussianLetter(QChar(u'ё')) && IsRussianLetter(QChar(u'Ё')) && !IsRussianLetter(QChar(u'є')));
+    QVERIFY(IsWordChar("5x", true) && !IsWordChar("5x", false) && !IsWordChar("", true));
+}
+
+void TestMStrings::tidyPunctuation_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("times");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("comma step acts before the double space") << "a  ,b" << 1 << "a , b";
+    QTest::newRow("second cycle finishes") << "a  ,b" << 2 << "a, b";
+    QTest::newRow("three spaces become two") << "a   b" << 1 << "a  b";
+    QTest::newRow("colon runs") << "a::.b" << 1 << "a:b";
+    QTest::newRow("brackets") << "( a )" << 1 << "(a)";
+    QTest::newRow("points") << "a,,b,.c..d" << 1 << "a,b.c.d";
+}
+
+void TestMStrings::tidyPunctuation()
+{
+    QFETCH(QString, text);
+    QFETCH(int, times);
+    QFETCH(QString, result);
+    QCOMPARE(TidyPunctuation(text, times), result);
+}
+
+void TestMStrings::words_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("last word of one word is empty") << "LastWord" << "хорошее" << "" << "";
+    QTest::newRow("last word") << "LastWord" << "в хорошем" << "" << "хорошем";
+    QTest::newRow("last character always belongs") << "LastWord" << "цена 5" << "" << "5";
+    QTest::newRow("word at the start is not found") << "WordAround" << "отличное состояние" << "отлич" << "";
+    QTest::newRow("word found without regard to case") << "WordAround" << "в отличном состоянии" << "ОТЛИЧ"
+                                                       << "отличном";
+    QTest::newRow("hyphenated word at the start") << "WordAround" << "темно-синий" << "син" << "";
+    QTest::newRow("hyphenated word") << "WordAround" << "цвет темно-синий" << "син" << "темно-синий";
+    QTest::newRow("point before a hyphen") << "WordAround" << "цвет син.-мет. есть" << "син" << "син.-мет";
+    QTest::newRow("part with a leading space") << "WordAround" << "без подкраса" << " подкр" << "подкраса";
+    QTest::newRow("part absent") << "WordAround" << "abc" << "x" << "";
+}
+
+void TestMStrings::words()
+{
+    QFETCH(QString, function);
+    QFETCH(QString, text);
+    QFETCH(QString, part);
+    QFETCH(QString, result);
+    QCOMPARE(function == "LastWord" ? LastWord(text) : WordAround(text, part), result);
+}
+
+void TestMStrings::numberPositions()
+{
+    QCOMPARE(FirstNonNumberPos("12,5 тыс", true), 5);
+    QCOMPARE(FirstNonNumberPos("12, 5", true), 3);
+    QCOMPARE(FirstNonNumberPos("12,5", false), 3);
+    QCOMPARE(FirstNonNumberPos("125", true), 0);
+    QCOMPARE(LastNonNumberPos("ок 2,5", true), 3);
+    QCOMPARE(LastNonNumberPos(",5", true), 1);
+    QCOMPARE(LastNonNumberPos("2,5", false), 2);
+    QCOMPARE(LastNonNumberPos("25", true), 0);
+}
+
+void TestMStrings::leadingNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("inThousands");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("thousands word") << "5 тыс. у.е." << false << "5000";
+    QTest::newRow("fraction in thousands") << "1,5 т." << false << "1500";
+    QTest::newRow("one or two leading characters dropped") << ": 3500 руб" << false << "3500";
+    QTest::newRow("nothing after the figure") << "3500" << false << "";
+    QTest::newRow("thousands asked for") << "120 км" << true << "120000";
+    QTest::newRow("long figure in thousands is rounded") << "12345 x" << true << "12345";
+    QTest::newRow("short fraction kept") << "1.5 л" << false << "1.5";
+    QTest::newRow("no figure") << "abc def" << false << "";
+    QTest::newRow("final separator dropped") << "2500, торг" << false << "2500";
+}
+
+void TestMStrings::leadingNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, inThousands);
+    QFETCH(QString, result);
+    QCOMPARE(LeadingNumber(text, inThousands), result);
+}
+
+void TestMStrings::trailingNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("inThousands");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("grouped thousands") << "цена 15.000" << false << "15000";
+    QTest::newRow("thousands word") << "около 2,5 тыс." << false << "2500";
+    QTest::newRow("glued т") << "пробег 120т" << false << "120000";
+    QTest::newRow("letter dropped, no thousands") << "пробег 120к" << false << "120";
+    QTest::newRow("nothing before the figure") << "120" << false << "";
+    QTest::newRow("no figure at the end") << "пробег большой" << false << "";
+    QTest::newRow("thousands asked for") << ", пробег 90" << true << "90000";
+}
+
+void TestMStrings::trailingNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, inThousands);
+    QFETCH(QString, result);
+    QCOMPARE(TrailingNumber(text, inThousands), result);
+}
+
+void TestMStrings::toDouble_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("ok");
+
+    QTest::newRow("point") << "2.5" << 2.5 << true;
+    QTest::newRow("comma") << "2,5" << 2.5 << true;
+    QTest::newRow("spaces and sign") << " - 3 " << -3.0 << true;
+    QTest::newRow("leading separator") << ",5" << 0.5 << true;
+    QTest::newRow("two separators") << "1.500.000" << 0.0 << false;
+    QTest::newRow("exponent") << "1e5" << 0.0 << false;
+    QTest::newRow("empty") << "" << 0.0 << false;
+    QTest::newRow("separator alone") << "." << 0.0 << false;
+    QTest::newRow("letters") << "12a" << 0.0 << false;
+}
+
+void TestMStrings::toDouble()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QFETCH(bool, ok);
+    if (ok) {
+        QCOMPARE(MNumbers::ToDouble(text), value);
+    } else {
+        try {
+            MNumbers::ToDouble(text);
+            QFAIL("no error");
+        } catch (const KvError& e) {
+            QCOMPARE(e.number(), KvError::TypeMismatch);
+        }
+    }
+}
+
+void TestMStrings::smallNumbers()
+{
+    QCOMPARE(MNumbers::MinPositive({0, 7, 3, 0}), qint16(3));
+    QCOMPARE(MNumbers::MinPositive({0, 0}), qint16(0));
+    QCOMPARE(MNumbers::Max(-2, 5), 5);
+    QCOMPARE(MNumbers::Min(-2, 5), -2);
+    QCOMPARE(MNumbers::ShortestTextC(2500.0), QString("2500"));
+    QCOMPARE(MNumbers::ShortestTextC(0.1 + 0.2), QString("0.30000000000000004"));
+    QCOMPARE(MNumbers::ShortestTextC(1e20), QString("100000000000000000000"));
+    QCOMPARE(MNumbers::RoundedText(2.5), QString("2"));
+    QCOMPARE(MNumbers::RoundedText(3.5), QString("4"));
+}
+
+QTEST_APPLESS_MAIN(TestMStrings)
+#include "tst_MStrings.moc"
