@@ -1,12 +1,15 @@
 #include "extract/CChance.h"
 
 #include "analysis/CAd.h"
+#include "analysis/MStrings.h"
 #include "db/MMain.h"
 #include "db/UserIo.h"
 #include "extract/MHtml.h"
 #include "extract/WebDocument.h"
 
 #include <QDate>
+
+using namespace MStrings;
 
 CChance::CChance(ExtractorHost* host, const QString& sRoot)
     : ExtractorBase(host, QStringLiteral("Chance")), m_host(HostOf(sRoot))
@@ -62,7 +65,7 @@ void CChance::HandlePage(const PageSnapshot& doc, bool tabWasClicked)
     if (m_runState != 1)
         return;
     ShowStatus(QStringLiteral("Страница загружена."), 1);
-    if (doc.bodyText.contains(QStringLiteral("не найдено ни одного объявления"))) {
+    if (Like(doc.bodyText, QStringLiteral("*не найдено ни одного объявления*"))) {
         ShowStatus(QStringLiteral("Ничего не найдено. Чтобы вернуться к форме, выберите \"Назад\" из контекстного "
                                   "меню по правому клику на странице."),
                    2);

@@ -1,51 +1,14 @@
 // The page rules of CChance: pure functions of a snapshot and of texts.
 #include "extract/CChance.h"
 
+#include "analysis/MStrings.h"
 #include "extract/ExtractDates.h"
 
 #include <QDate>
 #include <QLocale>
-#include <QRegularExpression>
 
-namespace {
+using namespace MStrings;
 
-bool isWordChar(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') ||
-           (u >= u'А' && u <= u'я') || u == u'Ё' || u == u'ё';
-}
-
-// The clean-up cycle the ad analysis uses, once.
-QString tidyOnce(QString s)
-{
-    static const std::pair<const char*, const char*> steps[] = {
-        {" .", ". "}, {" ,", ", "}, {" ;", "; "}, {" :", ": "}, {"  ", " "}, {"::", ":"}, {":.", ":"},
-        {":,", ":"},  {":;", ":"},  {"( ", "("},  {" )", ")"},  {",,", ","}, {",.", "."}, {"..", "."},
-    };
-    for (const auto& [from, to] : steps)
-        s.replace(QLatin1String(from), QLatin1String(to));
-    return s;
-}
-
-// Where a match of re begins in text, searching from the second character
-// on (a match at the very start is not reported); -1 when none.
-qsizetype matchFrom2nd(const QString& text, const QRegularExpression& re)
-{
-    for (qsizetype i = 1; i < text.size(); ++i)
-        if (re.match(text, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
-                .hasMatch())
-            return i;
-    return -1;
-}
-
-QRegularExpression ci(const QString& pattern)
-{
-    return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption |
-                                           QRegularExpression::DotMatchesEverythingOption);
-}
-
-} // namespace
 
 QString CChance::HostOf(const QString& sRoot)
 {
@@ -62,9 +25,10 @@ QString CChance::HostOf(const QString& sRoot)
 
 bool CChance::IsFormTitle(const QString& sTitle, const QString& sHost)
 {
-    const QString host = sHost.toUpper();
-    const qsizetype at = sTitle.indexOf(host);
-    return at >= 0 && sTitle.indexOf(QStringLiteral("Найти объявление"), at + host.size()) >= 0;
+    // A host from the settings never holds pattern characters; one that did would find no title.
+    if (HasWildcards(sHost))
+        return false;
+    return Like(sTitle, QStringLiteral("*") + Upper(sHost) + QStringLiteral("*Найти объявление*"));
 }
 
 QList<CChance::Row> CChance::Rows(const PageSnapshot& doc)
@@ -94,52 +58,51 @@ QString CChance::RewriteAd(const QString& sPrepared)
     QString text = sPrepared;
 
     // A leading number of one to four digits and a full stop.
-    static const QRegularExpression leading(QStringLiteral("^[0-9]{1,4}\\."));
-    if (leading.match(text).hasMatch())
-        text = text.mid(text.indexOf(QLatin1Char('.')) + 1).trimmed();
+    if (LikeNoCase(text, QStringLiteral("#.*")) || LikeNoCase(text, QStringLiteral("##.*")) ||
+        LikeNoCase(text, QStringLiteral("###.*")) || LikeNoCase(text, QStringLiteral("####.*")))
+        text = Trim(text.mid(text.indexOf(QLatin1Char('.')) + 1));
 
     // A heading that the body repeats: "ВАЗ: ВАЗ-21063, ..." becomes "ВАЗ 21063: ...".
-    const qsizetype colon = text.indexOf(QLatin1String(": "));
-    const qsizetype k = colon + 1; // 1-based
+    const qsizetype k = Find(text, QStringLiteral(": "), true); // 1-based
     if (k > 0 && k < 25) {
-        const QString heading = text.left(colon);
-        const QString body = text.mid(colon + 1).trimmed();
+        const QString heading = Left(text, k - 1);
+        const QString body = Trim(Mid(text, k + 1));
         QString dashed = heading;
         dashed.replace(QLatin1Char(' '), QLatin1Char('-'));
-        if (body.startsWith(heading, Qt::CaseInsensitive) || body.startsWith(dashed, Qt::CaseInsensitive)) {
-            qsizetype i = heading.size(); // 0-based index of the 1-based position len + 1
-            while (i < body.size() && (isWordChar(body.at(i)) || body.at(i) == QLatin1Char('-')))
+        if (StartsWith(body, heading, false) || StartsWith(body, dashed, false)) {
+            qsizetype i = heading.size() + 1; // 1-based
+            while (i <= body.size() && (IsWordChar(body.at(i - 1), true) || body.at(i - 1) == QLatin1Char('-')))
                 ++i;
-            text = body.left(i) + QLatin1Char(':') + body.mid(i);
-            text = tidyOnce(text);
-            const qsizetype dash = text.left(k).indexOf(QLatin1Char('-'));
+            text = Left(body, i - 1) + QLatin1Char(':') + Mid(body, i);
+            text = TidyPunctuation(text, 1);
+            const qsizetype dash = Left(text, k).indexOf(QLatin1Char('-'));
             if (dash >= 0)
                 text[dash] = QLatin1Char(' ');
         }
     }
 
-    // Telephone notes "Т." with an optional bracketed code.
-    qsizetype p = matchFrom2nd(text, ci(QStringLiteral("Т\\.\\(0\\) Т\\.")));
-    if (p >= 0)
-        text.remove(p, 6);
-    p = matchFrom2nd(text, ci(QStringLiteral("Т\\.\\(812\\) Т\\.")));
-    if (p >= 0)
-        text.remove(p, 8);
-    static const QRegularExpression noteBeforeLast = ci(QStringLiteral(" Т\\.\\([0-9]{1,4}\\) Т\\."));
-    if (noteBeforeLast.match(text).hasMatch()) {
-        p = matchFrom2nd(text, ci(QStringLiteral(" Т\\.\\([0-9]")));
-        const qsizetype q = text.lastIndexOf(QStringLiteral(" Т."), -1, Qt::CaseInsensitive);
-        if (p >= 0 && q >= 0 && q - p < 10 && q > p)
-            text.remove(p, q - p);
+    // Telephone notes: the site writes "Т." with an optional bracketed code.
+    qsizetype p = 0;
+    if (LikeNoCase(text, QStringLiteral("*Т.(0) Т.*")) && (p = LikePos(text, QStringLiteral("Т.(0) Т.*"), false)) > 0)
+        text.remove(p - 1, 6);
+    if (LikeNoCase(text, QStringLiteral("*Т.(812) Т.*")) &&
+        (p = LikePos(text, QStringLiteral("Т.(812) Т.*"), false)) > 0)
+        text.remove(p - 1, 8);
+    if (LikeNoCase(text, QStringLiteral("* Т.(#) Т.*")) || LikeNoCase(text, QStringLiteral("* Т.(##) Т.*")) ||
+        LikeNoCase(text, QStringLiteral("* Т.(###) Т.*")) || LikeNoCase(text, QStringLiteral("* Т.(####) Т.*"))) {
+        p = LikePos(text, QStringLiteral(" Т.(#*"), false);
+        const qsizetype q = FindLast(text, QStringLiteral(" Т."), false);
+        // The note with its bracketed code that stands before the last " Т.".
+        if (p > 0 && q > p && q - p < 10)
+            text.remove(p - 1, q - p);
     }
-    static const QRegularExpression eight = ci(QStringLiteral("\\(8[0-9]{3}\\)"));
-    while ((p = matchFrom2nd(text, eight)) >= 0)
-        text.remove(p + 1, 1);
-    p = matchFrom2nd(text, ci(QStringLiteral("\\([0-9]{3}\\)\\([0-9]{2}.*\\)")));
-    if (p >= 0)
-        text.remove(p, 5);
+    while ((p = LikePos(text, QStringLiteral("(8###)*"), false)) > 0)
+        text.remove(p, 1); // the "8" after the bracket at p
+    if (LikeNoCase(text, QStringLiteral("*(###)(##*)*")) &&
+        (p = LikePos(text, QStringLiteral("(###)(##*)*"), false)) > 0)
+        text.remove(p - 1, 5);
 
-    return tidyOnce(text);
+    return TidyPunctuation(text, 1);
 }
 
 QVariant CChance::PubDateFromCell(const QString& sCell, const QDate& today)
@@ -162,8 +125,7 @@ QVariant CChance::PubDateFromCell(const QString& sCell, const QDate& today)
     if (space >= 0)
         word = word.left(space).trimmed();
 
-    static const QRegularExpression time(QStringLiteral("^[0-9]{2}:[0-9]{2}$"));
-    if (time.match(word).hasMatch())
+    if (Like(word, QStringLiteral("##:##")))
         return DbDate(today.year(), today.month(), today.day());
     switch (word.size()) {
     case 5:

@@ -1,10 +1,13 @@
 // The page rules of CIzruk: pure functions of a snapshot.
 #include "extract/CIzruk.h"
 
+#include "analysis/MStrings.h"
 #include "extract/ExtractDates.h"
 #include "extract/MHtml.h"
 
 #include <utility>
+
+using namespace MStrings;
 
 int CIzruk::PageRule(const PageSnapshot& doc)
 {
@@ -32,9 +35,9 @@ int CIzruk::PageRule(const PageSnapshot& doc)
 
 bool CIzruk::IsServerProblem(const PageSnapshot& doc)
 {
-    return doc.bodyText.contains(QStringLiteral("The page cannot be displayed")) ||
-           doc.bodyText.contains(QStringLiteral("Невозможно отобразить страницу")) ||
-           doc.bodyText.contains(QStringLiteral("В связи с большим числом обращений "));
+    return Like(doc.bodyText, QStringLiteral("*The page cannot be displayed*")) ||
+           Like(doc.bodyText, QStringLiteral("*Невозможно отобразить страницу*")) ||
+           Like(doc.bodyText, QStringLiteral("*В связи с большим числом обращений *"));
 }
 
 QStringList CIzruk::AdTexts(const PageSnapshot& doc)
@@ -65,45 +68,32 @@ QString CIzruk::CityCodeFromTitle(const QString& sTitle)
 {
     // In the order they are tried: "ТОМСК" before "ОМСК", which a title naming Tomsk also holds.
     static const std::pair<const char16_t*, const char16_t*> table[] = {
-        {u"БАРНАУЛ", u"3852"}, {u"ВЕЛИКИЙ НОВГОРОД", u"8162"}, {u"ВЛАДИВОСТОК", u"4232"},
-        {u"ВЛАДИМИР", u"0922"}, {u"ВОЛГОГРАД", u"8442"}, {u"ВОЛОГДА", u"8172"},
-        {u"ЕКАТЕРИНБУРГ", u"3432"}, {u"ИВАНОВО", u"093"}, {u"ИЖЕВСК", u"3412"},
-        {u"ИРКУТСК", u"3952"}, {u"ЙОШКАР-ОЛА", u"8362"}, {u"КАВ*МИН*ВОДЫ", u"87922"},
-        {u"КАЗАНЬ", u"8432"}, {u"КАЛИНИНГРАД", u"0112"}, {u"КИРОВ", u"8332"},
-        {u"КОМСОМОЛЬСК-НА-АМУРЕ", u"42172"}, {u"КОСТРОМА", u"0942"}, {u"КРАСНОДАР", u"8612"},
-        {u"МАГНИТОГОРСК", u"3511"}, {u"МОСКВА", u"095"}, {u"НАБЕРЕЖНЫЕ ЧЕЛНЫ", u"???"},
-        {u"НАЛЬЧИК", u"8662"}, {u"НИЖНИЙ НОВГОРОД", u"8312"}, {u"НОВОКУЗНЕЦК", u"3843"},
-        {u"НОВОСИБИРСК", u"3832"}, {u"ТОМСК", u"3822"}, {u"ОМСК", u"3812"},
-        {u"ОРЕНБУРГ", u"3532"}, {u"ОРЁЛ", u"0862"}, {u"ПЕНЗА", u"0862"},
-        {u"ПЕРМЬ", u"3422"}, {u"ПЕТРОЗАВОДСК", u"8142"}, {u"ПСКОВ", u"8112"},
-        {u"РОСТОВ-НА-ДОНУ", u"8632"}, {u"РЯЗАНЬ", u"0912"}, {u"САМАРА", u"8462"},
-        {u"САНКТ-ПЕТЕРБУРГ", u"812"}, {u"САРАНСК", u"8342"}, {u"САРАТОВ", u"8452"},
-        {u"СТАВРОПОЛЬ", u"8652"}, {u"СТЕРЛИТАМАК", u"3473"}, {u"ТАМБОВ", u"0752"},
-        {u"ТВЕРЬ", u"0822"}, {u"ТОЛЬЯТТИ", u"8482"}, {u"ТУЛА", u"0872"},
-        {u"ТЮМЕНЬ", u"3452"}, {u"УЛЬЯНОВСК", u"8422"}, {u"УФА", u"3472"},
-        {u"УЛАН-УДЭ", u"3012"}, {u"ХАБАРОВСК", u"4212"}, {u"ЧЕБОКСАРЫ", u"8352"},
-        {u"ЧЕЛЯБИНСК", u"3512"}, {u"ЯРОСЛАВЛЬ", u"0852"}, {u"МИНСК", u"17"},
-        {u"БРЕСТ", u"16"}, {u"ВИТЕБСК", u"21"}, {u"ГОМЕЛЬ", u"23"},
-        {u"ГРОДНО", u"15"}, {u"МОГИЛЕВ", u"22"}, {u"АСТАНА", u"317"},
-        {u"АЛМАТЫ", u"327"}, {u"КИЕВ", u"44"}, {u"ОДЕССА", u"48"},
-        {u"ХАРЬКОВ", u"57"}, {u"ХЕРСОН", u"55"}, {u"ЧЕРКАССЫ", u"47"},
+        {u"*БАРНАУЛ*", u"3852"}, {u"*ВЕЛИКИЙ НОВГОРОД*", u"8162"}, {u"*ВЛАДИВОСТОК*", u"4232"},
+        {u"*ВЛАДИМИР*", u"0922"}, {u"*ВОЛГОГРАД*", u"8442"}, {u"*ВОЛОГДА*", u"8172"},
+        {u"*ЕКАТЕРИНБУРГ*", u"3432"}, {u"*ИВАНОВО*", u"093"}, {u"*ИЖЕВСК*", u"3412"},
+        {u"*ИРКУТСК*", u"3952"}, {u"*ЙОШКАР-ОЛА*", u"8362"}, {u"*КАВ*МИН*ВОДЫ*", u"87922"},
+        {u"*КАЗАНЬ*", u"8432"}, {u"*КАЛИНИНГРАД*", u"0112"}, {u"*КИРОВ*", u"8332"},
+        {u"*КОМСОМОЛЬСК-НА-АМУРЕ*", u"42172"}, {u"*КОСТРОМА*", u"0942"}, {u"*КРАСНОДАР*", u"8612"},
+        {u"*МАГНИТОГОРСК*", u"3511"}, {u"*МОСКВА*", u"095"}, {u"*НАБЕРЕЖНЫЕ ЧЕЛНЫ*", u"???"},
+        {u"*НАЛЬЧИК*", u"8662"}, {u"*НИЖНИЙ НОВГОРОД*", u"8312"}, {u"*НОВОКУЗНЕЦК*", u"3843"},
+        {u"*НОВОСИБИРСК*", u"3832"}, {u"*ТОМСК*", u"3822"}, {u"*ОМСК*", u"3812"},
+        {u"*ОРЕНБУРГ*", u"3532"}, {u"*ОРЁЛ*", u"0862"}, {u"*ПЕНЗА*", u"0862"},
+        {u"*ПЕРМЬ*", u"3422"}, {u"*ПЕТРОЗАВОДСК*", u"8142"}, {u"*ПСКОВ*", u"8112"},
+        {u"*РОСТОВ-НА-ДОНУ*", u"8632"}, {u"*РЯЗАНЬ*", u"0912"}, {u"*САМАРА*", u"8462"},
+        {u"*САНКТ-ПЕТЕРБУРГ*", u"812"}, {u"*САРАНСК*", u"8342"}, {u"*САРАТОВ*", u"8452"},
+        {u"*СТАВРОПОЛЬ*", u"8652"}, {u"*СТЕРЛИТАМАК*", u"3473"}, {u"*ТАМБОВ*", u"0752"},
+        {u"*ТВЕРЬ*", u"0822"}, {u"*ТОЛЬЯТТИ*", u"8482"}, {u"*ТУЛА*", u"0872"},
+        {u"*ТЮМЕНЬ*", u"3452"}, {u"*УЛЬЯНОВСК*", u"8422"}, {u"*УФА*", u"3472"},
+        {u"*УЛАН-УДЭ*", u"3012"}, {u"*ХАБАРОВСК*", u"4212"}, {u"*ЧЕБОКСАРЫ*", u"8352"},
+        {u"*ЧЕЛЯБИНСК*", u"3512"}, {u"*ЯРОСЛАВЛЬ*", u"0852"}, {u"*МИНСК*", u"17"},
+        {u"*БРЕСТ*", u"16"}, {u"*ВИТЕБСК*", u"21"}, {u"*ГОМЕЛЬ*", u"23"},
+        {u"*ГРОДНО*", u"15"}, {u"*МОГИЛЕВ*", u"22"}, {u"*АСТАНА*", u"317"},
+        {u"*АЛМАТЫ*", u"327"}, {u"*КИЕВ*", u"44"}, {u"*ОДЕССА*", u"48"},
+        {u"*ХАРЬКОВ*", u"57"}, {u"*ХЕРСОН*", u"55"}, {u"*ЧЕРКАССЫ*", u"47"},
     };
-    const QString title = sTitle.toUpper();
-    for (const auto& [name, code] : table) {
-        // Every entry is "*NAME*"; the one with inner stars holds its parts in order.
-        const QStringList parts = QString::fromUtf16(name).split(QLatin1Char('*'));
-        qsizetype from = 0;
-        bool found = true;
-        for (const QString& part : parts) {
-            const qsizetype at = title.indexOf(part, from);
-            if (at < 0) {
-                found = false;
-                break;
-            }
-            from = at + part.size();
-        }
-        if (found)
+    const QString title = Upper(sTitle);
+    for (const auto& [pattern, code] : table)
+        if (Like(title, QString::fromUtf16(pattern)))
             return QString::fromUtf16(code);
-    }
     return {};
 }

@@ -1,6 +1,7 @@
 #include "extract/MHtml.h"
 
 #include "analysis/KvError.h"
+#include "analysis/MStrings.h"
 #include "db/MFiles.h"
 #include "db/MMain.h"
 #include "extract/WebDocument.h"
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+using namespace MStrings;
 
 namespace {
 
@@ -39,10 +42,10 @@ QString escapeHtml(const QString& s)
 
 int FindLink(const PageSnapshot& doc, const QString& sCaption)
 {
-    const QString caption = sCaption.toUpper();
+    const QString caption = Upper(sCaption);
     for (qsizetype i = 0; i < doc.elements.size(); ++i) {
         const PageElement& e = doc.elements.at(i);
-        if (e.tag == QLatin1String("A") && e.text.trimmed().toUpper() == caption)
+        if (e.tag == QLatin1String("A") && Upper(e.text.trimmed()) == caption)
             return static_cast<int>(i);
     }
     return -1;
@@ -50,11 +53,11 @@ int FindLink(const PageSnapshot& doc, const QString& sCaption)
 
 int FindInput(const PageSnapshot& doc, const QString& sCaption, const QString& sType)
 {
-    const QString caption = sCaption.toUpper();
+    const QString caption = Upper(sCaption);
     for (qsizetype i = 0; i < doc.elements.size(); ++i) {
         const PageElement& e = doc.elements.at(i);
         if (e.tag == QLatin1String("INPUT") && (sType.isEmpty() || e.type == sType) &&
-            e.value.trimmed().toUpper() == caption)
+            Upper(e.value.trimmed()) == caption)
             return static_cast<int>(i);
     }
     return -1;
@@ -64,7 +67,7 @@ int FindImage(const PageSnapshot& doc, const QString& sEnding)
 {
     for (qsizetype i = 0; i < doc.elements.size(); ++i) {
         const PageElement& e = doc.elements.at(i);
-        if (e.tag == QLatin1String("IMG") && e.src.trimmed().endsWith(sEnding, Qt::CaseInsensitive))
+        if (e.tag == QLatin1String("IMG") && EndsWith(e.src.trimmed(), sEnding, false))
             return static_cast<int>(i);
     }
     return -1;
