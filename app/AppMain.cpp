@@ -1,5 +1,6 @@
 #include "app/AppMain.h"
 
+#include "app/Extractors.h"
 #include "app/WindowUserIo.h"
 #include "app/frmMain.h"
 #include "db/CDb.h"
@@ -15,6 +16,7 @@
 int Main(QApplication& app)
 {
     frmMain window;
+    Extractors extractors(window);
     WindowUserIo io(&window, window.MyStatusBar1(), window.MyStatusBar2(), window.mgrdMain());
     setUserIo(&io);
     int code = 0;
