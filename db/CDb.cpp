@@ -1,5 +1,7 @@
 #include "db/CDb.h"
 
+#include "db/CDbStatements.h"
+
 #include "analysis/KvError.h"
 #include "db/DbFile.h"
 #include "db/MMain.h"
@@ -137,6 +139,7 @@ void CDb::ConnectToDb(QString& sDbName)
     }
     if (!why.isEmpty())
         refuse(why);
+    m_statements.reset();
     if (version != kVersion) {
         io.setDatabasePanel(QString());
         const bool anyway = io.ask(QStringLiteral("Данная база данных старой версии или вообще не является достоверной.") +
@@ -169,6 +172,7 @@ void CDb::CloseConnection()
     } catch (...) {
         // Closing goes on whatever the grid reports.
     }
+    m_statements.reset();
     CloseDbConnection(m_connectionName);
     m_dbName.clear();
 }

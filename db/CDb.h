@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <memory>
+
 // The open ad database: the one connection, the version check, per-database
 // settings, counting and deleting, new and compacted databases, and the
 // upkeep of the derived columns. One object exists for the whole run (Db()).
@@ -40,12 +42,24 @@ public:
     void ClearAnalysisFields(const QString& sWhere);
     void UpdateAnalysisFields(const QString& sWhere);
 
+    // The city district of a telephone number "(code)digits" from the
+    // exchange tables of St Petersburg (812) and Moscow (095, 495, 499); ""
+    // when it has none or the lookup fails. The tables are read for every call.
+    QString DistrictOfPhone(const QString& phone);
+
+    // Why the last CompactDb failed; empty when it succeeded.
+    QString lastCompactError() const { return m_compactError; }
+
 private:
+    struct Statements;
+    Statements& statements();
     void deleteRows(const QString& table, const QString& sIDs, bool alsoFilters);
 
     QString m_connectionName;
     QString m_dbName;
     bool m_compactNeeded = false;
+    QString m_compactError;
+    std::unique_ptr<Statements> m_statements; // prepared on Con(), dropped before it closes
 };
 
 // The program's one database object.

@@ -1,20 +1,343 @@
+// New and compacted databases, clearing the derived columns, and the district
+// lookup.
 #include "db/CDb.h"
 
 #include "analysis/KvError.h"
+#include "db/CDbStatements.h"
+#include "db/DbFile.h"
+#include "db/MMain.h"
+#include "db/TableColumns.h"
+#include "db/UserIo.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool allDigits(const QString& s)
+{
+    if (s.isEmpty())
+        return false;
+    for (const QChar c : s) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+// Text read as a 16-bit integer, as the exchange ranges are written; throws
+// for anything else (the lookup then gives no district).
+int toShort(const QString& s)
+{
+    bool ok = false;
+    const short v = s.toShort(&ok);
+    if (!ok)
+        throw KvError(QStringLiteral("not a number: ") + s);
+    return v;
+}
+
+// Whether a FirstNums text of the form "ddd-(items)" covers the subscriber
+// digits from the 4th on.
+bool itemsMatch(const QString& firstNums, const QString& subscriber)
+{
+    QString list = firstNums.mid(5);
+    list.remove(QLatin1Char(')'));
+    const QStringList items = list.split(QLatin1Char(','));
+    for (const QString& item : items) {
+        const qsizetype dots = item.indexOf(QLatin1String(".."));
+        if (dots >= 0) {
+            const QString lo = item.left(dots);
+            const QString hi = item.mid(dots + 2);
+            if (!allDigits(lo) || !allDigits(hi))
+                continue;
+            int width = 0;
+            if (lo.size() == 1 && hi.size() == 1)
+                width = 1;
+            else if (lo.size() == 2 && hi.size() == 2)
+                width = 2;
+            else if ((lo.size() == 4 || lo.size() == 1) && hi.size() == 4)
+                width = 4;
+            else
+                continue;
+            const int value = toShort(subscriber.mid(3, width));
+            if (value >= toShort(lo) && value <= toShort(hi))
+                return true;
+        } else {
+            if (!allDigits(item) || item.size() > 2)
+                continue;
+            if (item == subscriber.mid(3, item.size()))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool firstNumsMatch(const QString& f, const QString& subscriber)
+{
+    const QString head = subscriber.left(3);
+    if (f.size() == 3 && allDigits(f))
+        return f == head;
+    if (f.size() >= 5 && allDigits(f.left(3)) && f.at(3) == QLatin1Char('-')) {
+        const QString rest = f.mid(4);
+        if ((rest.size() == 1 || rest.size() == 2) && allDigits(rest))
+            return f == head + QLatin1Char('-') + subscriber.mid(3, rest.size());
+        if (rest.startsWith(QLatin1Char('(')) && rest.endsWith(QLatin1Char(')')))
+            return itemsMatch(f, subscriber);
+    }
+    return false;
+}
+
+// A unique empty file beside target for a copy to be built in.
+QString scratchBeside(const QString& target, QString* error)
+{
+    QTemporaryFile tmp(QFileInfo(target).absolutePath() + QStringLiteral("/.") + QFileInfo(target).fileName() +
+                       QStringLiteral(".XXXXXX.tmp"));
+    tmp.setAutoRemove(false);
+    if (!tmp.open()) {
+        if (error)
+            *error = tmp.errorString();
+        return QString();
+    }
+    return tmp.fileName();
+}
+
+bool samePath(const QString& a, const QString& b)
+{
+    const QFileInfo fa(a), fb(b);
+    if (fa.exists() && fb.exists())
+        return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
+}
+
+void execOrThrow(QSqlQuery& q, const QString& sql, const QVariantList& binds = {})
+{
+    if (!q.prepare(sql))
+        throw KvError(q.lastError().text(), KvError::Database);
+    for (const QVariant& v : binds)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw KvError(q.lastError().text(), KvError::Database);
+}
+
+} // namespace
+
+CDb::Statements& CDb::statements()
+{
+    if (!m_statements)
+        m_statements = std::make_unique<Statements>();
+    Statements& st = *m_statements;
+    if (!st.prepared && isOpen()) {
+        const QString sql = QStringLiteral(" WHERE FirstNums >= ? AND FirstNums < ? ORDER BY FirstNums");
+        st.zonesSpb = QSqlQuery(Con());
+        st.zonesMsk = QSqlQuery(Con());
+        st.zonesSpb.setForwardOnly(true);
+        st.zonesMsk.setForwardOnly(true);
+        const bool ok = st.zonesSpb.prepare(QStringLiteral("SELECT FirstNums, AtsZone FROM tblAtsZonesSpb") + sql) &&
+                        st.zonesMsk.prepare(QStringLiteral("SELECT FirstNums, AtsZone FROM tblAtsZonesMsk") + sql);
+        st.prepared = ok;
+    }
+    return st;
+}
+
+QString CDb::DistrictOfPhone(const QString& phone)
+{
+    const qsizetype open = phone.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = phone.lastIndexOf(QLatin1Char(')'));
+    const QString code = open >= 0 && open < close ? phone.mid(open + 1, close - open - 1) : QString();
+    Statements& st = statements();
+    if (!st.prepared)
+        return QString();
+    QSqlQuery* q = nullptr;
+    if (code == QLatin1String("812"))
+        q = &st.zonesSpb;
+    else if ((code == QLatin1String("095") || code == QLatin1String("495") || code == QLatin1String("499")) &&
+             phone.size() > 5)
+        q = &st.zonesMsk;
+    else
+        return QString();
+
+    const QString subscriber = phone.mid(5);
+    QString prefix = subscriber.isEmpty() ? QStringLiteral("0") : subscriber.left(3);
+    // The prefix is compared as a number with the first three characters.
+    if (!allDigits(prefix))
+        return QString();
+    prefix = QString::number(prefix.toInt()).rightJustified(3, QLatin1Char('0'));
+    QString upper = prefix;
+    upper[2] = QChar(static_cast<char16_t>(upper.at(2).unicode() + 1));
+    q->addBindValue(prefix);
+    q->addBindValue(upper);
+    if (!q->exec())
+        return QString();
+    QList<std::pair<QString, QString>> rows;
+    while (q->next())
+        rows.append({q->value(0).toString(), q->value(1).toString()});
+    q->finish();
+    if (rows.isEmpty())
+        return QString();
+    if (rows.size() == 1)
+        return rows.first().second;
+    try {
+        for (const auto& row : rows) {
+            if (firstNumsMatch(row.first, subscriber))
+                return row.second;
+        }
+    } catch (const KvError&) {
+        // Digits a range needs are missing: no district.
+    }
+    return QString();
+}
 
 void CDb::CreateNewDb()
 {
-    throw KvError(QStringLiteral("Создание новой БД пока недоступно"));
+    UserIo& io = userIo();
+    const QString folder = m_dbName.isEmpty() ? QDir::homePath() : QFileInfo(m_dbName).absolutePath();
+    const QString chosen = io.saveFileName(QStringLiteral("Создать новую базу данных"),
+                                           QDir(folder).filePath(QStringLiteral("NewDatabase.sqlite")),
+                                           QStringLiteral("Database Files (*.sqlite);;All Files (*)"));
+    if (chosen.isEmpty())
+        throw KvError(QString(), KvError::DialogCancelled);
+    if (!isOpen())
+        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Database);
+    if (samePath(chosen, m_dbName))
+        throw KvError(QStringLiteral("Новая база данных не может заменить открытую: ") + chosen, KvError::General);
+
+    io.setBusy(true);
+    ShowStatus(QStringLiteral("Создаем новую базу данных..."), 1);
+    const bool keep =
+        io.ask(QStringLiteral("Сохранить настройки текущей базы данных (ширина полей, их порядок и видимость) в новой "
+                              "базе данных?"),
+               false);
+
+    QString error;
+    const QString scratch = scratchBeside(chosen, &error);
+    if (scratch.isEmpty()) {
+        io.setBusy(false);
+        throw KvError(QStringLiteral("Не удалось создать файл рядом с ") + chosen + QStringLiteral(": ") + error);
+    }
+    const QString copyName = m_connectionName + QStringLiteral("-new");
+    try {
+        {
+            QSqlQuery q(Con());
+            execOrThrow(q, QStringLiteral("VACUUM INTO ?"), {scratch});
+        }
+        {
+            QSqlDatabase copy = OpenDbConnection(copyName, scratch, &error);
+            if (!copy.isValid())
+                throw KvError(error, KvError::Database);
+            QSqlQuery q(copy);
+            if (!copy.transaction())
+                throw KvError(copy.lastError().text(), KvError::Database);
+            if (!keep) {
+                QStringList udf;
+                for (const TableColumn& c : TableColumns(copy, QStringLiteral("tblAd"))) {
+                    if (c.name.startsWith(QLatin1String("UDF"), Qt::CaseInsensitive))
+                        udf << c.name;
+                }
+                for (const QString& name : udf)
+                    execOrThrow(q, QStringLiteral("ALTER TABLE tblAd DROP COLUMN ") + SqlName(name));
+            }
+            execOrThrow(q, QStringLiteral("DELETE FROM tblAd"));
+            execOrThrow(q, QStringLiteral("DELETE FROM tblAdFilters"));
+            if (!keep)
+                execOrThrow(q, QStringLiteral("DELETE FROM tblSettings WHERE SettingName<>'DbVersion'"));
+            // The new file numbers its ads from 1 again.
+            q.exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name IN ('tblAd', 'tblAdFilters')"));
+            if (!copy.commit())
+                throw KvError(copy.lastError().text(), KvError::Database);
+            execOrThrow(q, QStringLiteral("VACUUM"));
+        }
+        CloseDbConnection(copyName);
+        // Replaces a file the user chose to overwrite in one step.
+        if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(chosen).constData()) != 0)
+            throw KvError(QStringLiteral("Не удалось записать ") + chosen + QStringLiteral(": ") +
+                          QString::fromLocal8Bit(std::strerror(errno)));
+    } catch (...) {
+        CloseDbConnection(copyName);
+        QFile::remove(scratch);
+        io.setBusy(false);
+        throw;
+    }
+
+    io.setBusy(false);
+    ShowStatus(QStringLiteral("Новая база данных создана."), 1);
+    ShowStatus(QStringLiteral("Готово"));
+    if (io.ask(QStringLiteral("Новая база данных создана. Вы хотите ее открыть?"), true)) {
+        QString path = chosen;
+        ConnectToDb(path);
+    }
 }
 
-void CDb::CompactDb(bool)
+void CDb::CompactDb(bool bReconnect)
 {
+    UserIo& io = userIo();
+    io.setBusy(true);
+    ShowStatus(QStringLiteral("Идет сжатие БД..."), 1);
+    m_compactError.clear();
+    const QString path = m_dbName;
+    CloseConnection();
+    if (!path.isEmpty()) {
+        // VACUUM rewrites the file through the engine's journal: whatever
+        // fails, the file stays whole under its own name.
+        const QString name = m_connectionName + QStringLiteral("-compact");
+        {
+            QString error;
+            QSqlDatabase con = OpenDbConnection(name, path, &error);
+            if (!con.isValid()) {
+                m_compactError = error;
+            } else {
+                QSqlQuery q(con);
+                if (!q.exec(QStringLiteral("VACUUM")))
+                    m_compactError = q.lastError().text();
+            }
+        }
+        CloseDbConnection(name);
+        if (bReconnect) {
+            QString reopen = path;
+            try {
+                ConnectToDb(reopen);
+            } catch (const KvError& e) {
+                if (m_compactError.isEmpty())
+                    m_compactError = e.description();
+            }
+        }
+    }
+    m_compactNeeded = false;
+    io.setBusy(false);
+    ShowStatus(QStringLiteral("Готово"));
 }
 
-void CDb::ClearAnalysisFields(const QString&)
+void CDb::ClearAnalysisFields(const QString& sWhere)
 {
-}
-
-void CDb::UpdateAnalysisFields(const QString&)
-{
+    UserIo& io = userIo();
+    io.setBusy(true);
+    ShowStatus(QStringLiteral("Очишаем вычисляемые поля..."), 1);
+    QStringList sets;
+    for (const TableColumn& c : TableColumns(Con(), QStringLiteral("tblAd"))) {
+        if (IsNeverTouchedColumn(c.name) || c.name == QLatin1String("Price") || c.name == QLatin1String("PriceCurrency"))
+            continue;
+        const char* value = c.kind == TableColumn::Kind::YesNo ? "0" : c.kind == TableColumn::Kind::Text ? "''" : "NULL";
+        sets << SqlName(c.name) + QLatin1Char('=') + QLatin1String(value);
+    }
+    const QString where = sWhere.isEmpty() ? QString() : QStringLiteral(" WHERE ") + sWhere;
+    const QString andWhere = sWhere.isEmpty() ? QString() : QStringLiteral(" AND ") + sWhere;
+    try {
+        if (!sets.isEmpty())
+            GetScalar(QStringLiteral("UPDATE tblAd SET ") + sets.join(QStringLiteral(", ")) + where);
+    } catch (const KvError&) {
+        // Each statement's failure is passed over.
+    }
+    try {
+        GetScalar(QStringLiteral("UPDATE tblAd SET Price=NULL, PriceCurrency='' WHERE Newspaper<>'Шанс'") + andWhere);
+    } catch (const KvError&) {
+    }
+    m_compactNeeded = true;
+    ShowStatus(QStringLiteral("Очистили."), 1);
+    io.setBusy(false);
 }

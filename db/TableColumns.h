@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+// One column of a table as the file declares it.
+struct TableColumn
+{
+    enum class Kind { Text, Number, YesNo, Date, Key };
+    QString name;
+    QString declaredType;
+    Kind kind = Kind::Text;
+    int size = 0; // declared size of a text column (VARCHAR(n)); 0 when none
+};
+
+// The columns of a table in the table's order (PRAGMA table_info). Text is
+// VARCHAR/CHAR(n), yes/no INTEGER (the key ID is Key), dates TEXT/DATE/DATETIME,
+// everything else a number. Empty when the table does not exist.
+QList<TableColumn> TableColumns(const QSqlDatabase& con, const QString& table);
+
+// Columns of tblAd the upkeep leaves alone: ID, Ad, Newspaper, PubDate,
+// UserNotes, AddTime, Favorites and every "UDF..." column (any letter case).
+bool IsNeverTouchedColumn(const QString& name);

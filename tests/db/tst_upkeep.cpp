@@ -1,0 +1,205 @@
+// Filling the derived columns: which columns each row gets, from the real
+// ad object, and the progress on the status line.
+#include "DbTestSupport.h"
+#include "analysis/CAd.h"
+#include "db/CDb.h"
+#include "db/DbColorTable.h"
+#include "db/MMain.h"
+#include "db/UserSettings.h"
+#include "tests/support/ScriptedUserIo.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const QString kAd1 = QStringLiteral("ВАЗ 21099, 1998 г.в., пробег 85 тыс. км, цвет белый, инжектор, фаркоп, "
+                                    "тонировка, сост. отл., 2500 у.е. Тел. 312-45-67, 555-12-34");
+const QString kAd2 = QStringLiteral("Москвич 2141, 1993 г., серебристый металлик, 800$, тел. 325-50-00");
+const QString kAd3 = QStringLiteral("ГАЗ 3110, 2001 г., черный, 120 т.км, 4500$, т. 8-911-123-45-67");
+} // namespace
+
+class TestUpkeep : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        UserSettings::instance().setFile(m_dir->filePath(QStringLiteral("user.ini")));
+        m_io = std::make_unique<ScriptedUserIo>();
+        m_path = m_dir->filePath(QStringLiteral("ads.sqlite"));
+    }
+    void cleanup()
+    {
+        Db().CloseConnection();
+        m_io.reset();
+        UserSettings::instance().setFile(QString());
+        m_dir.reset();
+    }
+
+    void open(const QString& sql)
+    {
+        QVERIFY(makeDb(m_path, sql));
+        QString name = m_path;
+        Db().ConnectToDb(name);
+        QVERIFY(Db().isOpen());
+    }
+
+    QSqlRecord row(int id)
+    {
+        QSqlQuery q(Db().Con());
+        q.prepare(QStringLiteral("SELECT * FROM tblAd WHERE ID=?"));
+        q.addBindValue(id);
+        if (!q.exec() || !q.next())
+            return QSqlRecord();
+        return q.record();
+    }
+
+    void emptyTable()
+    {
+        open(QString());
+        Db().UpdateAnalysisFields(QString());
+        QCOMPARE(m_io->statusHistory.filter(QStringLiteral("Заполняем")), QStringList());
+        QCOMPARE(m_io->statusText(), QStringLiteral("Заполнили."));
+        QVERIFY(Db().CompactNeeded());
+        QVERIFY(!m_io->busy);
+    }
+
+    void columnGroups()
+    {
+        open(QStringLiteral(
+                 "ALTER TABLE tblAd ADD COLUMN UDF1 VARCHAR(255);"
+                 "DELETE FROM tblAtsZonesSpb; INSERT INTO tblAtsZonesSpb VALUES ('312', 'Центральный'), ('325', 'Невский');"
+                 "INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2, UserNotes, Favorites, UDF1, Tonic) VALUES"
+                 " (:a1, 'Изрук', '', '', 'заметка', -1, 'своё', 0),"
+                 " (:a2, 'Шанс', '(812)3255000', '', '', 0, NULL, -1),"
+                 " (:a3, 'Шанс', NULL, NULL, '', 0, NULL, 0);"
+                 "UPDATE tblAd SET Price=999, PriceCurrency='руб' WHERE ID=2;")
+                 .replace(QStringLiteral(":a1"), SqlText(kAd1))
+                 .replace(QStringLiteral(":a2"), SqlText(kAd2))
+                 .replace(QStringLiteral(":a3"), SqlText(kAd3)));
+        Db().UpdateAnalysisFields(QString());
+        QCOMPARE(m_io->statusHistory.filter(QStringLiteral("Заполняем")),
+                 (QStringList{QStringLiteral("Заполняем вычисляемые поля... (0%)"),
+                              QStringLiteral("Заполняем вычисляемые поля... (33%)"),
+                              QStringLiteral("Заполняем вычисляемые поля... (67%)")}));
+        QCOMPARE(m_io->statusText(), QStringLiteral("Заполнили."));
+
+        DbColorTable colors(Db().Con());
+        CAd ad(&colors);
+        ad.Init(kAd1, QStringLiteral("Изрук"), QString());
+        const QSqlRecord r1 = row(1);
+        QCOMPARE(r1.value(QStringLiteral("Model")).toString(), ad.Model());
+        QVERIFY(!ad.Model().isEmpty());
+        QCOMPARE(r1.value(QStringLiteral("Price")).toString(), ad.Price());
+        QCOMPARE(r1.value(QStringLiteral("PriceCurrency")).toString(), ad.PriceCurrency());
+        QCOMPARE(r1.value(QStringLiteral("Color")).toString(), ad.Color());
+        QCOMPARE(r1.value(QStringLiteral("Injector")).toInt(), ad.Injector() ? -1 : 0);
+        QCOMPARE(r1.value(QStringLiteral("Tonic")).toInt(), ad.Tonic() ? -1 : 0);
+        // Empty phones are refilled, in column order, and their districts come
+        // from the phones as they were stored (empty here).
+        QCOMPARE(r1.value(QStringLiteral("Phone1")).toString(), ad.Phone1());
+        QCOMPARE(r1.value(QStringLiteral("Phone2")).toString(), ad.Phone2());
+        QVERIFY(!ad.Phone2().isEmpty());
+        QCOMPARE(r1.value(QStringLiteral("Phone1District")).toString(), QString());
+        // Never touched.
+        QCOMPARE(r1.value(QStringLiteral("UserNotes")).toString(), QStringLiteral("заметка"));
+        QCOMPARE(r1.value(QStringLiteral("Favorites")).toInt(), -1);
+        QCOMPARE(r1.value(QStringLiteral("UDF1")).toString(), QStringLiteral("своё"));
+        QCOMPARE(r1.value(QStringLiteral("Ad")).toString(), kAd1);
+
+        // "Шанс" with a stored price keeps it; a stored phone is kept and
+        // gives its district; Phone2 stays empty since Phone1 was not read.
+        const QSqlRecord r2 = row(2);
+        QCOMPARE(r2.value(QStringLiteral("Price")).toInt(), 999);
+        QCOMPARE(r2.value(QStringLiteral("PriceCurrency")).toString(), QStringLiteral("руб"));
+        QCOMPARE(r2.value(QStringLiteral("Phone1")).toString(), QStringLiteral("(812)3255000"));
+        QCOMPARE(r2.value(QStringLiteral("Phone2")).toString(), QString());
+        QCOMPARE(r2.value(QStringLiteral("Phone1District")).toString(), QStringLiteral("Невский"));
+        CAd ad2(&colors);
+        ad2.Init(kAd2, QStringLiteral("Шанс"), QString());
+        QCOMPARE(r2.value(QStringLiteral("Metallic")).toInt(), (ad2.Color(), ad2.Metallic()) ? -1 : 0);
+
+        // "Шанс" without a price gets it from the text; null phones stay null.
+        CAd ad3(&colors);
+        ad3.Init(kAd3, QStringLiteral("Шанс"), QString());
+        const QSqlRecord r3 = row(3);
+        QCOMPARE(r3.value(QStringLiteral("Price")).toString(), ad3.Price());
+        QVERIFY(!r3.value(QStringLiteral("Price")).isNull());
+        QVERIFY(r3.value(QStringLiteral("Phone1")).isNull());
+        QVERIFY(r3.value(QStringLiteral("Phone2")).isNull());
+
+        // Clear, then update again: the same values come back.
+        const QSqlRecord before = row(1);
+        Db().ClearAnalysisFields(QString());
+        QCOMPARE(row(1).value(QStringLiteral("Model")).toString(), QString());
+        Db().UpdateAnalysisFields(QStringLiteral("ID=1"));
+        QCOMPARE(row(1), before);
+    }
+
+    // Columns the ad object has no property for, and text cut to its size.
+    void columnsFoundAtRunTime()
+    {
+        QVERIFY(makeDb(m_path, QStringLiteral(
+                                   "DROP TABLE tblAd; CREATE TABLE tblAd (ID INTEGER PRIMARY KEY AUTOINCREMENT,"
+                                   " Ad VARCHAR(255), Newspaper VARCHAR(255), Model VARCHAR(3), Extra VARCHAR(10));"
+                                   "INSERT INTO tblAd (Ad, Newspaper, Model, Extra) VALUES (:a, 'Изрук', 'x', 'old');")
+                                   .replace(QStringLiteral(":a"), SqlText(kAd1))));
+        QString name = m_path;
+        Db().ConnectToDb(name);
+        Db().UpdateAnalysisFields(QString());
+        CAd ad;
+        ad.Init(kAd1, QStringLiteral("Изрук"), QString());
+        QCOMPARE(row(1).value(QStringLiteral("Model")).toString(), ad.Model().left(3));
+        QCOMPARE(row(1).value(QStringLiteral("Extra")).toString(), QString());
+
+        // A number column without a property: the row's statement is refused.
+        GetScalar(QStringLiteral("ALTER TABLE tblAd ADD COLUMN ExtraNum REAL"));
+        GetScalar(QStringLiteral("UPDATE tblAd SET Model='y', ExtraNum=7"));
+        Db().CloseConnection();
+        Db().ConnectToDb(name);
+        Db().UpdateAnalysisFields(QString());
+        QCOMPARE(row(1).value(QStringLiteral("Model")).toString(), QStringLiteral("y"));
+        QCOMPARE(row(1).value(QStringLiteral("ExtraNum")).toInt(), 7);
+        QCOMPARE(m_io->statusText(), QStringLiteral("Заполнили."));
+    }
+
+    // Many rows (analysed on several threads, written in batches) give the
+    // values of the one-by-one analysis.
+    void manyRows()
+    {
+        QString sql = QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES ");
+        const QStringList texts = {kAd1, kAd2, kAd3};
+        QStringList values;
+        for (int i = 0; i < 5000; ++i)
+            values << QStringLiteral("(%1, 'Изрук', '', '')").arg(SqlText(texts.at(i % 3) + QStringLiteral(" №%1").arg(i)));
+        open(sql + values.join(QLatin1Char(',')));
+        Db().UpdateAnalysisFields(QString());
+        DbColorTable colors(Db().Con());
+        QSqlQuery q(Db().Con());
+        QVERIFY(q.exec(QStringLiteral("SELECT Ad, Model, Price, Color, Phone1, Phone2 FROM tblAd ORDER BY ID")));
+        int n = 0;
+        while (q.next()) {
+            CAd ad(&colors);
+            ad.Init(q.value(0).toString(), QStringLiteral("Изрук"), QString());
+            QCOMPARE(q.value(1).toString(), ad.Model());
+            QCOMPARE(q.value(2).toString(), ad.Price());
+            QCOMPARE(q.value(3).toString(), ad.Color());
+            QCOMPARE(q.value(4).toString(), ad.Phone1());
+            QCOMPARE(q.value(5).toString(), ad.Phone2());
+            ++n;
+        }
+        QCOMPARE(n, 5000);
+        QCOMPARE(m_io->statusHistory.filter(QStringLiteral("Заполняем")).size(), 5000);
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedUserIo> m_io;
+    QString m_path;
+};
+
+QTEST_GUILESS_MAIN(TestUpkeep)
+#include "tst_upkeep.moc"
