@@ -1,8 +1,16 @@
 #include "cli/CliCommand.h"
+#include "cli/ClearCommand.h"
+#include "cli/CompactCommand.h"
+#include "cli/NewDbCommand.h"
+#include "cli/UpdateCommand.h"
 
 // One line per command; each command lives in its own file.
 std::vector<std::unique_ptr<CliCommand>> AllCliCommands()
 {
     std::vector<std::unique_ptr<CliCommand>> list;
+    list.push_back(std::make_unique<UpdateCommand>());
+    list.push_back(std::make_unique<ClearCommand>());
+    list.push_back(std::make_unique<CompactCommand>());
+    list.push_back(std::make_unique<NewDbCommand>());
     return list;
 }

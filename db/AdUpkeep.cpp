@@ -48,16 +48,21 @@ UpkeepResult AnalyseRow(const UpkeepRow& row, const QList<TableColumn>& columns,
     UpkeepResult r;
     CAd ad(colors);
     ad.Init(row.ad, row.newspaper, QString());
+    int columnIndex = 0;
     auto add = [&](const QString& name, const QVariant& value) {
         r.columns << name;
         r.values << value;
+        r.signature += static_cast<char>(columnIndex & 0x7F);
+        r.signature += static_cast<char>(columnIndex >> 7);
     };
     auto cut = [](QString text, const TableColumn& c) {
         if (c.size > 0 && text.size() > c.size)
             text.truncate(c.size);
         return text;
     };
-    for (const TableColumn& c : columns) {
+    for (qsizetype ci = 0; ci < columns.size(); ++ci) {
+        const TableColumn& c = columns.at(ci);
+        columnIndex = static_cast<int>(ci);
         if (IsNeverTouchedColumn(c.name))
             continue;
         const QString& name = c.name;
@@ -70,6 +75,7 @@ UpkeepResult AnalyseRow(const UpkeepRow& row, const QList<TableColumn>& columns,
                         continue;
                     }
                     add(name, price);
+                    columnIndex = -1; // the currency goes with the price
                     add(QStringLiteral("PriceCurrency"), ad.PriceCurrency());
                 }
                 continue;

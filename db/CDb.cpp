@@ -158,7 +158,8 @@ void CDb::ConnectToDb(QString& sDbName)
 
     m_dbName = file.absoluteFilePath();
     sDbName = m_dbName;
-    UserSettings::instance().set(UserSettings::Key::CurrentDb, m_dbName);
+    if (m_remembersPath)
+        UserSettings::instance().set(UserSettings::Key::CurrentDb, m_dbName);
     io.setDatabasePanel(m_dbName);
     finish();
 }

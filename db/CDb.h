@@ -25,6 +25,10 @@ public:
     bool CompactNeeded() const { return m_compactNeeded; }
     void setCompactNeeded(bool booVal) { m_compactNeeded = booVal; }
 
+    // Whether a successful open is stored as "Db"/"CurrentDb" (the window
+    // does; the command-line tool does not). On by default.
+    void setRemembersPath(bool on) { m_remembersPath = on; }
+
     // Opens sDbName (asks for a file when empty; sDbName receives the choice).
     void ConnectToDb(QString& sDbName);
     void CloseConnection();
@@ -58,6 +62,7 @@ private:
     QString m_connectionName;
     QString m_dbName;
     bool m_compactNeeded = false;
+    bool m_remembersPath = true;
     QString m_compactError;
     std::unique_ptr<Statements> m_statements; // prepared on Con(), dropped before it closes
 };

@@ -6,6 +6,7 @@
 #include "db/CDbStatements.h"
 #include "db/DbFile.h"
 #include "db/MMain.h"
+#include "db/SqlFunctions.h"
 #include "db/TableColumns.h"
 #include "db/UserIo.h"
 
@@ -14,6 +15,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
+
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -128,39 +131,56 @@ void execOrThrow(QSqlQuery& q, const QString& sql, const QVariantList& binds = {
 
 } // namespace
 
+NativeStatement::~NativeStatement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+bool NativeStatement::prepare(sqlite3* db, const char* sql)
+{
+    sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+    return db && sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) == SQLITE_OK;
+}
+
 CDb::Statements& CDb::statements()
 {
     if (!m_statements)
         m_statements = std::make_unique<Statements>();
     Statements& st = *m_statements;
     if (!st.prepared && isOpen()) {
-        const QString sql = QStringLiteral(" WHERE FirstNums >= ? AND FirstNums < ? ORDER BY FirstNums");
-        st.zonesSpb = QSqlQuery(Con());
-        st.zonesMsk = QSqlQuery(Con());
-        st.zonesSpb.setForwardOnly(true);
-        st.zonesMsk.setForwardOnly(true);
-        const bool ok = st.zonesSpb.prepare(QStringLiteral("SELECT FirstNums, AtsZone FROM tblAtsZonesSpb") + sql) &&
-                        st.zonesMsk.prepare(QStringLiteral("SELECT FirstNums, AtsZone FROM tblAtsZonesMsk") + sql);
-        st.prepared = ok;
+        sqlite3* db = NativeHandle(Con());
+        st.prepared = st.zonesSpb.prepare(db, "SELECT FirstNums, AtsZone FROM tblAtsZonesSpb"
+                                              " WHERE FirstNums >= ?1 AND FirstNums < ?2 ORDER BY FirstNums") &&
+                      st.zonesMsk.prepare(db, "SELECT FirstNums, AtsZone FROM tblAtsZonesMsk"
+                                              " WHERE FirstNums >= ?1 AND FirstNums < ?2 ORDER BY FirstNums");
     }
     return st;
 }
+
+namespace {
+
+QString columnText(sqlite3_stmt* st, int i)
+{
+    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(st, i));
+    return text ? QString::fromUtf16(text, sqlite3_column_bytes16(st, i) / 2) : QString();
+}
+
+} // namespace
 
 QString CDb::DistrictOfPhone(const QString& phone)
 {
     const qsizetype open = phone.lastIndexOf(QLatin1Char('('));
     const qsizetype close = phone.lastIndexOf(QLatin1Char(')'));
     const QString code = open >= 0 && open < close ? phone.mid(open + 1, close - open - 1) : QString();
+    NativeStatement* table = nullptr;
     Statements& st = statements();
-    if (!st.prepared)
-        return QString();
-    QSqlQuery* q = nullptr;
     if (code == QLatin1String("812"))
-        q = &st.zonesSpb;
+        table = &st.zonesSpb;
     else if ((code == QLatin1String("095") || code == QLatin1String("495") || code == QLatin1String("499")) &&
              phone.size() > 5)
-        q = &st.zonesMsk;
-    else
+        table = &st.zonesMsk;
+    if (!table || !st.prepared)
         return QString();
 
     const QString subscriber = phone.mid(5);
@@ -169,17 +189,22 @@ QString CDb::DistrictOfPhone(const QString& phone)
     if (!allDigits(prefix))
         return QString();
     prefix = QString::number(prefix.toInt()).rightJustified(3, QLatin1Char('0'));
-    QString upper = prefix;
-    upper[2] = QChar(static_cast<char16_t>(upper.at(2).unicode() + 1));
-    q->addBindValue(prefix);
-    q->addBindValue(upper);
-    if (!q->exec())
-        return QString();
+    QByteArray low = prefix.toLatin1();
+    QByteArray high = low;
+    high[2] = static_cast<char>(high[2] + 1);
+
+    // The rows are read anew for every number.
+    sqlite3_stmt* q = table->get();
+    sqlite3_reset(q);
+    sqlite3_bind_text(q, 1, low.constData(), static_cast<int>(low.size()), SQLITE_STATIC);
+    sqlite3_bind_text(q, 2, high.constData(), static_cast<int>(high.size()), SQLITE_STATIC);
     QList<std::pair<QString, QString>> rows;
-    while (q->next())
-        rows.append({q->value(0).toString(), q->value(1).toString()});
-    q->finish();
-    if (rows.isEmpty())
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW)
+        rows.append({columnText(q, 0), columnText(q, 1)});
+    sqlite3_reset(q);
+    sqlite3_clear_bindings(q);
+    if (rc != SQLITE_DONE || rows.isEmpty())
         return QString();
     if (rows.size() == 1)
         return rows.first().second;
@@ -254,6 +279,8 @@ void CDb::CreateNewDb()
             execOrThrow(q, QStringLiteral("VACUUM"));
         }
         CloseDbConnection(copyName);
+        if (QFileInfo::exists(chosen))
+            QFile::setPermissions(scratch, QFile::permissions(chosen));
         // Replaces a file the user chose to overwrite in one step.
         if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(chosen).constData()) != 0)
             throw KvError(QStringLiteral("Не удалось записать ") + chosen + QStringLiteral(": ") +

@@ -3,13 +3,33 @@
 #include "db/CDb.h"
 
 #include <QHash>
-#include <QSqlQuery>
+
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One prepared statement on the native handle; finalized with the object.
+class NativeStatement
+{
+public:
+    NativeStatement() = default;
+    ~NativeStatement();
+    NativeStatement(const NativeStatement&) = delete;
+    NativeStatement& operator=(const NativeStatement&) = delete;
+
+    bool prepare(sqlite3* db, const char* sql);
+    sqlite3_stmt* get() const { return m_stmt; }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
 
 // Statements CDb keeps prepared on its connection; dropped before it closes.
 struct CDb::Statements
 {
-    QSqlQuery zonesSpb;
-    QSqlQuery zonesMsk;
+    NativeStatement zonesSpb;
+    NativeStatement zonesMsk;
     bool prepared = false;
-    QHash<QString, QSqlQuery> updates; // upkeep statements by their text
+    QHash<QByteArray, std::shared_ptr<NativeStatement>> updates; // upkeep statements by column signature
 };

@@ -5,6 +5,7 @@
 #include "db/CDbStatements.h"
 #include "db/DbColorTable.h"
 #include "db/MMain.h"
+#include "db/SqlFunctions.h"
 #include "db/TableColumns.h"
 #include "db/UserIo.h"
 
@@ -12,7 +13,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
 #include <cmath>
+#include <future>
 #include <thread>
 
 namespace {
@@ -23,7 +27,30 @@ constexpr std::size_t kBatch = 2048;
 int analysisThreads()
 {
     const unsigned n = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(n, 1u, 8u));
+    return static_cast<int>(std::clamp(n, 1u, 16u));
+}
+
+void bindValue(sqlite3_stmt* st, int index, const QVariant& v)
+{
+    if (v.isNull() || !v.isValid()) {
+        sqlite3_bind_null(st, index);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+        sqlite3_bind_int64(st, index, v.typeId() == QMetaType::Bool ? (v.toBool() ? -1 : 0) : v.toLongLong());
+        return;
+    case QMetaType::Double:
+        sqlite3_bind_double(st, index, v.toDouble());
+        return;
+    default: {
+        const QString text = v.toString();
+        sqlite3_bind_text16(st, index, text.utf16(), static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
+        return;
+    }
+    }
 }
 
 } // namespace
@@ -72,13 +99,24 @@ void CDb::UpdateAnalysisFields(const QString& sWhere)
     DbColorTable colors(con);
     colors.lookup(QString()); // read the table before the threads share it
     Statements& st = statements();
+    sqlite3* handle = NativeHandle(con);
     const std::size_t total = rows.size();
     const int threads = analysisThreads();
-    for (std::size_t start = 0; start < total; start += kBatch) {
+    // The next batch is analysed while this one is written; the rows, the
+    // values and the messages are those of the one-by-one loop.
+    auto analyse = [&](std::size_t start) {
         const std::size_t end = std::min(total, start + kBatch);
         const std::vector<UpkeepRow> batch(rows.begin() + static_cast<std::ptrdiff_t>(start),
                                            rows.begin() + static_cast<std::ptrdiff_t>(end));
-        std::vector<UpkeepResult> results = AnalyseRows(batch, columns, &colors, threads);
+        return AnalyseRows(batch, columns, &colors, threads);
+    };
+    std::future<std::vector<UpkeepResult>> next;
+    if (total > 0)
+        next = std::async(std::launch::async, analyse, std::size_t(0));
+    for (std::size_t start = 0; start < total; start += kBatch) {
+        std::vector<UpkeepResult> results = next.get();
+        if (start + kBatch < total)
+            next = std::async(std::launch::async, analyse, start + kBatch);
         const bool inTransaction = con.transaction();
         for (std::size_t k = 0; k < results.size(); ++k) {
             UpkeepResult& r = results[k];
@@ -86,24 +124,28 @@ void CDb::UpdateAnalysisFields(const QString& sWhere)
             if (!r.refused && !r.columns.isEmpty()) {
                 for (qsizetype d = 0; d < r.districtSlots.size(); ++d)
                     r.values[r.districtSlots.at(d)] = DistrictOfPhone(r.lookupPhone.at(d));
-                QString sql = QStringLiteral("UPDATE tblAd SET ");
-                for (qsizetype c = 0; c < r.columns.size(); ++c) {
-                    if (c > 0)
-                        sql += QStringLiteral(", ");
-                    sql += SqlName(r.columns.at(c)) + QStringLiteral("=?");
-                }
-                sql += QStringLiteral(" WHERE ID=?");
-                auto it = st.updates.find(sql);
+                auto it = st.updates.find(r.signature);
                 if (it == st.updates.end()) {
-                    QSqlQuery q(con);
-                    q.prepare(sql);
-                    it = st.updates.insert(sql, q);
+                    QString sql = QStringLiteral("UPDATE tblAd SET ");
+                    for (qsizetype c = 0; c < r.columns.size(); ++c) {
+                        if (c > 0)
+                            sql += QStringLiteral(", ");
+                        sql += SqlName(r.columns.at(c)) + QStringLiteral("=?");
+                    }
+                    sql += QStringLiteral(" WHERE ID=?");
+                    auto prepared = std::make_shared<NativeStatement>();
+                    prepared->prepare(handle, sql.toUtf8().constData());
+                    it = st.updates.insert(r.signature, prepared);
                 }
-                QSqlQuery& q = it.value();
-                for (const QVariant& v : r.values)
-                    q.addBindValue(v);
-                q.addBindValue(batch[k].id);
-                q.exec(); // a refused statement leaves the row as it was
+                if (sqlite3_stmt* q = it.value()->get()) {
+                    int index = 1;
+                    for (const QVariant& v : r.values)
+                        bindValue(q, index++, v);
+                    sqlite3_bind_int64(q, index, rows[counter].id);
+                    sqlite3_step(q); // a refused statement leaves the row as it was
+                    sqlite3_reset(q);
+                    sqlite3_clear_bindings(q);
+                }
             }
             // Straight onto the line: no typing, pause or change of font.
             const double share = static_cast<double>(counter) * 100.0 / static_cast<double>(total);

@@ -8,6 +8,7 @@
 #include "db/UserSettings.h"
 #include "tests/support/ScriptedUserIo.h"
 
+#include <QProcess>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -191,15 +192,35 @@ private slots:
         QCOMPARE(fileBytes(m_path), before);
     }
 
+    // A file that cannot be written is refused (not opened half-usable) and
+    // stays as it was. The superuser is not bound by permissions: there the
+    // file is made immutable, when the system allows it.
     void readOnlyFile()
     {
-        if (geteuid() == 0)
-            QSKIP("file permissions do not bind the superuser");
         QVERIFY(makeDb(m_path));
-        QFile::setPermissions(m_path, QFileDevice::ReadOwner);
+        const QByteArray before = fileBytes(m_path);
+        bool immutable = false;
+        if (geteuid() == 0) {
+            immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_path}) == 0;
+            if (!immutable)
+                QSKIP("file permissions do not bind the superuser and chattr is not available");
+        } else {
+            QFile::setPermissions(m_path, QFileDevice::ReadOwner);
+        }
         QString name = m_path;
-        QVERIFY_THROWS_EXCEPTION(KvError, Db().ConnectToDb(name));
-        QVERIFY(!Db().isOpen());
+        bool thrown = false;
+        try {
+            Db().ConnectToDb(name);
+        } catch (const KvError& e) {
+            thrown = e.description().contains(QStringLiteral("только для чтения"));
+        }
+        const bool open = Db().isOpen();
+        Db().CloseConnection();
+        if (immutable)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
+        QVERIFY(thrown);
+        QVERIFY(!open);
+        QCOMPARE(fileBytes(m_path), before);
     }
 
     void settings()
@@ -240,6 +261,9 @@ private slots:
         GetScalar(QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('')"));
         GetScalar(QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('')"));
         QCOMPARE(Db().CountTotalAds(), 3);
+        // A literal, where a condition must be text, keeps every character.
+        for (const QString& text : {QStringLiteral("It's a \"deal\""), QStringLiteral("''"), QStringLiteral("a'; --")})
+            QCOMPARE(GetScalar(QStringLiteral("SELECT ") + SqlText(text)).toString(), text);
         QVERIFY_THROWS_EXCEPTION(KvError, GetScalar(QStringLiteral("SELECT nothing FROM nowhere")));
         Db().CloseConnection();
         QVERIFY_THROWS_EXCEPTION(KvError, GetScalar(QStringLiteral("SELECT 1")));

@@ -1,0 +1,280 @@
+// The database's hot paths: like() against the engine's own LIKE, the upkeep
+// over 100,000 ads (with the bare cost of its UPDATE statements), and the
+// district lookup.
+#include "analysis/CAd.h"
+#include "db/AdUpkeep.h"
+#include "db/CDb.h"
+#include "db/DbColorTable.h"
+#include "db/DbFile.h"
+#include "db/MFiles.h"
+#include "db/MMain.h"
+#include "db/SqlFunctions.h"
+#include "db/TableColumns.h"
+#include "db/UserIo.h"
+#include "db/UserSettings.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <thread>
+
+namespace {
+
+QTemporaryDir* s_dir = nullptr;
+
+QString path(const char* name)
+{
+    return s_dir->filePath(QString::fromLatin1(name));
+}
+
+void exec(sqlite3* db, const char* sql)
+{
+    char* msg = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
+        fprintf(stderr, "%s\n", msg);
+        sqlite3_free(msg);
+        std::abort();
+    }
+}
+
+// --- like() ----------------------------------------------------------------
+
+const QString& likeFile()
+{
+    static const QString file = [] {
+        const QString p = path("like.sqlite");
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(p).constData(), &db);
+        exec(db, "CREATE TABLE t (s VARCHAR(255));"
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1000000) "
+                 "INSERT INTO t SELECT 'Продаю ' || CASE i % 4 WHEN 0 THEN 'ВАЗ 2107' WHEN 1 THEN 'Москвич 2141' "
+                 "WHEN 2 THEN 'Opel Vectra' ELSE 'Ниву' END || ', ' || (1980 + i % 25) || ' г.в., пробег ' || (i % 300) "
+                 "|| ' тыс. км, цвет белый, инжектор, фаркоп, тонировка, 2500$, т. 312-' || (i % 100) || '-' || (i % 97) FROM n;");
+        sqlite3_close(db);
+        return p;
+    }();
+    return file;
+}
+
+void likeCount(benchmark::State& state, bool ours, const char* pattern)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(likeFile()).constData(), &db);
+    if (ours)
+        InstallSqlFunctions(db);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM t WHERE s LIKE ?", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, pattern, -1, SQLITE_STATIC);
+    long long found = 0;
+    for (auto _ : state) {
+        sqlite3_reset(st);
+        sqlite3_step(st);
+        found = sqlite3_column_int64(st, 0);
+    }
+    state.counters["rows_found"] = static_cast<double>(found);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+void BM_LikeContainsBuiltin(benchmark::State& state)
+{
+    likeCount(state, false, "%ВАЗ%");
+}
+void BM_LikeContainsOurs(benchmark::State& state)
+{
+    likeCount(state, true, "%ваз%");
+}
+void BM_LikeGeneralOurs(benchmark::State& state)
+{
+    likeCount(state, true, "%19[89]_ г.в.%белый%");
+}
+BENCHMARK(BM_LikeContainsBuiltin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LikeContainsOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LikeGeneralOurs)->Unit(benchmark::kMillisecond);
+
+// --- upkeep ----------------------------------------------------------------
+
+constexpr int kAds = 100000;
+
+// 100,000 ads made from the demo texts, each made unique.
+const QString& upkeepFile()
+{
+    static const QString file = [] {
+        const QString p = path("upkeep.sqlite");
+        CreateDatabaseFromSchema(p);
+        const QStringList lines = ReadLines(QStringLiteral(KARVISTA_SOURCE_DIR "/db/demo/DemoAds.txt"));
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(p).constData(), &db);
+        exec(db, "BEGIN");
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2, AddTime) VALUES (?, ?, '', '', ?)",
+                           -1, &st, nullptr);
+        for (int i = 0; i < kAds; ++i) {
+            const QStringList f = lines.at(i % lines.size()).split(QLatin1Char('|'));
+            const QByteArray ad = (f.at(6) + QStringLiteral(" (%1)").arg(i)).left(255).toUtf8();
+            const QByteArray news = f.at(0).toUtf8();
+            const QByteArray add = f.at(3).toUtf8();
+            sqlite3_bind_text(st, 1, ad.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, news.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 3, add.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        exec(db, "COMMIT");
+        sqlite3_close(db);
+        return p;
+    }();
+    return file;
+}
+
+QString freshCopy()
+{
+    const QString p = path("work.sqlite");
+    QFile::remove(p);
+    QFile::copy(upkeepFile(), p);
+    return p;
+}
+
+void BM_UpdateAnalysisFields(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QString p = freshCopy();
+        Db().ConnectToDb(p);
+        state.ResumeTiming();
+        Db().UpdateAnalysisFields(QString());
+        state.PauseTiming();
+        Db().CloseConnection();
+        state.ResumeTiming();
+    }
+    state.counters["ads"] = kAds;
+}
+
+// The analysis alone, as the upkeep runs it (threads: state.range(0)).
+void BM_AnalysisOnly(benchmark::State& state)
+{
+    QString p = freshCopy();
+    Db().ConnectToDb(p);
+    std::vector<UpkeepRow> rows;
+    {
+        QSqlQuery q(Db().Con());
+        q.exec(QStringLiteral("SELECT ID, Ad, Newspaper, Phone1, Phone2 FROM tblAd ORDER BY ID"));
+        while (q.next())
+            rows.push_back(
+                {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), true, q.value(3), q.value(4)});
+    }
+    const QList<TableColumn> columns = TableColumns(Db().Con(), QStringLiteral("tblAd"));
+    {
+        DbColorTable colors(Db().Con());
+        colors.lookup(QString());
+        for (auto _ : state) {
+            auto results = AnalyseRows(rows, columns, &colors, static_cast<int>(state.range(0)));
+            benchmark::DoNotOptimize(results);
+        }
+    }
+    Db().CloseConnection();
+}
+
+// The floor: the same 100,000 UPDATE statements (every derived column set by
+// ID with bound values) in one transaction, no analysis.
+void BM_BareUpdates(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString p = freshCopy();
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(p).constData(), &db);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db,
+                           "UPDATE tblAd SET Model=?, Price=?, PriceCurrency=?, Year=?, Distance=?, State=?, Color=?, "
+                           "ColorDesc=?, ColorExample=?, Metallic=?, Corrosion=?, Injector=?, Automat=?, Farkop=?, "
+                           "MulTLock=?, CenterLock=?, Tonic=?, AntiNoise=?, Phone1=?, Phone2=?, Phone1District=?, "
+                           "Phone2District=? WHERE ID=?",
+                           -1, &st, nullptr);
+        state.ResumeTiming();
+        exec(db, "BEGIN");
+        for (int id = 1; id <= kAds; ++id) {
+            sqlite3_bind_text(st, 1, "ВАЗ-2107", -1, SQLITE_STATIC);
+            sqlite3_bind_double(st, 2, 2500);
+            sqlite3_bind_text(st, 3, "$", -1, SQLITE_STATIC);
+            sqlite3_bind_double(st, 4, 1998);
+            sqlite3_bind_double(st, 5, 85000);
+            sqlite3_bind_text(st, 6, "отл.", -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 7, "белый", -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 8, "Белый", -1, SQLITE_STATIC);
+            sqlite3_bind_double(st, 9, 16777215);
+            for (int k = 10; k <= 18; ++k)
+                sqlite3_bind_int(st, k, k % 2 ? -1 : 0);
+            sqlite3_bind_text(st, 19, "(812)3124567", -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 20, "", -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 21, "Центральный", -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 22, "", -1, SQLITE_STATIC);
+            sqlite3_bind_int(st, 23, id);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        exec(db, "COMMIT");
+        state.PauseTiming();
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_UpdateAnalysisFields)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_AnalysisOnly)->Arg(1)->Arg(static_cast<int>(std::max(1u, std::min(16u, std::thread::hardware_concurrency()))))
+    ->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_BareUpdates)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// --- districts -------------------------------------------------------------
+
+void BM_DistrictOfPhone(benchmark::State& state)
+{
+    QString p = path("districts.sqlite");
+    if (!QFile::exists(p))
+        CreateDatabaseFromSchema(p);
+    Db().ConnectToDb(p);
+    QStringList phones;
+    QRandomGenerator rng(7);
+    for (int i = 0; i < 1000; ++i) {
+        const char* code = i % 3 == 0 ? "095" : "812";
+        phones << QStringLiteral("(%1)%2").arg(QLatin1String(code)).arg(rng.bounded(1000000, 9999999));
+    }
+    // state.range(0): inside a transaction, as the upkeep runs its lookups
+    // (the file lock is then taken once, not for every statement).
+    if (state.range(0))
+        Db().Con().transaction();
+    qsizetype i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Db().DistrictOfPhone(phones.at(i)));
+        i = (i + 1) % phones.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+    if (state.range(0))
+        Db().Con().commit();
+    Db().CloseConnection();
+}
+BENCHMARK(BM_DistrictOfPhone)->ArgName("in_transaction")->Arg(0)->Arg(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    s_dir = &dir;
+    UserSettings::instance().setFile(dir.filePath(QStringLiteral("bench.ini")));
+    Db().setRemembersPath(false);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

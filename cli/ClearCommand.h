@@ -1,0 +1,12 @@
+#pragma once
+
+#include "cli/CliCommand.h"
+
+// karvista-cli clear: Clears the derived columns of the ads.
+class ClearCommand : public CliCommand
+{
+public:
+    QString name() const override { return QStringLiteral("clear"); }
+    QString description() const override { return QStringLiteral("Clears the derived columns of the ads (--db FILE [--force])"); }
+    int execute(const QStringList& args, CliStreams& streams) override;
+};

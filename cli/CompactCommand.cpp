@@ -1,0 +1,28 @@
+#include "cli/CompactCommand.h"
+
+#include "db/CDb.h"
+#include "db/ConsoleUserIo.h"
+
+#include <QCommandLineParser>
+
+int CompactCommand::execute(const QStringList& args, CliStreams& streams)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("The database file."), QStringLiteral("FILE"));
+    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Open a database of another version."));
+    parser.addOptions({db, force});
+    if (!parser.parse(args) || !parser.positionalArguments().isEmpty()) {
+        streams.err << "compact: "
+                    << (parser.errorText().isEmpty() ? QStringLiteral("unexpected arguments") : parser.errorText()) << "\n";
+        return 2;
+    }
+    ConsoleUserIo io(streams.err);
+    if (!OpenDatabaseForTool(parser.value(db), parser.isSet(force), io, streams.err))
+        return 1;
+    Db().CompactDb(false);
+    if (!Db().lastCompactError().isEmpty()) {
+        streams.err << "compact: " << Db().lastCompactError() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,44 @@
+#include "cli/NewDbCommand.h"
+
+#include "analysis/KvError.h"
+#include "db/CDb.h"
+#include "db/ConsoleUserIo.h"
+
+#include <QCommandLineParser>
+
+int NewDbCommand::execute(const QStringList& args, CliStreams& streams)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption from(QStringLiteral("from"), QStringLiteral("The database to copy."), QStringLiteral("FILE"));
+    const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("The new database file."), QStringLiteral("FILE"));
+    const QCommandLineOption keep(QStringLiteral("keep-settings"),
+                                  QStringLiteral("Keep the grid settings and user-defined columns."));
+    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Open a database of another version."));
+    parser.addOptions({from, to, keep, force});
+    if (!parser.parse(args) || !parser.positionalArguments().isEmpty()) {
+        streams.err << "new-db: "
+                    << (parser.errorText().isEmpty() ? QStringLiteral("unexpected arguments") : parser.errorText()) << "\n";
+        return 2;
+    }
+    if (parser.value(to).isEmpty()) {
+        streams.err << "new-db: no new file given (--to FILE)\n";
+        return 2;
+    }
+    ConsoleUserIo io(streams.err);
+    if (!OpenDatabaseForTool(parser.value(from), parser.isSet(force), io, streams.err))
+        return 1;
+    io.fileName = parser.value(to);
+    const bool keepSettings = parser.isSet(keep);
+    io.answer = [keepSettings](const QString& question) {
+        return keepSettings && question.startsWith(QStringLiteral("Сохранить настройки"));
+    };
+    int rc = 0;
+    try {
+        Db().CreateNewDb();
+    } catch (const KvError& e) {
+        streams.err << "new-db: " << e.description() << "\n";
+        rc = 1;
+    }
+    Db().CloseConnection();
+    return rc;
+}

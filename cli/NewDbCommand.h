@@ -1,0 +1,15 @@
+#pragma once
+
+#include "cli/CliCommand.h"
+
+// karvista-cli new-db: an empty database made from another one.
+class NewDbCommand : public CliCommand
+{
+public:
+    QString name() const override { return QStringLiteral("new-db"); }
+    QString description() const override
+    {
+        return QStringLiteral("Creates an empty database from another (--from FILE --to FILE [--keep-settings] [--force])");
+    }
+    int execute(const QStringList& args, CliStreams& streams) override;
+};

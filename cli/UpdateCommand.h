@@ -1,0 +1,12 @@
+#pragma once
+
+#include "cli/CliCommand.h"
+
+// karvista-cli update: Fills the derived columns of the ads.
+class UpdateCommand : public CliCommand
+{
+public:
+    QString name() const override { return QStringLiteral("update"); }
+    QString description() const override { return QStringLiteral("Fills the derived columns of the ads (--db FILE [--where CONDITION] [--force])"); }
+    int execute(const QStringList& args, CliStreams& streams) override;
+};

@@ -1,0 +1,52 @@
+// The demo database the build makes: it opens as a current database and
+// holds varied ads with their derived columns filled.
+#include "db/CDb.h"
+#include "db/MMain.h"
+#include "db/UserSettings.h"
+#include "tests/support/ScriptedUserIo.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestDemoDatabase : public QObject
+{
+    Q_OBJECT
+private slots:
+    void opensAndIsFilled()
+    {
+        const QString shipped = QStringLiteral(KARVISTA_BIN_DIR "/DemoDatabase.sqlite");
+        QVERIFY(QFile::exists(shipped));
+        QTemporaryDir dir;
+        UserSettings::instance().setFile(dir.filePath(QStringLiteral("user.ini")));
+        ScriptedUserIo io;
+        QString path = dir.filePath(QStringLiteral("demo.sqlite"));
+        QVERIFY(QFile::copy(shipped, path));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        Db().ConnectToDb(path);
+        QVERIFY(Db().isOpen());
+        QVERIFY(io.questions.isEmpty());
+        QCOMPARE(Db().GetDbSetting(QStringLiteral("DbVersion"), QString()), QStringLiteral("5"));
+        QVERIFY(Db().CountTotalAds() >= 200);
+        auto count = [](const char* where) {
+            return GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE ") + QString::fromUtf8(where)).toInt();
+        };
+        QCOMPARE(count("Model IS NULL OR Model = ''"), 0);
+        QVERIFY(count("Newspaper = 'Изрук'") > 50);
+        QVERIFY(count("Newspaper = 'Шанс'") > 30);
+        QVERIFY(count("Newspaper NOT IN ('Изрук', 'Шанс')") > 10);
+        for (const char* currency : {"PriceCurrency = '$'", "PriceCurrency = 'у.е.'", "PriceCurrency = 'евро'",
+                                     "PriceCurrency = 'руб'"})
+            QVERIFY2(count(currency) > 0, currency);
+        QVERIFY(count("Year IS NOT NULL") > 150);
+        QVERIFY(count("Color <> '' AND ColorExample IS NOT NULL") > 100);
+        QVERIFY(count("Metallic <> 0") > 10);
+        QVERIFY(count("Phone1District <> ''") > 100);
+        QVERIFY(count("Phone1 LIKE '(095)%'") > 20);
+        Db().CloseConnection();
+        UserSettings::instance().setFile(QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDemoDatabase)
+#include "tst_demodatabase.moc"
