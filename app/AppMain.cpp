@@ -1,5 +1,6 @@
 #include "app/AppMain.h"
 
+#include "app/Extractors.h"
 #include "app/WindowUserIo.h"
 #include "app/frmMain.h"
 #include "db/CDb.h"
@@ -16,6 +17,7 @@
 int Main(QApplication& app)
 {
     frmMain window;
+    Extractors extractors(window);
     WindowUserIo io(&window, window.MyStatusBar1(), window.MyStatusBar2(), window.mgrdMain());
     setUserIo(&io);
     const int code = StartUp(window) ? app.exec() : 1;

@@ -1,5 +1,5 @@
 #include "app/AppMain.h"
-#include "app/WebEngineSetup.h"
+#include "extract/WebEngineSetup.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

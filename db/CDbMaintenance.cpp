@@ -279,6 +279,8 @@ void CDb::CreateNewDb()
             execOrThrow(q, QStringLiteral("VACUUM"));
         }
         CloseDbConnection(copyName);
+        if (QFileInfo::exists(chosen))
+            QFile::setPermissions(scratch, QFile::permissions(chosen));
         // Replaces a file the user chose to overwrite in one step.
         if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(chosen).constData()) != 0)
             throw KvError(QStringLiteral("Не удалось записать ") + chosen + QStringLiteral(": ") +

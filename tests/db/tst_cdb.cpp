@@ -261,6 +261,9 @@ private slots:
         GetScalar(QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('')"));
         GetScalar(QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('')"));
         QCOMPARE(Db().CountTotalAds(), 3);
+        // A literal, where a condition must be text, keeps every character.
+        for (const QString& text : {QStringLiteral("It's a \"deal\""), QStringLiteral("''"), QStringLiteral("a'; --")})
+            QCOMPARE(GetScalar(QStringLiteral("SELECT ") + SqlText(text)).toString(), text);
         QVERIFY_THROWS_EXCEPTION(KvError, GetScalar(QStringLiteral("SELECT nothing FROM nowhere")));
         Db().CloseConnection();
         QVERIFY_THROWS_EXCEPTION(KvError, GetScalar(QStringLiteral("SELECT 1")));
