@@ -7,12 +7,12 @@
 #include "db/DbFile.h"
 #include "db/MMain.h"
 #include "db/UserIo.h"
+#include "extract/MHtml.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 int Main(QApplication& app)
 {
@@ -79,5 +79,5 @@ QString ShippedFile(const QString& name)
 
 QString TempPagePath()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("Temp.htm"));
+    return TempHtmlPath();
 }

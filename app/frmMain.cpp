@@ -12,6 +12,7 @@
 #include "db/UserSettings.h"
 #include "db/UserIo.h"
 #include "extract/CExtractor.h"
+#include "extract/MHtml.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -26,7 +27,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QSaveFile>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -396,7 +396,7 @@ void frmMain::goClicked(int index)
             const QString textFile = text.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)
                                          ? QUrl(text).toLocalFile()
                                          : text;
-            const QString page = textFileToPage(textFile);
+            const QString page = TextFileToHtml(textFile);
             ShowStatus(QStringLiteral("Переходим к конвертированному файлу ") + QDir::toNativeSeparators(page) +
                            QStringLiteral("..."),
                        3);
@@ -407,24 +407,6 @@ void frmMain::goClicked(int index)
     } catch (const std::exception& e) {
         ShowError(QString(), e);
     }
-}
-
-QString frmMain::textFileToPage(const QString& path)
-{
-    const QStringList lines = ReadLines(path);
-    if (lines.isEmpty())
-        throw KvError(QStringLiteral("В файле ") + QDir::toNativeSeparators(path) + QStringLiteral(" нет ни одной строки"));
-    const QString target = TempPagePath();
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    QString html = QStringLiteral("<html>\r\n<head><meta charset=\"utf-8\"></head>\r\n");
-    for (const QString& line : lines)
-        html += QStringLiteral("<p>") + line.toHtmlEscaped() + QStringLiteral("</p>\r\n");
-    html += QStringLiteral("</html>\r\n");
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(html.toUtf8()) < 0 || !file.commit())
-        throw KvError(QStringLiteral("Не удается записать файл ") + QDir::toNativeSeparators(target) +
-                      QStringLiteral(": ") + file.errorString());
-    return target;
 }
 
 void frmMain::startClicked(int index)

@@ -104,8 +104,6 @@ private:
 
     void restorePlacement();
     void savePlacement();
-    // Writes the text file as a page (Temp.htm in the cache folder) and gives its path.
-    QString textFileToPage(const QString& path);
 
     QTabWidget* m_tabs = nullptr;
     std::array<BrowserTab, 3> m_browsers;
