@@ -1,8 +1,692 @@
 #include "app/frmMain.h"
 
+#include "analysis/KvError.h"
+#include "app/AppMain.h"
+#include "app/MyStatusBar.h"
+#include "app/Sites.h"
+#include "app/frmAbout.h"
+#include "browser/MyGrid.h"
+#include "db/CDb.h"
+#include "db/MFiles.h"
+#include "db/MMain.h"
+#include "db/UserSettings.h"
+#include "db/UserIo.h"
+#include "extract/CExtractor.h"
+#include "extract/MHtml.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace {
+
+const QString StartTip = QStringLiteral("Начать извлечение");
+const QString StopTip = QStringLiteral("Остановить");
+const QString Going = QStringLiteral("Переходим...");
+const QString Ready = QStringLiteral("Готово");
+
+bool isRealAddress(const QString& address)
+{
+    return !address.isEmpty() && address != QLatin1String("about:blank") && address != QLatin1String("http:///");
+}
+
+QString twipsText(int px, double dpi)
+{
+    return QString::number(qRound(px * 1440.0 / dpi));
+}
+
+} // namespace
+
+// The pictures live in the app library's resources, which a static library
+// has to register itself (outside any namespace, as the macro declares a function).
+static void initResources()
+{
+    Q_INIT_RESOURCE(app);
+}
+
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 {
+    initResources();
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Karvista"));
-    resize(1000, 700);
+    setWindowTitle(tr("Karvista — объявления о продаже автомобилей"));
+    setWindowIcon(QIcon(QStringLiteral(":/karvista/karvista.png")));
+    m_programFolder = QCoreApplication::applicationDirPath();
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setSpacing(4);
+
+    m_tabs = new QTabWidget(central);
+    m_tabs->setObjectName(QStringLiteral("sstMain"));
+    m_tabs->setAccessibleName(tr("Вкладки"));
+    const QString izruk = Sites::izrukRoot();
+    const QString chance = Sites::chanceRoot();
+    m_tabs->addTab(buildBrowserTab(TabIzruk, QStringLiteral("Izruk"),
+                                   tr("Извлечение объявлений с сервера ") + Sites::displayAddress(izruk)),
+                   Sites::hostName(izruk).toUpper());
+    m_tabs->addTab(buildBrowserTab(TabChance, QStringLiteral("Chance"),
+                                   tr("Извлечение объявлений с сервера ") + Sites::displayAddress(chance)),
+                   Sites::hostName(chance).toUpper());
+    m_tabs->addTab(buildBrowserTab(TabUrl, QStringLiteral("URL"), tr("Извлечение объявлений с любой html-страницы")),
+                   tr("ЛЮБОЙ URL"));
+    // Three address boxes and browsers: a screen reader tells them apart by their tab.
+    for (int i = TabIzruk; i <= TabUrl; ++i) {
+        BrowserTab& tab = m_browsers[static_cast<size_t>(i)];
+        tab.address->setAccessibleName(tr("Адрес, вкладка ") + m_tabs->tabText(i));
+        tab.web->setAccessibleName(tr("Страница, вкладка ") + m_tabs->tabText(i));
+    }
+    m_grid = new MyGrid(m_tabs);
+    m_tabs->addTab(m_grid, tr("АНАЛИЗ"));
+    layout->addWidget(m_tabs, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setSpacing(5);
+    m_status1 = new MyStatusBar(central);
+    m_status1->setObjectName(QStringLiteral("MyStatusBar1"));
+    m_status1->setAccessibleName(tr("Строка состояния"));
+    // Its design width; the layout gives it whatever the database panel leaves.
+    m_status1->setPanelWidth(m_status1->twipsToPx(8055));
+    m_status2 = new MyStatusBar(central);
+    m_status2->setObjectName(QStringLiteral("MyStatusBar2"));
+    m_status2->setAccessibleName(tr("Открытая база данных"));
+    m_status2->setPanelWidth(m_status2->twipsToPx(StandardDbPanelTwips));
+    m_status2->setAutoSize(true);
+    connect(m_status2, &MyStatusBar::autoSized, this, &frmMain::Form_Resize);
+    bottom->addWidget(m_status1, 1);
+    bottom->addWidget(m_status2, 0);
+    layout->addLayout(bottom);
+    setCentralWidget(central);
+
+    buildMenus();
+    connect(m_tabs, &QTabWidget::currentChanged, this, &frmMain::tabSwitched);
+    qApp->installEventFilter(this);
+    resize(m_status1->twipsToPx(11385), m_status1->twipsToPx(7995));
+}
+
+frmMain::~frmMain()
+{
+    qApp->removeEventFilter(this);
+}
+
+QWidget* frmMain::buildBrowserTab(int index, const QString& name, const QString& caption)
+{
+    BrowserTab& tab = m_browsers[static_cast<size_t>(index)];
+    tab.name = name;
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("tab") + name);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(8, 8, 8, 8);
+
+    tab.caption = new QLabel(caption, page);
+    tab.caption->setObjectName(QStringLiteral("Label%1").arg(index + 1));
+    QFont bold = tab.caption->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() + 1);
+    tab.caption->setFont(bold);
+    layout->addWidget(tab.caption);
+
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel(tr("Адрес:"), page);
+    label->setObjectName(QStringLiteral("lbl") + name + QStringLiteral("Address"));
+    tab.address = new QComboBox(page);
+    tab.address->setObjectName(QStringLiteral("cbo") + name + QStringLiteral("Address"));
+    tab.address->setEditable(true);
+    tab.address->setInsertPolicy(QComboBox::NoInsert);
+    tab.address->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    label->setBuddy(tab.address);
+    tab.go = new QToolButton(page);
+    tab.go->setObjectName(QStringLiteral("cmd") + name + QStringLiteral("Go"));
+    tab.go->setIcon(QIcon(QStringLiteral(":/karvista/go.png")));
+    tab.go->setIconSize(QSize(24, 24));
+    tab.go->setToolTip(tr("Переход"));
+    tab.go->setAccessibleName(tab.go->toolTip());
+    row->addWidget(label);
+    row->addWidget(tab.address, 1);
+    row->addWidget(tab.go);
+    layout->addLayout(row);
+
+    tab.web = new QWebEngineView(page);
+    tab.web->setObjectName(QStringLiteral("web") + name);
+    layout->addWidget(tab.web, 1);
+
+    auto* startRow = new QHBoxLayout;
+    tab.start = new QToolButton(page);
+    tab.start->setObjectName(QStringLiteral("cmd") + name + QStringLiteral("Start"));
+    tab.start->setIconSize(QSize(24, 24));
+    tab.start->setEnabled(false);
+    startRow->addWidget(tab.start);
+    startRow->addStretch(1);
+    layout->addLayout(startRow);
+    StartButtonStyle(name, 1, false);
+
+    connect(tab.go, &QToolButton::clicked, this, [this, index] { goClicked(index); });
+    connect(tab.address->lineEdit(), &QLineEdit::returnPressed, this, [this, index] { goClicked(index); });
+    connect(tab.start, &QToolButton::clicked, this, [this, index] { startClicked(index); });
+    connect(tab.web, &QWebEngineView::loadStarted, this, [this, index] { downloadBegins(index); });
+    connect(tab.web, &QWebEngineView::loadFinished, this, [this, index](bool ok) { documentComplete(index, ok); });
+
+    if (index == TabIzruk) {
+        tab.address->addItem(Sites::izrukStartPage());
+    } else if (index == TabChance) {
+        tab.address->addItem(Sites::chanceForm(QStringLiteral("06-211")) +
+                             QStringLiteral(" (Отечественные легковые а\\м)"));
+        tab.address->addItem(Sites::chanceForm(QStringLiteral("06-212")) +
+                             QStringLiteral(" (Импортные легковые а\\м)"));
+    }
+    if (index != TabUrl)
+        tab.address->setCurrentIndex(0);
+    return page;
+}
+
+void frmMain::buildMenus()
+{
+    QMenu* db = menuBar()->addMenu(tr("&База данных"));
+    db->setObjectName(QStringLiteral("mnuDb"));
+    auto add = [this](QMenu* menu, const QString& name, const QString& text, void (frmMain::*slot)()) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    add(db, QStringLiteral("mnuCreateDb"), tr("Создать новую БД"), &frmMain::createNewDb);
+    add(db, QStringLiteral("mnuOpenDb"), tr("Открыть существующую БД"), &frmMain::openExistingDb);
+    m_clearFields = add(db, QStringLiteral("mnuClearFields"), tr("Очистить вычисляемые поля"),
+                        &frmMain::clearAnalysisFields);
+    m_fillFields = add(db, QStringLiteral("mnuFillFields"), tr("Заполнить вычисляемые поля"),
+                       &frmMain::fillAnalysisFields);
+    m_clearFields->setVisible(false);
+    m_fillFields->setVisible(false);
+    db->addSeparator();
+    QAction* exit = db->addAction(tr("Выход"));
+    exit->setObjectName(QStringLiteral("mnuExit"));
+    connect(exit, &QAction::triggered, this, [this] { close(); });
+
+    QMenu* help = menuBar()->addMenu(tr("&?"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    add(help, QStringLiteral("mnuHelpTopics"), tr("Справка"), &frmMain::showHelp);
+    help->addSeparator();
+    add(help, QStringLiteral("mnuAbout"), tr("&О программе"), &frmMain::showAbout);
+}
+
+int frmMain::tabIndex(const QString& name) const
+{
+    for (size_t i = 0; i < m_browsers.size(); ++i)
+        if (m_browsers[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void frmMain::Form_Load()
+{
+    try {
+        for (const BrowserTab& tab : m_browsers)
+            tab.web->setUrl(QUrl(QStringLiteral("about:blank")));
+        const QStringList urls = ReadLines(shippedFile(QStringLiteral("UrlList.txt")));
+        if (urls.isEmpty())
+            throw KvError(QStringLiteral("Файл UrlList.txt пуст"));
+        m_browsers[TabUrl].address->addItems(urls);
+        m_browsers[TabUrl].address->setCurrentIndex(-1);
+        m_browsers[TabUrl].address->setEditText(QString());
+        restorePlacement();
+        m_tabs->setCurrentIndex(TabIzruk);
+        tabSwitched(TabIzruk);
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("frmMain.Form_Load"), e);
+    }
+}
+
+QString frmMain::shippedFile(const QString& name) const
+{
+    const QString own = QDir(m_programFolder).filePath(name);
+    return QFileInfo::exists(own) ? own : ShippedFile(name);
+}
+
+void frmMain::Form_Resize()
+{
+    if (QLayout* layout = centralWidget()->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
+}
+
+void frmMain::restorePlacement()
+{
+    const QString value = UserSettings::instance().get(UserSettings::Key::WindowPlacement);
+    const QStringList items = value.split(QLatin1Char(' '));
+    if (items.value(0) == QLatin1String("1")) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+    if (items.size() < 5)
+        throw KvError(QStringLiteral("Неверное значение положения окна: ") + value);
+    int numbers[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        numbers[i] = items[i + 1].toInt(&ok);
+        if (!ok)
+            throw KvError(QStringLiteral("Неверное значение положения окна: ") + value);
+    }
+    const auto px = [this](int twips) { return m_status1->twipsToPx(twips); };
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+    move(px(numbers[0]), px(numbers[1]));
+    resize(qMax(px(numbers[2]), 1), qMax(px(numbers[3]), 1));
+}
+
+void frmMain::savePlacement()
+{
+    if (isMinimized())
+        return;
+    const double dpi = logicalDpiX();
+    const QRect g = isMaximized() ? geometry() : QRect(pos(), size());
+    const QString value = QString(isMaximized() ? QStringLiteral("1 ") : QStringLiteral("0 ")) +
+                          twipsText(g.x(), dpi) + QLatin1Char(' ') + twipsText(g.y(), dpi) + QLatin1Char(' ') +
+                          twipsText(g.width(), dpi) + QLatin1Char(' ') + twipsText(g.height(), dpi);
+    UserSettings::instance().set(UserSettings::Key::WindowPlacement, value);
+}
+
+void frmMain::setExtractor(const QString& tab, CExtractor* extractor)
+{
+    const int i = tabIndex(tab);
+    if (i >= 0)
+        m_browsers[static_cast<size_t>(i)].extractor = extractor;
+}
+
+void frmMain::StartButtonStyle(const QString& sCurrentTab, int buttonStyle, bool bEnabled)
+{
+    auto* button = findChild<QToolButton*>(QStringLiteral("cmd") + sCurrentTab + QStringLiteral("Start"));
+    if (!button) {
+        const int i = tabIndex(sCurrentTab);
+        if (i < 0)
+            return;
+        button = m_browsers[static_cast<size_t>(i)].start;
+    }
+    if (buttonStyle == 1 || buttonStyle == 2) {
+        const bool start = buttonStyle == 1;
+        button->setToolTip(start ? StartTip : StopTip);
+        button->setAccessibleName(button->toolTip());
+        button->setIcon(QIcon(start ? QStringLiteral(":/karvista/start.png") : QStringLiteral(":/karvista/stop.png")));
+    }
+    button->setEnabled(bEnabled);
+}
+
+bool frmMain::IsStartMode(const QString& sCurrentTab) const
+{
+    const int i = tabIndex(sCurrentTab);
+    return i >= 0 && m_browsers[static_cast<size_t>(i)].start->toolTip() == StartTip;
+}
+
+void frmMain::setStartButtonEnabled(const QString& sCurrentTab, bool enabled)
+{
+    const int i = tabIndex(sCurrentTab);
+    if (i >= 0)
+        m_browsers[static_cast<size_t>(i)].start->setEnabled(enabled);
+}
+
+void frmMain::TabsEnabled(bool bValue)
+{
+    // The tab headers only: the controls of the current tab, Stop above all, stay usable.
+    m_tabsEnabled = bValue;
+    m_tabs->tabBar()->setEnabled(bValue);
+}
+
+QWebEnginePage* frmMain::Page(const QString& sCurrentTab) const
+{
+    QWebEngineView* view = web(sCurrentTab);
+    return view ? view->page() : nullptr;
+}
+
+void frmMain::RefreshGrid()
+{
+    m_grid->Refresh();
+}
+
+QString frmMain::AddressText(const QString& sCurrentTab) const
+{
+    QComboBox* box = addressBox(sCurrentTab);
+    return box ? box->currentText() : QString();
+}
+
+QWebEngineView* frmMain::web(const QString& tab) const
+{
+    const int i = tabIndex(tab);
+    return i < 0 ? nullptr : m_browsers[static_cast<size_t>(i)].web;
+}
+
+QComboBox* frmMain::addressBox(const QString& tab) const
+{
+    const int i = tabIndex(tab);
+    return i < 0 ? nullptr : m_browsers[static_cast<size_t>(i)].address;
+}
+
+void frmMain::goClicked(int index)
+{
+    BrowserTab& tab = m_browsers[static_cast<size_t>(index)];
+    try {
+        m_tabs->setFocus();
+        if (tab.address->currentText().trimmed().isEmpty())
+            tab.address->setEditText(QStringLiteral("about:blank"));
+        ShowStatus(Going, index == TabChance ? 0 : 1);
+        const QString text = tab.address->currentText();
+        if (index == TabIzruk) {
+            tab.web->load(QUrl::fromUserInput(text));
+        } else if (index == TabChance) {
+            tab.web->load(QUrl::fromUserInput(text.section(QLatin1Char(' '), 0, 0)));
+        } else if (!text.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive)) {
+            tab.web->load(QUrl::fromUserInput(text));
+        } else {
+            ShowStatus(QStringLiteral("Конвертируем текстовый файл в html..."), 2);
+            const QString textFile = text.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)
+                                         ? QUrl(text).toLocalFile()
+                                         : text;
+            const QString page = TextFileToHtml(textFile);
+            ShowStatus(QStringLiteral("Переходим к конвертированному файлу ") + QDir::toNativeSeparators(page) +
+                           QStringLiteral("..."),
+                       3);
+            m_urlTextFile = textFile;
+            tab.address->setProperty("tag", textFile);
+            tab.web->load(QUrl::fromLocalFile(page));
+        }
+    } catch (const std::exception& e) {
+        ShowError(QString(), e);
+    }
+}
+
+void frmMain::startClicked(int index)
+{
+    BrowserTab& tab = m_browsers[static_cast<size_t>(index)];
+    try {
+        if (index != TabUrl)
+            m_tabs->setFocus();
+        if (tab.start->toolTip() == StartTip) {
+            if (tab.extractor)
+                tab.extractor->StartExtraction();
+        } else if (tab.start->toolTip() == StopTip) {
+            if (!userIo().ask(QStringLiteral("Остановить извлечение объявлений?"), true))
+                return;
+            if (tab.extractor)
+                tab.extractor->EndExtraction();
+            tab.web->stop();
+            ShowStatus(QStringLiteral("Остановлено. Вычисляемые поля не были заполнены. Чтобы заполнить их "
+                                      "вручную, нажмите Shift+F2."),
+                       3);
+        }
+    } catch (const std::exception& e) {
+        ShowError(QString(), e);
+    }
+}
+
+void frmMain::downloadBegins(int index)
+{
+    BrowserTab& tab = m_browsers[static_cast<size_t>(index)];
+    try {
+        if (!isRealAddress(tab.web->url().toString()))
+            return;
+        const QString status = userIo().statusText();
+        if (index == TabIzruk) {
+            if (!status.startsWith(QStringLiteral("Переходим"), Qt::CaseInsensitive))
+                ShowStatus(Going, 1);
+        } else if (index == TabChance) {
+            if (!status.startsWith(QStringLiteral("Заполните форму"), Qt::CaseInsensitive))
+                ShowStatus(Going);
+        } else {
+            if (tab.extractor)
+                tab.extractor->setExtractionComplete(false);
+            ShowStatus(Going);
+        }
+    } catch (const std::exception& e) {
+        ShowError(QString(), e);
+    }
+}
+
+void frmMain::documentComplete(int index, bool ok)
+{
+    BrowserTab& tab = m_browsers[static_cast<size_t>(index)];
+    try {
+        const QString address = tab.web->url().toString();
+        if (!ok) {
+            // A page that failed to load goes to no extractor; unless another load has taken its place,
+            // the line should not keep saying it is on its way.
+            if (!tab.web->page()->isLoading() && userIo().statusText() == Going)
+                ShowStatus(Ready);
+            return;
+        }
+        if (index == TabIzruk) {
+            if (userIo().statusText().startsWith(QStringLiteral("Остановлено"), Qt::CaseInsensitive))
+                return;
+            if (isRealAddress(address)) {
+                tab.address->setEditText(address);
+                if (tab.extractor)
+                    tab.extractor->DocumentComplete(false);
+            }
+            if (userIo().statusText() == Going)
+                ShowStatus(Ready);
+        } else if (index == TabChance) {
+            if (isRealAddress(address) && address.startsWith(Sites::chanceRoot(), Qt::CaseInsensitive)) {
+                tab.address->setEditText(address);
+                if (tab.extractor)
+                    tab.extractor->DocumentComplete(false);
+            }
+            if (address == QLatin1String("about:blank") && userIo().statusText() == Going)
+                ShowStatus(Ready);
+        } else {
+            if (isRealAddress(address)) {
+                tab.address->setEditText(address);
+                if (tab.extractor)
+                    tab.extractor->DocumentComplete(false);
+            }
+            if (userIo().statusText() == Going)
+                ShowStatus(Ready);
+        }
+    } catch (const std::exception& e) {
+        ShowError(QString(), e);
+    }
+}
+
+void frmMain::callExtractor(int index, bool tabWasClicked)
+{
+    BrowserTab& tab = m_browsers[static_cast<size_t>(index)];
+    if (tab.web->page()->isLoading())
+        ShowStatus(Going);
+    else if (tab.extractor)
+        tab.extractor->DocumentComplete(index == TabChance && tabWasClicked);
+}
+
+void frmMain::tabSwitched(int index)
+{
+    try {
+        if (!Db().isOpen() &&
+            !userIo().statusText().startsWith(QStringLiteral("Открываем"), Qt::CaseInsensitive) && isVisible()) {
+            userIo().notify(QStringLiteral("Остутствует соединение с БД. Вам надо сначала открыть какую-либо Вашу "
+                                           "БД или демо-БД."));
+            m_grid->Enable(false);
+            return;
+        }
+        if (index >= TabIzruk && index <= TabUrl) {
+            callExtractor(index, true);
+        } else if (index == TabAnalysis) {
+            if (!m_grid->hasRows()) {
+                userIo().processEvents();
+                m_grid->Refresh();
+            } else {
+                ShowStatus(Ready);
+            }
+            if (QTableView* grid = m_grid->MainGrid())
+                grid->setFocus();
+        }
+    } catch (...) {
+        // The tab switch reports nothing.
+    }
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    // Keys are previewed for the whole window: handle each press once, at the
+    // widget it is delivered to first (the focus widget, or the window itself).
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    QWidget* first = focusWidget() ? focusWidget() : this;
+    if (widget != first)
+        return false;
+    try {
+        return keyPressed(static_cast<QKeyEvent*>(event));
+    } catch (const std::exception& e) {
+        ShowError(QString(), e);
+        return true;
+    }
+}
+
+bool frmMain::keyPressed(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const int tab = m_tabs->currentIndex();
+    switch (event->key()) {
+    case Qt::Key_F2:
+        if (mods == Qt::ShiftModifier || mods == Qt::ControlModifier) {
+            switchToAdvancedMode();
+            return true;
+        }
+        return false;
+    case Qt::Key_F:
+        if (mods == Qt::ControlModifier && tab == TabAnalysis) {
+            m_grid->runCommand(MyGrid::CmdFind);
+            return true;
+        }
+        return false;
+    case Qt::Key_F5:
+        if (tab == TabAnalysis) {
+            m_grid->Refresh();
+            return true;
+        }
+        return false;
+    case Qt::Key_Space:
+        if (tab >= TabIzruk && tab <= TabUrl)
+            callExtractor(tab, false);
+        return false; // the key goes on to the focused control
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        // While a run is under way the tabs stay where they are.
+        return !m_tabsEnabled && (mods & Qt::ControlModifier);
+    default:
+        return false;
+    }
+}
+
+void frmMain::switchToAdvancedMode()
+{
+    m_advanced = true;
+    m_clearFields->setVisible(true);
+    m_fillFields->setVisible(true);
+    userIo().notify(QStringLiteral("Включен продвинутый режим. В меню \"База данных\" Вы найдете новые пункты."));
+    if (QTableView* grid = m_grid->MainGrid()) {
+        if (QAbstractItemModel* model = grid->model()) {
+            const int row = grid->currentIndex().isValid() ? grid->currentIndex().row() : 0;
+            if (model->rowCount() > 0)
+                grid->setCurrentIndex(model->index(row, 0));
+        }
+    }
+}
+
+void frmMain::createNewDb()
+{
+    try {
+        if (Db().isOpen())
+            Db().CreateNewDb();
+        else
+            userIo().notify(QStringLiteral("Новая БД создается на основе структуры текущей БД,") +
+                            QStringLiteral(" поэтому Вы не можете создать новую БД не имея соединения с какой-либо БД.") +
+                            QStringLiteral(" Вам надо сначала открыть какую-либо Вашу БД или демо-БД."));
+    } catch (const std::exception& e) {
+        ShowError(QString(), e);
+    }
+}
+
+void frmMain::openExistingDb()
+{
+    try {
+        QString path;
+        Db().ConnectToDb(path);
+    } catch (const std::exception& e) {
+        ShowError(QString(), e);
+    }
+}
+
+void frmMain::clearAnalysisFields()
+{
+    try {
+        if (!userIo().ask(QStringLiteral("Все вычисляемые поля будут очищены. Продолжить?"), true))
+            return;
+        Db().ClearAnalysisFields(QString());
+        m_grid->Refresh();
+    } catch (const std::exception& e) {
+        ShowError(QString(), e);
+    }
+}
+
+void frmMain::fillAnalysisFields()
+{
+    try {
+        if (!userIo().ask(QStringLiteral("Все вычисляемые поля будут обновлены. Продолжить?"), true))
+            return;
+        Db().UpdateAnalysisFields(QString());
+        m_grid->Refresh();
+    } catch (const std::exception& e) {
+        ShowError(QString(), e);
+    }
+}
+
+void frmMain::showHelp()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(shippedFile(QStringLiteral("help/index.html"))));
+}
+
+void frmMain::showAbout()
+{
+    try {
+        frmAbout about(this);
+        about.exec();
+    } catch (const std::exception& e) {
+        ShowError(QString(), e);
+    }
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    try {
+        savePlacement();
+    } catch (...) {
+    }
+    try {
+        if (Db().CompactNeeded())
+            Db().CompactDb(false);
+    } catch (...) {
+    }
+    try {
+        EndProgram();
+    } catch (...) {
+    }
+    event->accept();
 }

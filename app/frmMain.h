@@ -1,11 +1,119 @@
 #pragma once
 
+#include "extract/ExtractorHost.h"
+
 #include <QMainWindow>
 
-// The main window of the program.
-class frmMain : public QMainWindow
+#include <array>
+
+class CExtractor;
+class MyGrid;
+class MyStatusBar;
+class QAction;
+class QComboBox;
+class QLabel;
+class QTabWidget;
+class QToolButton;
+class QWebEngineView;
+
+// The program's one main window: four tabs (the two newspaper sites, any
+// page, the ad browser), the status line and the database panel, the menus.
+// It routes the browsers' events and the Start buttons to the extractor of
+// each tab, keeps its placement between runs, and on closing compacts the
+// database when needed and ends the program.
+class frmMain : public QMainWindow, public ExtractorHost
 {
     Q_OBJECT
 public:
+    // Tab indexes of sstMain.
+    enum Tab { TabIzruk = 0, TabChance = 1, TabUrl = 2, TabAnalysis = 3 };
+
     explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The loading steps: blank the browsers, fill the any-page list from
+    // UrlList.txt in the program's folder, restore the placement, select the
+    // first tab. Errors are reported with "frmMain.Form_Load" and skip the rest.
+    void Form_Load();
+    // Lays the window out again (the database panel changed its width).
+    void Form_Resize();
+
+    // The extractor of a tab ("Izruk", "Chance", "URL"; not owned; null for none).
+    void setExtractor(const QString& tab, CExtractor* extractor);
+
+    // ExtractorHost
+    void StartButtonStyle(const QString& sCurrentTab, int buttonStyle, bool bEnabled) override;
+    bool IsStartMode(const QString& sCurrentTab) const override;
+    void setStartButtonEnabled(const QString& sCurrentTab, bool enabled) override;
+    void TabsEnabled(bool bValue) override;
+    QWebEnginePage* Page(const QString& sCurrentTab) const override;
+    void RefreshGrid() override;
+    QString AddressText(const QString& sCurrentTab) const override;
+    QString UrlTextFile() const override { return m_urlTextFile; }
+
+    MyStatusBar* MyStatusBar1() const { return m_status1; }
+    MyStatusBar* MyStatusBar2() const { return m_status2; }
+    MyGrid* mgrdMain() const { return m_grid; }
+    QTabWidget* sstMain() const { return m_tabs; }
+    QWebEngineView* web(const QString& tab) const;
+    QComboBox* addressBox(const QString& tab) const;
+    bool isAdvancedMode() const { return m_advanced; }
+
+    // The folder of the shipped files (UrlList.txt, the help page); the
+    // executable's folder unless set.
+    void setProgramFolder(const QString& folder) { m_programFolder = folder; }
+    QString programFolder() const { return m_programFolder; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct BrowserTab
+    {
+        QString name; // "Izruk", "Chance", "URL"
+        QLabel* caption = nullptr;
+        QComboBox* address = nullptr;
+        QToolButton* go = nullptr;
+        QToolButton* start = nullptr;
+        QWebEngineView* web = nullptr;
+        CExtractor* extractor = nullptr;
+    };
+
+    QWidget* buildBrowserTab(int index, const QString& name, const QString& caption);
+    void buildMenus();
+    int tabIndex(const QString& name) const;
+    // A shipped file from the program's folder, else from where an installed program keeps it.
+    QString shippedFile(const QString& name) const;
+
+    void goClicked(int index);
+    void startClicked(int index);
+    void downloadBegins(int index);
+    void documentComplete(int index, bool ok);
+    void tabSwitched(int index);
+    void callExtractor(int index, bool tabWasClicked);
+    bool keyPressed(QKeyEvent* event);
+    void switchToAdvancedMode();
+
+    void createNewDb();
+    void openExistingDb();
+    void clearAnalysisFields();
+    void fillAnalysisFields();
+    void showHelp();
+    void showAbout();
+
+    void restorePlacement();
+    void savePlacement();
+
+    QTabWidget* m_tabs = nullptr;
+    std::array<BrowserTab, 3> m_browsers;
+    MyGrid* m_grid = nullptr;
+    MyStatusBar* m_status1 = nullptr;
+    MyStatusBar* m_status2 = nullptr;
+    QAction* m_clearFields = nullptr;
+    QAction* m_fillFields = nullptr;
+    QString m_programFolder;
+    QString m_urlTextFile;
+    bool m_advanced = false;
+    bool m_tabsEnabled = true;
 };

@@ -1,7 +1,10 @@
-#include "app/WebEngineSetup.h"
-#include "app/frmMain.h"
+#include "app/AppMain.h"
+#include "extract/WebEngineSetup.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QSettings>
+#include <QTranslator>
 
 int main(int argc, char* argv[])
 {
@@ -9,7 +12,11 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Karvista"));
     QCoreApplication::setApplicationName(QStringLiteral("Karvista"));
-    frmMain window;
-    window.show();
-    return app.exec();
+    QCoreApplication::setApplicationVersion(QStringLiteral(KARVISTA_VERSION));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    // Qt's own dialogs (file chooser, standard buttons) in Russian when the translations are installed.
+    QTranslator qtRussian;
+    if (qtRussian.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtRussian);
+    return Main(app);
 }

@@ -13,4 +13,7 @@ public:
     virtual void DocumentComplete(bool tabWasClicked = false) = 0;
     // 0: idle; 1 and up: a run is under way.
     virtual int RunState() const = 0;
+    // The any-page extractor's ExtractionComplete flag; the window clears it when
+    // its browser starts loading a real address. Others ignore it.
+    virtual void setExtractionComplete(bool complete) { (void)complete; }
 };

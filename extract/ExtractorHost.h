@@ -19,4 +19,12 @@ public:
     virtual QWebEnginePage* Page(const QString& sCurrentTab) const = 0;
     // Re-reads the ads of the ad browser (mgrdMain.Refresh).
     virtual void RefreshGrid() = 0;
+    // The text of the tab's address box (the window puts a loaded page's address there).
+    virtual QString AddressText(const QString& sCurrentTab) const
+    {
+        (void)sCurrentTab;
+        return {};
+    }
+    // The path of the text file that the any-page tab converted and shows; empty when none.
+    virtual QString UrlTextFile() const { return {}; }
 };

@@ -43,7 +43,9 @@ QByteArray reasonPhrase(int status)
 
 void addFields(QMap<QString, QString>& form, const QUrlQuery& query)
 {
-    for (const auto& item : query.queryItems(QUrl::FullyDecoded))
+    // Forms encode a space as "+"; a real plus sign comes as "%2B".
+    QUrlQuery plain(query.query(QUrl::FullyEncoded).replace(QLatin1Char('+'), QLatin1String("%20")));
+    for (const auto& item : plain.queryItems(QUrl::FullyDecoded))
         form.insert(item.first, item.second);
 }
 

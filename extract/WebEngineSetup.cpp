@@ -1,4 +1,4 @@
-#include "app/WebEngineSetup.h"
+#include "extract/WebEngineSetup.h"
 
 #include <QCoreApplication>
 

@@ -1,0 +1,83 @@
+#include "app/AppMain.h"
+
+#include "app/Extractors.h"
+#include "app/WindowUserIo.h"
+#include "app/frmMain.h"
+#include "db/CDb.h"
+#include "db/DbFile.h"
+#include "db/MMain.h"
+#include "db/UserIo.h"
+#include "extract/MHtml.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+int Main(QApplication& app)
+{
+    frmMain window;
+    Extractors extractors(window);
+    WindowUserIo io(&window, window.MyStatusBar1(), window.MyStatusBar2(), window.mgrdMain());
+    setUserIo(&io);
+    const int code = StartUp(window) ? app.exec() : 1;
+    setUserIo(nullptr);
+    return code;
+}
+
+bool StartUp(frmMain& window)
+{
+    try {
+        window.Form_Load();
+        QString path = DefaultDatabasePath();
+        try {
+            Db().ConnectToDb(path);
+        } catch (const std::exception& e) {
+            // Ending here would lock the user out for good: the same file is tried at every start.
+            ShowError(QStringLiteral("Main"), e);
+        }
+        window.show();
+        // Opening ran before the window was visible and left its message on the line.
+        if (userIo().statusText().startsWith(QStringLiteral("Открываем")))
+            ShowStatus(QStringLiteral("Готово"));
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("Main"), e);
+        EndProgram();
+        return false;
+    }
+}
+
+void EndProgram()
+{
+    try {
+        Db().CloseConnection();
+    } catch (...) {
+    }
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        QWidget* w = *it;
+        if (w->isVisible() && !qobject_cast<frmMain*>(w))
+            w->close();
+    }
+    const QString page = TempPagePath();
+    if (QFileInfo::exists(page))
+        QFile::remove(page);
+}
+
+QString ShippedFile(const QString& name)
+{
+    const QDir folder(QCoreApplication::applicationDirPath());
+    const QString beside = folder.filePath(name);
+    if (QFileInfo::exists(beside))
+        return beside;
+    const QString installed = folder.filePath(QStringLiteral("../share/karvista/") + name);
+    if (QFileInfo::exists(installed))
+        return QDir::cleanPath(installed);
+    return beside;
+}
+
+QString TempPagePath()
+{
+    return TempHtmlPath();
+}

@@ -1,0 +1,138 @@
+#include "app/WindowUserIo.h"
+
+#include "app/MyStatusBar.h"
+#include "browser/MyGrid.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+const QString Caption = QStringLiteral("Karvista");
+} // namespace
+
+WindowUserIo::WindowUserIo(QWidget* window, MyStatusBar* statusLine, MyStatusBar* dbPanel, MyGrid* grid)
+    : m_window(window), m_status(statusLine), m_dbPanel(dbPanel), m_grid(grid)
+{
+}
+
+WindowUserIo::~WindowUserIo()
+{
+    if (m_busy)
+        QApplication::restoreOverrideCursor();
+}
+
+QString WindowUserIo::statusText() const
+{
+    return m_status ? m_status->Text() : QString();
+}
+
+void WindowUserIo::setStatusText(const QString& text)
+{
+    if (m_status)
+        m_status->setText(text);
+}
+
+bool WindowUserIo::statusBold() const
+{
+    return m_status && m_status->Font().bold();
+}
+
+void WindowUserIo::setStatusBold(bool bold)
+{
+    if (m_status)
+        m_status->Font().setBold(bold);
+}
+
+bool WindowUserIo::mainWindowVisible() const
+{
+    return m_window && m_window->isVisible();
+}
+
+void WindowUserIo::setDatabasePanel(const QString& text)
+{
+    if (!m_dbPanel)
+        return;
+    m_dbPanel->setText(text);
+    m_dbPanel->setToolTip(text);
+    // An empty panel keeps its standard width; a path sizes it to the text.
+    if (text.isEmpty())
+        m_dbPanel->setPanelWidth(m_dbPanel->twipsToPx(StandardDbPanelTwips));
+}
+
+bool WindowUserIo::ask(const QString& text, bool defaultYes)
+{
+    QMessageBox box(QMessageBox::Question, Caption, text, QMessageBox::Yes | QMessageBox::No, m_window);
+    // Russian captions whether or not Qt's own translations are installed.
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+    box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void WindowUserIo::notify(const QString& text)
+{
+    QMessageBox::information(m_window, Caption, text);
+}
+
+void WindowUserIo::errorBox(const QString& text)
+{
+    QMessageBox::critical(m_window, Caption, text);
+}
+
+QString WindowUserIo::openFileName(const QString& title, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(m_window, title, folder, DialogFilter(filter));
+}
+
+QString WindowUserIo::saveFileName(const QString& title, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(m_window, title, folder, DialogFilter(filter));
+}
+
+void WindowUserIo::setBusy(bool busy)
+{
+    // One pointer state, as a setting: turning it on twice needs one turn off.
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void WindowUserIo::processEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void WindowUserIo::openGrid()
+{
+    if (m_grid)
+        m_grid->OpenGrid();
+}
+
+void WindowUserIo::closeGrid()
+{
+    if (m_grid)
+        m_grid->CloseGrid();
+}
+
+QString DialogFilter(const QString& filter)
+{
+    if (!filter.contains(QLatin1Char('|')))
+        return filter;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString name = parts[i].trimmed();
+        const QString pattern = parts[i + 1].trimmed();
+        if (!name.contains(QLatin1Char('(')))
+            name += QStringLiteral(" (") + pattern + QLatin1Char(')');
+        entries << name;
+    }
+    return entries.join(QStringLiteral(";;"));
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "db/UserIo.h"
+
+#include <QPointer>
+
+class MyGrid;
+class MyStatusBar;
+class QWidget;
+
+// The user as the main window meets them: the status line is MyStatusBar1,
+// the database panel MyStatusBar2, questions and notices are message boxes
+// captioned "Karvista", the file choosers are file dialogs. Tests derive from
+// it to answer the modal parts themselves.
+class WindowUserIo : public UserIo
+{
+public:
+    // window: the main window (visibility, owner of the boxes); statusLine and
+    // dbPanel: its two panels; grid: the ad browser. None owned; any may go away first.
+    WindowUserIo(QWidget* window, MyStatusBar* statusLine, MyStatusBar* dbPanel, MyGrid* grid);
+    ~WindowUserIo() override;
+
+    QString statusText() const override;
+    void setStatusText(const QString& text) override;
+    bool statusBold() const override;
+    void setStatusBold(bool bold) override;
+    bool mainWindowVisible() const override;
+    void setDatabasePanel(const QString& text) override;
+
+    bool ask(const QString& text, bool defaultYes) override;
+    void notify(const QString& text) override;
+    void errorBox(const QString& text) override;
+    QString openFileName(const QString& title, const QString& folder, const QString& filter) override;
+    QString saveFileName(const QString& title, const QString& folder, const QString& filter) override;
+
+    void setBusy(bool busy) override;
+    void processEvents() override;
+
+    void openGrid() override;
+    void closeGrid() override;
+
+protected:
+    QWidget* window() const { return m_window; }
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<MyStatusBar> m_status;
+    QPointer<MyStatusBar> m_dbPanel;
+    QPointer<MyGrid> m_grid;
+    bool m_busy = false;
+};
+
+// The file dialog's filter for filter: "Name (*.a);;Other (*)" passes as it is;
+// the pair form "Name (*.a)|*.a|Other|*.*" becomes "Name (*.a);;Other (*.*)".
+QString DialogFilter(const QString& filter);

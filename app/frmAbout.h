@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QDialog>
+
+// The About box: the program's icon, title and version, what it does, the
+// maker, the feedback address and the web site (both opened by the system).
+class frmAbout : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit frmAbout(QWidget* parent = nullptr);
+
+    // "версия 1." + the fourth part of the version, without leading zeros.
+    static QString versionText(const QString& version);
+};

@@ -1,0 +1,118 @@
+#include "extract/CChance.h"
+
+#include "analysis/CAd.h"
+#include "analysis/MStrings.h"
+#include "db/MMain.h"
+#include "db/UserIo.h"
+#include "extract/MHtml.h"
+#include "extract/WebDocument.h"
+
+#include <QDate>
+
+using namespace MStrings;
+
+CChance::CChance(ExtractorHost* host, const QString& sRoot)
+    : ExtractorBase(host, QStringLiteral("Chance")), m_host(HostOf(sRoot))
+{
+}
+
+void CChance::StartExtraction()
+{
+    const PageSnapshot doc = TakeSnapshot(Page());
+    const int button = FindInput(doc, QStringLiteral("Найти объявления"));
+    if (button < 0)
+        return;
+    BeginRun();
+    ShowStatus(QStringLiteral("Переходим..."));
+    Click(button);
+}
+
+void CChance::HandlePage(const PageSnapshot& doc, bool tabWasClicked)
+{
+    if (m_runState == 0) {
+        m_addTime.clear();
+        m_page = 1;
+        m_addedCount = 0;
+        if (!doc.valid || doc.length() <= 4) {
+            ShowStatus(QStringLiteral("Нажмите кнопку \"Переход\" чтобы перейти на страницу"), 1, true, true);
+            return;
+        }
+        const bool formTitle = IsFormTitle(doc.title, m_host);
+        const int button = FindInput(doc, QStringLiteral("Найти объявления"));
+        if (formTitle && button >= 0) {
+            const QString prompt = QStringLiteral("Заполните форму на странице и нажмите кнопку \"Старт\" программы");
+            if (tabWasClicked ||
+                !userIo().statusText().startsWith(QStringLiteral("Заполните форму"), Qt::CaseInsensitive))
+                ShowStatus(prompt, 1, true, true);
+            EnableStart();
+            QList<PageAction> actions{
+                PageAction{PageAction::Kind::SetTitle, button, QStringLiteral("Karvista: Эту кнопку не нажимать")}};
+            const int show = doc.byName(QStringLiteral("SHOW"));
+            if (show >= 0)
+                actions << PageAction{PageAction::Kind::SetValue, show, QStringLiteral("100")};
+            Act(actions);
+            return;
+        }
+        if (formTitle && CountCheckBoxes(doc) >= 10) {
+            ShowStatus(NewStartHint(), 2);
+            return;
+        }
+        ShowStatus(QStringLiteral("Незнакомая страница. Если Вы попали сюда случайно, выберите \"Назад\" из "
+                                  "контекстного меню по правому клику на странице."),
+                   2);
+        return;
+    }
+    if (m_runState != 1)
+        return;
+    ShowStatus(QStringLiteral("Страница загружена."), 1);
+    if (Like(doc.bodyText, QStringLiteral("*не найдено ни одного объявления*"))) {
+        ShowStatus(QStringLiteral("Ничего не найдено. Чтобы вернуться к форме, выберите \"Назад\" из контекстного "
+                                  "меню по правому клику на странице."),
+                   2);
+        EndExtraction();
+        return;
+    }
+    StampRun();
+    m_addedCount += StoreAds(doc);
+    const int next = FindLink(doc, QString::number(m_page + 1));
+    if (next >= 0) {
+        ShowStatus(QStringLiteral("Переходим к слеюующей странице с объявлениями..."), 1);
+        ++m_page;
+        Click(next);
+        return;
+    }
+    FinishRun(true, 1, 1, NewStartHint(), 2);
+}
+
+int CChance::StoreAds(const PageSnapshot& doc)
+{
+    BeginStore();
+    int stored = 0;
+    const QDate today = now().date();
+    for (const Row& row : Rows(doc)) {
+        try {
+            CAd ad;
+            ad.Init(row.adText, QStringLiteral("Шанс"), QStringLiteral("812"));
+            ad.setAd(RewriteAd(ad.PrepareAd()));
+            const QVariant pubDate = PubDateFromCell(row.adCell, today);
+            QVariant price = PriceFromCell(row.priceCell);
+            QString currency = QStringLiteral("$");
+            if (price.isNull()) {
+                const QString own = ad.Price();
+                price = own == QLatin1String("NULL") || own.isEmpty() ? QVariant() : QVariant(own.toDouble());
+                currency = ad.PriceCurrency();
+            }
+            const QString phone1 = ad.Phone1();
+            const QString phone2 = ad.Phone2();
+            const QString shrunk = ad.ShrinkAd();
+            if (InsertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Price, PriceCurrency, Phone1, "
+                                         "Phone2, AddTime) VALUES (?, 'Шанс', ?, ?, ?, ?, ?, ?)"),
+                          {shrunk, pubDate, price, currency, phone1, phone2, m_addTime}))
+                ++stored;
+        } catch (const std::exception&) {
+            // A row that fails is dropped; the others go on.
+        }
+    }
+    EndStore();
+    return stored;
+}

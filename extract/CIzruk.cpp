@@ -1,0 +1,163 @@
+#include "extract/CIzruk.h"
+
+#include "analysis/CAd.h"
+#include "analysis/KvError.h"
+#include "db/MMain.h"
+#include "extract/MHtml.h"
+#include "extract/WebDocument.h"
+
+#include <QUrl>
+#include <QWebEnginePage>
+
+namespace {
+
+const QString kLoaded = QStringLiteral("Страница загружена.");
+
+} // namespace
+
+CIzruk::CIzruk(ExtractorHost* host) : ExtractorBase(host, QStringLiteral("Izruk")) {}
+
+void CIzruk::StartExtraction()
+{
+    const PageSnapshot doc = TakeSnapshot(Page());
+    const int button = FindInput(doc, QStringLiteral("Показать"));
+    if (button < 0)
+        return;
+    BeginRun();
+    Click(button);
+}
+
+void CIzruk::HandlePage(const PageSnapshot& doc, bool)
+{
+    if (m_runState >= 1 && m_runState <= 3 && IsServerProblem(doc)) {
+        EndExtraction();
+        ShowStatus(QStringLiteral("Проблемы с сервером."));
+        return;
+    }
+    switch (m_runState) {
+    case 0: {
+        m_firstListUrl.clear();
+        m_addTime.clear();
+        m_startPos = 0;
+        m_addedCount = 0;
+        const QString online = QStringLiteral("Выберите \"ИЗ РУК В РУКИ ON-LINE\"");
+        switch (PageRule(doc)) {
+        case 1:
+            ShowStatus(QStringLiteral("Нажмите кнопку \"Переход\" чтобы перейти на страницу"), 1, true, true);
+            break;
+        case 2:
+            ShowStatus(QStringLiteral("Выберите город"), 1, true, true);
+            break;
+        case 3:
+            m_cityCode = CityCodeFromTitle(doc.title);
+            ShowStatus(online, 1, true, true);
+            break;
+        case 4:
+            ShowStatus(QStringLiteral("Нажмите кнопку \"Просмотр объявлений\" на странице"), 1, true, true);
+            break;
+        case 5:
+            ShowStatus(QStringLiteral("Переходим..."));
+            break;
+        case 6:
+            ShowStatus(QStringLiteral("Выберите рубрику \"Автотранспорт\""), 1, true, true);
+            break;
+        case 7:
+            ShowStatus(QStringLiteral("Заполните форму на странице и нажмите кнопку \"Старт\" программы"), 1, true,
+                       true);
+            EnableStart();
+            Act({PageAction{PageAction::Kind::SetTitle, FindInput(doc, QStringLiteral("Показать")),
+                            QStringLiteral("Karvista: Эту кнопку не нажимать")}});
+            break;
+        case 8:
+            ShowStatus(NewStartHint());
+            break;
+        case 9:
+            ShowStatus(online, 1, true, true);
+            break;
+        default:
+            ShowStatus(QStringLiteral("Незнакомая страница. Если Вы попали сюда случайно, выберите \"Назад\" из "
+                                      "контекстного меню по правому клику на странице."));
+            break;
+        }
+        return;
+    }
+    case 1: {
+        ShowStatus(kLoaded, 1);
+        if (m_startPos == 0)
+            m_firstListUrl = doc.url;
+        const int getRf = doc.byName(QStringLiteral("GET_RF"));
+        if (getRf < 0) {
+            ShowStatus(QStringLiteral("Ничего не найдено. Чтобы вернуться к форме, выберите \"Назад\" из "
+                                      "контекстного меню по правому клику на странице."));
+            EndExtraction();
+            return;
+        }
+        ShowStatus(QStringLiteral("Выставляем галочки..."), 1);
+        CheckAllBoxes(Page(), doc);
+        ShowStatus(QStringLiteral("Переходим на страницу с полным текстом объявлений..."), 1);
+        m_startPos += 10;
+        m_runState = 2;
+        Click(getRf);
+        return;
+    }
+    case 2: {
+        ShowStatus(kLoaded, 1);
+        StampRun();
+        m_addedCount += StoreAds(doc);
+        ShowStatus(QStringLiteral("Переходим к первой странице с объявлениями..."), 1);
+        m_runState = 3;
+        if (QWebEnginePage* page = Page())
+            page->load(QUrl(m_firstListUrl));
+        return;
+    }
+    case 3: {
+        ShowStatus(kLoaded, 1);
+        const int startPos = doc.byName(QStringLiteral("START_POS"));
+        if (startPos < 0)
+            return;
+        const int total = doc.byName(QStringLiteral("N_TOTAL"));
+        if (total < 0)
+            throw KvError(QStringLiteral("На странице нет поля N_TOTAL"));
+        bool ok = false;
+        const long long nTotal = doc.elements.at(total).value.trimmed().toLongLong(&ok);
+        if (!ok)
+            throw KvError(QStringLiteral("Поле N_TOTAL не содержит числа: ") + doc.elements.at(total).value);
+        if (nTotal > m_startPos) {
+            ShowStatus(QStringLiteral("Переходим к слеюующей странице с объявлениями..."), 1);
+            m_runState = 1;
+            Act({PageAction{PageAction::Kind::SetValue, startPos, QString::number(m_startPos)},
+                 PageAction{PageAction::Kind::SubmitForm, startPos, {}}});
+            return;
+        }
+        FinishRun(true, 1, 0, NewStartHint(), 0);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+int CIzruk::StoreAds(const PageSnapshot& doc)
+{
+    BeginStore();
+    int stored = 0;
+    for (const QString& text : AdTexts(doc)) {
+        try {
+            CAd ad;
+            ad.Init(text, QStringLiteral("Изрук"), m_cityCode);
+            ad.PrepareAd();
+            const QVariant pubDate = PubDateFromText(ad.Ad());
+            const QString phone1 = ad.Phone1();
+            const QString phone2 = ad.Phone2();
+            const QString shrunk = ad.ShrinkAd();
+            if (InsertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Phone1, Phone2, AddTime) "
+                                         "VALUES (?, 'Изрук', ?, ?, ?, ?)"),
+                          {shrunk, pubDate, phone1, phone2, m_addTime}))
+                ++stored;
+        } catch (const std::exception&) {
+            // A candidate that fails is dropped; the others go on.
+        }
+    }
+    EndStore();
+    return stored;
+}

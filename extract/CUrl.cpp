@@ -1,0 +1,126 @@
+#include "extract/CUrl.h"
+
+#include "analysis/CAd.h"
+#include "db/MMain.h"
+#include "db/UserIo.h"
+#include "extract/ExtractorHost.h"
+#include "extract/MHtml.h"
+#include "extract/WebDocument.h"
+
+CUrl::CUrl(ExtractorHost* host) : ExtractorBase(host, QStringLiteral("URL")) {}
+
+void CUrl::StartExtraction()
+{
+    BeginRun();
+    DocumentComplete();
+}
+
+int CUrl::CountAds(const PageSnapshot& doc)
+{
+    auto count = [&](const QString& tag) {
+        int n = 0;
+        for (const QString& text : Candidates(doc, tag)) {
+            try {
+                CAd ad;
+                ad.Init(text, QString(), QString());
+                if (ad.IsAutoAd())
+                    ++n;
+            } catch (const std::exception&) {
+            }
+        }
+        return n;
+    };
+    m_adTag = QStringLiteral("TD");
+    const int cells = count(m_adTag);
+    if (cells > 0)
+        return cells;
+    const int paragraphs = count(QStringLiteral("P"));
+    if (paragraphs > 0)
+        m_adTag = QStringLiteral("P");
+    return paragraphs;
+}
+
+int CUrl::StoreAds(const PageSnapshot& doc)
+{
+    BeginStore();
+    // The window's address box holds the page's address and, for a converted
+    // file, the file's path; without a window the page and the caller tell.
+    QString address = Host() ? Host()->AddressText(Tab()) : QString();
+    if (address.isEmpty())
+        address = doc.url;
+    QString textFile = Host() ? Host()->UrlTextFile() : QString();
+    if (textFile.isEmpty())
+        textFile = m_textFilePath;
+    const QString source = SourceName(address, textFile);
+    int stored = 0;
+    for (const QString& text : Candidates(doc, m_adTag)) {
+        try {
+            CAd ad;
+            ad.Init(text, source, QString());
+            if (!ad.IsAutoAd())
+                continue;
+            ad.PrepareAd();
+            const QString phone1 = ad.Phone1();
+            const QString phone2 = ad.Phone2();
+            const QString shrunk = ad.ShrinkAd();
+            if (InsertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2, AddTime) "
+                                         "VALUES (?, ?, ?, ?, ?)"),
+                          {shrunk, source, phone1, phone2, m_addTime}))
+                ++stored;
+        } catch (const std::exception&) {
+            // A candidate that fails is dropped; the others go on.
+        }
+    }
+    EndStore();
+    return stored;
+}
+
+void CUrl::HandlePage(const PageSnapshot& doc, bool)
+{
+    if (m_runState == 0) {
+        m_addTime.clear();
+        m_page = 1;
+        m_addedCount = 0;
+        if (!doc.valid || doc.length() <= 4) {
+            ShowStatus(QStringLiteral("Введите адрес и нажмите кнопку \"Переход\" чтобы перейти на страницу"), 1, true,
+                       true);
+            return;
+        }
+        if (ExtractionComplete) {
+            ShowStatus(UrlNewStartHint());
+            return;
+        }
+        ShowStatus(QStringLiteral("Страница загружена."), 1);
+        ShowStatus(QStringLiteral("Пытаемся найти объявление(я) о продаже авто..."), 2);
+        const int n = CountAds(doc);
+        if (n > 0) {
+            ShowStatus(QStringLiteral("На данной HTML странице обнаружено объявлений: ") + QString::number(n) +
+                           QStringLiteral(". Если это так, нажмите кнопку \"Старт\" чтобы извлечь."),
+                       1);
+            EnableStart();
+            return;
+        }
+        ShowStatus(QStringLiteral("Не удалось найти ни одного объявления на данной странице."), 1);
+        return;
+    }
+    if (m_runState != 1)
+        return;
+    if (m_page > 1)
+        ShowStatus(QStringLiteral("Страница загружена."), 1);
+    StampRun();
+    m_addedCount += StoreAds(doc);
+    int next = FindLink(doc, QString::number(m_page + 1));
+    if (next >= 0 && m_page == 1 &&
+        !userIo().ask(QStringLiteral("Обнаружено, что объявления разбиты на несколько страниц. Пройтись по всем "
+                                     "страницам, извлекая все объявления?"),
+                      true))
+        next = -1;
+    if (next >= 0) {
+        ShowStatus(QStringLiteral("Переходим к слеюующей странице с объявлениями..."), 1);
+        ++m_page;
+        Click(next);
+        return;
+    }
+    FinishRun(m_page > 1, 1, 0, UrlNewStartHint(), 0);
+    ExtractionComplete = true;
+}

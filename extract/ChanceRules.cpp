@@ -1,0 +1,161 @@
+// The page rules of CChance: pure functions of a snapshot and of texts.
+#include "extract/CChance.h"
+
+#include "analysis/MStrings.h"
+#include "extract/ExtractDates.h"
+
+#include <QDate>
+#include <QLocale>
+
+using namespace MStrings;
+
+
+QString CChance::HostOf(const QString& sRoot)
+{
+    QString host = sRoot;
+    const qsizetype scheme = host.indexOf(QLatin1String("://"));
+    if (scheme >= 0)
+        host = host.mid(scheme + 3);
+    if (host.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+        host = host.mid(4);
+    while (host.endsWith(QLatin1Char('/')))
+        host.chop(1);
+    return host;
+}
+
+bool CChance::IsFormTitle(const QString& sTitle, const QString& sHost)
+{
+    // A host from the settings never holds pattern characters; one that did would find no title.
+    if (HasWildcards(sHost))
+        return false;
+    return Like(sTitle, QStringLiteral("*") + Upper(sHost) + QStringLiteral("*Найти объявление*"));
+}
+
+QList<CChance::Row> CChance::Rows(const PageSnapshot& doc)
+{
+    QList<Row> rows;
+    for (const PageElement& e : doc.elements) {
+        if (e.tag != QLatin1String("INPUT") || e.type != QLatin1String("checkbox"))
+            continue;
+        const int parent = e.parent;
+        const int row = parent >= 0 ? doc.elements.at(parent).parent : -1;
+        const QString cell = doc.cellText(row, 1);
+        if (cell.isEmpty())
+            continue;
+        QString first = cell;
+        const qsizetype lf = first.indexOf(QLatin1Char('\n'));
+        if (lf >= 0)
+            first = first.left(lf);
+        if (first.endsWith(QLatin1Char('\r')))
+            first.chop(1);
+        rows << Row{first, cell, doc.cellText(row, 2)};
+    }
+    return rows;
+}
+
+QString CChance::RewriteAd(const QString& sPrepared)
+{
+    QString text = sPrepared;
+
+    // A leading number of one to four digits and a full stop.
+    if (LikeNoCase(text, QStringLiteral("#.*")) || LikeNoCase(text, QStringLiteral("##.*")) ||
+        LikeNoCase(text, QStringLiteral("###.*")) || LikeNoCase(text, QStringLiteral("####.*")))
+        text = Trim(text.mid(text.indexOf(QLatin1Char('.')) + 1));
+
+    // A heading that the body repeats: "ВАЗ: ВАЗ-21063, ..." becomes "ВАЗ 21063: ...".
+    const qsizetype k = Find(text, QStringLiteral(": "), true); // 1-based
+    if (k > 0 && k < 25) {
+        const QString heading = Left(text, k - 1);
+        const QString body = Trim(Mid(text, k + 1));
+        QString dashed = heading;
+        dashed.replace(QLatin1Char(' '), QLatin1Char('-'));
+        if (StartsWith(body, heading, false) || StartsWith(body, dashed, false)) {
+            qsizetype i = heading.size() + 1; // 1-based
+            while (i <= body.size() && (IsWordChar(body.at(i - 1), true) || body.at(i - 1) == QLatin1Char('-')))
+                ++i;
+            text = Left(body, i - 1) + QLatin1Char(':') + Mid(body, i);
+            text = TidyPunctuation(text, 1);
+            const qsizetype dash = Left(text, k).indexOf(QLatin1Char('-'));
+            if (dash >= 0)
+                text[dash] = QLatin1Char(' ');
+        }
+    }
+
+    // Telephone notes: the site writes "Т." with an optional bracketed code.
+    qsizetype p = 0;
+    if (LikeNoCase(text, QStringLiteral("*Т.(0) Т.*")) && (p = LikePos(text, QStringLiteral("Т.(0) Т.*"), false)) > 0)
+        text.remove(p - 1, 6);
+    if (LikeNoCase(text, QStringLiteral("*Т.(812) Т.*")) &&
+        (p = LikePos(text, QStringLiteral("Т.(812) Т.*"), false)) > 0)
+        text.remove(p - 1, 8);
+    if (LikeNoCase(text, QStringLiteral("* Т.(#) Т.*")) || LikeNoCase(text, QStringLiteral("* Т.(##) Т.*")) ||
+        LikeNoCase(text, QStringLiteral("* Т.(###) Т.*")) || LikeNoCase(text, QStringLiteral("* Т.(####) Т.*"))) {
+        p = LikePos(text, QStringLiteral(" Т.(#*"), false);
+        const qsizetype q = FindLast(text, QStringLiteral(" Т."), false);
+        // The note with its bracketed code that stands before the last " Т.".
+        if (p > 0 && q > p && q - p < 10)
+            text.remove(p - 1, q - p);
+    }
+    while ((p = LikePos(text, QStringLiteral("(8###)*"), false)) > 0)
+        text.remove(p, 1); // the "8" after the bracket at p
+    if (LikeNoCase(text, QStringLiteral("*(###)(##*)*")) &&
+        (p = LikePos(text, QStringLiteral("(###)(##*)*"), false)) > 0)
+        text.remove(p - 1, 5);
+
+    return TidyPunctuation(text, 1);
+}
+
+QVariant CChance::PubDateFromCell(const QString& sCell, const QDate& today)
+{
+    QString cell = sCell;
+    cell.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QString word = cell.mid(cell.lastIndexOf(QLatin1Char('\n')) + 1);
+    const qsizetype open = word.indexOf(QLatin1Char('('));
+    if (open >= 0) {
+        const qsizetype close = word.indexOf(QLatin1Char(')'), open);
+        if (close >= 0) {
+            word.remove(word.mid(open, close - open + 1));
+            word = word.trimmed();
+        }
+    }
+    word.remove(QLatin1Char('['));
+    word.remove(QLatin1Char(']'));
+    word = word.trimmed();
+    const qsizetype space = word.indexOf(QLatin1Char(' '));
+    if (space >= 0)
+        word = word.left(space).trimmed();
+
+    if (Like(word, QStringLiteral("##:##")))
+        return DbDate(today.year(), today.month(), today.day());
+    switch (word.size()) {
+    case 5:
+        return DbDateFromTexts(word.mid(3, 2), word.mid(0, 2), QString::number(today.year()).right(2));
+    case 8:
+        return DbDateFromTexts(word.mid(3, 2), word.mid(0, 2), word.right(2));
+    case 10:
+        return DbDateFromTexts(word.mid(3, 2), word.mid(0, 2), word.right(4));
+    default: {
+        // Any other word: a date when the usual date forms read it unchanged.
+        for (const QString& format : {QStringLiteral("yyyy-MM-dd"), QStringLiteral("d.M.yyyy")}) {
+            const QDate date = QDate::fromString(word, format);
+            if (date.isValid())
+                return date.toString(QStringLiteral("yyyy-MM-dd"));
+        }
+        return QVariant();
+    }
+    }
+}
+
+QVariant CChance::PriceFromCell(const QString& sCell)
+{
+    QString price = sCell;
+    price.remove(QLatin1Char('$'));
+    price = price.trimmed();
+    if (price.size() <= 1)
+        return QVariant();
+    bool ok = false;
+    const double value = price.toDouble(&ok);
+    if (!ok)
+        return QVariant();
+    return value;
+}

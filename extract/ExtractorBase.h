@@ -1,0 +1,74 @@
+#pragma once
+
+#include "extract/CExtractor.h"
+#include "extract/PageSnapshot.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+
+class ExtractorHost;
+class QWebEnginePage;
+
+// What the three extractors share: the Start-button guard, the run's time
+// stamp, storing rows, the end of a run and error handling. Each extractor
+// gives its tab name and its page rules.
+class ExtractorBase : public CExtractor
+{
+public:
+    // host: the main window (not owned, outlives the extractor); sTab: "Izruk", "Chance" or "URL".
+    ExtractorBase(ExtractorHost* host, QString sTab);
+
+    int RunState() const override { return m_runState; }
+    void EndExtraction() override;
+    void DocumentComplete(bool tabWasClicked = false) override;
+
+    // The run's time stamp as stored ("YYYY-MM-DD HH:MM:00"); empty until the
+    // first page of ads of the run.
+    QString AddTime() const { return m_addTime; }
+    int AddedCount() const { return m_addedCount; }
+
+    // The clock time stamps and "today" come from; tests set a fixed one.
+    static void setClock(std::function<QDateTime()> clock);
+    static QDateTime now();
+
+protected:
+    // The page handling after the guard; throws on errors.
+    virtual void HandlePage(const PageSnapshot& doc, bool tabWasClicked) = 0;
+    // "CIzruk.DocumentComplete" and so on.
+    virtual QString ContextName() const = 0;
+
+    QWebEnginePage* Page() const;
+    ExtractorHost* Host() const { return m_host; }
+    const QString& Tab() const { return m_tab; }
+    void EnableStart();
+    // Puts the button into stop mode, disables the tabs and sets state 1.
+    void BeginRun();
+    // Sets AddTime when it is empty.
+    void StampRun();
+    // Runs an INSERT with bound values on the open database; false when the
+    // database refused the row (a repeated ad, a closed database).
+    static bool InsertRow(const QString& sSql, const QVariantList& values);
+    // The end of a run: fills the derived columns of the run's rows, ends
+    // the run, reports the count and refreshes the grid.
+    void FinishRun(bool showWalked, double walkedPause, double donePause, const QString& sHint, double hintPause);
+    // Shows "Заполняем базу данных..." and the busy pointer around a page's inserts.
+    void BeginStore();
+    void EndStore();
+    // Actions on the page shown, addressed by the indexes of doc.
+    void Act(const QList<PageAction>& actions);
+    void Click(int index) { Act({PageAction{PageAction::Kind::Click, index, {}}}); }
+
+    int m_runState = 0;
+    QString m_addTime;
+    int m_addedCount = 0;
+
+private:
+    ExtractorHost* m_host;
+    QString m_tab;
+};
+
+// The hint that asks for a new starting address.
+QString NewStartHint();

@@ -1,0 +1,118 @@
+#include "extract/MHtml.h"
+
+#include "analysis/KvError.h"
+#include "analysis/MStrings.h"
+#include "db/MFiles.h"
+#include "db/MMain.h"
+#include "extract/WebDocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+using namespace MStrings;
+
+namespace {
+
+bool isCheckBox(const PageElement& e)
+{
+    return e.tag == QLatin1String("INPUT") && e.type == QLatin1String("checkbox");
+}
+
+QString escapeHtml(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (const QChar c : s) {
+        if (c == QLatin1Char('&'))
+            out += QLatin1String("&amp;");
+        else if (c == QLatin1Char('<'))
+            out += QLatin1String("&lt;");
+        else if (c == QLatin1Char('>'))
+            out += QLatin1String("&gt;");
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+int FindLink(const PageSnapshot& doc, const QString& sCaption)
+{
+    const QString caption = Upper(sCaption);
+    for (qsizetype i = 0; i < doc.elements.size(); ++i) {
+        const PageElement& e = doc.elements.at(i);
+        if (e.tag == QLatin1String("A") && Upper(e.text.trimmed()) == caption)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int FindInput(const PageSnapshot& doc, const QString& sCaption, const QString& sType)
+{
+    const QString caption = Upper(sCaption);
+    for (qsizetype i = 0; i < doc.elements.size(); ++i) {
+        const PageElement& e = doc.elements.at(i);
+        if (e.tag == QLatin1String("INPUT") && (sType.isEmpty() || e.type == sType) &&
+            Upper(e.value.trimmed()) == caption)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int FindImage(const PageSnapshot& doc, const QString& sEnding)
+{
+    for (qsizetype i = 0; i < doc.elements.size(); ++i) {
+        const PageElement& e = doc.elements.at(i);
+        if (e.tag == QLatin1String("IMG") && EndsWith(e.src.trimmed(), sEnding, false))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int CountCheckBoxes(const PageSnapshot& doc)
+{
+    int n = 0;
+    for (const PageElement& e : doc.elements)
+        if (isCheckBox(e))
+            ++n;
+    return n;
+}
+
+void CheckAllBoxes(QWebEnginePage* page, const PageSnapshot& doc)
+{
+    for (qsizetype i = 0; i < doc.elements.size(); ++i) {
+        if (!isCheckBox(doc.elements.at(i)))
+            continue;
+        RunActions(page, {PageAction{PageAction::Kind::Check, static_cast<int>(i), {}}});
+        Wait(0.01);
+    }
+}
+
+QString TempHtmlPath()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return QDir(folder).filePath(QStringLiteral("Temp.htm"));
+}
+
+QString TextFileToHtml(const QString& sPath)
+{
+    const QStringList lines = ReadLines(sPath); // throws for a missing or unreadable file
+    if (lines.isEmpty())
+        throw KvError(QStringLiteral("Файл ") + sPath + QStringLiteral(" пуст"));
+    const QString target = TempHtmlPath();
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QString page = QStringLiteral("<html>\r\n<head><meta charset=\"utf-8\"></head>\r\n");
+    for (const QString& line : lines)
+        page += QStringLiteral("<p>") + escapeHtml(line) + QStringLiteral("</p>\r\n");
+    page += QStringLiteral("</html>\r\n");
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(page.toUtf8()) < 0 || !out.commit())
+        throw KvError(QStringLiteral("Не удалось записать файл ") + target + QStringLiteral(": ") + out.errorString());
+    return QFileInfo(target).absoluteFilePath();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "extract/PageSnapshot.h"
+
+#include <QString>
+
+class QWebEnginePage;
+
+// Small helpers over a page's snapshot. The searches scan the elements in
+// document order and give the index of the first match, or -1.
+
+// An "A" whose inner text, trimmed, equals sCaption ignoring letter case.
+int FindLink(const PageSnapshot& doc, const QString& sCaption);
+// An "INPUT" of type sType (any type when empty) whose value, trimmed, equals
+// sCaption ignoring letter case.
+int FindInput(const PageSnapshot& doc, const QString& sCaption, const QString& sType = QString());
+// An "IMG" whose src, trimmed, ends with sEnding ignoring letter case.
+int FindImage(const PageSnapshot& doc, const QString& sEnding);
+// Number of check boxes ("INPUT" of type "checkbox").
+int CountCheckBoxes(const PageSnapshot& doc);
+// Ticks every check box of doc on page, in document order, with a short wait
+// after each so that the window and the page stay responsive.
+void CheckAllBoxes(QWebEnginePage* page, const PageSnapshot& doc);
+
+// Converts a text file into a page in the cache folder ("Temp.htm"): one
+// paragraph per line, the text escaped so that it shows as text, written as
+// UTF-8. Returns the page's full path. Throws KvError when the file cannot be
+// read, has no line, or the page cannot be written.
+QString TextFileToHtml(const QString& sPath);
+// Where TextFileToHtml writes its page.
+QString TempHtmlPath();

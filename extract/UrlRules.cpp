@@ -1,0 +1,34 @@
+// The page rules of CUrl that need no ad analysis.
+#include "extract/CUrl.h"
+
+#include <QUrl>
+
+QString UrlNewStartHint()
+{
+    return QStringLiteral("Для нового извлечения введите другой адрес и нажмите кнопку \"Переход\".");
+}
+
+QStringList CUrl::Candidates(const PageSnapshot& doc, const QString& sTag)
+{
+    QStringList texts;
+    for (const PageElement& e : doc.elements)
+        if (e.tag == sTag && e.text.size() >= 30 && !e.hasTable)
+            texts << e.text.trimmed();
+    return texts;
+}
+
+QString CUrl::SourceName(const QString& sAddress, const QString& sTextFilePath)
+{
+    if (sAddress.endsWith(QLatin1String("Temp.htm"), Qt::CaseInsensitive) && !sTextFilePath.isEmpty())
+        return sTextFilePath;
+    const QUrl url(sAddress);
+    if (url.isLocalFile())
+        return url.toLocalFile();
+    QString s = sAddress;
+    s.remove(QStringLiteral("http://"));
+    s.remove(QStringLiteral("https://"));
+    const qsizetype slash = s.indexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        s = s.left(slash);
+    return s.left(30);
+}

@@ -1,0 +1,322 @@
+// The extractors' page rules over snapshots built by hand: no browser, no database.
+#include "extract/CChance.h"
+#include "extract/CIzruk.h"
+#include "extract/CUrl.h"
+#include "extract/ExtractDates.h"
+#include "extract/MHtml.h"
+#include "tests/extract/SnapshotBuilder.h"
+
+#include "analysis/KvError.h"
+
+#include <QDate>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestPageRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void findHelpers()
+    {
+        SnapshotBuilder b;
+        b.add(QStringLiteral("A"), QStringLiteral("Автотранспорт и запчасти"));
+        const int link = b.add(QStringLiteral("A"), QStringLiteral("  автотранспорт \n"));
+        b.input(QStringLiteral("button"), QStringLiteral("Просмотр объявлений"));
+        const int submit = b.input(QStringLiteral("submit"), QStringLiteral(" Просмотр объявлений "));
+        const int show = b.input(QStringLiteral("button"), QStringLiteral("показать"));
+        const int img = b.image(QStringLiteral("http://x/IMG/IRR_I.GIF "));
+        const PageSnapshot& doc = b.doc();
+
+        QCOMPARE(FindLink(doc, QStringLiteral("Автотранспорт")), link);
+        QCOMPARE(FindLink(doc, QStringLiteral(" Автотранспорт")), -1); // the caption is not trimmed
+        QCOMPARE(FindInput(doc, QStringLiteral("Просмотр объявлений"), QStringLiteral("submit")), submit);
+        QCOMPARE(FindInput(doc, QStringLiteral("Показать")), show);
+        QCOMPARE(FindInput(doc, QStringLiteral("Показать"), QStringLiteral("submit")), -1);
+        QCOMPARE(FindImage(doc, QStringLiteral("irr_i.gif")), img);
+        QCOMPARE(FindImage(doc, QStringLiteral("irr.gif")), -1);
+        QCOMPARE(CountCheckBoxes(doc), 0);
+        CheckAllBoxes(nullptr, doc); // nothing to tick: no page is needed
+
+        SnapshotBuilder rows;
+        const int table = rows.add(QStringLiteral("TABLE"));
+        rows.checkRow(table, {QStringLiteral("a"), QStringLiteral("b")});
+        rows.checkRow(table, {QStringLiteral("c"), QStringLiteral("d")});
+        rows.input(QStringLiteral("CHECKBOX"), QStringLiteral("x")); // types compare exactly
+        QCOMPARE(CountCheckBoxes(rows.doc()), 2);
+    }
+
+    void izrukPageRule_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("rule");
+        QTest::newRow("nearly empty document") << "empty" << 1;
+        QTest::newRow("city list") << "cities" << 2;
+        QTest::newRow("city list needs the paper's title") << "cities-other-title" << 10;
+        QTest::newRow("city home page") << "city" << 3;
+        QTest::newRow("on-line page") << "online" << 4;
+        QTest::newRow("waiting page") << "wait" << 5;
+        QTest::newRow("rubric list") << "rubrics" << 6;
+        QTest::newRow("search form") << "form" << 7;
+        QTest::newRow("result list reached by hand") << "list" << 8;
+        QTest::newRow("another page of the site") << "site" << 9;
+        QTest::newRow("unknown page") << "other" << 10;
+    }
+    void izrukPageRule()
+    {
+        QFETCH(QString, page);
+        QFETCH(int, rule);
+        SnapshotBuilder b(page == QLatin1String("cities") ? QStringLiteral("Газета Из рук в руки") : QStringLiteral("x"));
+        b.add(QStringLiteral("DIV"));
+        if (page == QLatin1String("empty"))
+            b.doc().elements.removeLast();
+        else if (page.startsWith(QLatin1String("cities")))
+            b.add(QStringLiteral("A"), QStringLiteral("Барнаул"));
+        else if (page == QLatin1String("city"))
+            b.add(QStringLiteral("A"), QStringLiteral("Из рук в руки ON-LINE"));
+        else if (page == QLatin1String("online"))
+            b.input(QStringLiteral("submit"), QStringLiteral("Просмотр объявлений"));
+        else if (page == QLatin1String("wait"))
+            b.add(QStringLiteral("A"), QStringLiteral("ПОЖАЛУЙСТА, ПОДОЖДИТЕ ..."));
+        else if (page == QLatin1String("rubrics"))
+            b.add(QStringLiteral("A"), QStringLiteral("Автотранспорт"));
+        else if (page == QLatin1String("form"))
+            b.input(QStringLiteral("submit"), QStringLiteral("Показать"));
+        else if (page == QLatin1String("list"))
+            b.input(QStringLiteral("submit"), QStringLiteral("Полный текст"), QStringLiteral("GET_RF"));
+        else if (page == QLatin1String("site"))
+            b.image(QStringLiteral("/i/irr_i.gif"));
+        // Every page of the site carries the picture; the earlier rules win over it.
+        if (page != QLatin1String("other") && page != QLatin1String("empty") && page != QLatin1String("cities-other-title"))
+            b.image(QStringLiteral("/i/irr_i.gif"));
+        QCOMPARE(CIzruk::PageRule(b.doc()), rule);
+    }
+
+    void izrukServerProblem()
+    {
+        SnapshotBuilder b;
+        b.add(QStringLiteral("P"), QStringLiteral("В связи с большим числом обращений сервер занят"));
+        QVERIFY(CIzruk::IsServerProblem(b.doc()));
+        SnapshotBuilder ok;
+        ok.add(QStringLiteral("P"), QStringLiteral("невозможно отобразить страницу")); // case-sensitive
+        QVERIFY(!CIzruk::IsServerProblem(ok.doc()));
+    }
+
+    void izrukAdTexts()
+    {
+        SnapshotBuilder b;
+        const int ul = b.add(QStringLiteral("UL"));
+        b.add(QStringLiteral("LI"), QStringLiteral("ВАЗ 2107,\n1998 г.в.\r\nт. 123-45-67"), ul);
+        b.add(QStringLiteral("LI"), QString(), ul);
+        b.add(QStringLiteral("LI"), QStringLiteral("Москвич 412"), ul);
+        QCOMPARE(CIzruk::AdTexts(b.doc()),
+                 QStringList({QStringLiteral("ВАЗ 2107, 1998 г.в. т. 123-45-67"), QStringLiteral("Москвич 412")}));
+    }
+
+    void izrukPubDate_data()
+    {
+        QTest::addColumn<QString>("ad");
+        QTest::addColumn<QVariant>("date");
+        QTest::newRow("note with a date") << "ВАЗ 2107. Опубликовано: 05.03.04" << QVariant(QStringLiteral("2004-03-05"));
+        QTest::newRow("text after the date") << "ВАЗ. Опубликовано: 31.12.99 ред." << QVariant(QStringLiteral("1999-12-31"));
+        QTest::newRow("year 29 is 2029, 30 is 1930") << "x Опубликовано: 01.01.29" << QVariant(QStringLiteral("2029-01-01"));
+        QTest::newRow("year 30") << "x Опубликовано: 01.01.30" << QVariant(QStringLiteral("1930-01-01"));
+        QTest::newRow("no note") << "ВАЗ 2107, 1998 г.в." << QVariant();
+        QTest::newRow("note in other letter case") << "x опубликовано: 05.03.04" << QVariant();
+        QTest::newRow("no such day") << "x Опубликовано: 31.02.04" << QVariant();
+        QTest::newRow("not digits") << "x Опубликовано: вчера" << QVariant();
+    }
+    void izrukPubDate()
+    {
+        QFETCH(QString, ad);
+        QFETCH(QVariant, date);
+        QCOMPARE(CIzruk::PubDateFromText(ad), date);
+    }
+
+    void cityCode_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("Tomsk before Omsk") << "Из рук в руки - Томск" << "3822";
+        QTest::newRow("Omsk") << "Из рук в руки - Омск" << "3812";
+        QTest::newRow("no listed city") << "Из рук в руки - Урюпинск" << "";
+        QTest::newRow("wildcards inside") << "Кавказские Минеральные Воды" << "87922";
+        QTest::newRow("ё upper-cased") << "Орёл и область" << "0862";
+        QTest::newRow("question marks as they stand") << "Набережные Челны" << "???";
+        QTest::newRow("leading zero kept") << "ИВАНОВО" << "093";
+        QTest::newRow("first listed wins") << "Барнаул, Черкассы" << "3852";
+        QTest::newRow("last pattern") << "Черкассы" << "47";
+    }
+    void cityCode()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, code);
+        QCOMPARE(CIzruk::CityCodeFromTitle(title), code);
+    }
+
+    void chanceTitleAndHost()
+    {
+        QCOMPARE(CChance::HostOf(QStringLiteral("http://www.shans.example/")), QStringLiteral("shans.example"));
+        QCOMPARE(CChance::HostOf(QStringLiteral("http://127.0.0.1:8080")), QStringLiteral("127.0.0.1:8080"));
+        QVERIFY(CChance::IsFormTitle(QStringLiteral("SHANS.EXAMPLE :: Найти объявление"), QStringLiteral("shans.example")));
+        QVERIFY(!CChance::IsFormTitle(QStringLiteral("shans.example :: Найти объявление"), QStringLiteral("shans.example")));
+        QVERIFY(!CChance::IsFormTitle(QStringLiteral("Найти объявление SHANS.EXAMPLE"), QStringLiteral("shans.example")));
+    }
+
+    void chanceRows()
+    {
+        SnapshotBuilder b;
+        const int table = b.add(QStringLiteral("TABLE"));
+        b.checkRow(table, {QStringLiteral("12. ВАЗ: ВАЗ-2106\n[05.03.04 14:20]"), QStringLiteral("3500$")});
+        b.checkRow(table, {QString(), QStringLiteral("100")}); // no ad text: not a candidate
+        const int loose = b.input(QStringLiteral("checkbox"), QStringLiteral("on")); // no row around it
+        Q_UNUSED(loose);
+        const QList<CChance::Row> rows = CChance::Rows(b.doc());
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.at(0).adText, QStringLiteral("12. ВАЗ: ВАЗ-2106"));
+        QCOMPARE(rows.at(0).priceCell, QStringLiteral("3500$"));
+    }
+
+    void chanceRewrite_data()
+    {
+        QTest::addColumn<QString>("prepared");
+        QTest::addColumn<QString>("rewritten");
+        QTest::newRow("number and repeated heading") << "12. ВАЗ: ВАЗ-21063, 1990 г.в." << "ВАЗ 21063: 1990 г.в.";
+        QTest::newRow("heading not repeated") << "ВАЗ: Москвич 412, 1990 г.в." << "ВАЗ: Москвич 412, 1990 г.в.";
+        QTest::newRow("dashed heading") << "ГАЗ 31: ГАЗ-31029 1995 г.в." << "ГАЗ 31029: 1995 г.в.";
+        QTest::newRow("colon at 25 is no heading")
+            << "Продаю автомобиль ВАЗ 21: ВАЗ-21063" << "Продаю автомобиль ВАЗ 21: ВАЗ-21063";
+        QTest::newRow("five digits are no leading number") << "12345. ВАЗ" << "12345. ВАЗ";
+        QTest::newRow("empty code note") << "ВАЗ 2106, Т.(812) Т.123-45-67" << "ВАЗ 2106, Т.123-45-67";
+        QTest::newRow("zero code note") << "ВАЗ 2106, Т.(0) Т.123-45-67" << "ВАЗ 2106, Т.123-45-67";
+        QTest::newRow("note at the very start stays") << "Т.(0) Т.123-45-67 ВАЗ" << "Т.(0) Т.123-45-67 ВАЗ";
+        QTest::newRow("trunk 8 dropped") << "ВАЗ 2106, Т.(8162)12-34-56" << "ВАЗ 2106, Т.(162)12-34-56";
+        QTest::newRow("first of two codes dropped") << "ВАЗ 2106, Т.(812)(42172)12-34-56" << "ВАЗ 2106, Т.(42172)12-34-56";
+        QTest::newRow("note before the last one") << "ВАЗ 2106 Т.(3812) Т.12-34-56" << "ВАЗ 2106 Т.12-34-56";
+        QTest::newRow("lower-case note") << "ВАЗ 2106, т.(812) т.123-45-67" << "ВАЗ 2106, т.123-45-67";
+    }
+    void chanceRewrite()
+    {
+        QFETCH(QString, prepared);
+        QFETCH(QString, rewritten);
+        QCOMPARE(CChance::RewriteAd(prepared), rewritten);
+    }
+
+    void chancePubDate_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QVariant>("date");
+        const QDate today(2026, 12, 19);
+        QTest::newRow("bracketed date and time") << "ВАЗ 2106\n[05.03.04 14:20]" << QVariant(QStringLiteral("2004-03-05"));
+        QTest::newRow("time alone is today") << "ВАЗ 2106\n14:20" << QVariant(QStringLiteral("2026-12-19"));
+        QTest::newRow("day.month this year") << "ВАЗ\n05.03" << QVariant(QStringLiteral("2026-03-05"));
+        QTest::newRow("four-digit year") << "ВАЗ\r\n05.03.2004" << QVariant(QStringLiteral("2004-03-05"));
+        QTest::newRow("note in brackets removed") << "ВАЗ\n(Сб) 05.03.98" << QVariant(QStringLiteral("1998-03-05"));
+        QTest::newRow("no such day") << "ВАЗ\n31.02.04" << QVariant();
+        QTest::newRow("no date") << "ВАЗ 2106 недорого" << QVariant();
+    }
+    void chancePubDate()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QVariant, date);
+        QCOMPARE(CChance::PubDateFromCell(cell, QDate(2026, 12, 19)), date);
+    }
+
+    void chancePrice_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QVariant>("price");
+        QTest::newRow("dollars") << " 3500$ " << QVariant(3500.0);
+        QTest::newRow("one character is no price") << "5" << QVariant();
+        QTest::newRow("dash") << "-" << QVariant();
+        QTest::newRow("empty") << "" << QVariant();
+        QTest::newRow("words") << "договорная" << QVariant();
+    }
+    void chancePrice()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QVariant, price);
+        QCOMPARE(CChance::PriceFromCell(cell), price);
+    }
+
+    void urlCandidatesAndSource()
+    {
+        SnapshotBuilder b;
+        const int outer = b.add(QStringLiteral("TD"), QStringLiteral("Продаю ВАЗ 2107 1998 г.в. т. 123-45-67 и ещё"));
+        b.at(outer).hasTable = true; // a layout cell holding the table of ads
+        b.add(QStringLiteral("TD"), QStringLiteral("  Продаю ВАЗ 2107, 1998 г.в., т. 123-45-67  "), outer);
+        b.add(QStringLiteral("TD"), QStringLiteral("Короткий текст"), outer);
+        b.add(QStringLiteral("P"), QStringLiteral("Продаю Москвич 412, 1985 г.в., т. 234-56-78"));
+        QCOMPARE(CUrl::Candidates(b.doc(), QStringLiteral("TD")),
+                 QStringList(QStringLiteral("Продаю ВАЗ 2107, 1998 г.в., т. 123-45-67")));
+        QCOMPARE(CUrl::Candidates(b.doc(), QStringLiteral("P")).size(), 1);
+
+        QCOMPARE(CUrl::SourceName(QStringLiteral("http://www.avto.example/list/1.html"), {}),
+                 QStringLiteral("www.avto.example"));
+        QCOMPARE(CUrl::SourceName(QStringLiteral("http://a-very-long-host-name-of-a-car-market.example/x"), {}),
+                 QStringLiteral("a-very-long-host-name-of-a-car"));
+        QCOMPARE(CUrl::SourceName(QStringLiteral("https://secure.example/x"), {}), QStringLiteral("secure.example"));
+        QCOMPARE(CUrl::SourceName(QStringLiteral("file:///tmp/cache/Temp.htm"), QStringLiteral("/home/u/ads.txt")),
+                 QStringLiteral("/home/u/ads.txt"));
+        QCOMPARE(CUrl::SourceName(QStringLiteral("file:///home/u/page.html"), {}), QStringLiteral("/home/u/page.html"));
+    }
+
+    void dates()
+    {
+        QCOMPARE(DbDate(4, 3, 5), QVariant(QStringLiteral("2004-03-05")));
+        QCOMPARE(DbDate(99, 3, 5), QVariant(QStringLiteral("1999-03-05")));
+        QCOMPARE(DbDate(2004, 2, 30), QVariant());
+        QCOMPARE(DbDateFromTexts(QStringLiteral("03"), QStringLiteral("05"), QStringLiteral("004")), QVariant());
+        QCOMPARE(AddTimeText(QDateTime(QDate(2004, 3, 7), QTime(9, 5, 41))),
+                 QStringLiteral("2004-03-07 09:05:00"));
+    }
+
+    void textFileToHtml_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("paragraphs");
+        QTest::newRow("markup is shown as text")
+            << QByteArray("ВАЗ 2107 <b>дёшево</b>\r\n<script>alert(1)</script> & т.\r\nтретья")
+            << QStringList({QStringLiteral("<p>ВАЗ 2107 &lt;b&gt;дёшево&lt;/b&gt;</p>"),
+                            QStringLiteral("<p>&lt;script&gt;alert(1)&lt;/script&gt; &amp; т.</p>"),
+                            QStringLiteral("<p>третья</p>")});
+        QTest::newRow("Windows-1251 bytes") << QByteArray("\xc2\xc0\xc7 2107\n\xb8\xcb\xca\xc0")
+                                            << QStringList({QStringLiteral("<p>ВАЗ 2107</p>"), QStringLiteral("<p>ёЛКА</p>")});
+    }
+    void textFileToHtml()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, paragraphs);
+        QTemporaryDir dir;
+        QFile in(dir.filePath(QStringLiteral("ads.txt")));
+        QVERIFY(in.open(QIODevice::WriteOnly));
+        in.write(bytes);
+        in.close();
+        const QString page = TextFileToHtml(in.fileName());
+        QCOMPARE(page, TempHtmlPath());
+        QFile out(page);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(out.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.first(), QStringLiteral("<html>"));
+        QVERIFY(lines.at(1).contains(QLatin1String("charset=\"utf-8\"")));
+        QCOMPARE(lines.mid(2, lines.size() - 3), paragraphs);
+        QCOMPARE(lines.last(), QStringLiteral("</html>"));
+    }
+
+    void textFileToHtmlErrors()
+    {
+        QTemporaryDir dir;
+        QVERIFY_THROWS_EXCEPTION(KvError, TextFileToHtml(dir.filePath(QStringLiteral("missing.txt"))));
+        QFile empty(dir.filePath(QStringLiteral("empty.txt")));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QVERIFY_THROWS_EXCEPTION(KvError, TextFileToHtml(empty.fileName()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPageRules)
+#include "tst_pagerules.moc"
