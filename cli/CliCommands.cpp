@@ -1,6 +1,7 @@
 #include "cli/CliCommand.h"
 #include "cli/ClearCommand.h"
 #include "cli/CompactCommand.h"
+#include "cli/ImportCommand.h"
 #include "cli/NewDbCommand.h"
 #include "cli/UpdateCommand.h"
 
@@ -12,5 +13,6 @@ std::vector<std::unique_ptr<CliCommand>> AllCliCommands()
     list.push_back(std::make_unique<ClearCommand>());
     list.push_back(std::make_unique<CompactCommand>());
     list.push_back(std::make_unique<NewDbCommand>());
+    list.push_back(std::make_unique<ImportCommand>());
     return list;
 }
