@@ -67,10 +67,11 @@ void IzrukSite::install(FixtureServer& server)
         body += QStringLiteral("</table><input type=\"submit\" name=\"GET_RF\" value=\"Полный текст\"></form>"
                                "<form action=\"/list\" method=\"get\"><input type=\"hidden\" name=\"MODEL\" value=\"%1\">"
                                "<input type=\"hidden\" name=\"START_POS\" value=\"%2\">"
-                               "<input type=\"hidden\" name=\"N_TOTAL\" value=\"%3\"></form>")
+                               "<input type=\"hidden\" name=\"%4\" value=\"%3\"></form>")
                     .arg(model)
                     .arg(from)
-                    .arg(total);
+                    .arg(total)
+                    .arg(withoutTotal ? QStringLiteral("TOTAL") : QStringLiteral("N_TOTAL"));
         return FixtureServer::html(page(QStringLiteral("Результаты"), body));
     });
     server.handle(QStringLiteral("/full"), [this](const FixtureServer::Request& r) {

@@ -15,6 +15,7 @@ struct IzrukSite
 {
     int total = 25;
     bool busyFullText = false;
+    bool withoutTotal = false; // result lists lack "N_TOTAL"
     int listPages = 0;     // result lists served
     int fullTextPages = 0; // full-text pages served
     void install(FixtureServer& server);

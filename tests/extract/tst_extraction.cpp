@@ -108,7 +108,9 @@ private slots:
         QVERIFY(Db().isOpen());
         m_window = std::make_unique<frmMain>();
         m_extractors = std::make_unique<Extractors>(*m_window);
+        m_window->setProgramFolder(QStringLiteral(KARVISTA_BIN_DIR));
         m_window->Form_Load();
+        QVERIFY2(m_io->errors.isEmpty(), qPrintable(m_io->errors.join(QLatin1Char('\n'))));
         m_io->statusHistory.clear();
     }
     void cleanup()
@@ -201,6 +203,22 @@ private slots:
         QVERIFY(idle(QStringLiteral("Izruk")));
         QCOMPARE(m_extractors->izruk.RunState(), 0);
         QCOMPARE(count(), 0);
+        QVERIFY(m_io->notices.isEmpty());
+    }
+
+    void izrukErrorEndsTheRun()
+    {
+        m_izruk.withoutTotal = true;
+        go(QStringLiteral("Izruk"), m_server->baseUrl() + QStringLiteral("/form/"));
+        QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdIzrukStart"))->isEnabled(), 30000);
+        button(QStringLiteral("cmdIzrukStart"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_io->errors.size(), 1, 30000);
+        QVERIFY2(m_io->errors.first().startsWith(QStringLiteral("ERROR in CIzruk.DocumentComplete: ")),
+                 qPrintable(m_io->errors.first()));
+        QVERIFY(idle(QStringLiteral("Izruk")));
+        QCOMPARE(m_extractors->izruk.RunState(), 0);
+        QCOMPARE(count(), 10); // the first page's ads stay, without derived columns
+        QCOMPARE(count(QStringLiteral("Model IS NULL OR Model = ''")), 10);
         QVERIFY(m_io->notices.isEmpty());
     }
 
