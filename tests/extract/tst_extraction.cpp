@@ -335,6 +335,13 @@ private slots:
         QCOMPARE(count(), ads);
     }
 
+    void urlPageWithoutAds()
+    {
+        go(QStringLiteral("URL"), m_server->baseUrl() + QStringLiteral("/snapshot.html"));
+        QVERIFY(waitStatus(QStringLiteral("Не удалось найти ни одного объявления на данной странице.")));
+        QVERIFY(!button(QStringLiteral("cmdURLStart"))->isEnabled());
+    }
+
     void urlPaging_data()
     {
         QTest::addColumn<bool>("yes");
