@@ -6,12 +6,13 @@
 #include "db/CDb.h"
 #include "db/DbFile.h"
 #include "db/MMain.h"
+#include "db/UserIo.h"
+#include "extract/MHtml.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 int Main(QApplication& app)
 {
@@ -19,20 +20,32 @@ int Main(QApplication& app)
     Extractors extractors(window);
     WindowUserIo io(&window, window.MyStatusBar1(), window.MyStatusBar2(), window.mgrdMain());
     setUserIo(&io);
-    int code = 0;
+    const int code = StartUp(window) ? app.exec() : 1;
+    setUserIo(nullptr);
+    return code;
+}
+
+bool StartUp(frmMain& window)
+{
     try {
         window.Form_Load();
         QString path = DefaultDatabasePath();
-        Db().ConnectToDb(path);
+        try {
+            Db().ConnectToDb(path);
+        } catch (const std::exception& e) {
+            // Ending here would lock the user out for good: the same file is tried at every start.
+            ShowError(QStringLiteral("Main"), e);
+        }
         window.show();
-        code = app.exec();
+        // Opening ran before the window was visible and left its message on the line.
+        if (userIo().statusText().startsWith(QStringLiteral("Открываем")))
+            ShowStatus(QStringLiteral("Готово"));
+        return true;
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("Main"), e);
         EndProgram();
-        code = 1;
+        return false;
     }
-    setUserIo(nullptr);
-    return code;
 }
 
 void EndProgram()
@@ -66,5 +79,5 @@ QString ShippedFile(const QString& name)
 
 QString TempPagePath()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("Temp.htm"));
+    return TempHtmlPath();
 }

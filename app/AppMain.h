@@ -10,6 +10,14 @@ class QApplication;
 // "Main" and ends the program. Returns the exit code.
 int Main(QApplication& app);
 
+class frmMain;
+// The start-up steps before the event loop: load the window, open the last
+// database, show the window. A database that cannot be opened is reported
+// with "Main" and the program goes on without one (the user opens another
+// from the menu); any other error is reported with "Main", the program is shut
+// down and false returned.
+bool StartUp(frmMain& window);
+
 // Shutdown, after the main window has saved its placement and compacted the
 // database: closes the database, closes every other window (the most recent
 // first) and removes the converted text page.

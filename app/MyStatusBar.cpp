@@ -46,6 +46,7 @@ MyStatusBar::MyStatusBar(QWidget* parent) : QWidget(parent), m_label(new QLabel(
     // The panel shows the text; the label itself is not a separate control for a screen reader.
     m_label->setAccessibleName(QString());
     setAutoFillBackground(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     applyColors();
 }
 
@@ -98,13 +99,20 @@ int MyStatusBar::pxToTwips(int px) const
 
 QSize MyStatusBar::sizeHint() const
 {
-    const int w = m_autoSize ? width() : twipsToPx(2 * TextLeft) + m_label->sizeHint().width();
+    const int w = m_panelWidth >= 0 ? m_panelWidth : twipsToPx(2 * TextLeft) + m_label->sizeHint().width();
     return {w, m_label->sizeHint().height() + twipsToPx(2 * TextTop) + twipsToPx(BorderInset)};
 }
 
 QSize MyStatusBar::minimumSizeHint() const
 {
-    return {m_autoSize ? width() : 0, sizeHint().height()};
+    return {0, sizeHint().height()};
+}
+
+void MyStatusBar::setPanelWidth(int px)
+{
+    m_panelWidth = qMax(px, 0);
+    resize(m_panelWidth, height());
+    updateGeometry();
 }
 
 void MyStatusBar::applyAutoSize()
@@ -114,10 +122,9 @@ void MyStatusBar::applyAutoSize()
     m_label->adjustSize();
     const int textWidth = QFontMetrics(m_label->font()).horizontalAdvance(m_label->text());
     const int w = textWidth + twipsToPx(2 * TextLeft + 60);
-    if (w == width())
+    if (w == m_panelWidth && w == width())
         return;
-    // Fixed so that a layout keeps the width the text asks for.
-    setFixedWidth(w);
+    setPanelWidth(w);
     emit autoSized();
 }
 

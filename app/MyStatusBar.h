@@ -45,6 +45,10 @@ public:
     bool AutoSize() const { return m_autoSize; }
     void setAutoSize(bool on);
 
+    // Gives the panel a width of px: at once when it stands alone, and as the
+    // width a layout gives it when there is room (it never forces the window wider).
+    void setPanelWidth(int px);
+
     // Twips to pixels and back at this widget's logical dpi (15 twips a pixel at 96 dpi).
     int twipsToPx(int twips) const;
     int pxToTwips(int px) const;
@@ -68,6 +72,7 @@ private:
     QColor m_backColor;
     QColor m_foreColor;
     bool m_autoSize = false;
+    int m_panelWidth = -1;
     bool m_backColorSet = false;
     bool m_foreColorSet = false;
 };

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 const QString Caption = QStringLiteral("Karvista");
@@ -57,12 +58,15 @@ void WindowUserIo::setDatabasePanel(const QString& text)
     m_dbPanel->setToolTip(text);
     // An empty panel keeps its standard width; a path sizes it to the text.
     if (text.isEmpty())
-        m_dbPanel->setFixedWidth(m_dbPanel->twipsToPx(StandardDbPanelTwips));
+        m_dbPanel->setPanelWidth(m_dbPanel->twipsToPx(StandardDbPanelTwips));
 }
 
 bool WindowUserIo::ask(const QString& text, bool defaultYes)
 {
     QMessageBox box(QMessageBox::Question, Caption, text, QMessageBox::Yes | QMessageBox::No, m_window);
+    // Russian captions whether or not Qt's own translations are installed.
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

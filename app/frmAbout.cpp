@@ -80,7 +80,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
         tr("По полным текстам объявлений программа вычисляет их характеристики: цену, год выпуска, цвет, пробег, "
            "район города по телефону и другие, и позволяет задавать критерии поиска, отбирать, сортировать и "
            "печатать объявления."));
-    text->setMinimumSize(420, 150);
+    text->setMinimumSize(420, 120);
     layout->addWidget(text);
 
     auto* maker = new QLabel(tr("© Разработчики Karvista"), this);

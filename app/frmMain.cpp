@@ -12,6 +12,7 @@
 #include "db/UserSettings.h"
 #include "db/UserIo.h"
 #include "extract/CExtractor.h"
+#include "extract/MHtml.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -26,7 +27,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QSaveFile>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -54,8 +54,16 @@ QString twipsText(int px, double dpi)
 
 } // namespace
 
+// The pictures live in the app library's resources, which a static library
+// has to register itself (outside any namespace, as the macro declares a function).
+static void initResources()
+{
+    Q_INIT_RESOURCE(app);
+}
+
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 {
+    initResources();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(tr("Karvista — объявления о продаже автомобилей"));
     setWindowIcon(QIcon(QStringLiteral(":/karvista/karvista.png")));
@@ -79,6 +87,12 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
                    Sites::hostName(chance).toUpper());
     m_tabs->addTab(buildBrowserTab(TabUrl, QStringLiteral("URL"), tr("Извлечение объявлений с любой html-страницы")),
                    tr("ЛЮБОЙ URL"));
+    // Three address boxes and browsers: a screen reader tells them apart by their tab.
+    for (int i = TabIzruk; i <= TabUrl; ++i) {
+        BrowserTab& tab = m_browsers[static_cast<size_t>(i)];
+        tab.address->setAccessibleName(tr("Адрес, вкладка ") + m_tabs->tabText(i));
+        tab.web->setAccessibleName(tr("Страница, вкладка ") + m_tabs->tabText(i));
+    }
     m_grid = new MyGrid(m_tabs);
     m_tabs->addTab(m_grid, tr("АНАЛИЗ"));
     layout->addWidget(m_tabs, 1);
@@ -88,10 +102,12 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     m_status1 = new MyStatusBar(central);
     m_status1->setObjectName(QStringLiteral("MyStatusBar1"));
     m_status1->setAccessibleName(tr("Строка состояния"));
+    // Its design width; the layout gives it whatever the database panel leaves.
+    m_status1->setPanelWidth(m_status1->twipsToPx(8055));
     m_status2 = new MyStatusBar(central);
     m_status2->setObjectName(QStringLiteral("MyStatusBar2"));
     m_status2->setAccessibleName(tr("Открытая база данных"));
-    m_status2->setFixedWidth(m_status2->twipsToPx(StandardDbPanelTwips));
+    m_status2->setPanelWidth(m_status2->twipsToPx(StandardDbPanelTwips));
     m_status2->setAutoSize(true);
     connect(m_status2, &MyStatusBar::autoSized, this, &frmMain::Form_Resize);
     bottom->addWidget(m_status1, 1);
@@ -135,7 +151,6 @@ QWidget* frmMain::buildBrowserTab(int index, const QString& name, const QString&
     tab.address->setEditable(true);
     tab.address->setInsertPolicy(QComboBox::NoInsert);
     tab.address->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    tab.address->setAccessibleName(tr("Адрес"));
     label->setBuddy(tab.address);
     tab.go = new QToolButton(page);
     tab.go->setObjectName(QStringLiteral("cmd") + name + QStringLiteral("Go"));
@@ -150,7 +165,6 @@ QWidget* frmMain::buildBrowserTab(int index, const QString& name, const QString&
 
     tab.web = new QWebEngineView(page);
     tab.web->setObjectName(QStringLiteral("web") + name);
-    tab.web->setAccessibleName(tr("Страница"));
     layout->addWidget(tab.web, 1);
 
     auto* startRow = new QHBoxLayout;
@@ -225,7 +239,7 @@ void frmMain::Form_Load()
     try {
         for (const BrowserTab& tab : m_browsers)
             tab.web->setUrl(QUrl(QStringLiteral("about:blank")));
-        const QStringList urls = ReadLines(QDir(m_programFolder).filePath(QStringLiteral("UrlList.txt")));
+        const QStringList urls = ReadLines(shippedFile(QStringLiteral("UrlList.txt")));
         if (urls.isEmpty())
             throw KvError(QStringLiteral("Файл UrlList.txt пуст"));
         m_browsers[TabUrl].address->addItems(urls);
@@ -237,6 +251,12 @@ void frmMain::Form_Load()
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("frmMain.Form_Load"), e);
     }
+}
+
+QString frmMain::shippedFile(const QString& name) const
+{
+    const QString own = QDir(m_programFolder).filePath(name);
+    return QFileInfo::exists(own) ? own : ShippedFile(name);
 }
 
 void frmMain::Form_Resize()
@@ -376,7 +396,7 @@ void frmMain::goClicked(int index)
             const QString textFile = text.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)
                                          ? QUrl(text).toLocalFile()
                                          : text;
-            const QString page = textFileToPage(textFile);
+            const QString page = TextFileToHtml(textFile);
             ShowStatus(QStringLiteral("Переходим к конвертированному файлу ") + QDir::toNativeSeparators(page) +
                            QStringLiteral("..."),
                        3);
@@ -387,24 +407,6 @@ void frmMain::goClicked(int index)
     } catch (const std::exception& e) {
         ShowError(QString(), e);
     }
-}
-
-QString frmMain::textFileToPage(const QString& path)
-{
-    const QStringList lines = ReadLines(path);
-    if (lines.isEmpty())
-        throw KvError(QStringLiteral("В файле ") + QDir::toNativeSeparators(path) + QStringLiteral(" нет ни одной строки"));
-    const QString target = TempPagePath();
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    QString html = QStringLiteral("<html>\r\n<head><meta charset=\"utf-8\"></head>\r\n");
-    for (const QString& line : lines)
-        html += QStringLiteral("<p>") + line.toHtmlEscaped() + QStringLiteral("</p>\r\n");
-    html += QStringLiteral("</html>\r\n");
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(html.toUtf8()) < 0 || !file.commit())
-        throw KvError(QStringLiteral("Не удается записать файл ") + QDir::toNativeSeparators(target) +
-                      QStringLiteral(": ") + file.errorString());
-    return target;
 }
 
 void frmMain::startClicked(int index)
@@ -434,7 +436,6 @@ void frmMain::startClicked(int index)
 void frmMain::downloadBegins(int index)
 {
     BrowserTab& tab = m_browsers[static_cast<size_t>(index)];
-    tab.busy = true;
     try {
         if (!isRealAddress(tab.web->url().toString()))
             return;
@@ -458,12 +459,12 @@ void frmMain::downloadBegins(int index)
 void frmMain::documentComplete(int index, bool ok)
 {
     BrowserTab& tab = m_browsers[static_cast<size_t>(index)];
-    tab.busy = false;
     try {
         const QString address = tab.web->url().toString();
         if (!ok) {
-            // A page that failed to load goes to no extractor; the line should not keep saying it is on its way.
-            if (userIo().statusText() == Going)
+            // A page that failed to load goes to no extractor; unless another load has taken its place,
+            // the line should not keep saying it is on its way.
+            if (!tab.web->page()->isLoading() && userIo().statusText() == Going)
                 ShowStatus(Ready);
             return;
         }
@@ -502,7 +503,7 @@ void frmMain::documentComplete(int index, bool ok)
 void frmMain::callExtractor(int index, bool tabWasClicked)
 {
     BrowserTab& tab = m_browsers[static_cast<size_t>(index)];
-    if (tab.busy)
+    if (tab.web->page()->isLoading())
         ShowStatus(Going);
     else if (tab.extractor)
         tab.extractor->DocumentComplete(index == TabChance && tabWasClicked);
@@ -569,8 +570,7 @@ bool frmMain::keyPressed(QKeyEvent* event)
         return false;
     case Qt::Key_F:
         if (mods == Qt::ControlModifier && tab == TabAnalysis) {
-            emit findRequested();
-            userIo().processEvents();
+            m_grid->runCommand(MyGrid::CmdFind);
             return true;
         }
         return false;
@@ -660,10 +660,7 @@ void frmMain::fillAnalysisFields()
 
 void frmMain::showHelp()
 {
-    const QString page = QFileInfo::exists(QDir(m_programFolder).filePath(QStringLiteral("help/index.html")))
-                             ? QDir(m_programFolder).filePath(QStringLiteral("help/index.html"))
-                             : ShippedFile(QStringLiteral("help/index.html"));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(shippedFile(QStringLiteral("help/index.html"))));
 }
 
 void frmMain::showAbout()

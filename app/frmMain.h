@@ -64,10 +64,6 @@ public:
     void setProgramFolder(const QString& folder) { m_programFolder = folder; }
     QString programFolder() const { return m_programFolder; }
 
-signals:
-    // Ctrl+F on the ad browser's tab: the find dialog is to open.
-    void findRequested();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -82,12 +78,13 @@ private:
         QToolButton* start = nullptr;
         QWebEngineView* web = nullptr;
         CExtractor* extractor = nullptr;
-        bool busy = false;
     };
 
     QWidget* buildBrowserTab(int index, const QString& name, const QString& caption);
     void buildMenus();
     int tabIndex(const QString& name) const;
+    // A shipped file from the program's folder, else from where an installed program keeps it.
+    QString shippedFile(const QString& name) const;
 
     void goClicked(int index);
     void startClicked(int index);
@@ -107,8 +104,6 @@ private:
 
     void restorePlacement();
     void savePlacement();
-    // Writes the text file as a page (Temp.htm in the cache folder) and gives its path.
-    QString textFileToPage(const QString& path);
 
     QTabWidget* m_tabs = nullptr;
     std::array<BrowserTab, 3> m_browsers;

@@ -9,7 +9,7 @@ packages=(
     libqt6sql6-sqlite qt6-qpa-plugins libqt6opengl6-dev libgl-dev
     libsqlite3-dev sqlite3
     libbenchmark-dev
-    fonts-dejavu-core
+    fonts-dejavu-core qt6-translations-l10n
     xvfb xauth
 )
 # The optional tools behind the fuzz target and the PDF checks.

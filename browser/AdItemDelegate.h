@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+// Cells of the ad grid: editors limited to the column's declared size, and a
+// tip only for a cell whose text does not fit.
+class AdItemDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // Whether text, drawn in the cell's font, is wider than the cell.
+    static bool textFits(const QString& text, const QStyleOptionViewItem& option);
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+// How a column's stored value is written for a reader: as the ad grid shows it.
+enum class CellFormat
+{
+    Text,
+    Number,
+    Date,     // stored "YYYY-MM-DD", shown dd.MM.yyyy
+    DateTime, // stored "YYYY-MM-DD HH:MM:SS", shown dd.MM.yyyy hh:mm
+    YesNo,    // non-zero is yes: "Да" / "Нет"
+};
+
+struct OutColumn
+{
+    QString caption;
+    QString dataField; // a column of tblAd, from the schema or the column list
+    CellFormat format = CellFormat::Text;
+};
+
+// The ads to read: the columns in the order they are written, the condition
+// of the filter rows (without WHERE; its values bound in order), the ORDER BY
+// body, and, when not empty, the IDs of the only rows to take (they come in
+// the list's order, not the IDs').
+struct AdQuery
+{
+    QList<OutColumn> columns;
+    QString where;
+    QVariantList whereValues;
+    QString orderBy = QStringLiteral("ID");
+    QList<qint64> ids;
+};
+
+// A column name for SQL: between double quotes, inner quotes doubled.
+QString QuoteIdentifier(const QString& name);
+
+// The text of one stored value in the format of its column; a Null is "".
+QString FormatCell(const QVariant& value, CellFormat format);
+
+// Runs the query and hands every row, formatted, to onRow (which returns false
+// to stop). Returns false with *error filled when the statement fails.
+bool ReadAdRows(const QSqlDatabase& db, const AdQuery& query,
+                const std::function<bool(const QStringList&)>& onRow, QString* error);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// Per-database settings as the ad browser uses them: a text per name, and a
+// default when nothing (or the empty text) is stored. Writing the empty text
+// changes nothing.
+class SettingStore
+{
+public:
+    virtual ~SettingStore() = default;
+    virtual QString value(const QString& name, const QString& fallback = QString()) const = 0;
+    virtual void setValue(const QString& name, const QString& value) = 0;
+};
+
+// tblSettings (SettingName, SettingValue) of a connection the caller keeps
+// open. Failures read as "nothing stored" and writes that fail are dropped,
+// as for every layout step.
+class SqlSettingStore : public SettingStore
+{
+public:
+    explicit SqlSettingStore(QSqlDatabase db) : m_db(std::move(db)) {}
+    QString value(const QString& name, const QString& fallback = QString()) const override;
+    void setValue(const QString& name, const QString& value) override;
+
+private:
+    QSqlDatabase m_db;
+};
+
+// The settings of the program's open database (Db()).
+class CDbSettingStore : public SettingStore
+{
+public:
+    QString value(const QString& name, const QString& fallback = QString()) const override;
+    void setValue(const QString& name, const QString& value) override;
+};

@@ -1,0 +1,409 @@
+// The main window's wiring through real widgets and real browsers: the keys,
+// going to an address on each tab, the Start/Stop button, the page events
+// passed to the tab's extractor, the placement kept between runs, the tab
+// switch without a database, and closing.
+#include "app/AppMain.h"
+#include "app/MyStatusBar.h"
+#include "app/frmMain.h"
+#include "browser/MyGrid.h"
+#include "db/CDb.h"
+#include "db/UserSettings.h"
+#include "extract/CExtractor.h"
+#include "tests/app/RecordingUserIo.h"
+#include "tests/db/DbTestSupport.h"
+#include "tests/support/FixtureServer.h"
+#include "tests/support/WebTestMain.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <memory>
+
+namespace {
+
+// An extractor that follows the protocol with the host and counts the calls.
+class FakeExtractor : public CExtractor
+{
+public:
+    FakeExtractor(ExtractorHost& host, QString tab) : m_host(host), m_tab(std::move(tab)) {}
+    int started = 0;
+    int ended = 0;
+    QList<bool> pages; // the tabWasClicked of every DocumentComplete
+
+    void StartExtraction() override
+    {
+        ++started;
+        m_host.StartButtonStyle(m_tab, 2, true);
+        m_host.TabsEnabled(false);
+        m_state = 1;
+    }
+    void EndExtraction() override
+    {
+        ++ended;
+        m_state = 0;
+        m_host.StartButtonStyle(m_tab, 1, false);
+        m_host.TabsEnabled(true);
+    }
+    void DocumentComplete(bool tabWasClicked) override { pages << tabWasClicked; }
+    int RunState() const override { return m_state; }
+
+private:
+    ExtractorHost& m_host;
+    QString m_tab;
+    int m_state = 0;
+};
+
+const QString Stopped = QStringLiteral(
+    "Остановлено. Вычисляемые поля не были заполнены. Чтобы заполнить их вручную, нажмите Shift+F2.");
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FixtureServer> m_server;
+    std::unique_ptr<frmMain> m_window;
+    std::unique_ptr<RecordingUserIo> m_io;
+    std::unique_ptr<FakeExtractor> m_izruk;
+    std::unique_ptr<FakeExtractor> m_chance;
+    std::unique_ptr<FakeExtractor> m_url;
+
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+
+    void setPlacement(const QString& value)
+    {
+        UserSettings::instance().setValue(QStringLiteral("Settings"), QStringLiteral("F"), value);
+    }
+    QString placement() const
+    {
+        return UserSettings::instance().value(QStringLiteral("Settings"), QStringLiteral("F"));
+    }
+
+    // Builds and loads the window as start-up does, with fake extractors on the three tabs.
+    void openWindow(bool load = true)
+    {
+        m_window = std::make_unique<frmMain>();
+        m_window->setProgramFolder(m_dir->path());
+        m_io = std::make_unique<RecordingUserIo>(m_window.get(), m_window->MyStatusBar1(), m_window->MyStatusBar2(),
+                                                 m_window->mgrdMain());
+        m_io->install();
+        m_izruk = std::make_unique<FakeExtractor>(*m_window, QStringLiteral("Izruk"));
+        m_chance = std::make_unique<FakeExtractor>(*m_window, QStringLiteral("Chance"));
+        m_url = std::make_unique<FakeExtractor>(*m_window, QStringLiteral("URL"));
+        m_window->setExtractor(QStringLiteral("Izruk"), m_izruk.get());
+        m_window->setExtractor(QStringLiteral("Chance"), m_chance.get());
+        m_window->setExtractor(QStringLiteral("URL"), m_url.get());
+        if (load)
+            m_window->Form_Load();
+        // What the loading's tab switch handed to the first tab's extractor is not the tests' business.
+        m_izruk->pages.clear();
+    }
+
+    // Keys are previewed at the widget they reach first.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* target = m_window->focusWidget() ? m_window->focusWidget() : m_window.get();
+        QTest::keyClick(target, key, modifiers);
+    }
+
+    QToolButton* button(const QString& name) const { return m_window->findChild<QToolButton*>(name); }
+
+    // Waits until the tab's browser shows address and the window has put it into the box.
+    bool loaded(const QString& tab, const QString& address)
+    {
+        QWebEngineView* view = m_window->web(tab);
+        return QTest::qWaitFor([&] { return view->url().toString() == address && m_window->AddressText(tab) == address; },
+                               30000);
+    }
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        UserSettings::instance().setFile(path(QStringLiteral("Karvista.ini")));
+        m_server = std::make_unique<FixtureServer>();
+        QVERIFY(m_server->start());
+        const QByteArray page = "<html><head><meta charset=\"utf-8\"><title>Страница</title></head>"
+                                "<body><p>Продаю ВАЗ 2107</p></body></html>";
+        m_server->serve(QStringLiteral("/russian/"), page);
+        m_server->serve(QStringLiteral("/find/form/"), page);
+        m_server->serve(QStringLiteral("/other.html"), page);
+        UserSettings::instance().setValue(QStringLiteral("Sites"), QStringLiteral("Izruk"), m_server->baseUrl());
+        UserSettings::instance().setValue(QStringLiteral("Sites"), QStringLiteral("Chance"), m_server->baseUrl());
+        writeBytes(path(QStringLiteral("UrlList.txt")), "http://127.0.0.1:1/a.html\r\nhttp://127.0.0.1:1/b.html\r\n");
+    }
+
+    void cleanup()
+    {
+        Db().CloseConnection();
+        m_window.reset();
+        m_io.reset();
+        m_izruk.reset();
+        m_chance.reset();
+        m_url.reset();
+        m_server.reset();
+        UserSettings::instance().setFile(QString());
+        m_dir.reset();
+    }
+
+    void placementSurvivesRestart_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("normal window") << QStringLiteral("0 1500 1200 12000 9000") << false;
+        QTest::newRow("maximised whatever the size") << QStringLiteral("1 0 0 150 150") << true;
+    }
+    void placementSurvivesRestart()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, maximised);
+        setPlacement(stored);
+        openWindow();
+        QCOMPARE(m_window->isMaximized() || (m_window->windowState() & Qt::WindowMaximized), maximised);
+        QCOMPARE(m_window->findChild<QComboBox*>(QStringLiteral("cboURLAddress"))->count(), 2);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        if (!maximised) {
+            QCOMPARE(m_window->pos(), QPoint(100, 80));
+            QCOMPARE(m_window->size(), QSize(800, 600));
+        }
+        m_window->close();
+        if (maximised)
+            QVERIFY2(placement().startsWith(QStringLiteral("1 ")), qPrintable(placement()));
+        else
+            QCOMPARE(placement(), stored);
+    }
+
+    void malformedPlacementIsReported()
+    {
+        setPlacement(QStringLiteral("0 10 x"));
+        openWindow();
+        QCOMPARE(m_io->errors.size(), 1);
+        QVERIFY2(m_io->errors[0].startsWith(QStringLiteral("ERROR in frmMain.Form_Load: ")), qPrintable(m_io->errors[0]));
+        // The address list was read before the failing step.
+        QCOMPARE(m_window->addressBox(QStringLiteral("URL"))->count(), 2);
+    }
+
+    void advancedModeKeys_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("advanced");
+        QTest::newRow("Shift+F2") << int(Qt::ShiftModifier) << true;
+        QTest::newRow("Ctrl+F2") << int(Qt::ControlModifier) << true;
+        QTest::newRow("Ctrl+Shift+F2 does nothing") << int(Qt::ControlModifier | Qt::ShiftModifier) << false;
+        QTest::newRow("F2 alone") << int(Qt::NoModifier) << false;
+    }
+    void advancedModeKeys()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(bool, advanced);
+        openWindow();
+        auto* clear = m_window->findChild<QAction*>(QStringLiteral("mnuClearFields"));
+        auto* fill = m_window->findChild<QAction*>(QStringLiteral("mnuFillFields"));
+        QVERIFY(!clear->isVisible() && !fill->isVisible());
+        press(Qt::Key_F2, Qt::KeyboardModifiers(modifiers));
+        press(Qt::Key_F2, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(clear->isVisible(), advanced);
+        QCOMPARE(fill->isVisible(), advanced);
+        const QString message =
+            QStringLiteral("Включен продвинутый режим. В меню \"База данных\" Вы найдете новые пункты.");
+        QCOMPARE(m_io->notices, advanced ? QStringList({message, message}) : QStringList());
+    }
+
+    void newDatabaseNeedsAnOpenOne()
+    {
+        openWindow();
+        m_window->findChild<QAction*>(QStringLiteral("mnuCreateDb"))->trigger();
+        QCOMPARE(m_io->notices,
+                 QStringList(QStringLiteral("Новая БД создается на основе структуры текущей БД, поэтому Вы не можете "
+                                            "создать новую БД не имея соединения с какой-либо БД. Вам надо сначала "
+                                            "открыть какую-либо Вашу БД или демо-БД.")));
+    }
+
+    void goWithEmptyBoxLoadsBlank()
+    {
+        openWindow();
+        QComboBox* box = m_window->addressBox(QStringLiteral("Izruk"));
+        box->setEditText(QStringLiteral("   "));
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        QCOMPARE(box->currentText(), QStringLiteral("about:blank"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->web(QStringLiteral("Izruk"))->url().toString(), QStringLiteral("about:blank"),
+                                  30000);
+        QVERIFY(m_izruk->pages.isEmpty());
+    }
+
+    void secondSiteGoesWithoutDescription()
+    {
+        openWindow();
+        QComboBox* box = m_window->addressBox(QStringLiteral("Chance"));
+        QCOMPARE(box->count(), 2);
+        box->setCurrentIndex(1);
+        QVERIFY(box->currentText().endsWith(QStringLiteral(" (Импортные легковые а\\м)")));
+        button(QStringLiteral("cmdChanceGo"))->click();
+        const QString address = m_server->baseUrl() + QStringLiteral("/find/form/?THEME=06-212");
+        QVERIFY(loaded(QStringLiteral("Chance"), address));
+        QCOMPARE(m_chance->pages, QList<bool>({false}));
+        QCOMPARE(m_server->requests().first().query.queryItemValue(QStringLiteral("THEME")), QStringLiteral("06-212"));
+    }
+
+    void failedPageReachesNoExtractor()
+    {
+        openWindow();
+        QWebEngineView* view = m_window->web(QStringLiteral("URL"));
+        QSignalSpy finished(view, &QWebEngineView::loadFinished);
+        // A port of this machine on which nothing listens.
+        m_window->addressBox(QStringLiteral("URL"))->setEditText(QStringLiteral("http://127.0.0.1:9/"));
+        button(QStringLiteral("cmdURLGo"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && !finished.last().at(0).toBool(), 30000);
+        QVERIFY(m_url->pages.isEmpty());
+        QCOMPARE(m_io->statusText(), QStringLiteral("Готово"));
+    }
+
+    void textFileIsConvertedFirst()
+    {
+        openWindow();
+        const QString textFile = path(QStringLiteral("ads.TXT"));
+        writeBytes(textFile, "Продаю ВАЗ <2107> & прицеп\r\nВторая строка\n");
+        m_window->addressBox(QStringLiteral("URL"))->setEditText(textFile);
+        button(QStringLiteral("cmdURLGo"))->click();
+
+        QCOMPARE(m_window->UrlTextFile(), textFile);
+        QCOMPARE(m_window->addressBox(QStringLiteral("URL"))->property("tag").toString(), textFile);
+        const QByteArray html = fileBytes(TempPagePath());
+        QVERIFY2(html.contains("<p>Продаю ВАЗ &lt;2107&gt; &amp; прицеп</p>"), html.constData());
+        QVERIFY(html.contains("charset=\"utf-8\""));
+
+        const QString page = QUrl::fromLocalFile(TempPagePath()).toString();
+        QVERIFY(loaded(QStringLiteral("URL"), page));
+        QCOMPARE(m_url->pages.size(), 1);
+        QString text;
+        m_window->Page(QStringLiteral("URL"))->toPlainText([&](const QString& t) { text = t; });
+        QTRY_VERIFY_WITH_TIMEOUT(text.contains(QStringLiteral("Продаю ВАЗ <2107> & прицеп")), 10000);
+    }
+
+    void startAndStop_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("stop confirmed") << true;
+        QTest::newRow("stop declined") << false;
+    }
+    void startAndStop()
+    {
+        QFETCH(bool, answer);
+        openWindow();
+        QToolButton* start = button(QStringLiteral("cmdIzrukStart"));
+        QCOMPARE(start->toolTip(), QStringLiteral("Начать извлечение"));
+        QVERIFY(!start->isEnabled());
+        m_window->StartButtonStyle(QStringLiteral("izruk"), 1, true);
+        start->click();
+        QCOMPARE(m_izruk->started, 1);
+        QCOMPARE(start->toolTip(), QStringLiteral("Остановить"));
+        QCOMPARE(start->accessibleName(), start->toolTip());
+        QVERIFY(!m_window->sstMain()->tabBar()->isEnabled());
+        QVERIFY(start->isEnabled());
+
+        m_io->answers.enqueue(answer);
+        start->click();
+        QCOMPARE(m_io->questions, QStringList(QStringLiteral("Остановить извлечение объявлений? [Yes]")));
+        QCOMPARE(m_izruk->ended, answer ? 1 : 0);
+        QCOMPARE(start->toolTip(), answer ? QStringLiteral("Начать извлечение") : QStringLiteral("Остановить"));
+        QCOMPARE(m_window->sstMain()->tabBar()->isEnabled(), answer);
+        QCOMPARE(m_io->statusText() == Stopped, answer);
+    }
+
+    void stoppedFirstSiteIgnoresPagesUntilNextMessage()
+    {
+        openWindow();
+        m_window->StartButtonStyle(QStringLiteral("Izruk"), 2, true);
+        m_io->answers.enqueue(true);
+        button(QStringLiteral("cmdIzrukStart"))->click();
+        QCOMPARE(m_io->statusText(), Stopped);
+
+        QWebEngineView* view = m_window->web(QStringLiteral("Izruk"));
+        QSignalSpy finished(view, &QWebEngineView::loadFinished);
+        view->load(m_server->url(QStringLiteral("/other.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+        QVERIFY(m_izruk->pages.isEmpty());
+
+        // Go puts "Переходим..." on the line: pages reach the extractor again.
+        button(QStringLiteral("cmdIzrukGo"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_izruk->pages, QList<bool>({false}), 30000);
+        QCOMPARE(m_io->statusText(), QStringLiteral("Готово"));
+    }
+
+    void tabSwitchWithoutDatabase_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("message");
+        QTest::newRow("nothing open") << QStringLiteral("Готово") << true;
+        QTest::newRow("a database is being opened") << QStringLiteral("открываем базу данных...") << false;
+    }
+    void tabSwitchWithoutDatabase()
+    {
+        QFETCH(QString, status);
+        QFETCH(bool, message);
+        openWindow();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window->MyStatusBar1()->setText(status);
+        m_window->sstMain()->setCurrentIndex(frmMain::TabAnalysis);
+        const QString text =
+            QStringLiteral("Остутствует соединение с БД. Вам надо сначала открыть какую-либо Вашу БД или демо-БД.");
+        QCOMPARE(m_io->notices, message ? QStringList(text) : QStringList());
+        QCOMPARE(m_window->mgrdMain()->Enabled(), !message);
+        m_window->close();
+    }
+
+    void unreadableDatabaseAtStartIsReported()
+    {
+        const QString bad = path(QStringLiteral("bad.sqlite"));
+        writeBytes(bad, QByteArray("this is no database, only text that fills a page. ").repeated(40));
+        UserSettings::instance().set(UserSettings::Key::CurrentDb, bad);
+        openWindow(false);
+        QVERIFY(StartUp(*m_window));
+        QCOMPARE(m_io->errors.size(), 1);
+        QVERIFY2(m_io->errors[0].startsWith(QStringLiteral("ERROR in Main: ")), qPrintable(m_io->errors[0]));
+        QVERIFY(m_window->isVisible());
+        QVERIFY(!Db().isOpen());
+        QCOMPARE(m_io->statusText(), QStringLiteral("Готово"));
+        m_window->close();
+    }
+
+    void closingCompactsWhenNeeded()
+    {
+        const QString db = path(QStringLiteral("ads.sqlite"));
+        QString filler;
+        for (int i = 0; i < 400; ++i)
+            filler += QStringLiteral("INSERT INTO tblAd (Ad, Newspaper) VALUES ('%1 %2', 'Изрук');")
+                          .arg(i)
+                          .arg(QString(300, QLatin1Char('x')));
+        QVERIFY(makeDb(db, filler + QStringLiteral("DELETE FROM tblAd;")));
+        openWindow();
+        QString name = db;
+        Db().ConnectToDb(name);
+        QVERIFY(Db().isOpen());
+        const qint64 before = QFileInfo(db).size();
+        Db().setCompactNeeded(true);
+        m_window->show();
+        m_window->close();
+        QVERIFY(!Db().isOpen());
+        QVERIFY2(QFileInfo(db).size() < before, "the file was compacted on closing");
+        QVERIFY(!QFileInfo::exists(TempPagePath()));
+    }
+};
+
+KARVISTA_WEB_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
