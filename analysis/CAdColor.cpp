@@ -5,23 +5,64 @@
 #include "analysis/KvError.h"
 #include "analysis/MNumbers.h"
 #include "analysis/MStrings.h"
+#include "analysis/PhraseSet.h"
 
 using namespace MStrings;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// Paint names: the search text, or the name it stands for.
+const std::pair<QString, QString> kPaints[] = {
+    {u"перламутр"_s, {}}, {u"олива"_s, {}},      {u"мальборо"_s, {}},  {u"форель"_s, {}},
+    {u"триумф"_s, {}},    {u"кардинал"_s, {}},   {u"коралл"_s, {}},    {u"кармен"_s, {}},
+    {u"виктория"_s, {}},  {u"магия"_s, {}},      {u"торнадо"_s, {}},   {u"гранат"_s, {}},
+    {u"такси"_s, {}},     {u"айсберг"_s, {}},    {u"миндаль"_s, {}},   {u"мираж"_s, {}},
+    {u"моцарт"_s, {}},    {u"осока"_s, {}},      {u"игуана"_s, {}},    {u"оливин"_s, {}},
+    {u"амулет"_s, {}},    {u"мурена"_s, {}},     {u"ниагар"_s, u"ниагара"_s},
+    {u"изумруд"_s, {}},   {u"папирус"_s, {}},    {u"черои"_s, u"чароит"_s},
+    {u"чарои"_s, u"чароит"_s},                   {u"балтика"_s, {}},   {u"афалин"_s, u"афалина"_s},
+    {u"атлантика"_s, {}}, {u"рапсодия"_s, {}},   {u"мулен-руж"_s, {}},
+    {u"аквамарин"_s, u"аквамарин люкс"_s},       {u"нептун"_s, {}},    {u"авантюр"_s, u"авантюрин"_s},
+    {u"адриатика"_s, {}}, {u"аккорд"_s, {}},     {u"аметист"_s, {}},   {u"антилопа"_s, u"антилопа люкс"_s},
+    {u"апатия"_s, {}},    {u"валентин"_s, u"валентина"_s},             {u"валюта"_s, {}},
+    {u"жасмин"_s, {}},    {u"ирис"_s, {}},       {u"искра"_s, {}},     {u"корица"_s, {}},
+    {u"корсика"_s, {}},   {u"кристалл"_s, {}},   {u"лагуна"_s, {}},    {u"лазурит"_s, {}},
+    {u"лазурно-синий"_s, {}},                    {u"майя"_s, {}},      {u"медео"_s, {}},
+    {u"нарцисс"_s, {}},   {u"пирано"_s, {}},     {u"пицунда"_s, {}},   {u"приз"_s, {}},
+    {u"бриз"_s, {}},      {u"примула"_s, {}},    {u"рубин"_s, {}},     {u"сандал"_s, u"сандаловый"_s},
+    {u"сапфир"_s, {}},    {u"сафари"_s, {}},     {u"коррида"_s, {}},   {u"слоновая кость"_s, {}},
+    {u"дипломат"_s, {}},  {u"лилия"_s, {}},      {u"песочный"_s, {}},
+};
+
+const QStringList kPlainWords = {u"белый"_s, u"белая"_s, u"бело"_s, u"желт"_s, u"серый"_s,
+                                 u"серая"_s, u"серо"_s,  u"красн"_s, u"вишн"_s, u"корич"_s};
+const QStringList kShades = {u"ярко"_s, u"темно"_s, u"светло"_s};
+
+// Every text stage 1 looks for without regard to case, found in one pass.
+const PhraseSet& stageOneWords()
+{
+    static const PhraseSet set = [] {
+        QStringList all = kPlainWords + kShades;
+        all += {u"бордо"_s, u"баклаж"_s, u"бежев"_s, u"бирюз"_s, u"голуб"_s, u"синий"_s, u"розов"_s,
+                u"сине"_s,  u"фиолет"_s, u"сирен"_s, u"оранж"_s, u"серебр"_s, u"табак"_s, u"черн"_s};
+        for (const auto& paint : kPaints)
+            all.append(paint.first);
+        return PhraseSet(all);
+    }();
+    return set;
+}
+
 // Stage 1: a base colour, a paint name or a shade named in the text. found is
 // set when a search decided (even with an empty word).
 QString baseColour(QString& t, bool& found)
 {
     found = true;
-    auto has = [&](const QString& part) { return Contains(t, part, false); };
+    const PhraseSet::Hits hits = stageOneWords().scan(t);
+    auto has = [&](const QString& part) { return hits.has(part); };
     auto word = [&](const QString& part) { return WordAround(t, part); };
 
-    static const QStringList plainWords = {u"белый"_s, u"белая"_s, u"бело"_s, u"желт"_s, u"серый"_s,
-                                           u"серая"_s, u"серо"_s,  u"красн"_s, u"вишн"_s, u"корич"_s};
-    for (const QString& w : plainWords) {
+    for (const QString& w : kPlainWords) {
         if (has(w))
             return word(w);
     }
@@ -66,34 +107,12 @@ QString baseColour(QString& t, bool& found)
     if (has(u"табак"_s))
         return u"табак"_s;
 
-    // Paint names: the search text, or the name it stands for.
-    static const std::pair<QString, QString> paints[] = {
-        {u"перламутр"_s, {}}, {u"олива"_s, {}},      {u"мальборо"_s, {}},  {u"форель"_s, {}},
-        {u"триумф"_s, {}},    {u"кардинал"_s, {}},   {u"коралл"_s, {}},    {u"кармен"_s, {}},
-        {u"виктория"_s, {}},  {u"магия"_s, {}},      {u"торнадо"_s, {}},   {u"гранат"_s, {}},
-        {u"такси"_s, {}},     {u"айсберг"_s, {}},    {u"миндаль"_s, {}},   {u"мираж"_s, {}},
-        {u"моцарт"_s, {}},    {u"осока"_s, {}},      {u"игуана"_s, {}},    {u"оливин"_s, {}},
-        {u"амулет"_s, {}},    {u"мурена"_s, {}},     {u"ниагар"_s, u"ниагара"_s},
-        {u"изумруд"_s, {}},   {u"папирус"_s, {}},    {u"черои"_s, u"чароит"_s},
-        {u"чарои"_s, u"чароит"_s},                   {u"балтика"_s, {}},   {u"афалин"_s, u"афалина"_s},
-        {u"атлантика"_s, {}}, {u"рапсодия"_s, {}},   {u"мулен-руж"_s, {}},
-        {u"аквамарин"_s, u"аквамарин люкс"_s},       {u"нептун"_s, {}},    {u"авантюр"_s, u"авантюрин"_s},
-        {u"адриатика"_s, {}}, {u"аккорд"_s, {}},     {u"аметист"_s, {}},   {u"антилопа"_s, u"антилопа люкс"_s},
-        {u"апатия"_s, {}},    {u"валентин"_s, u"валентина"_s},             {u"валюта"_s, {}},
-        {u"жасмин"_s, {}},    {u"ирис"_s, {}},       {u"искра"_s, {}},     {u"корица"_s, {}},
-        {u"корсика"_s, {}},   {u"кристалл"_s, {}},   {u"лагуна"_s, {}},    {u"лазурит"_s, {}},
-        {u"лазурно-синий"_s, {}},                    {u"майя"_s, {}},      {u"медео"_s, {}},
-        {u"нарцисс"_s, {}},   {u"пирано"_s, {}},     {u"пицунда"_s, {}},   {u"приз"_s, {}},
-        {u"бриз"_s, {}},      {u"примула"_s, {}},    {u"рубин"_s, {}},     {u"сандал"_s, u"сандаловый"_s},
-        {u"сапфир"_s, {}},    {u"сафари"_s, {}},     {u"коррида"_s, {}},   {u"слоновая кость"_s, {}},
-        {u"дипломат"_s, {}},  {u"лилия"_s, {}},      {u"песочный"_s, {}},
-    };
-    for (const auto& [search, result] : paints) {
+    for (const auto& [search, result] : kPaints) {
         if (has(search))
             return result.isEmpty() ? search : result;
     }
 
-    for (const QString& shade : {u"ярко"_s, u"темно"_s, u"светло"_s}) {
+    for (const QString& shade : kShades) {
         if (has(shade)) {
             t = ReplaceAll(t, shade + u" "_s, shade + u"-"_s, true);
             return word(shade);

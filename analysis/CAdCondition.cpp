@@ -2,6 +2,7 @@
 #include "analysis/CAd.h"
 
 #include "analysis/MStrings.h"
+#include "analysis/PhraseSet.h"
 
 using namespace MStrings;
 using namespace Qt::Literals::StringLiterals;
@@ -42,34 +43,54 @@ QString CAd::State()
     r = ReplaceAll(r, u"   "_s, u" "_s, true);
     r = ReplaceAll(r, u"  "_s, u" "_s, true);
 
-    if (ContainsAny(r, {u"идеальное сост"_s, u"идеал. сост"_s, u"идеал.сост"_s, u"ид. сост"_s, u"ид.сост"_s,
-                        u"идеал"_s}))
-        return u"идеал."_s;
-    if (const qsizetype p = Find(r, u"на ходу"_s, false); p > 0)
-        return negatedBefore(r, p) ? u"не на ходу"_s : u"на ходу"_s;
-    if (ContainsAny(r, {u"отличное сост"_s, u"отличн. сост"_s, u"отличн.сост"_s, u"отлич. сост"_s,
-                        u"отлич.сост"_s, u"отл. сост"_s, u"отл.сост"_s}))
-        return u"отл."_s;
-    if (ContainsAny(r, {u"без проблем"_s}))
-        return u"без проблем"_s;
-    if (ContainsAny(r, {u"очень хорошее сост"_s, u"очень хор. сост"_s, u"очень хор.сост"_s, u"очень хор сост"_s}))
-        return u"очень хор."_s;
-    if (ContainsAny(r, {u"хорошее сост"_s, u"хор. сост"_s, u"хор.сост"_s, u"хор сост"_s}))
-        return u"хор."_s;
-    if (ContainsAny(r, {u"нормальное сост"_s, u"норм. сост"_s, u"норм.сост"_s}))
-        return u"норм."_s;
-    static const QStringList working = {u"рабочее сост"_s, u"раб. сост"_s, u"раб.сост"_s};
-    if (const qsizetype p = PosOfAny(r, false, working); p > 0)
+    // The phrase rows in order; the first row with a phrase in the text decides.
+    struct Row
+    {
+        QStringList phrases;
+        QString result; // empty: a row that looks at what stands before the phrase
+    };
+    static const Row rows[] = {
+        {{u"идеальное сост"_s, u"идеал. сост"_s, u"идеал.сост"_s, u"ид. сост"_s, u"ид.сост"_s, u"идеал"_s},
+         u"идеал."_s},
+        {{u"на ходу"_s}, QString()},
+        {{u"отличное сост"_s, u"отличн. сост"_s, u"отличн.сост"_s, u"отлич. сост"_s, u"отлич.сост"_s,
+          u"отл. сост"_s, u"отл.сост"_s},
+         u"отл."_s},
+        {{u"без проблем"_s}, u"без проблем"_s},
+        {{u"очень хорошее сост"_s, u"очень хор. сост"_s, u"очень хор.сост"_s, u"очень хор сост"_s}, u"очень хор."_s},
+        {{u"хорошее сост"_s, u"хор. сост"_s, u"хор.сост"_s, u"хор сост"_s}, u"хор."_s},
+        {{u"нормальное сост"_s, u"норм. сост"_s, u"норм.сост"_s}, u"норм."_s},
+        {{u"рабочее сост"_s, u"раб. сост"_s, u"раб.сост"_s}, QString()},
+        {{u"состояние нового а"_s, u"сост. нового а"_s, u"сост. нов. а"_s, u"сост. нов"_s, u"сост.нов"_s},
+         u"нов."_s},
+        {{u"удовлетворительное сост"_s, u"удовл. сост"_s, u"удовл.сост"_s, u"уд. сост"_s, u"уд.сост"_s},
+         u"уд."_s},
+        {{u"авар. сост"_s, u"аварийн. сост"_s, u"аварийное сост"_s, u"аварийном сост"_s, u"аварийный"_s,
+          u" авар."_s},
+         u"авар."_s},
+    };
+    static const PhraseSet all = [] {
+        QStringList phrases;
+        for (const Row& row : rows)
+            phrases += row.phrases;
+        return PhraseSet(phrases);
+    }();
+    const PhraseSet::Hits hits = all.scan(r);
+    for (const Row& row : rows) {
+        bool present = false;
+        for (const QString& phrase : row.phrases)
+            present = present || hits.has(phrase);
+        if (!present)
+            continue;
+        if (!row.result.isEmpty())
+            return row.result;
+        if (row.phrases.first() == u"на ходу") {
+            const qsizetype p = Find(r, u"на ходу"_s, false);
+            return negatedBefore(r, p) ? u"не на ходу"_s : u"на ходу"_s;
+        }
+        const qsizetype p = PosOfAny(r, false, row.phrases);
         return negatedBefore(r, p) ? u"не рабочее"_s : u"рабочее"_s;
-    if (ContainsAny(r, {u"состояние нового а"_s, u"сост. нового а"_s, u"сост. нов. а"_s, u"сост. нов"_s,
-                        u"сост.нов"_s}))
-        return u"нов."_s;
-    if (ContainsAny(r, {u"удовлетворительное сост"_s, u"удовл. сост"_s, u"удовл.сост"_s, u"уд. сост"_s,
-                        u"уд.сост"_s}))
-        return u"уд."_s;
-    if (ContainsAny(r, {u"авар. сост"_s, u"аварийн. сост"_s, u"аварийное сост"_s, u"аварийном сост"_s,
-                        u"аварийный"_s, u" авар."_s}))
-        return u"авар."_s;
+    }
 
     qsizetype f = Find(r, u"состояние"_s, false);
     if (f == 0)

@@ -16,9 +16,13 @@ void insertAfter(QString& text, qsizetype p, const QString& s)
 }
 
 // Inserts a space after every match start of pattern until none is left.
+// Every pattern given here is a few fixed characters (then "*") whose later
+// characters refuse a space where one could land: a match starting before p
+// would have to hold the new space in such a place, so the search goes on
+// from p + 1 with the same result as starting over.
 void spaceAfterEach(QString& text, const QString& pattern)
 {
-    for (qsizetype p = LikePos(text, pattern, false); p > 0; p = LikePos(text, pattern, false))
+    for (qsizetype p = LikePos(text, pattern, false); p > 0; p = LikePosFrom(text, pattern, false, p + 1))
         insertAfter(text, p, u" "_s);
 }
 

@@ -90,10 +90,12 @@ QString CAd::TakePhone(QString& text)
                     num = ReplaceAll(num, group, code, true);
                 }
             }
-            num = Trim(num + c);
+            // num is always trimmed, so adding and trimming a space leaves it as it was.
+            if (c != u' ')
+                num.append(c);
         } else {
-            if (Like(num, u"(###)"_s) || Like(num, u"(##)"_s) || Like(num, u"(####)"_s) || Like(num, u"(#####)"_s)
-                || num.size() < 5) {
+            if (num.size() < 5 || Like(num, u"(###)"_s) || Like(num, u"(##)"_s) || Like(num, u"(####)"_s)
+                || Like(num, u"(#####)"_s)) {
                 num.clear();
                 opens.clear();
                 continue;

@@ -1,44 +1,28 @@
 #include "analysis/MStrings.h"
 
+#include "analysis/CharScan.h"
 #include "analysis/KvError.h"
 #include "analysis/MNumbers.h"
 #include "analysis/WildcardPattern.h"
 
 #include <cmath>
+#include <vector>
 
 namespace MStrings {
 
-char16_t UpperChar(char16_t c)
-{
-    if ((c >= u'a' && c <= u'z') || (c >= u'а' && c <= u'я'))
-        return static_cast<char16_t>(c - 32);
-    if (c == u'ё')
-        return u'Ё';
-    return c;
-}
-
-char16_t LowerChar(char16_t c)
-{
-    if ((c >= u'A' && c <= u'Z') || (c >= u'А' && c <= u'Я'))
-        return static_cast<char16_t>(c + 32);
-    if (c == u'Ё')
-        return u'ё';
-    return c;
-}
-
 QString Upper(const QString& text)
 {
-    QString r = text;
-    for (QChar& c : r)
-        c = QChar(UpperChar(c.unicode()));
+    QString r(text.size(), Qt::Uninitialized);
+    FoldCase(reinterpret_cast<const char16_t*>(text.constData()), reinterpret_cast<char16_t*>(r.data()), text.size(),
+             true);
     return r;
 }
 
 QString Lower(const QString& text)
 {
-    QString r = text;
-    for (QChar& c : r)
-        c = QChar(LowerChar(c.unicode()));
+    QString r(text.size(), Qt::Uninitialized);
+    FoldCase(reinterpret_cast<const char16_t*>(text.constData()), reinterpret_cast<char16_t*>(r.data()), text.size(),
+             false);
     return r;
 }
 
@@ -86,16 +70,25 @@ qsizetype Find(const QString& text, const QString& part, bool caseSensitive, qsi
     const qsizetype n = text.size(), m = part.size();
     if (m == 0 || from < 1)
         return m == 0 ? 0 : Find(text, part, caseSensitive, 1);
-    if (caseSensitive) {
-        const qsizetype i = text.indexOf(part, from - 1, Qt::CaseSensitive);
-        return i < 0 ? 0 : i + 1;
-    }
     const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* p = reinterpret_cast<const char16_t*>(part.constData());
+    if (caseSensitive) {
+        // Short needles in short texts: a plain scan beats the general search.
+        const char16_t first = p[0];
+        for (qsizetype i = FindEitherChar(t, from - 1, n - m + 1, first, first); i + m <= n;
+             i = FindEitherChar(t, i + 1, n - m + 1, first, first)) {
+            qsizetype k = 1;
+            while (k < m && t[i + k] == p[k])
+                ++k;
+            if (k == m)
+                return i + 1;
+        }
+        return 0;
+    }
     const char16_t first = UpperChar(p[0]);
-    for (qsizetype i = from - 1; i + m <= n; ++i) {
-        if (UpperChar(t[i]) != first)
-            continue;
+    const char16_t firstLower = LowerChar(first);
+    for (qsizetype i = FindEitherChar(t, from - 1, n - m + 1, first, firstLower); i + m <= n;
+         i = FindEitherChar(t, i + 1, n - m + 1, first, firstLower)) {
         qsizetype k = 1;
         while (k < m && sameChar(t[i + k], p[k], false))
             ++k;
@@ -140,14 +133,24 @@ QString ReplaceAll(const QString& text, const QString& part, const QString& by, 
     return r;
 }
 
+// Runs f on the compiled pattern, from the cache when it has room.
+template <typename F>
+static auto withPattern(const QString& pattern, bool foldCase, F&& f)
+{
+    if (const WildcardPattern* cached = WildcardPattern::cached(pattern, foldCase))
+        return f(*cached);
+    const WildcardPattern local(pattern, foldCase);
+    return f(local);
+}
+
 bool Like(const QString& text, const QString& pattern)
 {
-    return WildcardPattern::cached(pattern, false)->matches(text);
+    return withPattern(pattern, false, [&](const WildcardPattern& p) { return p.matches(text); });
 }
 
 bool LikeNoCase(const QString& text, const QString& pattern)
 {
-    return WildcardPattern::cached(pattern, true)->matches(text);
+    return withPattern(pattern, true, [&](const WildcardPattern& p) { return p.matches(text); });
 }
 
 bool StartsWith(const QString& text, const QString& prefix, bool caseSensitive)
@@ -339,9 +342,19 @@ qsizetype LikePos(const QString& text, const QString& pattern, bool caseSensitiv
     // a case-insensitive start. Compiling the upper-cased pattern still raises
     // the errors that test would raise.
     if (caseSensitive)
-        WildcardPattern::cached(pattern, true);
-    const auto compiled = WildcardPattern::cached(pattern, !caseSensitive);
-    const qsizetype i = compiled->findPrefixMatch(text, 1);
+        withPattern(pattern, true, [](const WildcardPattern&) { return 0; });
+    const qsizetype i =
+        withPattern(pattern, !caseSensitive, [&](const WildcardPattern& p) { return p.findPrefixMatch(text, 1); });
+    return i < 0 ? 0 : i + 1;
+}
+
+qsizetype LikePosFrom(const QString& text, const QString& pattern, bool caseSensitive, qsizetype from)
+{
+    if (caseSensitive)
+        withPattern(pattern, true, [](const WildcardPattern&) { return 0; });
+    const qsizetype i = withPattern(pattern, !caseSensitive, [&](const WildcardPattern& p) {
+        return p.findPrefixMatch(text, qMax<qsizetype>(1, from - 1));
+    });
     return i < 0 ? 0 : i + 1;
 }
 
@@ -367,6 +380,67 @@ QString RemoveLike(const QString& text, const QStringList& patterns)
     return r;
 }
 
+// The clean-up step (as a bit) whose pair is a, b; 0 for none.
+static inline unsigned tidyPair(char16_t a, char16_t b)
+{
+    switch (a) {
+    case u' ':
+        switch (b) {
+        case u'.': return 1u << 0;
+        case u',': return 1u << 1;
+        case u';': return 1u << 2;
+        case u':': return 1u << 3;
+        case u' ': return 1u << 4;
+        case u')': return 1u << 10;
+        default: return 0;
+        }
+    case u':':
+        switch (b) {
+        case u':': return 1u << 5;
+        case u'.': return 1u << 6;
+        case u',': return 1u << 7;
+        case u';': return 1u << 8;
+        default: return 0;
+        }
+    case u'(':
+        return b == u' ' ? 1u << 9 : 0;
+    case u',':
+        return b == u',' ? 1u << 11 : b == u'.' ? 1u << 12 : 0;
+    case u'.':
+        return b == u'.' ? 1u << 13 : 0;
+    default:
+        return 0;
+    }
+}
+
+// Which of the fourteen clean-up pairs occur in text, as bits by step.
+static unsigned tidyPairs(const QString& text)
+{
+    unsigned mask = 0;
+    const qsizetype n = text.size();
+    const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Both characters of every pair are ';' or below: look only where two such stand together.
+    const __m128i limit = _mm_set1_epi16(u';');
+    for (; i + 9 <= n; i += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + 1));
+        const __m128i lowC = _mm_cmpeq_epi16(_mm_subs_epu16(c, limit), _mm_setzero_si128());
+        const __m128i lowD = _mm_cmpeq_epi16(_mm_subs_epu16(d, limit), _mm_setzero_si128());
+        int m = _mm_movemask_epi8(_mm_and_si128(lowC, lowD));
+        while (m != 0) {
+            const int k = __builtin_ctz(static_cast<unsigned>(m)) / 2;
+            mask |= tidyPair(t[i + k], t[i + k + 1]);
+            m &= ~(3 << (2 * k));
+        }
+    }
+#endif
+    for (; i + 1 < n; ++i)
+        mask |= tidyPair(t[i], t[i + 1]);
+    return mask;
+}
+
 QString TidyPunctuation(const QString& text, int times)
 {
     static const std::pair<QString, QString> steps[] = {
@@ -379,9 +453,41 @@ QString TidyPunctuation(const QString& text, int times)
         {QStringLiteral(",."), QStringLiteral(".")},  {QStringLiteral(".."), QStringLiteral(".")},
     };
     QString r = text;
+    std::vector<qsizetype> sites;
     for (int t = 0; t < times; ++t) {
-        for (const auto& [from, to] : steps)
-            r = ReplaceAll(r, from, to, true);
+        // One scan tells which steps have anything to do. A replacement can
+        // only make new pairs where it wrote, so only those places are looked
+        // at again for the steps after it (a pair that went away costs one
+        // fruitless search).
+        unsigned pairs = tidyPairs(r);
+        for (unsigned k = 0; k < 14 && pairs != 0; ++k) {
+            if (!(pairs & (1u << k)))
+                continue;
+            const QString& part = steps[k].first;
+            const QString& by = steps[k].second;
+            qsizetype p = Find(r, part, true, 1);
+            if (p == 0)
+                continue;
+            QString out;
+            out.reserve(r.size() + 8);
+            sites.clear();
+            qsizetype from = 1;
+            while (p > 0) {
+                out += QStringView(r).mid(from - 1, p - from);
+                sites.push_back(out.size());
+                out += by;
+                from = p + part.size();
+                p = Find(r, part, true, from);
+            }
+            out += QStringView(r).mid(from - 1);
+            r = out;
+            const char16_t* o = reinterpret_cast<const char16_t*>(r.constData());
+            for (qsizetype site : sites) {
+                for (qsizetype j = qMax<qsizetype>(0, site - 1); j <= site + by.size() - 1 && j + 1 < r.size(); ++j)
+                    pairs |= tidyPair(o[j], o[j + 1]);
+            }
+            pairs &= ~((2u << k) - 1);
+        }
     }
     return r;
 }

@@ -13,8 +13,18 @@ namespace MStrings {
 
 // Upper and lower case of Latin and Russian letters only; every other
 // character stays as it is (the length never changes).
-char16_t UpperChar(char16_t c);
-char16_t LowerChar(char16_t c);
+inline char16_t UpperChar(char16_t c)
+{
+    if ((c >= u'a' && c <= u'z') || (c >= u'\u0430' && c <= u'\u044F'))
+        return static_cast<char16_t>(c - 32);
+    return c == u'\u0451' ? u'\u0401' : c; // ё
+}
+inline char16_t LowerChar(char16_t c)
+{
+    if ((c >= u'A' && c <= u'Z') || (c >= u'\u0410' && c <= u'\u042F'))
+        return static_cast<char16_t>(c + 32);
+    return c == u'\u0401' ? u'\u0451' : c; // Ё
+}
 QString Upper(const QString& text);
 QString Lower(const QString& text);
 
@@ -68,6 +78,9 @@ qsizetype PosOfAny(const QString& text, bool caseSensitive, const QStringList& p
 // Where a match of pattern (followed by any run) begins, from the second
 // character on: a match that can only begin at position 1 is not reported.
 qsizetype LikePos(const QString& text, const QString& pattern, bool caseSensitive);
+// LikePos that starts looking at 1-based position from (never before 2): for
+// loops that know no match can begin before the one they just handled.
+qsizetype LikePosFrom(const QString& text, const QString& pattern, bool caseSensitive, qsizetype from);
 qsizetype LikePosAny(const QString& text, bool caseSensitive, const QStringList& patterns);
 QString RemoveLike(const QString& text, const QStringList& patterns);
 QString TidyPunctuation(const QString& text, int times);

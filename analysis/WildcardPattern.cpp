@@ -1,16 +1,31 @@
 #include "analysis/WildcardPattern.h"
 
+#include "analysis/CharScan.h"
 #include "analysis/KvError.h"
 #include "analysis/MStrings.h"
 
-#include <QHash>
+#include <memory>
+#include <unordered_map>
 
+namespace {
+
+[[noreturn]] void invalid()
+{
+    throw KvError(QStringLiteral("Invalid pattern string"), KvError::InvalidPattern);
+}
+
+} // namespace
 
 WildcardPattern::WildcardPattern(QStringView pattern, bool foldCase) : m_fold(foldCase)
 {
     const QString p = foldCase ? MStrings::Upper(pattern.toString()) : pattern.toString();
     const qsizetype n = p.size();
     m_tokens.reserve(static_cast<std::size_t>(n));
+    std::size_t segmentBegin = 0;
+    auto closeSegment = [&]() {
+        m_segments.push_back({segmentBegin, static_cast<qsizetype>(m_tokens.size() - segmentBegin), 0, {0, 0}, false});
+        segmentBegin = m_tokens.size();
+    };
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p.at(i).unicode();
         switch (c) {
@@ -18,8 +33,7 @@ WildcardPattern::WildcardPattern(QStringView pattern, bool foldCase) : m_fold(fo
             m_tokens.push_back({Kind::AnyChar, 0, 0, 0});
             break;
         case u'*':
-            if (m_tokens.empty() || m_tokens.back().kind != Kind::Star)
-                m_tokens.push_back({Kind::Star, 0, 0, 0});
+            closeSegment();
             break;
         case u'#':
             m_tokens.push_back({Kind::Digit, 0, 0, 0});
@@ -43,7 +57,7 @@ WildcardPattern::WildcardPattern(QStringView pattern, bool foldCase) : m_fold(fo
                 if (j + 2 < n && p.at(j + 1) == u'-' && p.at(j + 2) != u']') {
                     const char16_t hi = p.at(j + 2).unicode();
                     if (hi < m)
-                        throw KvError(QStringLiteral("Invalid pattern string"), KvError::InvalidPattern);
+                        invalid();
                     m_ranges.emplace_back(m, hi);
                     j += 3;
                 } else {
@@ -52,7 +66,7 @@ WildcardPattern::WildcardPattern(QStringView pattern, bool foldCase) : m_fold(fo
                 }
             }
             if (!closed)
-                throw KvError(QStringLiteral("Invalid pattern string"), KvError::InvalidPattern);
+                invalid();
             const auto count = static_cast<std::uint32_t>(m_ranges.size()) - first;
             // "[]" matches the empty run: it adds no token.
             if (count > 0 || negate)
@@ -65,14 +79,60 @@ WildcardPattern::WildcardPattern(QStringView pattern, bool foldCase) : m_fold(fo
             break;
         }
     }
+    closeSegment();
+
+    m_tables.assign(m_tokens.size() * kTableWords, 0);
+    for (std::size_t k = 0; k < m_tokens.size(); ++k) {
+        for (char16_t c = 0; c < kTableEnd; ++c) {
+            const char16_t folded = m_fold ? MStrings::UpperChar(c) : c;
+            if (tokenMatches(m_tokens[k], folded))
+                m_tables[k * kTableWords + c / 64] |= std::uint64_t(1) << (c % 64);
+        }
+    }
+    // Each segment is looked for by its most selective token: a scan for one
+    // or two characters when that token takes no more, else a table scan.
+    for (Segment& s : m_segments) {
+        int bestCost = -1;
+        for (qsizetype k = 0; k < s.length; ++k) {
+            const std::size_t tk = s.begin + static_cast<std::size_t>(k);
+            const Token& t = m_tokens[tk];
+            // Roughly how often the token takes a character of an ad: each
+            // character it accepts counts one, the space (every sixth or so) more.
+            int cost = 0;
+            for (std::size_t w = 0; w < kTableWords; ++w)
+                cost += __builtin_popcountll(m_tables[tk * kTableWords + w]);
+            if (accepts(tk, u' '))
+                cost += 15;
+            bool above = t.kind == Kind::AnyChar || t.kind == Kind::NotSet;
+            if (t.kind == Kind::Literal && t.ch >= kTableEnd)
+                cost = 1;
+            for (std::uint32_t r = t.first; t.kind == Kind::Set && r < t.first + t.count; ++r)
+                above = above || m_ranges[r].second >= kTableEnd;
+            if (above)
+                cost += 100000;
+            if (bestCost >= 0 && cost >= bestCost)
+                continue;
+            bestCost = cost;
+            s.anchor = k;
+            s.literalAnchor = false;
+            if (t.kind == Kind::Literal && t.ch >= kTableEnd) {
+                s.literalAnchor = true;
+                s.anchorChars[0] = s.anchorChars[1] = t.ch;
+            } else if (!above && cost - (accepts(tk, u' ') ? 15 : 0) <= 2) {
+                int found = 0;
+                for (char16_t c = 0; c < kTableEnd; ++c) {
+                    if (accepts(tk, c))
+                        s.anchorChars[found++] = c;
+                }
+                if (found == 1)
+                    s.anchorChars[1] = s.anchorChars[0];
+                s.literalAnchor = true;
+            }
+        }
+    }
 }
 
-char16_t WildcardPattern::textChar(QChar c) const
-{
-    return m_fold ? MStrings::UpperChar(c.unicode()) : c.unicode();
-}
-
-bool WildcardPattern::tokenMatches(const Token& t, char16_t c) const
+inline bool WildcardPattern::tokenMatches(const Token& t, char16_t c) const
 {
     switch (t.kind) {
     case Kind::Literal:
@@ -92,85 +152,74 @@ bool WildcardPattern::tokenMatches(const Token& t, char16_t c) const
         }
         return t.kind == Kind::Set ? in : !in;
     }
-    case Kind::Star:
-        break;
     }
     return false;
+}
+
+inline bool WildcardPattern::accepts(std::size_t k, char16_t c) const
+{
+    if (c < kTableEnd)
+        return (m_tables[k * kTableWords + c / 64] >> (c % 64)) & 1;
+    return tokenMatches(m_tokens[k], c); // nothing above the table folds
+}
+
+inline bool WildcardPattern::segmentAt(const Segment& s, const char16_t* text, qsizetype at) const
+{
+    for (qsizetype k = 0; k < s.length; ++k) {
+        if (!accepts(s.begin + static_cast<std::size_t>(k), text[at + k]))
+            return false;
+    }
+    return true;
+}
+
+qsizetype WildcardPattern::findSegment(const Segment& s, QStringView text, qsizetype from, qsizetype limit) const
+{
+    const qsizetype last = limit - s.length; // the last start that fits
+    if (from > last)
+        return -1;
+    if (s.length == 0)
+        return from;
+    const char16_t* t = reinterpret_cast<const char16_t*>(text.data());
+    if (s.literalAnchor) {
+        const char16_t a = s.anchorChars[0], b = s.anchorChars[1];
+        const qsizetype end = last + s.anchor; // inclusive
+        for (qsizetype q = FindEitherChar(t, from + s.anchor, end + 1, a, b); q <= end;
+             q = FindEitherChar(t, q + 1, end + 1, a, b)) {
+            if (segmentAt(s, t, q - s.anchor))
+                return q - s.anchor;
+        }
+        return -1;
+    }
+    const std::size_t anchorToken = s.begin + static_cast<std::size_t>(s.anchor);
+    for (qsizetype j = from; j <= last; ++j) {
+        if (accepts(anchorToken, t[j + s.anchor]) && segmentAt(s, t, j))
+            return j;
+    }
+    return -1;
 }
 
 bool WildcardPattern::matches(QStringView text) const
 {
     const qsizetype n = text.size();
-    const auto m = static_cast<qsizetype>(m_tokens.size());
-    qsizetype ti = 0, pi = 0, starP = -1, starT = 0;
-    while (ti < n) {
-        if (pi < m && m_tokens[pi].kind == Kind::Star) {
-            starP = pi++;
-            starT = ti;
-        } else if (pi < m && tokenMatches(m_tokens[pi], textChar(text[ti]))) {
-            ++ti;
-            ++pi;
-        } else if (starP >= 0) {
-            pi = starP + 1;
-            ti = ++starT;
-        } else {
+    const char16_t* t = reinterpret_cast<const char16_t*>(text.data());
+    const Segment& first = m_segments.front();
+    if (m_segments.size() == 1)
+        return n == first.length && segmentAt(first, t, 0);
+    const Segment& last = m_segments.back();
+    if (n < first.length + last.length)
+        return false;
+    const qsizetype lastStart = n - last.length;
+    if (!segmentAt(first, t, 0) || !segmentAt(last, t, lastStart))
+        return false;
+    // The runs between stars, each at its leftmost place after the one before.
+    qsizetype pos = first.length;
+    for (std::size_t k = 1; k + 1 < m_segments.size(); ++k) {
+        const qsizetype j = findSegment(m_segments[k], text, pos, lastStart);
+        if (j < 0)
             return false;
-        }
+        pos = j + m_segments[k].length;
     }
-    while (pi < m && m_tokens[pi].kind == Kind::Star)
-        ++pi;
-    return pi == m;
-}
-
-// One start of findPrefixMatch by the star-backtracking walk; gives up (false,
-// budget < 0) when the walk has used up the budget.
-bool WildcardPattern::prefixMatchAt(QStringView text, qsizetype start, qsizetype& budget) const
-{
-    const qsizetype n = text.size();
-    const auto m = static_cast<qsizetype>(m_tokens.size());
-    qsizetype ti = start, pi = 0, starP = -1, starT = 0;
-    for (;;) {
-        if (--budget < 0)
-            return false;
-        if (pi == m)
-            return true;
-        if (m_tokens[pi].kind == Kind::Star) {
-            starP = pi++;
-            starT = ti;
-        } else if (ti < n && tokenMatches(m_tokens[pi], textChar(text[ti]))) {
-            ++ti;
-            ++pi;
-        } else if (starP >= 0 && starT < n) {
-            pi = starP + 1;
-            ti = ++starT;
-        } else {
-            return false;
-        }
-    }
-}
-
-// For every start at once, from the end of the text: ok[k] tells whether tokens
-// k.. match a beginning of the text from the current start.
-qsizetype WildcardPattern::findPrefixMatchByTable(QStringView text, qsizetype from) const
-{
-    const qsizetype n = text.size();
-    const auto m = m_tokens.size();
-    std::vector<char> next(m + 1), cur(m + 1);
-    qsizetype found = -1;
-    for (qsizetype i = n; i >= from; --i) {
-        cur[m] = 1;
-        for (std::size_t k = m; k-- > 0;) {
-            const Token& t = m_tokens[k];
-            if (t.kind == Kind::Star)
-                cur[k] = cur[k + 1] || (i < n && next[k]);
-            else
-                cur[k] = i < n && next[k + 1] && tokenMatches(t, textChar(text[i]));
-        }
-        if (cur[0] && i < n)
-            found = i;
-        std::swap(cur, next);
-    }
-    return found;
+    return true;
 }
 
 qsizetype WildcardPattern::findPrefixMatch(QStringView text, qsizetype from) const
@@ -178,29 +227,54 @@ qsizetype WildcardPattern::findPrefixMatch(QStringView text, qsizetype from) con
     const qsizetype n = text.size();
     if (from < 0)
         from = 0;
-    // Cheap walks first; a pattern that makes them slow goes to the table, whose
-    // cost is bounded by text length x pattern length.
-    qsizetype budget = 8 * (n + 1) * static_cast<qsizetype>(m_tokens.size() + 1) + 256;
-    for (qsizetype i = from; i < n; ++i) {
-        if (prefixMatchAt(text, i, budget))
-            return i;
-        if (budget < 0)
-            return findPrefixMatchByTable(text, i);
+    if (from >= n)
+        return -1;
+    // The first start at which the first run fits; if the later runs cannot be
+    // placed after it, they cannot be placed after any later start either.
+    const qsizetype start = findSegment(m_segments.front(), text, from, n);
+    if (start < 0 || start >= n)
+        return -1;
+    qsizetype pos = start + m_segments.front().length;
+    for (std::size_t k = 1; k < m_segments.size(); ++k) {
+        const qsizetype j = findSegment(m_segments[k], text, pos, n);
+        if (j < 0)
+            return -1;
+        pos = j + m_segments[k].length;
     }
-    return -1;
+    return start;
 }
 
-std::shared_ptr<const WildcardPattern> WildcardPattern::cached(const QString& pattern, bool foldCase)
+const WildcardPattern* WildcardPattern::cached(const QString& pattern, bool foldCase)
 {
-    thread_local QHash<QString, std::shared_ptr<const WildcardPattern>> cache[2];
-    auto& c = cache[foldCase ? 1 : 0];
-    auto it = c.constFind(pattern);
-    if (it != c.constEnd())
-        return *it;
-    auto compiled = std::make_shared<const WildcardPattern>(pattern, foldCase);
-    // User patterns come and go; the analysis' own few always come back.
-    if (c.size() >= 512)
-        c.clear();
-    c.insert(pattern, compiled);
+    // The analysis' patterns are literals whose text never moves: a slot
+    // chosen by the text's address finds them without hashing the text. The
+    // text is compared all the same, since a user's pattern may come to live
+    // where another one was.
+    struct Slot
+    {
+        const QChar* data = nullptr;
+        QString text;
+        const WildcardPattern* compiled = nullptr;
+    };
+    thread_local Slot recent[2][256];
+    thread_local std::unordered_map<QString, std::unique_ptr<const WildcardPattern>> cache[2];
+    const int f = foldCase ? 1 : 0;
+    Slot& slot = recent[f][(reinterpret_cast<quintptr>(pattern.constData()) >> 3) & 255];
+    if (slot.data == pattern.constData() && slot.compiled && slot.text == pattern)
+        return slot.compiled;
+
+    auto& c = cache[f];
+    const WildcardPattern* compiled = nullptr;
+    if (auto it = c.find(pattern); it != c.end()) {
+        compiled = it->second.get();
+    } else {
+        // User patterns come and go; past this many the caller compiles its own.
+        if (c.size() >= 1024)
+            return nullptr;
+        compiled = c.emplace(pattern, std::make_unique<const WildcardPattern>(pattern, foldCase)).first->second.get();
+    }
+    slot.data = pattern.constData();
+    slot.text = pattern;
+    slot.compiled = compiled;
     return compiled;
 }

@@ -4,8 +4,6 @@
 #include <QStringView>
 
 #include <cstdint>
-#include <memory>
-#include <utility>
 #include <vector>
 
 // A compiled wildcard pattern: "?" one character, "*" any run, "#" one digit,
@@ -14,9 +12,10 @@
 // plain members), any other character itself. A pattern always covers the whole
 // text it is matched against.
 //
-// Matching never backtracks more than once per star: a whole-text match costs at
-// most text length x pattern length steps, and so does a search for the first
-// start (findPrefixMatch), whatever the user typed.
+// Every element but "*" takes exactly one character, so the runs between stars
+// have fixed lengths and are placed leftmost, one after the other: matching
+// never backtracks, and costs at most text length x pattern length steps,
+// whatever a user typed.
 class WildcardPattern
 {
 public:
@@ -29,16 +28,18 @@ public:
     // Whether the whole text matches.
     bool matches(QStringView text) const;
 
-    // The first 0-based start >= from at which the pattern matches a beginning
-    // of the text from there on (as if the pattern ended with "*"); -1 when none.
+    // The first 0-based start, from <= start < text length, at which the
+    // pattern matches a beginning of the text from there on (as if the pattern
+    // ended with "*"); -1 when none.
     qsizetype findPrefixMatch(QStringView text, qsizetype from) const;
 
-    // A compiled form of pattern from a small per-thread cache; the analysis
-    // matches the same few dozen patterns over and over.
-    static std::shared_ptr<const WildcardPattern> cached(const QString& pattern, bool foldCase);
+    // A compiled form of pattern from a per-thread cache (the analysis matches
+    // the same few dozen patterns over and over), or null when the cache is
+    // full; entries live as long as the thread.
+    static const WildcardPattern* cached(const QString& pattern, bool foldCase);
 
 private:
-    enum class Kind : std::uint8_t { Literal, AnyChar, Digit, Star, Set, NotSet };
+    enum class Kind : std::uint8_t { Literal, AnyChar, Digit, Set, NotSet };
     struct Token
     {
         Kind kind;
@@ -46,13 +47,27 @@ private:
         std::uint32_t first; // index into m_ranges (Set, NotSet)
         std::uint32_t count;
     };
+    // A run of tokens between stars, and the token its search looks for first.
+    struct Segment
+    {
+        std::size_t begin;
+        qsizetype length;
+        qsizetype anchor;     // offset of the token searched for
+        char16_t anchorChars[2]; // the characters a literal anchor accepts
+        bool literalAnchor;
+    };
 
     bool tokenMatches(const Token& t, char16_t c) const;
-    char16_t textChar(QChar c) const;
-    bool prefixMatchAt(QStringView text, qsizetype start, qsizetype& budget) const;
-    qsizetype findPrefixMatchByTable(QStringView text, qsizetype from) const;
+    bool accepts(std::size_t k, char16_t c) const;
+    bool segmentAt(const Segment& s, const char16_t* text, qsizetype at) const;
+    // First j >= from with the segment at j ending by limit; -1 when none.
+    qsizetype findSegment(const Segment& s, QStringView text, qsizetype from, qsizetype limit) const;
 
+    static constexpr char16_t kTableEnd = 0x500;
+    static constexpr std::size_t kTableWords = kTableEnd / 64;
     std::vector<Token> m_tokens;
     std::vector<std::pair<char16_t, char16_t>> m_ranges;
+    std::vector<std::uint64_t> m_tables; // kTableWords per token: which characters it accepts
+    std::vector<Segment> m_segments;     // one more than there are stars
     bool m_fold = false;
 };

@@ -1,5 +1,6 @@
 #include "cli/CliCommand.h"
 #include "cli/ConditionCommand.h"
+#include "cli/AnalyseCommand.h"
 #include "cli/ClearCommand.h"
 #include "cli/CompactCommand.h"
 #include "cli/ImportCommand.h"
@@ -11,6 +12,7 @@ std::vector<std::unique_ptr<CliCommand>> AllCliCommands()
 {
     std::vector<std::unique_ptr<CliCommand>> list;
     list.push_back(std::make_unique<ConditionCommand>());
+    list.push_back(std::make_unique<AnalyseCommand>());
     list.push_back(std::make_unique<UpdateCommand>());
     list.push_back(std::make_unique<ClearCommand>());
     list.push_back(std::make_unique<CompactCommand>());

@@ -80,6 +80,10 @@ void TestMStrings::searches()
     QCOMPARE(JoinDigitGroups("1 500 у.е."), QString("1 500 у.е."));
     QCOMPARE(JoinDigitGroups("a 1 2 3 b"), QString("a 123 b"));
     QCOMPARE(CountDigits("т. 12-3"), 3);
+    const QString alphabet = "абвгдеёжзийклмнопрстуфхцчшщъыьэюя abcxyz 09 αß";
+    const QString upperAlphabet = "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ ABCXYZ 09 αß";
+    QCOMPARE(Upper(alphabet), upperAlphabet);
+    QCOMPARE(Lower(upperAlphabet), alphabet);
     QVERIFY(HasWildcards("a#"));
     QVERIFY(!HasWildcards("a-b"));
     QVERIFY(IsRussianLetter(QChar(u'ё')) && IsRussianLetter(QChar(u'Ё')) && !IsRussianLetter(QChar(u'є')));
@@ -98,6 +102,8 @@ void TestMStrings::tidyPunctuation_data()
     QTest::newRow("colon runs") << "a::.b" << 1 << "a:b";
     QTest::newRow("brackets") << "( a )" << 1 << "(a)";
     QTest::newRow("points") << "a,,b,.c..d" << 1 << "a,b.c.d";
+    QTest::newRow("pairs far into a long text") << "abcdefghijklmnopqrstu  ,v::w( x )y..z" << 1
+                                                << "abcdefghijklmnopqrstu , v:w(x)y.z";
 }
 
 void TestMStrings::tidyPunctuation()

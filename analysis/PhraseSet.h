@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// A fixed list of phrases looked for in a text all at once, without regard to
+// case (Latin and Russian letters): one pass tells which of them occur, where
+// a search per phrase would pass over the text once for each.
+class PhraseSet
+{
+public:
+    explicit PhraseSet(const QStringList& phrases);
+
+    class Hits
+    {
+    public:
+        // Whether phrase, one of the set's, occurs in the scanned text.
+        bool has(const QString& phrase) const;
+
+    private:
+        friend class PhraseSet;
+        const PhraseSet* m_set = nullptr;
+        std::vector<char> m_found;
+    };
+
+    Hits scan(const QString& text) const;
+
+private:
+    static std::size_t bucket(char16_t first, char16_t second) { return ((first & 63u) << 6) | (second & 63u); }
+    QStringList m_phrases;                  // upper-cased
+    QHash<QString, int> m_index;            // as given -> position in m_phrases
+    std::vector<std::vector<int>> m_byStart; // bucket of the first two characters -> phrases of two or more
+    std::vector<int> m_short;               // phrases of one character
+};

@@ -1,0 +1,211 @@
+// Speed of the ad analysis over a generated corpus of typical ads.
+#include "analysis/CAd.h"
+#include "analysis/ColorTable.h"
+#include "analysis/MStrings.h"
+#include "analysis/WildcardPattern.h"
+
+#include <QHash>
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+class BenchColors : public ColorTable
+{
+public:
+    BenchColors()
+    {
+        for (const char* name : {"белый", "серебристый", "мокрый асфальт", "синий", "черный", "темно-синий",
+                                 "вишневый", "баклажановый", "сине-мет", "красный"})
+            m_rows.insert(QString::fromUtf8(name), ColorRow{QString::fromUtf8(name), QStringLiteral("255"), false});
+    }
+    std::optional<ColorRow> lookup(const QString& name) const override
+    {
+        const auto it = m_rows.constFind(name);
+        return it == m_rows.constEnd() ? std::nullopt : std::optional<ColorRow>(*it);
+    }
+
+private:
+    QHash<QString, ColorRow> m_rows;
+};
+
+// Ads of 150 to 300 characters built from the phrases sellers use.
+QStringList corpus()
+{
+    const QStringList makes = {"ВАЗ 2107", "ВАЗ 21099", "Ford Focus", "VW гольф 3", "Opel Astra", "Москвич 2141",
+                               "Audi 80", "ГАЗ 3110", "Toyota Corolla", "Mitsubishi Lancer"};
+    const QStringList years = {"1995 г.в.", "1998 г. в.", "03 г.в.", "2001 год", "1989г.", "год выпуска 1996"};
+    const QStringList miles = {"пробег 90 тыс. км", "120000 км", "90т.км", "пробег-45 тыс.", "пробег 150.000 км",
+                               "пробег 60 т. км"};
+    const QStringList states = {"отл. сост.", "в хорошем состоянии", "техническое состояние отличное",
+                                "на ходу", "идеальное состояние", "требует ремонта"};
+    const QStringList colours = {"цвет белый", "серебристого цвета", "мокрый асфальт", "т.-син. мет.",
+                                 "цвет вишня", "черн.", "баклажан", "цвет син.-мет."};
+    const QStringList extras = {"инжектор", "АКПП", "ц/з", "тонировка", "сигнализация", "фаркоп", "зимняя резина",
+                                "магнитофон", "Mul-T-Lock", "шумоизоляция", "без коррозии", "литые диски",
+                                "электростеклоподъемники", "гаражное хранение", "один хозяин"};
+    const QStringList prices = {"2500 у.е.", "3 тыс. у.е.", "$4200", "80000 руб.", "цена 3500", "2,5 тыс. $",
+                                "1 500 у.е., торг"};
+    const QStringList phones = {"т. (812) 196-85-52", "тел. 8-921-196-85-52", "Т.(812)1968552(812)2162564",
+                                "т. 216-25-64, 196-85-52, Олег", "т. 8(921)1968552, звонить с 10 до 18",
+                                "т.(095)123-45-67 Сергей"};
+    QRandomGenerator rng(20021);
+    auto pick = [&](const QStringList& l) { return l.at(rng.bounded(static_cast<int>(l.size()))); };
+    QStringList ads;
+    while (ads.size() < 1000) {
+        QString ad = pick(makes) + ", " + pick(years) + ", " + pick(miles) + ", " + pick(states) + ", " + pick(colours);
+        while (ad.size() < 150 + static_cast<int>(rng.bounded(100)))
+            ad += ", " + pick(extras);
+        ad += ", " + pick(prices) + ", " + pick(phones);
+        if (ad.size() >= 150 && ad.size() <= 300)
+            ads.append(ad);
+    }
+    return ads;
+}
+
+const QStringList& ads()
+{
+    static const QStringList list = [] {
+        QStringList raw = corpus();
+        // The properties read stored, prepared texts.
+        for (QString& ad : raw) {
+            CAd a;
+            a.Init(ad, QString(), QString());
+            ad = a.PrepareAd();
+        }
+        return raw;
+    }();
+    return list;
+}
+
+// Everything karvista-cli analyse reports for one ad.
+void BM_FullPropertySet(benchmark::State& state)
+{
+    const BenchColors colors;
+    const QStringList& list = ads();
+    qsizetype i = 0;
+    for (auto _ : state) {
+        const QString& text = list.at(i++ % list.size());
+        CAd prepared(&colors);
+        prepared.Init(text, QString(), QString());
+        benchmark::DoNotOptimize(prepared.PrepareAd());
+        benchmark::DoNotOptimize(prepared.ShrinkAd());
+        CAd test(&colors);
+        test.Init(text, QString(), QString());
+        benchmark::DoNotOptimize(test.IsAutoAd());
+        CAd ad(&colors);
+        ad.Init(text, QString(), QString());
+        benchmark::DoNotOptimize(ad.Model());
+        benchmark::DoNotOptimize(ad.Price());
+        benchmark::DoNotOptimize(ad.PriceCurrency());
+        benchmark::DoNotOptimize(ad.Year());
+        benchmark::DoNotOptimize(ad.Distance());
+        benchmark::DoNotOptimize(ad.State());
+        benchmark::DoNotOptimize(ad.Color());
+        benchmark::DoNotOptimize(ad.ColorDesc());
+        benchmark::DoNotOptimize(ad.ColorExample());
+        benchmark::DoNotOptimize(ad.Metallic());
+        benchmark::DoNotOptimize(ad.Corrosion());
+        benchmark::DoNotOptimize(ad.Injector());
+        benchmark::DoNotOptimize(ad.Automat());
+        benchmark::DoNotOptimize(ad.Farkop());
+        benchmark::DoNotOptimize(ad.MulTLock());
+        benchmark::DoNotOptimize(ad.CenterLock());
+        benchmark::DoNotOptimize(ad.Tonic());
+        benchmark::DoNotOptimize(ad.AntiNoise());
+        benchmark::DoNotOptimize(ad.Phone1());
+        benchmark::DoNotOptimize(ad.Phone2());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FullPropertySet);
+
+void BM_PrepareAndShrink(benchmark::State& state)
+{
+    const QStringList raw = corpus();
+    qsizetype i = 0;
+    for (auto _ : state) {
+        CAd ad;
+        ad.Init(raw.at(i++ % raw.size()), QString(), QString());
+        benchmark::DoNotOptimize(ad.PrepareAd());
+        benchmark::DoNotOptimize(ad.ShrinkAd());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PrepareAndShrink);
+
+// Shrinking texts that are too long runs the abbreviation chain.
+void BM_ShrinkLongAd(benchmark::State& state)
+{
+    const QStringList& list = ads();
+    qsizetype i = 0;
+    for (auto _ : state) {
+        CAd ad;
+        const QString& a = list.at(i++ % list.size());
+        ad.Init(a + ", " + a, QString(), QString());
+        benchmark::DoNotOptimize(ad.ShrinkAd());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ShrinkLongAd);
+
+// Patterns of 64 characters made to be slow, against a text of 32,767
+// characters: whole-text match and LikePos (case-insensitive and not).
+void BM_HostilePattern(benchmark::State& state)
+{
+    const QString text = QString(32767, QLatin1Char('a'));
+    const QStringList patterns = {
+        QString("*a").repeated(31) + "*b",            // many stars, fails at the very end
+        QString("a*").repeated(31) + "aB",            // case decides at the last character
+        "*" + QString("?").repeated(62) + "b",        // long fixed run that never fits
+        "*[!b]" + QString("[a-c]").repeated(11) + "#*", // lists, fails on the digit
+    };
+    const QString& pattern = patterns.at(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(WildcardPattern(pattern).matches(text));
+        benchmark::DoNotOptimize(MStrings::LikePos(text, pattern, true));
+        benchmark::DoNotOptimize(MStrings::LikePos(text, pattern, false));
+    }
+}
+BENCHMARK(BM_HostilePattern)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// One property at a time, to see where the time of the full set goes.
+void BM_Property(benchmark::State& state, const char* column)
+{
+    const BenchColors colors;
+    const QStringList& list = ads();
+    const QString name = QString::fromLatin1(column);
+    qsizetype i = 0;
+    for (auto _ : state) {
+        CAd ad(&colors);
+        ad.Init(list.at(i++ % list.size()), QString(), QString());
+        benchmark::DoNotOptimize(ad.Property(name));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_Property, Model, "Model");
+BENCHMARK_CAPTURE(BM_Property, Price, "Price");
+BENCHMARK_CAPTURE(BM_Property, Year, "Year");
+BENCHMARK_CAPTURE(BM_Property, Distance, "Distance");
+BENCHMARK_CAPTURE(BM_Property, State, "State");
+BENCHMARK_CAPTURE(BM_Property, Color, "Color");
+BENCHMARK_CAPTURE(BM_Property, Metallic, "Metallic");
+BENCHMARK_CAPTURE(BM_Property, Corrosion, "Corrosion");
+BENCHMARK_CAPTURE(BM_Property, Automat, "Automat");
+BENCHMARK_CAPTURE(BM_Property, CenterLock, "CenterLock");
+BENCHMARK_CAPTURE(BM_Property, Phone1, "Phone1");
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ads(); // the corpus is made before any timing starts
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

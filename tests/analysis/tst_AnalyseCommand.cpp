@@ -1,0 +1,129 @@
+#include "cli/CliCommand.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+class TestAnalyseCommand : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writesEveryKeyInOrder();
+    void badLinesGiveErrorsAndTheRestGoesOn();
+    void coloursFromTheDatabase();
+    void unreadableDatabaseRefused();
+
+private:
+    struct Run
+    {
+        int rc;
+        QStringList lines;
+        QString err;
+    };
+    static Run run(const QStringList& args, const QString& input);
+};
+
+TestAnalyseCommand::Run TestAnalyseCommand::run(const QStringList& args, const QString& input)
+{
+    QString inText = input, outText, errText;
+    QTextStream in(&inText), out(&outText), err(&errText);
+    CliStreams streams{in, out, err};
+    const int rc = RunCli(QStringList{"karvista-cli", "analyse"} + args, streams);
+    out.flush();
+    err.flush();
+    QStringList lines = outText.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return {rc, lines, errText};
+}
+
+void TestAnalyseCommand::writesEveryKeyInOrder()
+{
+    const Run r = run({}, R"({"ad": "ВАЗ 2107(1995 г.), т. (812) 123-45-67, 2500 у.е., \"инжектор\"", "city": "812"})"
+                          "\n");
+    QCOMPARE(r.rc, 0);
+    QCOMPARE(r.lines.size(), 1);
+    const QString line = r.lines.first();
+    const QStringList keys = {"PrepareAd", "ShrinkAd", "IsAutoAd", "Model", "Price", "PriceCurrency", "Year",
+                              "Distance", "State", "Color", "ColorDesc", "ColorExample", "Metallic", "Corrosion",
+                              "Injector", "Automat", "Farkop", "MulTLock", "CenterLock", "Tonic", "AntiNoise",
+                              "Phone1", "Phone2"};
+    qsizetype at = 0;
+    for (const QString& key : keys) {
+        const qsizetype p = line.indexOf('"' + key + "\":", at);
+        QVERIFY2(p >= at, qPrintable(key));
+        at = p;
+    }
+    const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+    QCOMPARE(o.size(), keys.size());
+    QCOMPARE(o.value("PrepareAd").toString(), QString("ВАЗ 2107 (1995 г.), Т.(812)123-45-67, 2500 у.е., \"инжектор\""));
+    QCOMPARE(o.value("IsAutoAd"), QJsonValue(true));
+    QCOMPARE(o.value("Price").toString(), QString("2500"));
+    QCOMPARE(o.value("Distance").toString(), QString("NULL"));
+    QCOMPARE(o.value("ColorExample").toString(), QString("NULL"));
+    QCOMPARE(o.value("Injector"), QJsonValue(true));
+    QCOMPARE(o.value("Phone1").toString(), QString("(812)1234567"));
+}
+
+void TestAnalyseCommand::badLinesGiveErrorsAndTheRestGoesOn()
+{
+    const Run r = run({}, "{\"ad\": \"ВАЗ\"}\nnot json\n{\"ad\": 5}\n[1]\n{\"ad\": \"ВАЗ: ВАЗ 2107, 1995 г.в.\", \"newspaper\": \"Шанс\"}\n");
+    QCOMPARE(r.rc, 1);
+    QCOMPARE(r.lines.size(), 5);
+    for (int i : {1, 2, 3}) {
+        const QJsonObject o = QJsonDocument::fromJson(r.lines.at(i).toUtf8()).object();
+        QCOMPARE(o.keys(), QStringList{"error"});
+        QVERIFY(!o.value("error").toString().isEmpty());
+    }
+    QCOMPARE(QJsonDocument::fromJson(r.lines.at(0).toUtf8()).object().value("Model").toString(), QString("ВАЗ"));
+    QCOMPARE(QJsonDocument::fromJson(r.lines.at(4).toUtf8()).object().value("Model").toString(), QString("ВАЗ-2107"));
+}
+
+void TestAnalyseCommand::coloursFromTheDatabase()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("colors.sqlite");
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    const char* sql = "CREATE TABLE tblColors (ColorName VARCHAR(50), ColorDesc VARCHAR(50), ColorExample REAL,"
+                      " Metallic INTEGER NOT NULL DEFAULT 0);"
+                      "INSERT INTO tblColors VALUES ('белый', 'белый', 16777215.0, 0);"
+                      "INSERT INTO tblColors VALUES ('сине-мет', 'синий металлик', 8388608.5, -1);";
+    QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    const Run r = run({"--db", path}, "{\"ad\": \"ВАЗ, цвет белый\"}\n{\"ad\": \"ВАЗ, цвет син.-мет., торг\"}\n");
+    QCOMPARE(r.rc, 0);
+    const QJsonObject white = QJsonDocument::fromJson(r.lines.at(0).toUtf8()).object();
+    QCOMPARE(white.value("ColorDesc").toString(), QString("белый"));
+    QCOMPARE(white.value("ColorExample").toString(), QString("16777215"));
+    QCOMPARE(white.value("Metallic"), QJsonValue(false));
+    const QJsonObject blue = QJsonDocument::fromJson(r.lines.at(1).toUtf8()).object();
+    QCOMPARE(blue.value("Color").toString(), QString("сине-мет"));
+    QCOMPARE(blue.value("ColorExample").toString(), QString("8388608.5"));
+    QCOMPARE(blue.value("Metallic"), QJsonValue(true));
+}
+
+void TestAnalyseCommand::unreadableDatabaseRefused()
+{
+    QTemporaryDir dir;
+    const QString notDb = dir.filePath("plain.txt");
+    QFile f(notDb);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("just text, no database here, long enough to have a header page");
+    f.close();
+    for (const QString& path : {notDb, dir.filePath("missing.sqlite")}) {
+        const Run r = run({"--db", path}, "{\"ad\": \"x\"}\n");
+        QVERIFY(r.rc != 0);
+        QVERIFY(r.lines.isEmpty());
+        QVERIFY(r.err.contains(path));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestAnalyseCommand)
+#include "tst_AnalyseCommand.moc"
