@@ -12,7 +12,8 @@ int ClearCommand::execute(const QStringList& args, CliStreams& streams)
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Open a database of another version."));
     parser.addOptions({db, force});
     if (!parser.parse(args) || !parser.positionalArguments().isEmpty()) {
-        streams.err << "clear: " << (parser.errorText().isEmpty() ? QStringLiteral("unexpected arguments") : parser.errorText())
+        streams.err << "clear: "
+                    << (parser.errorText().isEmpty() ? QStringLiteral("unexpected arguments") : parser.errorText())
                     << "\n";
         return 2;
     }

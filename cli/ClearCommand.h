@@ -7,6 +7,9 @@ class ClearCommand : public CliCommand
 {
 public:
     QString name() const override { return QStringLiteral("clear"); }
-    QString description() const override { return QStringLiteral("Clears the derived columns of the ads (--db FILE [--force])"); }
+    QString description() const override
+    {
+        return QStringLiteral("Clears the derived columns of the ads (--db FILE [--force])");
+    }
     int execute(const QStringList& args, CliStreams& streams) override;
 };

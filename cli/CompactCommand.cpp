@@ -13,7 +13,8 @@ int CompactCommand::execute(const QStringList& args, CliStreams& streams)
     parser.addOptions({db, force});
     if (!parser.parse(args) || !parser.positionalArguments().isEmpty()) {
         streams.err << "compact: "
-                    << (parser.errorText().isEmpty() ? QStringLiteral("unexpected arguments") : parser.errorText()) << "\n";
+                    << (parser.errorText().isEmpty() ? QStringLiteral("unexpected arguments") : parser.errorText())
+                    << "\n";
         return 2;
     }
     ConsoleUserIo io(streams.err);

@@ -9,7 +9,8 @@
 int NewDbCommand::execute(const QStringList& args, CliStreams& streams)
 {
     QCommandLineParser parser;
-    const QCommandLineOption from(QStringLiteral("from"), QStringLiteral("The database to copy."), QStringLiteral("FILE"));
+    const QCommandLineOption from(QStringLiteral("from"), QStringLiteral("The database to copy."),
+                                  QStringLiteral("FILE"));
     const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("The new database file."), QStringLiteral("FILE"));
     const QCommandLineOption keep(QStringLiteral("keep-settings"),
                                   QStringLiteral("Keep the grid settings and user-defined columns."));
@@ -17,7 +18,8 @@ int NewDbCommand::execute(const QStringList& args, CliStreams& streams)
     parser.addOptions({from, to, keep, force});
     if (!parser.parse(args) || !parser.positionalArguments().isEmpty()) {
         streams.err << "new-db: "
-                    << (parser.errorText().isEmpty() ? QStringLiteral("unexpected arguments") : parser.errorText()) << "\n";
+                    << (parser.errorText().isEmpty() ? QStringLiteral("unexpected arguments") : parser.errorText())
+                    << "\n";
         return 2;
     }
     if (parser.value(to).isEmpty()) {

@@ -9,7 +9,8 @@ public:
     QString name() const override { return QStringLiteral("new-db"); }
     QString description() const override
     {
-        return QStringLiteral("Creates an empty database from another (--from FILE --to FILE [--keep-settings] [--force])");
+        return QStringLiteral(
+            "Creates an empty database from another (--from FILE --to FILE [--keep-settings] [--force])");
     }
     int execute(const QStringList& args, CliStreams& streams) override;
 };

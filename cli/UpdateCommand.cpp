@@ -16,7 +16,8 @@ int UpdateCommand::execute(const QStringList& args, CliStreams& streams)
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Open a database of another version."));
     parser.addOptions({db, where, force});
     if (!parser.parse(args) || !parser.positionalArguments().isEmpty()) {
-        streams.err << "update: " << (parser.errorText().isEmpty() ? QStringLiteral("unexpected arguments") : parser.errorText())
+        streams.err << "update: "
+                    << (parser.errorText().isEmpty() ? QStringLiteral("unexpected arguments") : parser.errorText())
                     << "\n";
         return 2;
     }

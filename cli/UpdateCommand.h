@@ -7,6 +7,9 @@ class UpdateCommand : public CliCommand
 {
 public:
     QString name() const override { return QStringLiteral("update"); }
-    QString description() const override { return QStringLiteral("Fills the derived columns of the ads (--db FILE [--where CONDITION] [--force])"); }
+    QString description() const override
+    {
+        return QStringLiteral("Fills the derived columns of the ads (--db FILE [--where CONDITION] [--force])");
+    }
     int execute(const QStringList& args, CliStreams& streams) override;
 };

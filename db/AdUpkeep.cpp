@@ -121,7 +121,8 @@ std::vector<UpkeepResult> AnalyseRows(const std::vector<UpkeepRow>& rows, const 
 {
     std::vector<UpkeepResult> results(rows.size());
     const std::size_t n = rows.size();
-    const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(threads), n / 64 + 1));
+    const std::size_t workers =
+        std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(threads), n / 64 + 1));
     if (workers == 1) {
         for (std::size_t i = 0; i < n; ++i)
             results[i] = AnalyseRow(rows[i], columns, colors);

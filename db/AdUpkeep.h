@@ -30,7 +30,7 @@ struct UpkeepResult
 {
     QStringList columns;
     QVariantList values;
-    QByteArray signature; // which columns, cheaply: rows of one signature share a statement
+    QByteArray signature;     // which columns, cheaply: rows of one signature share a statement
     QList<int> districtSlots; // indexes into values still to be looked up
     QStringList lookupPhone;  // the stored phone of each district slot
     bool refused = false;

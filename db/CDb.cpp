@@ -60,10 +60,7 @@ CDb& Db()
     return db;
 }
 
-CDb::CDb()
-    : m_connectionName(QStringLiteral("karvista"))
-{
-}
+CDb::CDb() : m_connectionName(QStringLiteral("karvista")) {}
 
 // The program closes the connection at shutdown (CloseConnection); at exit
 // QtSql's own registry may be gone already, so nothing is done here.
@@ -85,9 +82,9 @@ void CDb::ConnectToDb(QString& sDbName)
 {
     UserIo& io = userIo();
     if (sDbName.isEmpty()) {
-        const QString chosen = io.openFileName(QStringLiteral("Открыть базу данных"),
-                                               QCoreApplication::applicationDirPath(),
-                                               QStringLiteral("Database Files (*.sqlite);;All Files (*)"));
+        const QString chosen =
+            io.openFileName(QStringLiteral("Открыть базу данных"), QCoreApplication::applicationDirPath(),
+                            QStringLiteral("Database Files (*.sqlite);;All Files (*)"));
         if (chosen.isEmpty())
             throw KvError(QString(), KvError::DialogCancelled);
         sDbName = chosen;
@@ -142,10 +139,10 @@ void CDb::ConnectToDb(QString& sDbName)
     m_statements.reset();
     if (version != kVersion) {
         io.setDatabasePanel(QString());
-        const bool anyway = io.ask(QStringLiteral("Данная база данных старой версии или вообще не является достоверной.") +
-                                       QLatin1Char('\r') +
-                                       QStringLiteral("Программа не будет работать корректно. Все равно попробовать открыть ее?"),
-                                   false);
+        const bool anyway = io.ask(
+            QStringLiteral("Данная база данных старой версии или вообще не является достоверной.") + QLatin1Char('\r') +
+                QStringLiteral("Программа не будет работать корректно. Все равно попробовать открыть ее?"),
+            false);
         if (!anyway) {
             CloseDbConnection(m_connectionName);
             ShowStatus(QStringLiteral("Готово"));
@@ -257,7 +254,8 @@ void CDb::UpdateDbSetting(const QString& sSettingName, const QString& sSettingVa
     if (sSettingName.isEmpty() || sSettingValue.isEmpty() || !isOpen())
         return;
     try {
-        const QVariant found = GetScalar(QStringLiteral("SELECT 1 FROM tblSettings WHERE SettingName=?"), {sSettingName});
+        const QVariant found =
+            GetScalar(QStringLiteral("SELECT 1 FROM tblSettings WHERE SettingName=?"), {sSettingName});
         if (found.isValid())
             GetScalar(QStringLiteral("UPDATE tblSettings SET SettingValue=? WHERE SettingName=?"),
                       {sSettingValue, sSettingName});

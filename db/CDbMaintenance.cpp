@@ -162,8 +162,8 @@ namespace {
 
 QString columnText(sqlite3_stmt* st, int i)
 {
-    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(st, i));
-    return text ? QString::fromUtf16(text, sqlite3_column_bytes16(st, i) / 2) : QString();
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(st, i)) : QString();
 }
 
 } // namespace
@@ -206,6 +206,7 @@ QString CDb::DistrictOfPhone(const QString& phone)
     sqlite3_clear_bindings(q);
     if (rc != SQLITE_DONE || rows.isEmpty())
         return QString();
+    // One row is taken without a test.
     if (rows.size() == 1)
         return rows.first().second;
     try {
@@ -347,9 +348,12 @@ void CDb::ClearAnalysisFields(const QString& sWhere)
     ShowStatus(QStringLiteral("Очишаем вычисляемые поля..."), 1);
     QStringList sets;
     for (const TableColumn& c : TableColumns(Con(), QStringLiteral("tblAd"))) {
-        if (IsNeverTouchedColumn(c.name) || c.name == QLatin1String("Price") || c.name == QLatin1String("PriceCurrency"))
+        if (IsNeverTouchedColumn(c.name) || c.name == QLatin1String("Price") ||
+            c.name == QLatin1String("PriceCurrency"))
             continue;
-        const char* value = c.kind == TableColumn::Kind::YesNo ? "0" : c.kind == TableColumn::Kind::Text ? "''" : "NULL";
+        const char* value = c.kind == TableColumn::Kind::YesNo  ? "0"
+                            : c.kind == TableColumn::Kind::Text ? "''"
+                                                                : "NULL";
         sets << SqlName(c.name) + QLatin1Char('=') + QLatin1String(value);
     }
     const QString where = sWhere.isEmpty() ? QString() : QStringLiteral(" WHERE ") + sWhere;

@@ -152,6 +152,14 @@ void CDb::UpdateAnalysisFields(const QString& sWhere)
             io.setStatusText(QStringLiteral("Заполняем вычисляемые поля... (") +
                              QString::number(static_cast<long long>(std::nearbyint(share))) + QStringLiteral("%)"));
             io.processEvents();
+            // A handler run by those events closed or changed the database:
+            // nothing more is written to it.
+            if (!isOpen() || m_statements.get() != &st) {
+                if (next.valid())
+                    next.wait();
+                done();
+                return;
+            }
         }
         if (inTransaction && !con.commit())
             con.rollback();

@@ -5,8 +5,7 @@
 
 #include <QFileInfo>
 
-ConsoleUserIo::ConsoleUserIo(QTextStream& err)
-    : m_err(err)
+ConsoleUserIo::ConsoleUserIo(QTextStream& err) : m_err(err)
 {
     setUserIo(this);
 }

@@ -18,8 +18,8 @@ public:
     ~ConsoleUserIo() override;
 
     std::function<bool(const QString& question)> answer;
-    QString fileName;         // what the file choosers return
-    bool errorShown = false;  // an error box or notice was written
+    QString fileName;        // what the file choosers return
+    bool errorShown = false; // an error box or notice was written
 
     QString statusText() const override { return m_status; }
     void setStatusText(const QString& text) override;

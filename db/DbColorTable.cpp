@@ -5,10 +5,7 @@
 
 #include <cmath>
 
-DbColorTable::DbColorTable(QSqlDatabase con)
-    : m_con(std::move(con))
-{
-}
+DbColorTable::DbColorTable(QSqlDatabase con) : m_con(std::move(con)) {}
 
 void DbColorTable::reload()
 {

@@ -133,8 +133,8 @@ std::optional<QDateTime> readDateTime(const QVariant& value)
         const QDate d = value.toDate();
         return d.isValid() ? std::optional<QDateTime>(QDateTime(d, QTime(0, 0))) : std::nullopt;
     }
-    static const QRegularExpression re(QStringLiteral(
-        R"(^\s*(\d{1,4})[-./](\d{1,2})[-./](\d{1,4})(?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*(\d{1,4})[-./](\d{1,2})[-./](\d{1,4})(?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
     const QRegularExpressionMatch m = re.match(value.toString());
     if (!m.hasMatch())
         return std::nullopt;

@@ -94,10 +94,7 @@ struct Pattern
     struct Token
     {
         enum class Kind { Char, One, Run, Set };
-        explicit Token(Kind k)
-            : kind(k)
-        {
-        }
+        explicit Token(Kind k) : kind(k) {}
         Kind kind;
         char32_t ch = 0;
         bool negate = false;

@@ -40,9 +40,8 @@ QList<TableColumn> TableColumns(const QSqlDatabase& con, const QString& table)
 
 bool IsNeverTouchedColumn(const QString& name)
 {
-    static const QStringList fixed = {QStringLiteral("ID"),        QStringLiteral("Ad"),
-                                      QStringLiteral("Newspaper"), QStringLiteral("PubDate"),
-                                      QStringLiteral("UserNotes"), QStringLiteral("AddTime"),
-                                      QStringLiteral("Favorites")};
+    static const QStringList fixed = {
+        QStringLiteral("ID"),        QStringLiteral("Ad"),      QStringLiteral("Newspaper"), QStringLiteral("PubDate"),
+        QStringLiteral("UserNotes"), QStringLiteral("AddTime"), QStringLiteral("Favorites")};
     return fixed.contains(name, Qt::CaseInsensitive) || name.startsWith(QLatin1String("UDF"), Qt::CaseInsensitive);
 }

@@ -52,11 +52,13 @@ const QString& likeFile()
         const QString p = path("like.sqlite");
         sqlite3* db = nullptr;
         sqlite3_open(QFile::encodeName(p).constData(), &db);
-        exec(db, "CREATE TABLE t (s VARCHAR(255));"
-                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1000000) "
-                 "INSERT INTO t SELECT 'Продаю ' || CASE i % 4 WHEN 0 THEN 'ВАЗ 2107' WHEN 1 THEN 'Москвич 2141' "
-                 "WHEN 2 THEN 'Opel Vectra' ELSE 'Ниву' END || ', ' || (1980 + i % 25) || ' г.в., пробег ' || (i % 300) "
-                 "|| ' тыс. км, цвет белый, инжектор, фаркоп, тонировка, 2500$, т. 312-' || (i % 100) || '-' || (i % 97) FROM n;");
+        exec(db,
+             "CREATE TABLE t (s VARCHAR(255));"
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1000000) "
+             "INSERT INTO t SELECT 'Продаю ' || CASE i % 4 WHEN 0 THEN 'ВАЗ 2107' WHEN 1 THEN 'Москвич 2141' "
+             "WHEN 2 THEN 'Opel Vectra' ELSE 'Ниву' END || ', ' || (1980 + i % 25) || ' г.в., пробег ' || (i % 300) "
+             "|| ' тыс. км, цвет белый, инжектор, фаркоп, тонировка, 2500$, т. 312-' || (i % 100) || '-' || (i % 97) "
+             "FROM n;");
         sqlite3_close(db);
         return p;
     }();
@@ -230,8 +232,12 @@ void BM_BareUpdates(benchmark::State& state)
 }
 
 BENCHMARK(BM_UpdateAnalysisFields)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_AnalysisOnly)->Arg(1)->Arg(static_cast<int>(std::max(1u, std::min(16u, std::thread::hardware_concurrency()))))
-    ->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_AnalysisOnly)
+    ->Arg(1)
+    ->Arg(static_cast<int>(std::max(1u, std::min(16u, std::thread::hardware_concurrency()))))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 BENCHMARK(BM_BareUpdates)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // --- districts -------------------------------------------------------------

@@ -251,8 +251,11 @@ private slots:
         QString name = m_path;
         Db().ConnectToDb(name);
         const QString ad = QStringLiteral("Продаю ВАЗ; 'дешево'\" -- DROP TABLE tblAd");
-        QVERIFY(!GetScalar(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper) VALUES (?, ?)"), {ad, QString()}).isValid());
-        QCOMPARE(GetScalar(QStringLiteral("SELECT Ad FROM tblAd WHERE Ad LIKE ?"), {QStringLiteral("%ваз%")}).toString(), ad);
+        QVERIFY(
+            !GetScalar(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper) VALUES (?, ?)"), {ad, QString()}).isValid());
+        QCOMPARE(
+            GetScalar(QStringLiteral("SELECT Ad FROM tblAd WHERE Ad LIKE ?"), {QStringLiteral("%ваз%")}).toString(),
+            ad);
         QVERIFY(GetScalar(QStringLiteral("SELECT Newspaper FROM tblAd")).isNull());
         QVERIFY(!GetScalar(QStringLiteral("SELECT Ad FROM tblAd WHERE 0")).isValid());
         QCOMPARE(Db().CountTotalAds(), 1);

@@ -104,17 +104,22 @@ private slots:
 
         QCOMPARE(scalarOnFile(target, QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 0);
         QCOMPARE(scalarOnFile(target, QStringLiteral("SELECT COUNT(*) FROM tblAdFilters")).toInt(), 0);
-        QCOMPARE(scalarOnFile(target, QStringLiteral("SELECT COUNT(*) FROM tblColors WHERE ColorName='тестовый'")).toInt(), 1);
-        QCOMPARE(scalarOnFile(target, QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName='DbVersion'"))
-                     .toString(),
-                 QStringLiteral("5"));
+        QCOMPARE(
+            scalarOnFile(target, QStringLiteral("SELECT COUNT(*) FROM tblColors WHERE ColorName='тестовый'")).toInt(),
+            1);
+        QCOMPARE(
+            scalarOnFile(target, QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName='DbVersion'"))
+                .toString(),
+            QStringLiteral("5"));
         QCOMPARE(scalarOnFile(target, QStringLiteral("SELECT COUNT(*) FROM tblSettings")).toInt(), keep ? 3 : 1);
         const QStringList columns = columnNames(target);
         QCOMPARE(columns.contains(QStringLiteral("UDF1")), keep);
         QCOMPARE(columns.contains(QStringLiteral("udf2")), keep);
         QVERIFY(columns.contains(QStringLiteral("Favorites")));
         // The unique index came along.
-        QCOMPARE(scalarOnFile(target, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name='idxAdText'")).toInt(), 1);
+        QCOMPARE(
+            scalarOnFile(target, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name='idxAdText'")).toInt(),
+            1);
         // Nothing of the open database changed, and no scratch file is left.
         Db().CloseConnection();
         QCOMPARE(fileBytes(m_path), before);
@@ -160,9 +165,10 @@ private slots:
 
     void compact()
     {
-        QString bulk = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) "
-                                      "INSERT INTO tblAd (Ad) SELECT 'объявление номер ' || i || ' ' || hex(randomblob(60)) FROM n;"
-                                      "DELETE FROM tblAd WHERE ID > 10;");
+        QString bulk = QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) "
+            "INSERT INTO tblAd (Ad) SELECT 'объявление номер ' || i || ' ' || hex(randomblob(60)) FROM n;"
+            "DELETE FROM tblAd WHERE ID > 10;");
         open(bulk);
         const qint64 before = QFileInfo(m_path).size();
         Db().setCompactNeeded(true);
@@ -207,16 +213,19 @@ private slots:
             "ALTER TABLE tblAd ADD COLUMN UDF1 VARCHAR(255);"
             "INSERT INTO tblAd (Ad, Newspaper, Model, Price, PriceCurrency, Year, State, Color, ColorExample, Metallic,"
             " Tonic, Phone1, Phone1District, UserNotes, Favorites, UDF1, AddTime) VALUES"
-            " ('a', 'Изрук', 'ВАЗ', 3000, '$', 1999, 'хор', 'белый', 255, -1, -1, '(812)3123456', 'Центр', 'мне', -1, 'u', '2004-03-07 09:05:03'),"
+            " ('a', 'Изрук', 'ВАЗ', 3000, '$', 1999, 'хор', 'белый', 255, -1, -1, '(812)3123456', 'Центр', 'мне', -1, "
+            "'u', '2004-03-07 09:05:03'),"
             " ('b', 'Шанс', 'ГАЗ', 4000, 'руб', 2001, '', '', NULL, 0, -1, '', '', '', 0, NULL, '2004-03-08 00:00:00'),"
-            " ('c', 'Изрук', 'Ока', 500, '$', 1995, '', '', NULL, 0, -1, '', '', '', 0, NULL, '2004-03-08 00:00:00');"));
+            " ('c', 'Изрук', 'Ока', 500, '$', 1995, '', '', NULL, 0, -1, '', '', '', 0, NULL, '2004-03-08 "
+            "00:00:00');"));
         Db().ClearAnalysisFields(QStringLiteral("ID<3"));
         QVERIFY(Db().CompactNeeded());
         QVERIFY(m_io->statusHistory.contains(QStringLiteral("Очишаем вычисляемые поля...")));
         QCOMPARE(m_io->statusText(), QStringLiteral("Очистили."));
         QSqlQuery q(Db().Con());
-        QVERIFY(q.exec(QStringLiteral("SELECT Model, Price, PriceCurrency, Year, State, ColorExample, Metallic, Tonic,"
-                                      " Phone1, Phone1District, UserNotes, Favorites, UDF1, AddTime FROM tblAd ORDER BY ID")));
+        QVERIFY(q.exec(
+            QStringLiteral("SELECT Model, Price, PriceCurrency, Year, State, ColorExample, Metallic, Tonic,"
+                           " Phone1, Phone1District, UserNotes, Favorites, UDF1, AddTime FROM tblAd ORDER BY ID")));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QString());
         QVERIFY(!q.value(0).isNull());
@@ -246,39 +255,58 @@ private slots:
     {
         QTest::addColumn<QString>("phone");
         QTest::addColumn<QString>("zone");
-        QTest::newRow("single row is not tested") << "(812)3128000" << "Один";
-        QTest::newRow("range, second row") << "(812)3255000" << "Второй";
-        QTest::newRow("range, first row") << "(812)3254999" << "Первый";
-        QTest::newRow("two digits, first of two") << "(812)3305400" << "Пятьдесят четыре";
-        QTest::newRow("two digits, second of two") << "(812)3305500" << "Пятьдесят пять";
-        QTest::newRow("one digit") << "(812)3407000" << "Семь";
-        QTest::newRow("plain prefix sorts first") << "(812)3457000" << "Весь";
-        QTest::newRow("list of items") << "(812)3503123" << "Список";
-        QTest::newRow("list, two-digit range") << "(812)3504512" << "Список";
-        QTest::newRow("list, four-digit range") << "(812)3509001" << "Список";
-        QTest::newRow("list, no item") << "(812)3507000" << "";
-        QTest::newRow("range needs digits that are missing") << "(812)350" << "";
-        QTest::newRow("no row") << "(812)9990000" << "";
-        QTest::newRow("other city code") << "(8172)3128000" << "";
-        QTest::newRow("no city code") << "3128000" << "";
-        QTest::newRow("Moscow 095") << "(095)2001234" << "ЦАО";
-        QTest::newRow("Moscow 495") << "(495)2001234" << "ЦАО";
-        QTest::newRow("Moscow 499") << "(499)2001234" << "ЦАО";
-        QTest::newRow("Moscow code alone") << "(095)" << "";
-        QTest::newRow("prefix not numeric") << "(812)3a28000" << "";
+        QTest::newRow("single row is not tested") << "(812)3128000"
+                                                  << "Один";
+        QTest::newRow("range, second row") << "(812)3255000"
+                                           << "Второй";
+        QTest::newRow("range, first row") << "(812)3254999"
+                                          << "Первый";
+        QTest::newRow("two digits, first of two") << "(812)3305400"
+                                                  << "Пятьдесят четыре";
+        QTest::newRow("two digits, second of two") << "(812)3305500"
+                                                   << "Пятьдесят пять";
+        QTest::newRow("one digit") << "(812)3407000"
+                                   << "Семь";
+        QTest::newRow("plain prefix sorts first") << "(812)3457000"
+                                                  << "Весь";
+        QTest::newRow("list of items") << "(812)3503123"
+                                       << "Список";
+        QTest::newRow("list, two-digit range") << "(812)3504512"
+                                               << "Список";
+        QTest::newRow("list, four-digit range") << "(812)3509001"
+                                                << "Список";
+        QTest::newRow("list, no item") << "(812)3507000"
+                                       << "";
+        QTest::newRow("range needs digits that are missing") << "(812)350"
+                                                             << "";
+        QTest::newRow("no row") << "(812)9990000"
+                                << "";
+        QTest::newRow("other city code") << "(8172)3128000"
+                                         << "";
+        QTest::newRow("no city code") << "3128000"
+                                      << "";
+        QTest::newRow("Moscow 095") << "(095)2001234"
+                                    << "ЦАО";
+        QTest::newRow("Moscow 495") << "(495)2001234"
+                                    << "ЦАО";
+        QTest::newRow("Moscow 499") << "(499)2001234"
+                                    << "ЦАО";
+        QTest::newRow("Moscow code alone") << "(095)"
+                                           << "";
+        QTest::newRow("prefix not numeric") << "(812)3a28000"
+                                            << "";
     }
     void district()
     {
         QFETCH(QString, phone);
         QFETCH(QString, zone);
-        open(QStringLiteral(
-            "DELETE FROM tblAtsZonesSpb; DELETE FROM tblAtsZonesMsk;"
-            "INSERT INTO tblAtsZonesSpb VALUES ('312-(0..4)', 'Один'),"
-            " ('325-(0..4)', 'Первый'), ('325-(5..9)', 'Второй'),"
-            " ('330-54', 'Пятьдесят четыре'), ('330-55', 'Пятьдесят пять'),"
-            " ('340-7', 'Семь'), ('340-8', 'Восемь'), ('345-7', 'Семь'), ('345', 'Весь'),"
-            " ('350-(3,45..46,9000..9100)', 'Список'), ('350-x', 'Никакой');"
-            "INSERT INTO tblAtsZonesMsk VALUES ('200', 'ЦАО');"));
+        open(QStringLiteral("DELETE FROM tblAtsZonesSpb; DELETE FROM tblAtsZonesMsk;"
+                            "INSERT INTO tblAtsZonesSpb VALUES ('312-(0..4)', 'Один'),"
+                            " ('325-(0..4)', 'Первый'), ('325-(5..9)', 'Второй'),"
+                            " ('330-54', 'Пятьдесят четыре'), ('330-55', 'Пятьдесят пять'),"
+                            " ('340-7', 'Семь'), ('340-8', 'Восемь'), ('345-7', 'Семь'), ('345', 'Весь'),"
+                            " ('350-(3,45..46,9000..9100)', 'Список'), ('350-x', 'Никакой');"
+                            "INSERT INTO tblAtsZonesMsk VALUES ('200', 'ЦАО');"));
         QCOMPARE(Db().DistrictOfPhone(phone), zone);
         // Read anew for every number.
         GetScalar(QStringLiteral("UPDATE tblAtsZonesSpb SET AtsZone='Новый' WHERE FirstNums='312-(0..4)'"));

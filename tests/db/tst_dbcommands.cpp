@@ -32,18 +32,18 @@ QString scalar(const QString& path, const QString& sql)
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* st = nullptr;
     QString v;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
         v = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
     sqlite3_close(db);
     return v;
 }
 
-const QString kAds = QStringLiteral(
-    "INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES"
-    " ('ВАЗ 2107, 1995 г.в., белый, 1500$, т. 312-45-67', 'Изрук', '', ''),"
-    " ('ГАЗ 3110, 2001 г., черный, 4500$', 'Изрук', '', '');"
-    "INSERT INTO tblSettings VALUES ('GridSort', 'Price');");
+const QString kAds = QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES"
+                                    " ('ВАЗ 2107, 1995 г.в., белый, 1500$, т. 312-45-67', 'Изрук', '', ''),"
+                                    " ('ГАЗ 3110, 2001 г., черный, 4500$', 'Изрук', '', '');"
+                                    "INSERT INTO tblSettings VALUES ('GridSort', 'Price');");
 
 } // namespace
 
@@ -99,7 +99,8 @@ private slots:
     void refusals()
     {
         QFETCH(QString, command);
-        QVERIFY(makeDb(m_path, kAds + QStringLiteral("UPDATE tblSettings SET SettingValue='4' WHERE SettingName='DbVersion';")));
+        QVERIFY(makeDb(
+            m_path, kAds + QStringLiteral("UPDATE tblSettings SET SettingValue='4' WHERE SettingName='DbVersion';")));
         const QByteArray before = fileBytes(m_path);
         Run r = runCli({command, QStringLiteral("--db"), m_path});
         QCOMPARE(r.rc, 1);
@@ -129,7 +130,8 @@ private slots:
                          QStringLiteral("--keep-settings")})
                      .rc,
                  0);
-        QCOMPARE(runCli({QStringLiteral("new-db"), QStringLiteral("--from"), m_path, QStringLiteral("--to"), reset}).rc, 0);
+        QCOMPARE(runCli({QStringLiteral("new-db"), QStringLiteral("--from"), m_path, QStringLiteral("--to"), reset}).rc,
+                 0);
         QCOMPARE(scalar(kept, QStringLiteral("SELECT COUNT(*) FROM tblSettings")), QStringLiteral("2"));
         QCOMPARE(scalar(reset, QStringLiteral("SELECT COUNT(*) FROM tblSettings")), QStringLiteral("1"));
         QCOMPARE(scalar(reset, QStringLiteral("SELECT COUNT(*) FROM tblAd")), QStringLiteral("0"));

@@ -53,9 +53,12 @@ private slots:
                                            << "#2029-02-01 00:00:00#";
         QTest::newRow("two-digit year 30") << QVariant(QStringLiteral("01.02.30")) << "#1930-02-01#"
                                            << "#1930-02-01 00:00:00#";
-        QTest::newRow("not a date") << QVariant(QStringLiteral("вчера")) << "" << "";
-        QTest::newRow("impossible day") << QVariant(QStringLiteral("31.02.2004")) << "" << "";
-        QTest::newRow("null") << QVariant() << "" << "";
+        QTest::newRow("not a date") << QVariant(QStringLiteral("вчера")) << ""
+                                    << "";
+        QTest::newRow("impossible day") << QVariant(QStringLiteral("31.02.2004")) << ""
+                                        << "";
+        QTest::newRow("null") << QVariant() << ""
+                              << "";
     }
     void sqlDate()
     {
@@ -82,7 +85,8 @@ private slots:
     {
         const QString s = QDir::separator();
         QString folder = s + QStringLiteral("data");
-        QCOMPARE(JoinPath(folder, QStringLiteral("ads.sqlite")), s + QStringLiteral("data") + s + QStringLiteral("ads.sqlite"));
+        QCOMPARE(JoinPath(folder, QStringLiteral("ads.sqlite")),
+                 s + QStringLiteral("data") + s + QStringLiteral("ads.sqlite"));
         QCOMPARE(folder, s + QStringLiteral("data") + s);
         QString empty;
         QCOMPARE(JoinPath(empty, QStringLiteral("x")), s + QStringLiteral("x"));
@@ -101,9 +105,9 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << QStringList();
         QTest::newRow("UTF-8 with BOM, CR LF") << QByteArray("\xEF\xBB\xBF\xD0\x92\xD0\x90\xD0\x97\r\nb\r\n")
                                                << QStringList{QStringLiteral("ВАЗ"), QStringLiteral("b")};
-        QTest::newRow("Windows-1251, LF and CR") << QByteArray("\xC2\xC0\xC7 \xB9\xA8\nx\ry")
-                                                 << QStringList{QStringLiteral("ВАЗ №Ё"), QStringLiteral("x"),
-                                                                QStringLiteral("y")};
+        QTest::newRow("Windows-1251, LF and CR")
+            << QByteArray("\xC2\xC0\xC7 \xB9\xA8\nx\ry")
+            << QStringList{QStringLiteral("ВАЗ №Ё"), QStringLiteral("x"), QStringLiteral("y")};
         QTest::newRow("empty lines kept") << QByteArray("a\n\nb") << QStringList{"a", "", "b"};
     }
     void readLines()

@@ -35,8 +35,8 @@ private slots:
         QVERIFY(count("Newspaper = 'Изрук'") > 50);
         QVERIFY(count("Newspaper = 'Шанс'") > 30);
         QVERIFY(count("Newspaper NOT IN ('Изрук', 'Шанс')") > 10);
-        for (const char* currency : {"PriceCurrency = '$'", "PriceCurrency = 'у.е.'", "PriceCurrency = 'евро'",
-                                     "PriceCurrency = 'руб'"})
+        for (const char* currency :
+             {"PriceCurrency = '$'", "PriceCurrency = 'у.е.'", "PriceCurrency = 'евро'", "PriceCurrency = 'руб'"})
             QVERIFY2(count(currency) > 0, currency);
         QVERIFY(count("Year IS NOT NULL") > 150);
         QVERIFY(count("Color <> '' AND ColorExample IS NOT NULL") > 100);

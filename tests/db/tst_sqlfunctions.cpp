@@ -34,35 +34,64 @@ private slots:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("expected");
-        QTest::newRow("substring, Russian case") << "%ваз%" << "Продаю ВАЗ 2107" << true;
-        QTest::newRow("substring absent") << "%газ%" << "Продаю ВАЗ 2107" << false;
-        QTest::newRow("prefix") << "прод%" << "ПРОДАЮ" << true;
-        QTest::newRow("prefix is anchored") << "ваз%" << "Продаю ВАЗ" << false;
-        QTest::newRow("suffix") << "%2107" << "ВАЗ 2107" << true;
-        QTest::newRow("whole text, Latin case") << "bmw" << "BMW" << true;
-        QTest::newRow("whole text is anchored") << "bmw" << "BMW 525" << false;
-        QTest::newRow("Ё folds to ё") << "ёлка%" << "ЁЛКА" << true;
-        QTest::newRow("Ё is not Е") << "елка" << "Ёлка" << false;
-        QTest::newRow("other letters do not fold") << "ü" << "Ü" << false;
-        QTest::newRow("one character") << "в_з" << "ВАЗ" << true;
-        QTest::newRow("one character needs one") << "ва_" << "ва" << false;
-        QTest::newRow("list") << "[бв]аз" << "ВАЗ" << true;
-        QTest::newRow("negated list") << "[!в]аз" << "ВАЗ" << false;
-        QTest::newRow("negated list, other letter") << "[!в]аз" << "ГАЗ" << true;
-        QTest::newRow("Russian range, folded") << "[а-я]%" << "Жигули" << true;
-        QTest::newRow("digit range") << "19[5-9]_" << "1987" << true;
-        QTest::newRow("digit range miss") << "19[5-9]_" << "1947" << false;
-        QTest::newRow("dash at list end is literal") << "a[x-]b" << "a-b" << true;
-        QTest::newRow("bracketed percent is literal") << "100[%]" << "100%" << true;
-        QTest::newRow("bracketed percent needs percent") << "100[%]" << "1000" << false;
-        QTest::newRow("star is literal") << "a*b" << "axb" << false;
-        QTest::newRow("hash is literal") << "#" << "5" << false;
-        QTest::newRow("question mark is literal") << "a?" << "a?" << true;
-        QTest::newRow("runs backtrack") << "%a%b%c" << "xaybzc" << true;
-        QTest::newRow("runs backtrack, miss") << "%a%b%c" << "xaybzcd" << false;
-        QTest::newRow("run matches empty") << "%" << "" << true;
-        QTest::newRow("empty pattern, empty text") << "" << "" << true;
-        QTest::newRow("empty pattern, text") << "" << "x" << false;
+        QTest::newRow("substring, Russian case") << "%ваз%"
+                                                 << "Продаю ВАЗ 2107" << true;
+        QTest::newRow("substring absent") << "%газ%"
+                                          << "Продаю ВАЗ 2107" << false;
+        QTest::newRow("prefix") << "прод%"
+                                << "ПРОДАЮ" << true;
+        QTest::newRow("prefix is anchored") << "ваз%"
+                                            << "Продаю ВАЗ" << false;
+        QTest::newRow("suffix") << "%2107"
+                                << "ВАЗ 2107" << true;
+        QTest::newRow("whole text, Latin case") << "bmw"
+                                                << "BMW" << true;
+        QTest::newRow("whole text is anchored") << "bmw"
+                                                << "BMW 525" << false;
+        QTest::newRow("Ё folds to ё") << "ёлка%"
+                                      << "ЁЛКА" << true;
+        QTest::newRow("Ё is not Е") << "елка"
+                                    << "Ёлка" << false;
+        QTest::newRow("other letters do not fold") << "ü"
+                                                   << "Ü" << false;
+        QTest::newRow("one character") << "в_з"
+                                       << "ВАЗ" << true;
+        QTest::newRow("one character needs one") << "ва_"
+                                                 << "ва" << false;
+        QTest::newRow("list") << "[бв]аз"
+                              << "ВАЗ" << true;
+        QTest::newRow("negated list") << "[!в]аз"
+                                      << "ВАЗ" << false;
+        QTest::newRow("negated list, other letter") << "[!в]аз"
+                                                    << "ГАЗ" << true;
+        QTest::newRow("Russian range, folded") << "[а-я]%"
+                                               << "Жигули" << true;
+        QTest::newRow("digit range") << "19[5-9]_"
+                                     << "1987" << true;
+        QTest::newRow("digit range miss") << "19[5-9]_"
+                                          << "1947" << false;
+        QTest::newRow("dash at list end is literal") << "a[x-]b"
+                                                     << "a-b" << true;
+        QTest::newRow("bracketed percent is literal") << "100[%]"
+                                                      << "100%" << true;
+        QTest::newRow("bracketed percent needs percent") << "100[%]"
+                                                         << "1000" << false;
+        QTest::newRow("star is literal") << "a*b"
+                                         << "axb" << false;
+        QTest::newRow("hash is literal") << "#"
+                                         << "5" << false;
+        QTest::newRow("question mark is literal") << "a?"
+                                                  << "a?" << true;
+        QTest::newRow("runs backtrack") << "%a%b%c"
+                                        << "xaybzc" << true;
+        QTest::newRow("runs backtrack, miss") << "%a%b%c"
+                                              << "xaybzcd" << false;
+        QTest::newRow("run matches empty") << "%"
+                                           << "" << true;
+        QTest::newRow("empty pattern, empty text") << ""
+                                                   << "" << true;
+        QTest::newRow("empty pattern, text") << ""
+                                             << "x" << false;
     }
     void like()
     {

@@ -69,17 +69,18 @@ private slots:
 
     void columnGroups()
     {
-        open(QStringLiteral(
-                 "ALTER TABLE tblAd ADD COLUMN UDF1 VARCHAR(255);"
-                 "DELETE FROM tblAtsZonesSpb; INSERT INTO tblAtsZonesSpb VALUES ('312', 'Центральный'), ('325', 'Невский');"
-                 "INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2, UserNotes, Favorites, UDF1, Tonic) VALUES"
-                 " (:a1, 'Изрук', '', '', 'заметка', -1, 'своё', 0),"
-                 " (:a2, 'Шанс', '(812)3255000', '', '', 0, NULL, -1),"
-                 " (:a3, 'Шанс', NULL, NULL, '', 0, NULL, 0);"
-                 "UPDATE tblAd SET Price=999, PriceCurrency='руб' WHERE ID=2;")
-                 .replace(QStringLiteral(":a1"), SqlText(kAd1))
-                 .replace(QStringLiteral(":a2"), SqlText(kAd2))
-                 .replace(QStringLiteral(":a3"), SqlText(kAd3)));
+        open(
+            QStringLiteral("ALTER TABLE tblAd ADD COLUMN UDF1 VARCHAR(255);"
+                           "DELETE FROM tblAtsZonesSpb; INSERT INTO tblAtsZonesSpb VALUES ('312', 'Центральный'), "
+                           "('325', 'Невский');"
+                           "INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2, UserNotes, Favorites, UDF1, Tonic) VALUES"
+                           " (:a1, 'Изрук', '', '', 'заметка', -1, 'своё', 0),"
+                           " (:a2, 'Шанс', '(812)3255000', '', '', 0, NULL, -1),"
+                           " (:a3, 'Шанс', NULL, NULL, '', 0, NULL, 0);"
+                           "UPDATE tblAd SET Price=999, PriceCurrency='руб' WHERE ID=2;")
+                .replace(QStringLiteral(":a1"), SqlText(kAd1))
+                .replace(QStringLiteral(":a2"), SqlText(kAd2))
+                .replace(QStringLiteral(":a3"), SqlText(kAd3)));
         Db().UpdateAnalysisFields(QString());
         QCOMPARE(m_io->statusHistory.filter(QStringLiteral("Заполняем")),
                  (QStringList{QStringLiteral("Заполняем вычисляемые поля... (0%)"),
@@ -142,11 +143,11 @@ private slots:
     // Columns the ad object has no property for, and text cut to its size.
     void columnsFoundAtRunTime()
     {
-        QVERIFY(makeDb(m_path, QStringLiteral(
-                                   "DROP TABLE tblAd; CREATE TABLE tblAd (ID INTEGER PRIMARY KEY AUTOINCREMENT,"
+        QVERIFY(makeDb(
+            m_path, QStringLiteral("DROP TABLE tblAd; CREATE TABLE tblAd (ID INTEGER PRIMARY KEY AUTOINCREMENT,"
                                    " Ad VARCHAR(255), Newspaper VARCHAR(255), Model VARCHAR(3), Extra VARCHAR(10));"
                                    "INSERT INTO tblAd (Ad, Newspaper, Model, Extra) VALUES (:a, 'Изрук', 'x', 'old');")
-                                   .replace(QStringLiteral(":a"), SqlText(kAd1))));
+                        .replace(QStringLiteral(":a"), SqlText(kAd1))));
         QString name = m_path;
         Db().ConnectToDb(name);
         Db().UpdateAnalysisFields(QString());
@@ -174,7 +175,8 @@ private slots:
         const QStringList texts = {kAd1, kAd2, kAd3};
         QStringList values;
         for (int i = 0; i < 5000; ++i)
-            values << QStringLiteral("(%1, 'Изрук', '', '')").arg(SqlText(texts.at(i % 3) + QStringLiteral(" №%1").arg(i)));
+            values << QStringLiteral("(%1, 'Изрук', '', '')")
+                          .arg(SqlText(texts.at(i % 3) + QStringLiteral(" №%1").arg(i)));
         open(sql + values.join(QLatin1Char(',')));
         Db().UpdateAnalysisFields(QString());
         DbColorTable colors(Db().Con());
@@ -193,6 +195,22 @@ private slots:
         }
         QCOMPARE(n, 5000);
         QCOMPARE(m_io->statusHistory.filter(QStringLiteral("Заполняем")).size(), 5000);
+    }
+
+    // The events processed after each row may close the database: the
+    // upkeep stops writing and ends as usual.
+    void databaseClosedMeanwhile()
+    {
+        QStringList values;
+        for (int i = 0; i < 3000; ++i)
+            values << QStringLiteral("(%1, 'Изрук', '', '')").arg(SqlText(kAd1 + QStringLiteral(" №%1").arg(i)));
+        open(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES ") +
+             values.join(QLatin1Char(',')));
+        QTimer::singleShot(0, [] { Db().CloseConnection(); });
+        Db().UpdateAnalysisFields(QString());
+        QVERIFY(!Db().isOpen());
+        QCOMPARE(m_io->statusText(), QStringLiteral("Заполнили."));
+        QCOMPARE(m_io->statusHistory.filter(QStringLiteral("Заполняем")).size(), 1);
     }
 
 private:
