@@ -4,6 +4,7 @@
 #include "cli/CompactCommand.h"
 #include "cli/ConditionCommand.h"
 #include "cli/ExportCommand.h"
+#include "cli/ImportCommand.h"
 #include "cli/NewDbCommand.h"
 #include "cli/UpdateCommand.h"
 
@@ -16,6 +17,7 @@ std::vector<std::unique_ptr<CliCommand>> AllCliCommands()
     list.push_back(std::make_unique<ClearCommand>());
     list.push_back(std::make_unique<CompactCommand>());
     list.push_back(std::make_unique<NewDbCommand>());
+    list.push_back(std::make_unique<ImportCommand>());
     list.push_back(std::make_unique<ConditionCommand>());
     list.push_back(std::make_unique<ExportCommand>());
     return list;

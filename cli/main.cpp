@@ -1,12 +1,27 @@
 #include "cli/CliCommand.h"
+#include "extract/WebEngineSetup.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The import reads pages in a headless browser, which needs a GUI
+    // application (offscreen when there is no display); the rest do not.
+    const bool web = argc > 1 && qstrcmp(argv[1], "import") == 0;
+    std::unique_ptr<QCoreApplication> app;
+    if (web) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        PrepareWebEngine();
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setOrganizationName(QStringLiteral("Karvista"));
     QCoreApplication::setApplicationName(QStringLiteral("Karvista"));
     QTextStream in(stdin);

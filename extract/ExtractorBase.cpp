@@ -8,6 +8,8 @@
 #include "extract/ExtractorHost.h"
 #include "extract/WebDocument.h"
 
+#include <QTimer>
+
 
 namespace {
 
@@ -44,6 +46,7 @@ QWebEnginePage* ExtractorBase::Page() const
 void ExtractorBase::EndExtraction()
 {
     m_runState = 0;
+    ++m_generation;
     if (m_host) {
         m_host->StartButtonStyle(m_tab, 1, false);
         m_host->TabsEnabled(true);
@@ -66,6 +69,18 @@ void ExtractorBase::BeginRun()
 }
 
 void ExtractorBase::DocumentComplete(bool tabWasClicked)
+{
+    // A timer event, not a posted one: posted events can be delivered inside the
+    // browser's own task, where a script's answer never arrives.
+    // A run that ended meanwhile (the user's stop above all) makes the event stale.
+    const int generation = m_generation;
+    QTimer::singleShot(1, &m_context, [this, tabWasClicked, generation] {
+        if (generation == m_generation)
+            HandleDocument(tabWasClicked);
+    });
+}
+
+void ExtractorBase::HandleDocument(bool tabWasClicked)
 {
     try {
         const PageSnapshot doc = TakeSnapshot(Page());

@@ -4,6 +4,7 @@
 #include "extract/PageSnapshot.h"
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <QVariantList>
 
@@ -23,7 +24,12 @@ public:
 
     int RunState() const override { return m_runState; }
     void EndExtraction() override;
+    // Handles the page shown once control is back in the event loop: the
+    // window calls this from the browser's own page-loaded signal, inside
+    // which the page cannot be read.
     void DocumentComplete(bool tabWasClicked = false) override;
+    // Handles the page shown at once (outside the browser's signals).
+    void HandleDocument(bool tabWasClicked = false);
 
     // The run's time stamp as stored ("YYYY-MM-DD HH:MM:00"); empty until the
     // first page of ads of the run.
@@ -68,6 +74,8 @@ protected:
 private:
     ExtractorHost* m_host;
     QString m_tab;
+    QObject m_context; // owns the posted page handling; dies with the extractor
+    int m_generation = 0; // bumped by EndExtraction: page events posted before it are dropped
 };
 
 // The hint that asks for a new starting address.

@@ -9,6 +9,9 @@ class QWebEnginePage;
 // Reading and acting on the page a browser shows. Both calls wait for the
 // script's answer in a nested event loop (page events and clicks may arrive
 // meanwhile, as they do during any wait of this program), with a time limit.
+// The browser answers scripts only between its own tasks: never call these
+// from inside one of its signals (loadFinished and the like); post the work
+// to the event loop first.
 
 // The page's snapshot; an invalid snapshot when page is null, the script did
 // not answer within timeoutMs, or the page went away.

@@ -1,0 +1,146 @@
+// Reading pages and storing their ads, after the page has loaded:
+//   snapshot of a page of 10,000 elements;
+//   one page of 100 ads: snapshot, analysis and inserts into a real database file.
+#include "db/CDb.h"
+#include "db/DbFile.h"
+#include "extract/CUrl.h"
+#include "extract/ExtractDates.h"
+#include "extract/ExtractorHost.h"
+#include "extract/WebDocument.h"
+#include "extract/WebEngineSetup.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+namespace {
+
+class BenchHost : public ExtractorHost
+{
+public:
+    explicit BenchHost(QWebEnginePage* page) : m_page(page) {}
+    void StartButtonStyle(const QString&, int, bool) override {}
+    bool IsStartMode(const QString&) const override { return false; }
+    void setStartButtonEnabled(const QString&, bool) override {}
+    void TabsEnabled(bool) override {}
+    QWebEnginePage* Page(const QString&) const override { return m_page; }
+    void RefreshGrid() override {}
+
+private:
+    QWebEnginePage* m_page;
+};
+
+bool loadHtml(QWebEnginePage& page, const QString& html)
+{
+    QEventLoop loop;
+    bool ok = false;
+    QObject::connect(&page, &QWebEnginePage::loadFinished, &loop, [&](bool r) {
+        ok = r;
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    page.setHtml(html, QUrl(QStringLiteral("http://bench.example/")));
+    loop.exec();
+    return ok;
+}
+
+QString elementsPage(int n)
+{
+    // Rows of three cells with a link, a check box and some text: six elements a row.
+    QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"><title>Большая страница</title></head><body><table>");
+    for (int i = 0; i * 6 < n; ++i)
+        html += QStringLiteral("<tr><td><a href=\"#%1\">%1</a></td><td><input type=\"checkbox\" name=\"ID\" value=\"%1\"></td>"
+                               "<td>Продаю ВАЗ 2107, %2 г.в.</td></tr>")
+                    .arg(i)
+                    .arg(1980 + i % 30);
+    return html + QStringLiteral("</table></body></html>");
+}
+
+QString adsPage(int n)
+{
+    QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"><title>Объявления</title></head><body><table>");
+    for (int i = 0; i < n; ++i)
+        html += QStringLiteral("<tr><td>Продаю ВАЗ 21%1, %2 г.в., пробег %3 тыс. км, цвет белый, металлик, "
+                               "центральный замок, т. %4-%5-%6</td></tr>")
+                    .arg(i % 10 + 1, 2, 10, QLatin1Char('0'))
+                    .arg(1985 + i % 20)
+                    .arg(10 + i)
+                    .arg(100 + i % 900)
+                    .arg(10 + i % 90)
+                    .arg(10 + i / 90);
+    return html + QStringLiteral("</table></body></html>");
+}
+
+QWebEngineProfile* profile()
+{
+    static QWebEngineProfile p;
+    return &p;
+}
+
+void BM_Snapshot10000Elements(benchmark::State& state)
+{
+    QWebEnginePage page(profile());
+    if (!loadHtml(page, elementsPage(10000))) {
+        state.SkipWithError("page did not load");
+        return;
+    }
+    qsizetype elements = 0;
+    for (auto _ : state) {
+        const PageSnapshot doc = TakeSnapshot(&page, 60000);
+        elements = doc.length();
+        benchmark::DoNotOptimize(elements);
+    }
+    state.counters["elements"] = static_cast<double>(elements);
+}
+BENCHMARK(BM_Snapshot10000Elements)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_StorePageOf100Ads(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("bench.sqlite"));
+    if (!CreateDatabaseFromSchema(path)) {
+        state.SkipWithError("no database");
+        return;
+    }
+    Db().ConnectToDb(path);
+    QWebEnginePage page(profile());
+    if (!loadHtml(page, adsPage(100))) {
+        state.SkipWithError("page did not load");
+        return;
+    }
+    BenchHost host(&page);
+    CUrl url(&host);
+    int stored = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QSqlQuery(Db().Con()).exec(QStringLiteral("DELETE FROM tblAd"));
+        url.setAddTime(AddTimeText(QDateTime::currentDateTime()));
+        state.ResumeTiming();
+        const PageSnapshot doc = TakeSnapshot(&page);
+        url.CountAds(doc);
+        stored = url.StoreAds(doc);
+    }
+    state.counters["stored"] = stored;
+    Db().CloseConnection();
+}
+BENCHMARK(BM_StorePageOf100Ads)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PrepareWebEngine();
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,156 @@
+#include "cli/ImportCommand.h"
+
+#include "db/CDb.h"
+#include "db/ConsoleUserIo.h"
+#include "db/MMain.h"
+#include "extract/CUrl.h"
+#include "extract/ExtractDates.h"
+#include "extract/ExtractorHost.h"
+#include "extract/MHtml.h"
+#include "extract/WebDocument.h"
+
+#include <QCommandLineParser>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+namespace {
+
+// The one page the import reads; there are no buttons or tabs to set.
+class HeadlessHost : public ExtractorHost
+{
+public:
+    explicit HeadlessHost(QWebEnginePage* page) : m_page(page) {}
+    void StartButtonStyle(const QString&, int, bool) override {}
+    bool IsStartMode(const QString&) const override { return false; }
+    void setStartButtonEnabled(const QString&, bool) override {}
+    void TabsEnabled(bool) override {}
+    QWebEnginePage* Page(const QString&) const override { return m_page; }
+    void RefreshGrid() override {}
+
+private:
+    QWebEnginePage* m_page;
+};
+
+// Loads url (or, with a link index, clicks that link) and waits for the page.
+bool waitForLoad(QWebEnginePage& page, const std::function<void()>& trigger, int timeoutMs = 60000)
+{
+    QEventLoop loop;
+    bool ok = false;
+    bool finished = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    const auto connection = QObject::connect(&page, &QWebEnginePage::loadFinished, &loop, [&](bool result) {
+        ok = result;
+        finished = true;
+        loop.quit();
+    });
+    trigger();
+    timer.start(timeoutMs);
+    if (!finished)
+        loop.exec();
+    QObject::disconnect(connection);
+    return finished && ok;
+}
+
+QUrl sourceUrl(const QString& source)
+{
+    const QFileInfo file(source);
+    if (file.exists())
+        return QUrl::fromLocalFile(file.absoluteFilePath());
+    return QUrl::fromUserInput(source);
+}
+
+} // namespace
+
+int ImportCommand::execute(const QStringList& args, CliStreams& streams)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("The database file."), QStringLiteral("FILE"));
+    const QCommandLineOption allPages(QStringLiteral("all-pages"), QStringLiteral("Follow the numbered pages."));
+    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Open a database of another version."));
+    parser.addOptions({db, allPages, force});
+    parser.addPositionalArgument(QStringLiteral("SOURCE"), QStringLiteral("Web address, HTML file or text file."));
+    if (!parser.parse(args) || parser.positionalArguments().isEmpty() || !parser.isSet(db)) {
+        streams.err << "import: "
+                    << (parser.errorText().isEmpty() ? QStringLiteral("usage: import --db FILE [--all-pages] SOURCE...")
+                                                     : parser.errorText())
+                    << "\n";
+        return 2;
+    }
+    ConsoleUserIo io(streams.err);
+    if (!OpenDatabaseForTool(parser.value(db), parser.isSet(force), io, streams.err))
+        return 1;
+
+    QWebEngineProfile profile; // off the record: nothing of the pages is kept
+    QWebEnginePage page(&profile);
+    HeadlessHost host(&page);
+    CUrl extractor(&host);
+    const QString stamp = AddTimeText(ExtractorBase::now());
+    extractor.setAddTime(stamp);
+
+    int rc = 0;
+    long long storedTotal = 0;
+    for (const QString& source : parser.positionalArguments()) {
+        QUrl url;
+        extractor.setTextFilePath(QString());
+        if (source.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) {
+            try {
+                const QString path = QFileInfo(source).absoluteFilePath();
+                url = QUrl::fromLocalFile(TextFileToHtml(path));
+                extractor.setTextFilePath(path);
+            } catch (const std::exception& e) {
+                streams.err << "import: " << source << ": " << QString::fromUtf8(e.what()) << "\n";
+                rc = 1;
+                continue;
+            }
+        } else {
+            url = sourceUrl(source);
+        }
+        if (!url.isValid() || !waitForLoad(page, [&] { page.load(url); })) {
+            streams.err << "import: " << source << ": the page could not be loaded\n";
+            rc = 1;
+            continue;
+        }
+        int found = 0;
+        int stored = 0;
+        int pageNumber = 1;
+        while (true) {
+            const PageSnapshot doc = TakeSnapshot(&page);
+            if (!doc.valid) {
+                streams.err << "import: " << source << ": page " << pageNumber << " could not be read\n";
+                rc = 1;
+                break;
+            }
+            found += extractor.CountAds(doc);
+            stored += extractor.StoreAds(doc);
+            if (!parser.isSet(allPages))
+                break;
+            const int next = FindLink(doc, QString::number(pageNumber + 1));
+            if (next < 0)
+                break;
+            ++pageNumber;
+            if (!waitForLoad(page, [&] { RunActions(&page, {{PageAction::Kind::Click, next, {}}}); })) {
+                streams.err << "import: " << source << ": page " << pageNumber << " could not be loaded\n";
+                rc = 1;
+                break;
+            }
+        }
+        storedTotal += stored;
+        streams.out << source << ": found " << found << ", stored " << stored << "\n";
+        streams.out.flush();
+    }
+    try {
+        if (storedTotal > 0)
+            Db().UpdateAnalysisFields(QStringLiteral("AddTime=") + SqlText(stamp));
+    } catch (const std::exception& e) {
+        streams.err << "import: the derived columns were not filled: " << QString::fromUtf8(e.what()) << "\n";
+        rc = 1;
+    }
+    Db().CloseConnection();
+    return rc;
+}

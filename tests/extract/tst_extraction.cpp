@@ -1,0 +1,383 @@
+// Whole extraction runs through the real main window (offscreen, real
+// QtWebEngine) against the simulated sites; what lands in the database is
+// checked. One scenario per behaviour.
+#include "app/Extractors.h"
+#include "app/frmMain.h"
+#include "db/CDb.h"
+#include "db/DbFile.h"
+#include "db/UserSettings.h"
+#include "extract/MHtml.h"
+#include "extract/WebDocument.h"
+#include "tests/extract/FixtureSites.h"
+#include "tests/support/ScriptedUserIo.h"
+#include "tests/support/WebTestMain.h"
+
+#include <QComboBox>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QWebEnginePage>
+#include <QFile>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QWebEngineView>
+
+#include <memory>
+
+class TestExtraction : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedUserIo> m_io;
+    std::unique_ptr<FixtureServer> m_server;
+    IzrukSite m_izruk;
+    ChanceSite m_chance;
+    std::unique_ptr<frmMain> m_window;
+    std::unique_ptr<Extractors> m_extractors;
+
+    QToolButton* button(const QString& name) const { return m_window->findChild<QToolButton*>(name); }
+    QWebEnginePage* page(const QString& tab) const { return m_window->Page(tab); }
+
+    void go(const QString& tab, const QString& address)
+    {
+        m_window->addressBox(tab)->setEditText(address);
+        button(QStringLiteral("cmd") + tab + QStringLiteral("Go"))->click();
+    }
+    bool sawStatus(const QString& text) const { return m_io->statusHistory.contains(text); }
+    // Waits until the status line has shown text since the last clear.
+    bool waitStatus(const QString& text, int ms = 20000)
+    {
+        const bool ok = QTest::qWaitFor([&] { return sawStatus(text); }, ms);
+        if (!ok)
+            qWarning("status lines: %s", qPrintable(m_io->statusHistory.join(QStringLiteral(" | "))));
+        return ok;
+    }
+    // Clicks a link of the page shown as the user would.
+    void clickLink(const QString& tab, const QString& caption)
+    {
+        const PageSnapshot doc = TakeSnapshot(page(tab));
+        const int link = FindLink(doc, caption);
+        QVERIFY2(link >= 0, qPrintable(caption));
+        QCOMPARE(RunActions(page(tab), {{PageAction::Kind::Click, link, {}}}), 1);
+    }
+    static long long count(const QString& where = QStringLiteral("1"))
+    {
+        QSqlQuery q(Db().Con());
+        q.exec(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE ") + where);
+        return q.next() ? q.value(0).toLongLong() : -1;
+    }
+    static QVariant value(const QString& sql)
+    {
+        QSqlQuery q(Db().Con());
+        q.exec(sql);
+        return q.next() ? q.value(0) : QVariant();
+    }
+    QString finished(int n) const
+    {
+        return QStringLiteral("Извлечение объявлений завершено. Было добавлено в базу новых объявлений: ") +
+               QString::number(n);
+    }
+    bool idle(const QString& tab) const
+    {
+        const QToolButton* start = button(QStringLiteral("cmd") + tab + QStringLiteral("Start"));
+        return m_window->IsStartMode(tab) && !start->isEnabled() && m_window->sstMain()->tabBar()->isEnabled();
+    }
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_io = std::make_unique<ScriptedUserIo>();
+        m_server = std::make_unique<FixtureServer>(QStringLiteral(KARVISTA_TEST_DATA "/extract"), 240);
+        QVERIFY(m_server->start());
+        m_izruk = IzrukSite();
+        m_chance = ChanceSite();
+        m_izruk.install(*m_server);
+        m_chance.install(*m_server);
+        UserSettings::instance().setFile(m_dir->filePath(QStringLiteral("settings.ini")));
+        UserSettings::instance().setValue(QStringLiteral("Sites"), QStringLiteral("Izruk"), m_server->baseUrl());
+        UserSettings::instance().setValue(QStringLiteral("Sites"), QStringLiteral("Chance"), m_server->baseUrl());
+        QString path = m_dir->filePath(QStringLiteral("ads.sqlite"));
+        QVERIFY(CreateDatabaseFromSchema(path));
+        Db().ConnectToDb(path);
+        QVERIFY(Db().isOpen());
+        m_window = std::make_unique<frmMain>();
+        m_extractors = std::make_unique<Extractors>(*m_window);
+        m_window->setProgramFolder(QStringLiteral(KARVISTA_BIN_DIR));
+        m_window->Form_Load();
+        QVERIFY2(m_io->errors.isEmpty(), qPrintable(m_io->errors.join(QLatin1Char('\n'))));
+        m_io->statusHistory.clear();
+    }
+    void cleanup()
+    {
+        m_extractors.reset();
+        m_window.reset();
+        Db().CloseConnection();
+        m_server.reset();
+        m_io.reset();
+        UserSettings::instance().setFile(QString());
+        m_dir.reset();
+    }
+
+    void izrukHintsOnTheWayToTheForm()
+    {
+        go(QStringLiteral("Izruk"), m_server->baseUrl() + QStringLiteral("/russian/"));
+        QVERIFY(waitStatus(QStringLiteral("Выберите город")));
+        QVERIFY(m_io->statusBold());
+        clickLink(QStringLiteral("Izruk"), QStringLiteral("Томск"));
+        QVERIFY(waitStatus(QStringLiteral("Выберите \"ИЗ РУК В РУКИ ON-LINE\"")));
+        QCOMPARE(m_extractors->izruk.CityCode(), QStringLiteral("3822"));
+        clickLink(QStringLiteral("Izruk"), QStringLiteral("ИЗ РУК В РУКИ ON-LINE"));
+        QVERIFY(waitStatus(QStringLiteral("Нажмите кнопку \"Просмотр объявлений\" на странице")));
+        go(QStringLiteral("Izruk"), m_server->baseUrl() + QStringLiteral("/rubrics/"));
+        QVERIFY(waitStatus(QStringLiteral("Выберите рубрику \"Автотранспорт\"")));
+        QVERIFY(!button(QStringLiteral("cmdIzrukStart"))->isEnabled());
+        clickLink(QStringLiteral("Izruk"), QStringLiteral("Автотранспорт"));
+        QVERIFY(waitStatus(QStringLiteral("Заполните форму на странице и нажмите кнопку \"Старт\" программы")));
+        QVERIFY(button(QStringLiteral("cmdIzrukStart"))->isEnabled());
+        const PageSnapshot form = TakeSnapshot(page(QStringLiteral("Izruk")));
+        QCOMPARE(form.elements.at(FindInput(form, QStringLiteral("Показать"))).title,
+                 QStringLiteral("Karvista: Эту кнопку не нажимать"));
+
+        // A result list reached by hand cannot be started.
+        go(QStringLiteral("Izruk"), m_server->baseUrl() + QStringLiteral("/list?MODEL=x"));
+        QVERIFY(waitStatus(QStringLiteral("Для нового извлечения выберите начальный адрес и нажмите кнопку \"Переход\".")));
+        QVERIFY(!button(QStringLiteral("cmdIzrukStart"))->isEnabled());
+        QCOMPARE(count(), 0);
+    }
+
+    void izrukRun_data()
+    {
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("fullTextPages");
+        QTest::newRow("25 ads: lists at 0, 10 and 20") << 25 << 3;
+        QTest::newRow("10 ads: one list") << 10 << 1;
+        QTest::newRow("nothing found") << 0 << 0;
+    }
+    void izrukRun()
+    {
+        QFETCH(int, total);
+        QFETCH(int, fullTextPages);
+        m_izruk.total = total;
+        go(QStringLiteral("Izruk"), m_server->baseUrl() + QStringLiteral("/tomsk/"));
+        QVERIFY(waitStatus(QStringLiteral("Выберите \"ИЗ РУК В РУКИ ON-LINE\"")));
+        go(QStringLiteral("Izruk"), m_server->baseUrl() + QStringLiteral("/form/"));
+        QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdIzrukStart"))->isEnabled(), 30000);
+        button(QStringLiteral("cmdIzrukStart"))->click();
+        QCOMPARE(m_window->IsStartMode(QStringLiteral("Izruk")), false);
+        QVERIFY(!m_window->sstMain()->tabBar()->isEnabled());
+
+        if (total == 0) {
+            QVERIFY(waitStatus(QStringLiteral("Ничего не найдено. Чтобы вернуться к форме, выберите \"Назад\" из "
+                                              "контекстного меню по правому клику на странице.")));
+            QVERIFY(m_io->notices.isEmpty());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(m_io->notices.contains(finished(total)), 60000);
+            QVERIFY(sawStatus(QStringLiteral("Переходы по страницам завершены.")));
+        }
+        QVERIFY(idle(QStringLiteral("Izruk")));
+        QCOMPARE(m_izruk.fullTextPages, fullTextPages);
+        QCOMPARE(count(), total);
+        if (total == 0)
+            return;
+        // One stamp for the run; the city's code, the date and the derived columns on every row.
+        QCOMPARE(count(QStringLiteral("AddTime = ") + QLatin1Char('\'') + m_extractors->izruk.AddTime() +
+                       QLatin1Char('\'')),
+                 total);
+        QCOMPARE(count(QStringLiteral("Newspaper = 'Изрук' AND PubDate = '2004-03-05' AND Phone1 <> ''")), total);
+        QCOMPARE(count(QStringLiteral("Model IS NULL OR Model = '' OR Year IS NULL")), 0);
+    }
+
+    void izrukServerProblem()
+    {
+        m_izruk.busyFullText = true;
+        go(QStringLiteral("Izruk"), m_server->baseUrl() + QStringLiteral("/form/"));
+        QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdIzrukStart"))->isEnabled(), 30000);
+        button(QStringLiteral("cmdIzrukStart"))->click();
+        QVERIFY(waitStatus(QStringLiteral("Проблемы с сервером.")));
+        QVERIFY(idle(QStringLiteral("Izruk")));
+        QCOMPARE(m_extractors->izruk.RunState(), 0);
+        QCOMPARE(count(), 0);
+        QVERIFY(m_io->notices.isEmpty());
+    }
+
+    void izrukErrorEndsTheRun()
+    {
+        m_izruk.withoutTotal = true;
+        go(QStringLiteral("Izruk"), m_server->baseUrl() + QStringLiteral("/form/"));
+        QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdIzrukStart"))->isEnabled(), 30000);
+        button(QStringLiteral("cmdIzrukStart"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_io->errors.size(), 1, 30000);
+        QVERIFY2(m_io->errors.first().startsWith(QStringLiteral("ERROR in CIzruk.DocumentComplete: ")),
+                 qPrintable(m_io->errors.first()));
+        QVERIFY(idle(QStringLiteral("Izruk")));
+        QCOMPARE(m_extractors->izruk.RunState(), 0);
+        QCOMPARE(count(), 10); // the first page's ads stay, without derived columns
+        QCOMPARE(count(QStringLiteral("Model IS NULL OR Model = ''")), 10);
+        QVERIFY(m_io->notices.isEmpty());
+    }
+
+    void izrukStoppedByTheUser()
+    {
+        m_izruk.total = 40;
+        go(QStringLiteral("Izruk"), m_server->baseUrl() + QStringLiteral("/form/"));
+        QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdIzrukStart"))->isEnabled(), 30000);
+        button(QStringLiteral("cmdIzrukStart"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(count() >= 10, 30000);
+        m_io->answers.enqueue(true);
+        button(QStringLiteral("cmdIzrukStart"))->click();
+        QCOMPARE(m_io->questions.last(), QStringLiteral("Остановить извлечение объявлений? [default Yes]"));
+        QVERIFY(m_io->statusText().startsWith(QStringLiteral("Остановлено.")));
+        QCOMPARE(m_extractors->izruk.RunState(), 0);
+        QVERIFY(idle(QStringLiteral("Izruk")));
+        const long long kept = count();
+        QVERIFY(kept >= 10 && kept < 40);
+        QCOMPARE(count(QStringLiteral("Model IS NULL OR Model = ''")), kept); // derived columns stay empty
+
+        // The run goes no further: no more lists are asked for, nothing more is stored.
+        const int lists = m_izruk.listPages;
+        QTest::qWait(3000);
+        QCOMPARE(m_izruk.listPages, lists);
+        QVERIFY(m_io->statusText().startsWith(QStringLiteral("Остановлено.")));
+        QVERIFY(!button(QStringLiteral("cmdIzrukStart"))->isEnabled());
+        QVERIFY(m_io->notices.isEmpty());
+        QCOMPARE(count(), kept);
+        // ...until another message replaces it.
+        go(QStringLiteral("Izruk"), m_server->baseUrl() + QStringLiteral("/form/"));
+        QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdIzrukStart"))->isEnabled(), 30000);
+    }
+
+    void chanceRunOverSeveralPages()
+    {
+        go(QStringLiteral("Chance"), m_server->baseUrl() + QStringLiteral("/find/form/?THEME=06-211 (Отечественные легковые а\\м)"));
+        QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdChanceStart"))->isEnabled(), 30000);
+        QVERIFY(sawStatus(QStringLiteral("Заполните форму на странице и нажмите кнопку \"Старт\" программы")));
+        const PageSnapshot form = TakeSnapshot(page(QStringLiteral("Chance")));
+        QCOMPARE(form.elements.at(form.byName(QStringLiteral("SHOW"))).value, QStringLiteral("100"));
+        QCOMPARE(form.elements.at(FindInput(form, QStringLiteral("Найти объявления"))).title,
+                 QStringLiteral("Karvista: Эту кнопку не нажимать"));
+
+        button(QStringLiteral("cmdChanceStart"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_io->notices.contains(finished(150)), 60000);
+        QCOMPARE(m_chance.shown, QList<int>({100, 100}));
+        QVERIFY(idle(QStringLiteral("Chance")));
+        QCOMPARE(m_extractors->chance.PageNumber(), 2);
+        QCOMPARE(count(QStringLiteral("Newspaper = 'Шанс' AND PubDate = '2004-03-05'")), 150);
+        // The leading number and the repeated heading are rewritten; the price cell gives the price.
+        QCOMPARE(count(QStringLiteral("Ad LIKE 'ВАЗ 21%' AND Ad NOT LIKE '%ВАЗ:%'")), 150);
+        QCOMPARE(value(QStringLiteral("SELECT Price || ' ' || PriceCurrency FROM tblAd WHERE Ad LIKE 'ВАЗ 2102:%' AND Phone1 LIKE '%5601%'")).toString(),
+                 QStringLiteral("1001.0 $"));
+        QCOMPARE(count(QStringLiteral("Model IS NULL OR Model = ''")), 0);
+
+        // A result page reached by hand asks for a new start.
+        m_io->statusHistory.clear();
+        go(QStringLiteral("Chance"), m_server->baseUrl() + QStringLiteral("/find/result/?THEME=06-211&SHOW=20"));
+        QVERIFY(waitStatus(QStringLiteral("Для нового извлечения выберите начальный адрес и нажмите кнопку \"Переход\".")));
+        QVERIFY(!button(QStringLiteral("cmdChanceStart"))->isEnabled());
+    }
+
+    void chanceNothingFound()
+    {
+        m_chance.total = 0;
+        go(QStringLiteral("Chance"), m_server->baseUrl() + QStringLiteral("/find/form/?THEME=06-212"));
+        QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdChanceStart"))->isEnabled(), 30000);
+        button(QStringLiteral("cmdChanceStart"))->click();
+        QVERIFY(waitStatus(QStringLiteral("Ничего не найдено. Чтобы вернуться к форме, выберите \"Назад\" из "
+                                          "контекстного меню по правому клику на странице.")));
+        QVERIFY(idle(QStringLiteral("Chance")));
+        QCOMPARE(count(), 0);
+        QVERIFY(m_io->notices.isEmpty());
+    }
+
+    void urlListings_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("ads");
+        QTest::addColumn<QString>("tag");
+        QTest::newRow("cells of a nested table") << "nested.html" << 3 << "TD";
+        QTest::newRow("paragraphs") << "paragraphs.html" << 2 << "P";
+    }
+    void urlListings()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, ads);
+        QFETCH(QString, tag);
+        go(QStringLiteral("URL"), m_server->baseUrl() + QLatin1Char('/') + file);
+        const QString found = QStringLiteral("На данной HTML странице обнаружено объявлений: ") + QString::number(ads) +
+                              QStringLiteral(". Если это так, нажмите кнопку \"Старт\" чтобы извлечь.");
+        QVERIFY(waitStatus(found));
+        QCOMPARE(m_extractors->url.AdTag(), tag);
+        QVERIFY(button(QStringLiteral("cmdURLStart"))->isEnabled());
+        button(QStringLiteral("cmdURLStart"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_io->notices.contains(finished(ads)), 30000);
+        QVERIFY(!sawStatus(QStringLiteral("Переходы по страницам завершены.")));
+        QVERIFY(sawStatus(QStringLiteral("Для нового извлечения введите другой адрес и нажмите кнопку \"Переход\".")));
+        QCOMPARE(count(QStringLiteral("Newspaper = '") + m_server->baseUrl().mid(7) + QStringLiteral("' AND Model <> ''")), ads);
+
+        // Switching back to the tab after the run shows the hint again; Start stays off.
+        m_io->setStatusText(QStringLiteral("Готово"));
+        m_io->statusHistory.clear();
+        m_window->sstMain()->setCurrentIndex(3);
+        m_window->sstMain()->setCurrentIndex(2);
+        QVERIFY(waitStatus(QStringLiteral("Для нового извлечения введите другой адрес и нажмите кнопку \"Переход\".")));
+        QVERIFY(!button(QStringLiteral("cmdURLStart"))->isEnabled());
+
+        // The same page again: counted anew, nothing new stored.
+        go(QStringLiteral("URL"), m_server->baseUrl() + QLatin1Char('/') + file);
+        QVERIFY(waitStatus(found));
+        button(QStringLiteral("cmdURLStart"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_io->notices.contains(finished(0)), 30000);
+        QCOMPARE(count(), ads);
+    }
+
+    void urlPageWithoutAds()
+    {
+        go(QStringLiteral("URL"), m_server->baseUrl() + QStringLiteral("/snapshot.html"));
+        QVERIFY(waitStatus(QStringLiteral("Не удалось найти ни одного объявления на данной странице.")));
+        QVERIFY(!button(QStringLiteral("cmdURLStart"))->isEnabled());
+    }
+
+    void urlPaging_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("walk all pages") << true << 6;
+        QTest::newRow("first page only") << false << 2;
+    }
+    void urlPaging()
+    {
+        QFETCH(bool, yes);
+        QFETCH(int, stored);
+        go(QStringLiteral("URL"), m_server->baseUrl() + QStringLiteral("/pages1.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdURLStart"))->isEnabled(), 30000);
+        m_io->answers.enqueue(yes);
+        button(QStringLiteral("cmdURLStart"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_io->notices.contains(finished(stored)), 30000);
+        QCOMPARE(m_io->questions.size(), 1); // asked on the first page only
+        QVERIFY(m_io->unexpected.isEmpty());
+        QCOMPARE(sawStatus(QStringLiteral("Переходы по страницам завершены.")), yes);
+        QCOMPARE(count(), stored);
+    }
+
+    void urlTextFile()
+    {
+        const QString text = m_dir->filePath(QStringLiteral("ads.txt"));
+        QVERIFY(QFile::copy(QStringLiteral(KARVISTA_TEST_DATA "/extract/ads.txt"), text));
+        go(QStringLiteral("URL"), text);
+        QVERIFY(waitStatus(QStringLiteral("На данной HTML странице обнаружено объявлений: 2. Если это так, нажмите "
+                                          "кнопку \"Старт\" чтобы извлечь.")));
+        button(QStringLiteral("cmdURLStart"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_io->notices.contains(finished(2)), 30000);
+        QCOMPARE(count(QStringLiteral("Newspaper = '") + text + QLatin1Char('\'')), 2);
+        // The markup of the text file was shown as text, not run.
+        QCOMPARE(count(QStringLiteral("Ad LIKE '%<b>срочно</b>%'")), 1);
+    }
+};
+
+KARVISTA_WEB_TEST_MAIN(TestExtraction)
+#include "tst_extraction.moc"

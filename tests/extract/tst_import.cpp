@@ -1,0 +1,108 @@
+// karvista-cli import over real pages in a headless browser page.
+#include "cli/CliCommand.h"
+#include "db/CDb.h"
+#include "db/DbFile.h"
+#include "tests/support/FixtureServer.h"
+#include "tests/support/WebTestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+class TestImport : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_db;
+
+    int run(const QStringList& args, QString* out, QString* err)
+    {
+        QString in;
+        QTextStream inStream(&in), outStream(out), errStream(err);
+        CliStreams streams{inStream, outStream, errStream};
+        return RunCli(QStringList{QStringLiteral("karvista-cli"), QStringLiteral("import")} + args, streams);
+    }
+    QVariant value(const QString& sql)
+    {
+        // The command closed the database; look with a connection of our own.
+        QVariant result;
+        {
+            QSqlDatabase con = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+            con.setDatabaseName(m_db);
+            if (con.open()) {
+                QSqlQuery q(con);
+                if (q.exec(sql) && q.next())
+                    result = q.value(0);
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+        return result;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        m_db = m_dir.filePath(QStringLiteral("ads.sqlite"));
+        QVERIFY(CreateDatabaseFromSchema(m_db));
+    }
+
+    void importsPagesAndTextFiles()
+    {
+        FixtureServer server(QStringLiteral(KARVISTA_TEST_DATA "/extract"));
+        QVERIFY(server.start());
+        const QString text = m_dir.filePath(QStringLiteral("ads.txt"));
+        QVERIFY(QFile::copy(QStringLiteral(KARVISTA_TEST_DATA "/extract/ads.txt"), text));
+        const QString html = QDir::cleanPath(QStringLiteral(KARVISTA_TEST_DATA "/extract/paragraphs.html"));
+        const QString paged = server.url(QStringLiteral("/pages1.html")).toString();
+        const QString missing = server.url(QStringLiteral("/no-such-page.html")).toString();
+        const QString missingFile = m_dir.filePath(QStringLiteral("missing.txt"));
+
+        QString out, err;
+        const int rc = run({QStringLiteral("--db"), m_db, QStringLiteral("--all-pages"), html, text, paged, missing,
+                            missingFile},
+                           &out, &err);
+        QCOMPARE(rc, 1); // two sources failed, the others ran
+        const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines, QStringList({html + QStringLiteral(": found 2, stored 2"),
+                                     text + QStringLiteral(": found 2, stored 2"),
+                                     paged + QStringLiteral(": found 6, stored 6")}));
+        QVERIFY2(err.contains(missing) && err.contains(missingFile), qPrintable(err));
+
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 10);
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(DISTINCT AddTime) FROM tblAd")).toInt(), 1);
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IS NULL OR Model = ''")).toInt(), 0);
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Newspaper = '") + text + QLatin1Char('\'')).toInt(), 2);
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Newspaper = '") + html + QLatin1Char('\'')).toInt(), 2);
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Newspaper = '") + server.baseUrl().mid(7) + QLatin1Char('\'')).toInt(), 6);
+
+        // Again, first pages only: the ads are found but none is new.
+        out.clear();
+        err.clear();
+        QCOMPARE(run({QStringLiteral("--db"), m_db, paged}, &out, &err), 0);
+        QCOMPARE(out.trimmed(), paged + QStringLiteral(": found 2, stored 0"));
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 10);
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no source") << QStringList{QStringLiteral("--db"), QStringLiteral("x.sqlite")};
+        QTest::newRow("no database") << QStringList{QStringLiteral("page.html")};
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--db"), QStringLiteral("x"), QStringLiteral("--pages"), QStringLiteral("a")};
+    }
+    void usageErrors()
+    {
+        QFETCH(QStringList, args);
+        QString out, err;
+        QCOMPARE(run(args, &out, &err), 2);
+        QVERIFY(err.startsWith(QStringLiteral("import: ")));
+        QVERIFY(out.isEmpty());
+    }
+};
+
+KARVISTA_WEB_TEST_MAIN(TestImport)
+#include "tst_import.moc"
