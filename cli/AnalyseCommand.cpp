@@ -129,22 +129,9 @@ int AnalyseCommand::execute(const QStringList& args, CliStreams& streams)
     QCommandLineParser parser;
     parser.setApplicationDescription(description());
     const QCommandLineOption dbOption(u"db"_s, u"database whose tblColors names the colours"_s, u"FILE"_s);
-    const QCommandLineOption helpOption({u"h"_s, u"help"_s}, u"show this help"_s);
     parser.addOption(dbOption);
-    parser.addOption(helpOption);
-    if (!parser.parse(args)) {
-        streams.err << "karvista-cli analyse: " << parser.errorText() << "\n";
-        return 2;
-    }
-    if (parser.isSet(helpOption)) {
-        streams.out << parser.helpText();
-        return 0;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        streams.err << "karvista-cli analyse: unexpected argument '" << parser.positionalArguments().first()
-                    << "'\n";
-        return 2;
-    }
+    if (const int rc = ParseCommandLine(parser, args, u"karvista-cli analyse"_s, streams); rc >= 0)
+        return rc;
 
     // The colour table of --db, else of the shipped demo database, else none.
     const QString path = parser.isSet(dbOption) ? parser.value(dbOption) : ShippedDemoDatabase();

@@ -28,6 +28,20 @@ public:
     virtual int execute(const QStringList& args, CliStreams& streams) = 0;
 };
 
+class QCommandLineParser;
+
+// Parses a command's arguments with the options already added to parser, plus
+// --help. Returns -1 when the command should go on; otherwise the exit code:
+// 0 after the help was printed, 2 after a usage error written to streams.err
+// as "name: reason". Positional arguments are an error unless allowed.
+int ParseCommandLine(QCommandLineParser& parser, const QStringList& args, const QString& name, CliStreams& streams,
+                     bool positionalAllowed = false);
+
+// The value of a required file option: the path, or an empty text after
+// "name: ..." was written to streams.err (option missing or no such file).
+QString RequiredFile(const QCommandLineParser& parser, const QString& option, const QString& name,
+                     CliStreams& streams);
+
 // Every command the tool knows, in the order its help lists them.
 std::vector<std::unique_ptr<CliCommand>> AllCliCommands();
 

@@ -1,5 +1,42 @@
 #include "cli/CliCommand.h"
 
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+int ParseCommandLine(QCommandLineParser& parser, const QStringList& args, const QString& name, CliStreams& streams,
+                     bool positionalAllowed)
+{
+    const QCommandLineOption help = parser.addHelpOption();
+    if (!parser.parse(args)) {
+        streams.err << name << ": " << parser.errorText() << "\n";
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        streams.out << parser.helpText();
+        return 0;
+    }
+    if (!positionalAllowed && !parser.positionalArguments().isEmpty()) {
+        streams.err << name << ": unexpected argument '" << parser.positionalArguments().first() << "'\n";
+        return 2;
+    }
+    return -1;
+}
+
+QString RequiredFile(const QCommandLineParser& parser, const QString& option, const QString& name,
+                     CliStreams& streams)
+{
+    const QString path = parser.value(option);
+    if (path.isEmpty()) {
+        streams.err << name << ": --" << option << " FILE is required\n";
+        return {};
+    }
+    if (!QFileInfo(path).isFile()) {
+        streams.err << name << ": no such file: " << path << "\n";
+        return {};
+    }
+    return path;
+}
+
 int RunCli(const QStringList& arguments, CliStreams& streams)
 {
     auto commands = AllCliCommands();

@@ -11,12 +11,8 @@ int CompactCommand::execute(const QStringList& args, CliStreams& streams)
     const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("The database file."), QStringLiteral("FILE"));
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Open a database of another version."));
     parser.addOptions({db, force});
-    if (!parser.parse(args) || !parser.positionalArguments().isEmpty()) {
-        streams.err << "compact: "
-                    << (parser.errorText().isEmpty() ? QStringLiteral("unexpected arguments") : parser.errorText())
-                    << "\n";
-        return 2;
-    }
+    if (const int rc = ParseCommandLine(parser, args, QStringLiteral("compact"), streams); rc >= 0)
+        return rc;
     ConsoleUserIo io(streams.err);
     if (!OpenDatabaseForTool(parser.value(db), parser.isSet(force), io, streams.err))
         return 1;

@@ -5,7 +5,6 @@
 #include "db/DbFile.h"
 
 #include <QCommandLineParser>
-#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -20,24 +19,11 @@ int ConditionCommand::execute(const QStringList& args, CliStreams& streams)
     parser.setApplicationDescription(description());
     const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("the database file"), QStringLiteral("FILE"));
     parser.addOption(dbOption);
-    parser.addHelpOption();
-    if (!parser.parse(args)) {
-        streams.err << parser.errorText() << "\n";
+    if (const int rc = ParseCommandLine(parser, args, QStringLiteral("condition"), streams); rc >= 0)
+        return rc;
+    const QString path = RequiredFile(parser, QStringLiteral("db"), QStringLiteral("condition"), streams);
+    if (path.isEmpty())
         return 2;
-    }
-    if (parser.isSet(QStringLiteral("help"))) {
-        streams.out << parser.helpText();
-        return 0;
-    }
-    const QString path = parser.value(dbOption);
-    if (path.isEmpty()) {
-        streams.err << "condition: --db FILE is required\n";
-        return 2;
-    }
-    if (!QFileInfo(path).isFile()) {
-        streams.err << "condition: no such file: " << path << "\n";
-        return 2;
-    }
 
     const QString connection = QStringLiteral("karvista-cli-condition");
     int rc = 0;

@@ -7,7 +7,6 @@
 
 #include <QBuffer>
 #include <QCommandLineParser>
-#include <QFileInfo>
 
 QString ExportCommand::description() const
 {
@@ -25,24 +24,11 @@ int ExportCommand::execute(const QStringList& args, CliStreams& streams)
                                        QStringLiteral("FILE"));
     parser.addOption(dbOption);
     parser.addOption(outOption);
-    parser.addHelpOption();
-    if (!parser.parse(args)) {
-        streams.err << parser.errorText() << "\n";
+    if (const int rc = ParseCommandLine(parser, args, QStringLiteral("export"), streams); rc >= 0)
+        return rc;
+    const QString path = RequiredFile(parser, QStringLiteral("db"), QStringLiteral("export"), streams);
+    if (path.isEmpty())
         return 2;
-    }
-    if (parser.isSet(QStringLiteral("help"))) {
-        streams.out << parser.helpText();
-        return 0;
-    }
-    const QString path = parser.value(dbOption);
-    if (path.isEmpty()) {
-        streams.err << "export: --db FILE is required\n";
-        return 2;
-    }
-    if (!QFileInfo(path).isFile()) {
-        streams.err << "export: no such file: " << path << "\n";
-        return 2;
-    }
 
     const QString connection = QStringLiteral("karvista-cli-export");
     int rc = 0;

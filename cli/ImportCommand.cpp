@@ -75,11 +75,10 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Open a database of another version."));
     parser.addOptions({db, allPages, force});
     parser.addPositionalArgument(QStringLiteral("SOURCE"), QStringLiteral("Web address, HTML file or text file."));
-    if (!parser.parse(args) || parser.positionalArguments().isEmpty() || !parser.isSet(db)) {
-        streams.err << "import: "
-                    << (parser.errorText().isEmpty() ? QStringLiteral("usage: import --db FILE [--all-pages] SOURCE...")
-                                                     : parser.errorText())
-                    << "\n";
+    if (const int rc = ParseCommandLine(parser, args, QStringLiteral("import"), streams, true); rc >= 0)
+        return rc;
+    if (parser.positionalArguments().isEmpty() || !parser.isSet(db)) {
+        streams.err << "import: usage: import --db FILE [--all-pages] SOURCE...\n";
         return 2;
     }
     ConsoleUserIo io(streams.err);

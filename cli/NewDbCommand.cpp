@@ -16,12 +16,8 @@ int NewDbCommand::execute(const QStringList& args, CliStreams& streams)
                                   QStringLiteral("Keep the grid settings and user-defined columns."));
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Open a database of another version."));
     parser.addOptions({from, to, keep, force});
-    if (!parser.parse(args) || !parser.positionalArguments().isEmpty()) {
-        streams.err << "new-db: "
-                    << (parser.errorText().isEmpty() ? QStringLiteral("unexpected arguments") : parser.errorText())
-                    << "\n";
-        return 2;
-    }
+    if (const int rc = ParseCommandLine(parser, args, QStringLiteral("new-db"), streams); rc >= 0)
+        return rc;
     if (parser.value(to).isEmpty()) {
         streams.err << "new-db: no new file given (--to FILE)\n";
         return 2;

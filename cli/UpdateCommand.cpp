@@ -15,12 +15,8 @@ int UpdateCommand::execute(const QStringList& args, CliStreams& streams)
                                    QStringLiteral("CONDITION"));
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Open a database of another version."));
     parser.addOptions({db, where, force});
-    if (!parser.parse(args) || !parser.positionalArguments().isEmpty()) {
-        streams.err << "update: "
-                    << (parser.errorText().isEmpty() ? QStringLiteral("unexpected arguments") : parser.errorText())
-                    << "\n";
-        return 2;
-    }
+    if (const int rc = ParseCommandLine(parser, args, QStringLiteral("update"), streams); rc >= 0)
+        return rc;
     ConsoleUserIo io(streams.err);
     if (!OpenDatabaseForTool(parser.value(db), parser.isSet(force), io, streams.err))
         return 1;
