@@ -1,5 +1,6 @@
 // The database object: opening with its questions and refusals, settings,
 // counting and deleting, statements with bound values.
+#include "DbTestCase.h"
 #include "DbTestSupport.h"
 #include "analysis/KvError.h"
 #include "db/CDb.h"
@@ -22,27 +23,14 @@ const QString kVersionQuestion =
                    "работать корректно. Все равно попробовать открыть ее? [default No]");
 }
 
-class TestCDb : public QObject
+class TestCDb : public DbTestCase
 {
     Q_OBJECT
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        UserSettings::instance().setFile(m_dir->filePath(QStringLiteral("user.ini")));
-        m_io = std::make_unique<ScriptedUserIo>();
-        m_path = m_dir->filePath(QStringLiteral("ads.sqlite"));
-    }
-    void cleanup()
-    {
-        Db().CloseConnection();
-        m_io.reset();
-        UserSettings::instance().setFile(QString());
-        m_dir.reset();
-    }
+    void init() { setUpDb(); }
+    void cleanup() { tearDownDb(); }
 
     void connectOpensCurrentVersion()
     {
@@ -338,9 +326,6 @@ private slots:
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScriptedUserIo> m_io;
-    QString m_path;
 };
 
 QTEST_GUILESS_MAIN(TestCDb)

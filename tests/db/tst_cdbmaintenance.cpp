@@ -1,4 +1,5 @@
 // New and compacted databases, clearing the derived columns, districts.
+#include "DbTestCase.h"
 #include "DbTestSupport.h"
 #include "analysis/KvError.h"
 #include "db/CDb.h"
@@ -54,24 +55,12 @@ QVariant scalarOnFile(const QString& path, const QString& sql)
 
 } // namespace
 
-class TestCDbMaintenance : public QObject
+class TestCDbMaintenance : public DbTestCase
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        UserSettings::instance().setFile(m_dir->filePath(QStringLiteral("user.ini")));
-        m_io = std::make_unique<ScriptedUserIo>();
-        m_path = m_dir->filePath(QStringLiteral("ads.sqlite"));
-    }
-    void cleanup()
-    {
-        Db().CloseConnection();
-        m_io.reset();
-        UserSettings::instance().setFile(QString());
-        m_dir.reset();
-    }
+    void init() { setUpDb(); }
+    void cleanup() { tearDownDb(); }
 
     void open(const QString& extraSql = QString())
     {
@@ -314,9 +303,6 @@ private slots:
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScriptedUserIo> m_io;
-    QString m_path;
 };
 
 QTEST_GUILESS_MAIN(TestCDbMaintenance)

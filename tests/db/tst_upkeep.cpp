@@ -1,5 +1,6 @@
 // Filling the derived columns: which columns each row gets, from the real
 // ad object, and the progress on the status line.
+#include "DbTestCase.h"
 #include "DbTestSupport.h"
 #include "analysis/CAd.h"
 #include "db/CDb.h"
@@ -20,24 +21,12 @@ const QString kAd2 = QStringLiteral("Москвич 2141, 1993 г., серебр
 const QString kAd3 = QStringLiteral("ГАЗ 3110, 2001 г., черный, 120 т.км, 4500$, т. 8-911-123-45-67");
 } // namespace
 
-class TestUpkeep : public QObject
+class TestUpkeep : public DbTestCase
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        UserSettings::instance().setFile(m_dir->filePath(QStringLiteral("user.ini")));
-        m_io = std::make_unique<ScriptedUserIo>();
-        m_path = m_dir->filePath(QStringLiteral("ads.sqlite"));
-    }
-    void cleanup()
-    {
-        Db().CloseConnection();
-        m_io.reset();
-        UserSettings::instance().setFile(QString());
-        m_dir.reset();
-    }
+    void init() { setUpDb(); }
+    void cleanup() { tearDownDb(); }
 
     void open(const QString& sql)
     {
@@ -214,9 +203,6 @@ private slots:
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScriptedUserIo> m_io;
-    QString m_path;
 };
 
 QTEST_GUILESS_MAIN(TestUpkeep)
