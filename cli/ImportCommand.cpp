@@ -5,7 +5,7 @@
 #include "db/MMain.h"
 #include "extract/CUrl.h"
 #include "extract/ExtractDates.h"
-#include "extract/ExtractorHost.h"
+#include "extract/HeadlessHost.h"
 #include "extract/MHtml.h"
 #include "extract/WebDocument.h"
 
@@ -18,22 +18,6 @@
 #include <QWebEngineProfile>
 
 namespace {
-
-// The one page the import reads; there are no buttons or tabs to set.
-class HeadlessHost : public ExtractorHost
-{
-public:
-    explicit HeadlessHost(QWebEnginePage* page) : m_page(page) {}
-    void StartButtonStyle(const QString&, int, bool) override {}
-    bool IsStartMode(const QString&) const override { return false; }
-    void setStartButtonEnabled(const QString&, bool) override {}
-    void TabsEnabled(bool) override {}
-    QWebEnginePage* Page(const QString&) const override { return m_page; }
-    void RefreshGrid() override {}
-
-private:
-    QWebEnginePage* m_page;
-};
 
 // Loads url (or, with a link index, clicks that link) and waits for the page.
 bool waitForLoad(QWebEnginePage& page, const std::function<void()>& trigger, int timeoutMs = 60000)

@@ -5,7 +5,7 @@
 #include "db/DbFile.h"
 #include "extract/CUrl.h"
 #include "extract/ExtractDates.h"
-#include "extract/ExtractorHost.h"
+#include "extract/HeadlessHost.h"
 #include "extract/WebDocument.h"
 #include "extract/WebEngineSetup.h"
 
@@ -20,21 +20,6 @@
 #include <QWebEngineProfile>
 
 namespace {
-
-class BenchHost : public ExtractorHost
-{
-public:
-    explicit BenchHost(QWebEnginePage* page) : m_page(page) {}
-    void StartButtonStyle(const QString&, int, bool) override {}
-    bool IsStartMode(const QString&) const override { return false; }
-    void setStartButtonEnabled(const QString&, bool) override {}
-    void TabsEnabled(bool) override {}
-    QWebEnginePage* Page(const QString&) const override { return m_page; }
-    void RefreshGrid() override {}
-
-private:
-    QWebEnginePage* m_page;
-};
 
 bool loadHtml(QWebEnginePage& page, const QString& html)
 {
@@ -114,7 +99,7 @@ void BM_StorePageOf100Ads(benchmark::State& state)
         state.SkipWithError("page did not load");
         return;
     }
-    BenchHost host(&page);
+    HeadlessHost host(&page);
     CUrl url(&host);
     int stored = 0;
     for (auto _ : state) {
