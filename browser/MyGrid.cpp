@@ -568,6 +568,8 @@ void MyGrid::horizontalDividerReleased()
 
 void MyGrid::followResize()
 {
+    // 2220 twips wide, or as wide as a longer count needs.
+    m_countLabel->resize(std::max(pxX(2220), m_countLabel->sizeHint().width()), m_countLabel->height());
     m_adGrid->resize(width(), std::max(0, height() - m_adGrid->y() - pxY(80)));
     m_countLabel->move(std::max(width() - m_countLabel->width() - pxX(60), pxX(1000)), m_countLabel->y());
 }
@@ -741,6 +743,7 @@ void MyGrid::UpdateCountLabel()
     if (q.exec(QStringLiteral("SELECT COUNT(1) FROM tblAd")) && q.next() && n < q.value(0).toLongLong())
         text += tr(" (отфильтровано)");
     m_countLabel->setText(text);
+    followResize();
 }
 
 void MyGrid::FillFieldList()
