@@ -25,7 +25,6 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QSplitter>
 #include <QTableView>
 
 #include <algorithm>
@@ -65,13 +64,6 @@ GridCommands::GridCommands(MyGrid* grid) : QObject(grid), m_grid(grid)
     grid->setCommand(MyGrid::CmdFind, [this] { Find(); });
     grid->setCommand(MyGrid::CmdPrint, [this] { PrintAds(); });
     grid->setCommand(MyGrid::CmdExport, [this] { Export(); });
-
-    // The divider's limits: the filter list keeps at least 1680 - 720 twips
-    // and the ad pane at least 500.
-    if (QSplitter* divider = grid->divider(); divider && divider->count() == 2) {
-        divider->widget(0)->setMinimumHeight(static_cast<int>((1680 - 720) / kTwipsPerPx));
-        divider->widget(1)->setMinimumHeight(static_cast<int>(500 / kTwipsPerPx));
-    }
 
     QHeaderView* header = grid->adHeader();
     header->setSectionsClickable(true);
@@ -202,15 +194,9 @@ void GridCommands::restoreLayout()
         GridLayout::RestoreFilterGrid(m_grid->filterList(), store);
     } catch (const std::exception&) {
     }
-    QSplitter* divider = m_grid->divider();
-    if (divider && divider->count() == 2) {
-        const QList<int> sizes = divider->sizes();
-        const QSize twips = GridLayout::RestoreListSize(
-            UserSettings::instance(), QSize(m_grid->filterList()->width() * kTwipsPerPx, sizes.at(0) * kTwipsPerPx));
-        const int h = std::max(1, static_cast<int>(twips.height() / kTwipsPerPx));
-        const int total = sizes.at(0) + sizes.at(1);
-        if (total > h)
-            divider->setSizes({h, total - h});
+    try {
+        m_grid->setFilterListTwips(GridLayout::RestoreListSize(UserSettings::instance(), m_grid->filterListTwips()));
+    } catch (const std::exception&) {
     }
 }
 
@@ -220,10 +206,7 @@ void GridCommands::saveLayout()
     try {
         GridLayout::SaveAdGrid(m_grid->MainGrid(), store);
         GridLayout::SaveFilterGrid(m_grid->filterList(), store);
-        QSplitter* divider = m_grid->divider();
-        const int h = divider && divider->count() == 2 ? divider->sizes().at(0) : m_grid->filterList()->height();
-        GridLayout::SaveListSize(UserSettings::instance(),
-                                 QSize(qRound(m_grid->filterList()->width() * kTwipsPerPx), qRound(h * kTwipsPerPx)));
+        GridLayout::SaveListSize(UserSettings::instance(), m_grid->filterListTwips());
     } catch (const std::exception&) {
     }
     // The next database starts clean: no signs, no find history.

@@ -14,19 +14,21 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QSplitter>
+#include <QPainter>
+#include <QResizeEvent>
 #include <QSqlQuery>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
-#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -61,6 +63,83 @@ protected:
         QTableView::keyPressEvent(event);
     }
 };
+
+// A bar the user drags with the left button to resize the panes. While held
+// it is painted in the workspace colour and follows the pointer as far as
+// acceptPosition allows (the new left of a vertical bar, the new top of a
+// horizontal one); on release it takes the background again and calls released.
+class PaneDivider : public QWidget
+{
+public:
+    PaneDivider(Qt::Orientation orientation, QWidget* parent) : QWidget(parent), m_orientation(orientation)
+    {
+        setCursor(orientation == Qt::Vertical ? Qt::SplitHCursor : Qt::SplitVCursor);
+    }
+
+    std::function<bool(int)> acceptPosition;
+    std::function<void()> released;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() != Qt::LeftButton)
+            return QWidget::mousePressEvent(e);
+        m_held = true;
+        m_pressGlobal = e->globalPosition().toPoint();
+        m_pressPos = pos();
+        update();
+    }
+
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (!m_held)
+            return QWidget::mouseMoveEvent(e);
+        const QPoint target = m_pressPos + (e->globalPosition().toPoint() - m_pressGlobal);
+        if (m_orientation == Qt::Vertical) {
+            if (target.x() != x() && (!acceptPosition || acceptPosition(target.x())))
+                move(target.x(), y());
+        } else if (target.y() != y() && (!acceptPosition || acceptPosition(target.y()))) {
+            move(x(), target.y());
+        }
+    }
+
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (!m_held || e->button() != Qt::LeftButton)
+            return QWidget::mouseReleaseEvent(e);
+        m_held = false;
+        update();
+        if (released)
+            released();
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_held)
+            QPainter(this).fillRect(rect(), palette().color(QPalette::Mid));
+    }
+
+private:
+    Qt::Orientation m_orientation;
+    bool m_held = false;
+    QPoint m_pressGlobal;
+    QPoint m_pressPos;
+};
+
+// The corner picture where the two dividers meet.
+QPixmap angleDots(int size)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x80, 0x80, 0x80));
+    const int dot = std::max(1, size / 3);
+    p.drawRect(size - dot, 0, dot, dot);
+    p.drawRect(0, size - dot, dot, dot);
+    p.drawRect(size - dot, size - dot, dot, dot);
+    return pm;
+}
 
 struct ButtonInfo
 {
@@ -111,12 +190,9 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
     m_filterModel = new FilterListModel(this);
     m_commands.resize(CommandCount);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-
-    auto* toolbar = new QHBoxLayout;
-    toolbar->setSpacing(0);
+    // The panes are placed by hand in twips (see layoutPanes): the filter
+    // list keeps its own size, set with the dividers, and the ad grid takes
+    // the rest of the control.
     for (int i = 0; i < CommandCount; ++i) {
         auto* b = new QToolButton(this);
         b->setObjectName(QLatin1String(kButtons[i].name));
@@ -124,23 +200,14 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
         b->setIcon(style()->standardIcon(kButtons[i].icon));
         b->setAutoRaise(true);
         connect(b, &QToolButton::clicked, this, [this, i] { runCommand(i); });
-        toolbar->addWidget(b);
         m_buttons << b;
     }
-    toolbar->addStretch();
-    layout->addLayout(toolbar);
 
-    auto* filtersLabel = new QLabel(tr("Фильтры:"), this);
-    filtersLabel->setObjectName(QStringLiteral("lblFilters"));
-    layout->addWidget(filtersLabel);
-
-    m_divider = new QSplitter(Qt::Vertical, this);
-    m_divider->setObjectName(QStringLiteral("splitFilters"));
-    m_divider->setChildrenCollapsible(false);
-    layout->addWidget(m_divider, 1);
+    m_filtersLabel = new QLabel(tr("Фильтры:"), this);
+    m_filtersLabel->setObjectName(QStringLiteral("lblFilters"));
 
     // The filter list.
-    auto* filters = new KeyTable(m_divider);
+    auto* filters = new KeyTable(this);
     m_filterList = filters;
     filters->setObjectName(QStringLiteral("grdFilters"));
     filters->setModel(m_filterModel);
@@ -189,23 +256,13 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
             }, Qt::QueuedConnection);
 
     // "Объявления:" with the count at the right, and the ad grid.
-    auto* lower = new QWidget(m_divider);
-    auto* lowerLayout = new QVBoxLayout(lower);
-    lowerLayout->setContentsMargins(0, 0, 0, 0);
-    lowerLayout->setSpacing(2);
-    auto* captionRow = new QHBoxLayout;
-    auto* adsLabel = new QLabel(tr("Объявления:"), lower);
-    adsLabel->setObjectName(QStringLiteral("lblAds"));
-    m_countLabel = new QLabel(tr("всего 0"), lower);
+    m_adsLabel = new QLabel(tr("Объявления:"), this);
+    m_adsLabel->setObjectName(QStringLiteral("lblAds"));
+    m_countLabel = new QLabel(tr("всего 0"), this);
     m_countLabel->setObjectName(QStringLiteral("lblCount"));
     m_countLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_countLabel->setMinimumWidth(2220 / 15); // twips to pixels at 96 dpi
-    captionRow->addWidget(adsLabel);
-    captionRow->addStretch();
-    captionRow->addWidget(m_countLabel);
-    lowerLayout->addLayout(captionRow);
 
-    auto* grid = new KeyTable(lower);
+    auto* grid = new KeyTable(this);
     m_adGrid = grid;
     grid->setObjectName(QStringLiteral("grdAds"));
     grid->setHorizontalHeader(new SortHeaderView(grid)); // sort signs after the captions
@@ -231,7 +288,6 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
         }
         return false;
     };
-    lowerLayout->addWidget(grid, 1);
     connect(m_adModel, &AdTableModel::countChanged, this, &MyGrid::UpdateCountLabel);
 
     // The empty area of both grids in the button-face colour; cells keep the base colour.
@@ -244,10 +300,23 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
         view->setPalette(pal);
     }
 
-    m_divider->addWidget(filters);
-    m_divider->addWidget(lower);
-    m_divider->setStretchFactor(1, 1);
-    m_divider->setSizes({120, 400});
+    auto* vertical = new PaneDivider(Qt::Vertical, this);
+    vertical->setObjectName(QStringLiteral("divVertical"));
+    vertical->acceptPosition = [this](int left) { return verticalDividerAccepts(left); };
+    vertical->released = [this] { verticalDividerReleased(); };
+    m_verticalDivider = vertical;
+    auto* horizontal = new PaneDivider(Qt::Horizontal, this);
+    horizontal->setObjectName(QStringLiteral("divHorizontal"));
+    horizontal->acceptPosition = [this](int top) { return horizontalDividerAccepts(top); };
+    horizontal->released = [this] { horizontalDividerReleased(); };
+    m_horizontalDivider = horizontal;
+    m_angleDot = new QLabel(this);
+    m_angleDot->setObjectName(QStringLiteral("imgAngleDot"));
+    m_angleDot->setToolTip(tr("можно менять размеры"));
+    m_angleDot->setPixmap(angleDots(pxX(90)));
+
+    layoutPanes();
+    resize(pxX(8715), pxY(6975));
 
     // Sorting, layout, find, print, export, deleting and user fields.
     new GridCommands(this);
@@ -424,9 +493,110 @@ QLabel* MyGrid::countLabel() const
     return m_countLabel;
 }
 
-QSplitter* MyGrid::divider() const
+QWidget* MyGrid::verticalDivider() const
 {
-    return m_divider;
+    return m_verticalDivider;
+}
+
+QWidget* MyGrid::horizontalDivider() const
+{
+    return m_horizontalDivider;
+}
+
+int MyGrid::pxX(double twips) const
+{
+    return static_cast<int>(std::lround(twips * logicalDpiX() / 1440.0));
+}
+
+int MyGrid::pxY(double twips) const
+{
+    return static_cast<int>(std::lround(twips * logicalDpiY() / 1440.0));
+}
+
+void MyGrid::layoutPanes()
+{
+    for (int i = 0; i < m_buttons.size(); ++i)
+        m_buttons.at(i)->setGeometry(pxX(345 * i), pxY(30), pxX(345), pxY(330));
+    m_filtersLabel->adjustSize();
+    m_filtersLabel->move(0, pxY(480));
+    m_filterList->setGeometry(0, pxY(720), pxX(7080), pxY(970));
+    m_verticalDivider->setGeometry(m_filterList->geometry().right() + 1, m_filterList->y(), pxX(60),
+                                   pxY(940));
+    m_horizontalDivider->setGeometry(0, m_filterList->geometry().bottom() + 1, pxX(7050), pxY(60));
+    m_adsLabel->adjustSize();
+    m_countLabel->resize(pxX(2220), m_adsLabel->height());
+    verticalDividerReleased();
+    horizontalDividerReleased();
+}
+
+bool MyGrid::verticalDividerAccepts(int left) const
+{
+    if (left <= m_filtersLabel->width())
+        return false;
+    // The right limit never holds back a move to the left.
+    return left < width() - pxX(120) || left <= m_verticalDivider->x();
+}
+
+bool MyGrid::horizontalDividerAccepts(int top) const
+{
+    return top > pxY(1680) && top < height() - pxY(500);
+}
+
+void MyGrid::verticalDividerReleased()
+{
+    const int listWidth = std::max(0, m_verticalDivider->x() - m_filterList->x());
+    m_filterList->resize(listWidth, m_filterList->height());
+    m_horizontalDivider->resize(std::max(0, listWidth - pxX(30)), m_horizontalDivider->height());
+    followResize();
+    m_angleDot->setGeometry(listWidth - pxX(30), m_angleDot->y(), pxX(90), pxY(90));
+    m_angleDot->raise();
+}
+
+void MyGrid::horizontalDividerReleased()
+{
+    const int listHeight = std::max(0, m_horizontalDivider->y() - m_filterList->y());
+    m_filterList->resize(m_filterList->width(), listHeight);
+    m_verticalDivider->resize(m_verticalDivider->width(), std::max(0, listHeight - pxY(30)));
+    const int labelTop = m_horizontalDivider->y() + pxY(90);
+    m_adsLabel->move(0, labelTop);
+    m_countLabel->move(m_countLabel->x(), labelTop);
+    m_adGrid->move(0, labelTop + pxY(240));
+    followResize();
+    m_angleDot->setGeometry(m_angleDot->x(), m_filterList->y() + listHeight - pxY(30), pxX(90), pxY(90));
+    m_angleDot->raise();
+}
+
+void MyGrid::followResize()
+{
+    // 2220 twips wide, or as wide as a longer count needs.
+    m_countLabel->resize(std::max(pxX(2220), m_countLabel->sizeHint().width()), m_countLabel->height());
+    m_adGrid->resize(width(), std::max(0, height() - m_adGrid->y() - pxY(80)));
+    m_countLabel->move(std::max(width() - m_countLabel->width() - pxX(60), pxX(1000)), m_countLabel->y());
+}
+
+void MyGrid::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    followResize();
+}
+
+QSize MyGrid::filterListTwips() const
+{
+    return {static_cast<int>(std::lround(m_filterList->width() * 1440.0 / logicalDpiX())),
+            static_cast<int>(std::lround(m_filterList->height() * 1440.0 / logicalDpiY()))};
+}
+
+void MyGrid::setFilterListTwips(QSize twips)
+{
+    // A size that is not positive is no size: the list keeps its own.
+    if (twips.width() > 0) {
+        m_verticalDivider->move(m_filterList->x() + pxX(twips.width()), m_verticalDivider->y());
+        verticalDividerReleased();
+    }
+    if (twips.height() > 0) {
+        m_horizontalDivider->move(m_horizontalDivider->x(), m_filterList->y() + pxY(twips.height()));
+        horizontalDividerReleased();
+    }
 }
 
 const AdCatalogue& MyGrid::catalogue() const
@@ -573,6 +743,7 @@ void MyGrid::UpdateCountLabel()
     if (q.exec(QStringLiteral("SELECT COUNT(1) FROM tblAd")) && q.next() && n < q.value(0).toLongLong())
         text += tr(" (отфильтровано)");
     m_countLabel->setText(text);
+    followResize();
 }
 
 void MyGrid::FillFieldList()

@@ -13,7 +13,6 @@ class FilterItemDelegate;
 class FilterListModel;
 class QHeaderView;
 class QLabel;
-class QSplitter;
 class QTableView;
 class QToolButton;
 
@@ -65,7 +64,13 @@ public:
     FilterItemDelegate* filterDelegate() const;
     QToolButton* toolButton(int command) const;
     QLabel* countLabel() const;
-    QSplitter* divider() const;
+    // The bar right of the filter list (its width) and the one below it (its height).
+    QWidget* verticalDivider() const;
+    QWidget* horizontalDivider() const;
+    // The filter list's size in twips; setting it places the dividers and
+    // lays the panes out as a release of each divider does.
+    QSize filterListTwips() const;
+    void setFilterListTwips(QSize twips);
     // The columns of the ad grid, as of the last refresh.
     const AdCatalogue& catalogue() const;
     QSqlDatabase connection() const { return m_con; }
@@ -114,6 +119,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showAdColumnMenu(const QPoint& pos);
@@ -122,6 +128,15 @@ private:
     void openLikeTip(const QModelIndex& index);
     void applyCatalogue(const AdCatalogue& catalogue);
     void requeryFilters();
+    int pxX(double twips) const;
+    int pxY(double twips) const;
+    void layoutPanes();
+    bool verticalDividerAccepts(int left) const;
+    bool horizontalDividerAccepts(int top) const;
+    void verticalDividerReleased();
+    void horizontalDividerReleased();
+    // The ad grid and the count label follow the control's size.
+    void followResize();
 
     QSqlDatabase m_con;
     AdTableModel* m_adModel = nullptr;
@@ -130,7 +145,11 @@ private:
     QTableView* m_adGrid = nullptr;
     QTableView* m_filterList = nullptr;
     QLabel* m_countLabel = nullptr;
-    QSplitter* m_divider = nullptr;
+    QLabel* m_filtersLabel = nullptr;
+    QLabel* m_adsLabel = nullptr;
+    QLabel* m_angleDot = nullptr;
+    QWidget* m_verticalDivider = nullptr;
+    QWidget* m_horizontalDivider = nullptr;
     QList<QToolButton*> m_buttons;
     QList<std::function<void()>> m_commands;
     std::function<QString()> m_orderBy;
