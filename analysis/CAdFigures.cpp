@@ -263,10 +263,19 @@ QString CAd::Year()
         {u"*[!0-9]200#[!0-9]*"_s, 1, 4},
         {u"*[!0-9,-]##-##[!0-9,-]*"_s, 1, 2},
     };
-    for (const Shape& s : shapes) {
+    // The searches take each shape without its leading star; made once, they
+    // keep their compiled forms at hand.
+    static const QStringList tails = [] {
+        QStringList l;
+        for (const Shape& s : shapes)
+            l.append(s.pattern.mid(1));
+        return l;
+    }();
+    for (std::size_t k = 0; k < std::size(shapes); ++k) {
+        const Shape& s = shapes[k];
         if (!Like(r, s.pattern))
             continue;
-        const qsizetype p = LikePos(r, s.pattern.mid(1), false);
+        const qsizetype p = LikePos(r, tails.at(static_cast<qsizetype>(k)), false);
         if (p == 0)
             return u"NULL"_s;
         QString digits = Mid(r, p + s.offset, s.length);

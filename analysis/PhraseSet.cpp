@@ -2,7 +2,7 @@
 
 #include "analysis/MStrings.h"
 
-PhraseSet::PhraseSet(const QStringList& phrases) : m_byStart(64 * 64)
+PhraseSet::PhraseSet(const QStringList& phrases) : m_byStart(64 * 64), m_usedBuckets(64 * 64 / 64, 0)
 {
     for (const QString& p : phrases) {
         if (p.isEmpty() || m_index.contains(p))
@@ -13,8 +13,11 @@ PhraseSet::PhraseSet(const QStringList& phrases) : m_byStart(64 * 64)
         const QString& u = m_phrases.back();
         if (u.size() == 1)
             m_short.push_back(i);
-        else
-            m_byStart[bucket(u.at(0).unicode(), u.at(1).unicode())].push_back(i);
+        else {
+            const std::size_t b = bucket(u.at(0).unicode(), u.at(1).unicode());
+            m_byStart[b].push_back(i);
+            m_usedBuckets[b / 64] |= std::uint64_t(1) << (b % 64);
+        }
     }
 }
 
@@ -45,8 +48,13 @@ PhraseSet::Hits PhraseSet::scan(const QString& text) const
         const char16_t c = next;
         next = i + 1 < n ? MStrings::UpperChar(t[i + 1]) : 0;
         if (i + 1 < n) {
-            for (int k : m_byStart[bucket(c, next)])
-                tryAt(i, k);
+            // Most character pairs begin no phrase: a bit tells without
+            // touching the bucket lists.
+            const std::size_t b = bucket(c, next);
+            if ((m_usedBuckets[b / 64] >> (b % 64)) & 1) {
+                for (int k : m_byStart[b])
+                    tryAt(i, k);
+            }
         }
         for (int k : m_short)
             tryAt(i, k);

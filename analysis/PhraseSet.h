@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <vector>
 
 // A fixed list of phrases looked for in a text all at once, without regard to
@@ -33,5 +34,6 @@ private:
     QStringList m_phrases;                  // upper-cased
     QHash<QString, int> m_index;            // as given -> position in m_phrases
     std::vector<std::vector<int>> m_byStart; // bucket of the first two characters -> phrases of two or more
+    std::vector<std::uint64_t> m_usedBuckets; // one bit per bucket that holds a phrase
     std::vector<int> m_short;               // phrases of one character
 };
