@@ -92,12 +92,18 @@ QString CAd::PrepareAd()
 
     static const QStringList areaGroups = {u"* Т.(#) ##*"_s, u"* Т.(##) ##*"_s, u"* Т.(###) ##*"_s,
                                            u"* Т.(####) ##*"_s, u"* Т.(#####) ##*"_s};
+    static const QStringList areaTails = [] {
+        QStringList l;
+        for (const QString& g : areaGroups)
+            l.append(g.mid(1));
+        return l;
+    }();
     for (bool again = true; again;) {
         again = false;
         for (qsizetype d = 0; d < areaGroups.size(); ++d) {
             if (!Like(a, areaGroups.at(d)))
                 continue;
-            const qsizetype p = LikePos(a, areaGroups.at(d).mid(1), false);
+            const qsizetype p = LikePos(a, areaTails.at(d), false);
             if (p > 0) {
                 removeAt(a, p + 5 + (d + 1));
                 again = true;

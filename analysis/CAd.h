@@ -68,6 +68,9 @@ private:
     // Takes the first telephone number from the start of text in normal form
     // and leaves in text what follows it.
     QString TakePhone(QString& text);
+    // Phone1's search itself: sets m_phone1 and m_phone2 and found when it
+    // finds a number, leaves them as they were when it finds none.
+    void findPhones(bool& found);
 
     const ColorTable* m_colors = nullptr;
     QString m_ad;

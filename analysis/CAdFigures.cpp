@@ -50,9 +50,13 @@ QString wholeNumberOrNull(const QString& s)
 
 } // namespace
 
-QString CAd::Model()
+namespace {
+
+// The model from the text's first words; chance: whether the ad is from the
+// paper that may head its ads with the make.
+QString modelOf(const QString& ad, bool chance)
 {
-    QString s = m_ad;
+    QString s = ad;
     if (StartsWith(s, u"продаю"_s, false))
         s = Trim(Mid(s, 7));
     if (StartsWith(s, u"ам "_s, false))
@@ -83,7 +87,7 @@ QString CAd::Model()
     s = TidyPunctuation(s, 1);
 
     QString r;
-    if (m_newspaper != u"Шанс") {
+    if (!chance) {
         r = TextBefore(s, u" "_s, false);
         r = RemoveParts(r, false, {u","_s, u"."_s, u":"_s});
     } else {
@@ -135,6 +139,33 @@ QString CAd::Model()
     r = RemoveParts(r, false, {u","_s, u";"_s, u":"_s});
     r = CutSuffix(r, {u"/"_s});
     return Upper(Trim(r));
+}
+
+} // namespace
+
+QString CAd::Model()
+{
+    // IsAutoAd and the Model column ask for the same text's model one after
+    // the other, often on two objects: the last answer of this thread is kept
+    // with everything it was computed from.
+    struct Last
+    {
+        bool valid = false;
+        bool chance = false;
+        QString ad;
+        QString model;
+    };
+    thread_local Last last;
+    const bool chance = m_newspaper == u"Шанс";
+    if (last.valid && last.chance == chance && last.ad == m_ad)
+        return last.model;
+    QString model = modelOf(m_ad, chance);
+    last.valid = false; // in case a copy below throws
+    last.ad = m_ad;
+    last.chance = chance;
+    last.model = model;
+    last.valid = true;
+    return model;
 }
 
 QString CAd::Price()
@@ -232,10 +263,19 @@ QString CAd::Year()
         {u"*[!0-9]200#[!0-9]*"_s, 1, 4},
         {u"*[!0-9,-]##-##[!0-9,-]*"_s, 1, 2},
     };
-    for (const Shape& s : shapes) {
+    // The searches take each shape without its leading star; made once, they
+    // keep their compiled forms at hand.
+    static const QStringList tails = [] {
+        QStringList l;
+        for (const Shape& s : shapes)
+            l.append(s.pattern.mid(1));
+        return l;
+    }();
+    for (std::size_t k = 0; k < std::size(shapes); ++k) {
+        const Shape& s = shapes[k];
         if (!Like(r, s.pattern))
             continue;
-        const qsizetype p = LikePos(r, s.pattern.mid(1), false);
+        const qsizetype p = LikePos(r, tails.at(static_cast<qsizetype>(k)), false);
         if (p == 0)
             return u"NULL"_s;
         QString digits = Mid(r, p + s.offset, s.length);

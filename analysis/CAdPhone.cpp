@@ -17,6 +17,47 @@ bool isPhoneChar(QChar c)
 
 QString CAd::Phone1()
 {
+    // IsAutoAd and the Phone1 column look for the same text's numbers one
+    // after the other, often on two objects: the last outcome of this thread
+    // is kept with everything it was computed from (the city code included,
+    // which the search may fill in).
+    struct Last
+    {
+        bool valid = false;
+        bool found = false; // false: no number, the object keeps what it had
+        QString ad;
+        QString newspaper;
+        QString cityBefore;
+        QString cityAfter;
+        QString phone1;
+        QString phone2;
+    };
+    thread_local Last last;
+    if (last.valid && last.ad == m_ad && last.newspaper == m_newspaper && last.cityBefore == m_defaultCityCode) {
+        if (last.found) {
+            m_phone1 = last.phone1;
+            m_phone2 = last.phone2;
+            m_defaultCityCode = last.cityAfter;
+        }
+        return m_phone1;
+    }
+    const QString cityBefore = m_defaultCityCode;
+    bool found = false;
+    findPhones(found);
+    last.valid = false; // in case a copy below throws
+    last.found = found;
+    last.ad = m_ad;
+    last.newspaper = m_newspaper;
+    last.cityBefore = cityBefore;
+    last.cityAfter = m_defaultCityCode;
+    last.phone1 = m_phone1;
+    last.phone2 = m_phone2;
+    last.valid = true;
+    return m_phone1;
+}
+
+void CAd::findPhones(bool& found)
+{
     QString s = TidyPunctuation(m_ad, 1);
     s = TextBefore(s, u" Опубликовано:"_s, false);
     if (Like(s, u"*## 8(##*"_s)) {
@@ -43,7 +84,7 @@ QString CAd::Phone1()
         // No mark: the tail of a local number, then back to where it begins.
         const qsizetype q = LikePos(s, u"##?##?##*"_s, false);
         if (q == 0)
-            return m_phone1;
+            return;
         start = 1;
         for (qsizetype i = q - 1; i >= 1; --i) {
             const QChar c = s.at(i - 1);
@@ -58,7 +99,7 @@ QString CAd::Phone1()
     m_phone2 = TakePhone(rest);
     if (m_phone1 == m_phone2)
         m_phone2.clear();
-    return m_phone1;
+    found = true;
 }
 
 QString CAd::TakePhone(QString& text)

@@ -72,12 +72,22 @@ qsizetype Find(const QString& text, const QString& part, bool caseSensitive, qsi
         return m == 0 ? 0 : Find(text, part, caseSensitive, 1);
     const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* p = reinterpret_cast<const char16_t*>(part.constData());
+    if (from - 1 > n - m)
+        return 0;
+    // Short needles in short texts: a plain scan for one character of the
+    // needle beats the general search. Spaces stand every few characters in
+    // an ad, so the scan looks for the needle's first other character; each
+    // place it stops at is one start, tried in order, so the first match
+    // found is the leftmost.
+    qsizetype a = 0;
+    while (a + 1 < m && p[a] == u' ')
+        ++a;
+    const qsizetype end = n - m + 1 + a; // one past the last place the anchor can stand
     if (caseSensitive) {
-        // Short needles in short texts: a plain scan beats the general search.
-        const char16_t first = p[0];
-        for (qsizetype i = FindEitherChar(t, from - 1, n - m + 1, first, first); i + m <= n;
-             i = FindEitherChar(t, i + 1, n - m + 1, first, first)) {
-            qsizetype k = 1;
+        const char16_t c = p[a];
+        for (qsizetype q = FindEitherChar(t, from - 1 + a, end, c, c); q < end; q = FindEitherChar(t, q + 1, end, c, c)) {
+            const qsizetype i = q - a;
+            qsizetype k = 0;
             while (k < m && t[i + k] == p[k])
                 ++k;
             if (k == m)
@@ -85,11 +95,12 @@ qsizetype Find(const QString& text, const QString& part, bool caseSensitive, qsi
         }
         return 0;
     }
-    const char16_t first = UpperChar(p[0]);
-    const char16_t firstLower = LowerChar(first);
-    for (qsizetype i = FindEitherChar(t, from - 1, n - m + 1, first, firstLower); i + m <= n;
-         i = FindEitherChar(t, i + 1, n - m + 1, first, firstLower)) {
-        qsizetype k = 1;
+    const char16_t upper = UpperChar(p[a]);
+    const char16_t lower = LowerChar(upper);
+    for (qsizetype q = FindEitherChar(t, from - 1 + a, end, upper, lower); q < end;
+         q = FindEitherChar(t, q + 1, end, upper, lower)) {
+        const qsizetype i = q - a;
+        qsizetype k = 0;
         while (k < m && sameChar(t[i + k], p[k], false))
             ++k;
         if (k == m)
@@ -421,14 +432,19 @@ static unsigned tidyPairs(const QString& text)
     const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
     qsizetype i = 0;
 #if defined(__SSE2__)
-    // Both characters of every pair are ';' or below: look only where two such stand together.
-    const __m128i limit = _mm_set1_epi16(u';');
+    // Look only where a character that begins a pair stands before one that
+    // ends a pair (digits and hyphens, frequent in ads, do neither).
+    auto is = [](__m128i v, char16_t ch) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(ch))); };
     for (; i + 9 <= n; i += 8) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + 1));
-        const __m128i lowC = _mm_cmpeq_epi16(_mm_subs_epu16(c, limit), _mm_setzero_si128());
-        const __m128i lowD = _mm_cmpeq_epi16(_mm_subs_epu16(d, limit), _mm_setzero_si128());
-        int m = _mm_movemask_epi8(_mm_and_si128(lowC, lowD));
+        const __m128i cSpace = is(c, u' '), cColon = is(c, u':'), cComma = is(c, u','), cDot = is(c, u'.');
+        const __m128i dSpace = is(d, u' '), dColon = is(d, u':'), dComma = is(d, u','), dDot = is(d, u'.');
+        const __m128i begins = _mm_or_si128(_mm_or_si128(cSpace, cColon),
+                                            _mm_or_si128(_mm_or_si128(cComma, cDot), is(c, u'(')));
+        const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_or_si128(dSpace, dColon), _mm_or_si128(dComma, dDot)),
+                                          _mm_or_si128(is(d, u';'), is(d, u')')));
+        int m = _mm_movemask_epi8(_mm_and_si128(begins, ends));
         while (m != 0) {
             const int k = __builtin_ctz(static_cast<unsigned>(m)) / 2;
             mask |= tidyPair(t[i + k], t[i + k + 1]);

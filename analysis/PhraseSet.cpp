@@ -2,8 +2,12 @@
 
 #include "analysis/MStrings.h"
 
-PhraseSet::PhraseSet(const QStringList& phrases) : m_byStart(64 * 64)
+#include <atomic>
+
+PhraseSet::PhraseSet(const QStringList& phrases) : m_byStart(64 * 64), m_usedBuckets(64 * 64 / 64, 0)
 {
+    static std::atomic<std::uint64_t> lastId{0};
+    m_id = ++lastId;
     for (const QString& p : phrases) {
         if (p.isEmpty() || m_index.contains(p))
             continue;
@@ -13,8 +17,11 @@ PhraseSet::PhraseSet(const QStringList& phrases) : m_byStart(64 * 64)
         const QString& u = m_phrases.back();
         if (u.size() == 1)
             m_short.push_back(i);
-        else
-            m_byStart[bucket(u.at(0).unicode(), u.at(1).unicode())].push_back(i);
+        else {
+            const std::size_t b = bucket(u.at(0).unicode(), u.at(1).unicode());
+            m_byStart[b].push_back(i);
+            m_usedBuckets[b / 64] |= std::uint64_t(1) << (b % 64);
+        }
     }
 }
 
@@ -45,8 +52,13 @@ PhraseSet::Hits PhraseSet::scan(const QString& text) const
         const char16_t c = next;
         next = i + 1 < n ? MStrings::UpperChar(t[i + 1]) : 0;
         if (i + 1 < n) {
-            for (int k : m_byStart[bucket(c, next)])
-                tryAt(i, k);
+            // Most character pairs begin no phrase: a bit tells without
+            // touching the bucket lists.
+            const std::size_t b = bucket(c, next);
+            if ((m_usedBuckets[b / 64] >> (b % 64)) & 1) {
+                for (int k : m_byStart[b])
+                    tryAt(i, k);
+            }
         }
         for (int k : m_short)
             tryAt(i, k);
@@ -56,7 +68,29 @@ PhraseSet::Hits PhraseSet::scan(const QString& text) const
 
 bool PhraseSet::Hits::has(const QString& phrase) const
 {
+    // The callers ask with the same few literals for every ad: a slot chosen
+    // by the phrase's address remembers where it stands without hashing it.
+    // The slot's copy shares the phrase's characters when it was made from
+    // the same string, and keeps that buffer alive and unchanged, so one
+    // buffer of the same length is the same phrase.
+    struct Slot
+    {
+        std::uint64_t set = 0;
+        QString text;
+        std::size_t index = 0;
+    };
+    thread_local Slot recent[256];
+    Slot& slot = recent[(reinterpret_cast<quintptr>(phrase.constData()) >> 3) & 255];
+    if (slot.set == m_set->m_id && slot.text.constData() == phrase.constData() && slot.text.size() == phrase.size()
+        && slot.index < m_found.size())
+        return m_found[slot.index];
+
     const auto it = m_set->m_index.constFind(phrase);
     Q_ASSERT(it != m_set->m_index.constEnd()); // a phrase the set was not made with
-    return it != m_set->m_index.constEnd() && m_found[static_cast<std::size_t>(*it)];
+    if (it == m_set->m_index.constEnd())
+        return false;
+    slot.set = m_set->m_id;
+    slot.text = phrase;
+    slot.index = static_cast<std::size_t>(*it);
+    return m_found[slot.index];
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <vector>
 
 // A fixed list of phrases looked for in a text all at once, without regard to
@@ -30,8 +31,10 @@ public:
 
 private:
     static std::size_t bucket(char16_t first, char16_t second) { return ((first & 63u) << 6) | (second & 63u); }
+    std::uint64_t m_id = 0;                 // tells sets apart in Hits::has's per-thread slots
     QStringList m_phrases;                  // upper-cased
     QHash<QString, int> m_index;            // as given -> position in m_phrases
     std::vector<std::vector<int>> m_byStart; // bucket of the first two characters -> phrases of two or more
+    std::vector<std::uint64_t> m_usedBuckets; // one bit per bucket that holds a phrase
     std::vector<int> m_short;               // phrases of one character
 };

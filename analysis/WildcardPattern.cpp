@@ -260,6 +260,11 @@ const WildcardPattern* WildcardPattern::cached(const QString& pattern, bool fold
     thread_local std::unordered_map<QString, std::unique_ptr<const WildcardPattern>> cache[2];
     const int f = foldCase ? 1 : 0;
     Slot& slot = recent[f][(reinterpret_cast<quintptr>(pattern.constData()) >> 3) & 255];
+    // The slot's copy shares the pattern's characters when it was made from
+    // the same string: one buffer of the same length holds the same text, and
+    // the copy keeps that buffer alive and unchanged (a write would detach).
+    if (slot.compiled && slot.text.constData() == pattern.constData() && slot.text.size() == pattern.size())
+        return slot.compiled;
     if (slot.data == pattern.constData() && slot.compiled && slot.text == pattern)
         return slot.compiled;
 
