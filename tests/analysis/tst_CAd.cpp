@@ -59,6 +59,7 @@ private slots:
     void colorLookup();
     void phonesKeepEarlierValues();
     void propertyLookup();
+    void answersFollowEveryInput();
 };
 
 void TestCAd::setterIgnoresBrowserErrorText()
@@ -379,6 +380,43 @@ void TestCAd::propertyLookup()
     QCOMPARE(a.Property("PriceCurrency"), QVariant(QString("у.е.")));
     QVERIFY(!a.Property("Ad").isValid());
     QVERIFY(!CAd::HasProperty("ID"));
+}
+
+
+void TestCAd::answersFollowEveryInput()
+{
+    // Fresh objects one after another on the same text: each answers for its
+    // own newspaper and city code, whatever the previous object was asked.
+    const QString text = "ВАЗ: ВАЗ 2107, 1995 г.в., Т.196-85-52, 216-25-64";
+    struct Case
+    {
+        QString newspaper, city, model, phone1, phone2;
+    };
+    const QList<Case> cases = {
+        {"", "", "ВАЗ", "1968552", "2162564"},
+        {"", "095", "ВАЗ", "(095)1968552", "(095)2162564"},
+        {"Шанс", "", "ВАЗ-2107", "(812)1968552", "(812)2162564"},
+        {"Шанс", "095", "ВАЗ-2107", "(095)1968552", "(095)2162564"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            const Case& c = cases.at(round == 0 ? i : cases.size() - 1 - i);
+            CAd probe;
+            probe.Init(text, c.newspaper, c.city);
+            QVERIFY(probe.IsAutoAd());
+            CAd ad;
+            ad.Init(text, c.newspaper, c.city);
+            QCOMPARE(ad.Model(), c.model);
+            QCOMPARE(ad.Phone1(), c.phone1);
+            QCOMPARE(ad.Phone2(), c.phone2);
+        }
+    }
+    // A text without a number after one with numbers: nothing carries over.
+    CAd none;
+    none.Init("ВАЗ 2107, 1995 г.в., хорошее состояние, звонить вечером", "", "");
+    QCOMPARE(none.Phone1(), QString());
+    QCOMPARE(none.Phone2(), QString());
+    QVERIFY(!none.IsAutoAd());
 }
 
 QTEST_APPLESS_MAIN(TestCAd)
