@@ -636,22 +636,22 @@ void frmMain::openExistingDb()
 
 void frmMain::clearAnalysisFields()
 {
-    try {
-        if (!userIo().ask(QStringLiteral("Все вычисляемые поля будут очищены. Продолжить?"), true))
-            return;
-        Db().ClearAnalysisFields(QString());
-        m_grid->Refresh();
-    } catch (const std::exception& e) {
-        ShowError(QString(), e);
-    }
+    runOnAllAds(QStringLiteral("Все вычисляемые поля будут очищены. Продолжить?"),
+                [] { Db().ClearAnalysisFields(QString()); });
 }
 
 void frmMain::fillAnalysisFields()
 {
+    runOnAllAds(QStringLiteral("Все вычисляемые поля будут обновлены. Продолжить?"),
+                [] { Db().UpdateAnalysisFields(QString()); });
+}
+
+void frmMain::runOnAllAds(const QString& question, const std::function<void()>& work)
+{
     try {
-        if (!userIo().ask(QStringLiteral("Все вычисляемые поля будут обновлены. Продолжить?"), true))
+        if (!userIo().ask(question, true))
             return;
-        Db().UpdateAnalysisFields(QString());
+        work();
         m_grid->Refresh();
     } catch (const std::exception& e) {
         ShowError(QString(), e);

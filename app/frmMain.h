@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 
 class CExtractor;
 class MyGrid;
@@ -99,6 +100,8 @@ private:
     void openExistingDb();
     void clearAnalysisFields();
     void fillAnalysisFields();
+    // Asks question; on Yes runs work over every ad and refreshes the grid.
+    void runOnAllAds(const QString& question, const std::function<void()>& work);
     void showHelp();
     void showAbout();
 
