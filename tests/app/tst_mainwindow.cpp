@@ -12,6 +12,7 @@
 #include "tests/app/RecordingUserIo.h"
 #include "tests/db/DbTestSupport.h"
 #include "tests/support/FixtureServer.h"
+#include "tests/support/TestFolders.h"
 #include "tests/support/WebTestMain.h"
 
 #include <QAction>
@@ -127,7 +128,7 @@ class TestMainWindow : public QObject
     }
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase() { IsolateUserFolders(); }
 
     void init()
     {

@@ -10,6 +10,7 @@
 #include "extract/WebDocument.h"
 #include "tests/extract/FixtureSites.h"
 #include "tests/support/ScriptedUserIo.h"
+#include "tests/support/TestFolders.h"
 #include "tests/support/WebTestMain.h"
 
 #include <QComboBox>
@@ -87,7 +88,7 @@ class TestExtraction : public QObject
     }
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase() { IsolateUserFolders(); }
 
     void init()
     {
@@ -240,6 +241,8 @@ private slots:
         QCOMPARE(count(QStringLiteral("Model IS NULL OR Model = ''")), kept); // derived columns stay empty
 
         // The run goes no further: no more lists are asked for, nothing more is stored.
+        // A list the browser had asked for before the stop may still reach the server.
+        QTest::qWait(1000);
         const int lists = m_izruk.listPages;
         QTest::qWait(3000);
         QCOMPARE(m_izruk.listPages, lists);

@@ -3,6 +3,7 @@
 #include "db/CDb.h"
 #include "db/DbFile.h"
 #include "tests/support/FixtureServer.h"
+#include "tests/support/TestFolders.h"
 #include "tests/support/WebTestMain.h"
 
 #include <QDir>
@@ -45,7 +46,7 @@ class TestImport : public QObject
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
+        IsolateUserFolders();
         m_db = m_dir.filePath(QStringLiteral("ads.sqlite"));
         QVERIFY(CreateDatabaseFromSchema(m_db));
     }
