@@ -33,6 +33,8 @@ void apply(QTableView* view, const StoredLayout& l)
     for (int i = 0; i < n; ++i) {
         if (i < l.widths.size() && l.widths.at(i) && *l.widths.at(i) > 0)
             h->resizeSection(i, std::max(1, static_cast<int>(std::lround(*l.widths.at(i) / kTwipsPerPx))));
+        else if (!h->isSectionHidden(i))
+            h->resizeSection(i, std::max(h->sectionSize(i), h->sectionSizeHint(i))); // room for the caption
         if (i < l.visible.size() && l.visible.at(i))
             h->setSectionHidden(i, !*l.visible.at(i));
     }
