@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QPainter>
+#include <QTextDocument>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QToolTip>
@@ -29,6 +30,13 @@ void AdItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     QStyledItemDelegate::paint(painter, option, index);
 }
 
+QString AdItemDelegate::plainTip(const QString& text)
+{
+    // Ad texts come from web pages: markup in them is shown as written, never
+    // rendered (nor any picture it names loaded).
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
+
 bool AdItemDelegate::textFits(const QString& text, const QStyleOptionViewItem& option)
 {
     const int margin = 6; // the style's text margins on both sides
@@ -47,7 +55,7 @@ bool AdItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const
             QToolTip::hideText();
             return true;
         }
-        QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+        QToolTip::showText(event->globalPos(), plainTip(text), view->viewport(), option.rect);
         return true;
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);

@@ -17,4 +17,6 @@ public:
 
     // Whether text, drawn in the cell's font, is wider than the cell.
     static bool textFits(const QString& text, const QStyleOptionViewItem& option);
+    // A cell text as a tooltip shows it: plain, any markup as written.
+    static QString plainTip(const QString& text);
 };

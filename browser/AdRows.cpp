@@ -1,5 +1,7 @@
 #include "browser/AdRows.h"
 
+#include "browser/FilterCondition.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QSqlError>
@@ -41,9 +43,7 @@ QString FormatCell(const QVariant& value, CellFormat format)
         const double d = value.toDouble(&ok);
         if (!ok)
             return value.toString();
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
-            return QString::number(static_cast<qint64>(d));
-        return QString::number(d, 'g', 15);
+        return NumberText(d, QLocale::c());
     }
     case CellFormat::Date: {
         const QString s = value.toString();

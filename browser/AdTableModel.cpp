@@ -64,6 +64,7 @@ void AdTableModel::setDatabase(const QSqlDatabase& db)
     m_db = db;
     m_ids.clear();
     m_pages.clear();
+    m_newLine.clear();
     m_open = false;
     ++m_generation;
     endResetModel();
@@ -79,6 +80,7 @@ void AdTableModel::setCatalogue(const AdCatalogue& catalogue)
     for (const auto& c : m_catalogue.columns())
         names << SqlColumnName(c.DataField);
     m_selectList = names.join(QLatin1String(", "));
+    m_newLine.clear();
     m_favoritesColumn = m_catalogue.indexOfDataField(QStringLiteral("Favorites"));
     m_colorExampleColumn = m_catalogue.indexOfDataField(QStringLiteral("ColorExample"));
     m_pages.clear();
@@ -272,9 +274,7 @@ QString AdTableModel::displayText(const AdColumn& column, const QVariant& raw, c
         const double d = raw.toDouble(&ok);
         if (!ok)
             return raw.toString();
-        QLocale l = locale;
-        l.setNumberOptions(QLocale::OmitGroupSeparator);
-        return l.toString(d, 'g', 15);
+        return NumberText(d, locale);
     }
     case ColumnKind::YesNo:
         return isYes(raw) ? QStringLiteral("Да") : QStringLiteral("Нет");
@@ -292,6 +292,16 @@ QString AdTableModel::displayText(const AdColumn& column, const QVariant& raw, c
     return raw.toString();
 }
 
+QString AdTableModel::editText(const AdColumn& column, const QVariant& raw, const QLocale& locale)
+{
+    if (column.Kind == ColumnKind::DateTime && !raw.isNull()) {
+        // Editing a time and leaving it as it was keeps its seconds.
+        if (const auto d = ReadUserDate(raw.toString()))
+            return d->toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    }
+    return displayText(column, raw, locale);
+}
+
 QVariant AdTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.column() >= m_catalogue.size() || index.row() >= rowCount())
@@ -299,20 +309,25 @@ QVariant AdTableModel::data(const QModelIndex& index, int role) const
     const AdColumn& column = m_catalogue.at(index.column());
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(alignmentOf(column.Kind));
+    const QVector<QVariant>* values = nullptr;
+    QVariant raw;
     if (isNewLine(index.row())) {
+        raw = m_newLine.value(index.column());
         if (role == Qt::CheckStateRole && column.Kind == ColumnKind::YesNo)
-            return Qt::Unchecked;
-        return {};
+            return isYes(raw) ? Qt::Checked : Qt::Unchecked;
+        if (raw.isNull() || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole))
+            return {};
+    } else {
+        values = rowValues(index.row());
+        if (!values)
+            return {};
+        raw = values->value(index.column());
     }
-    const QVector<QVariant>* values = rowValues(index.row());
-    if (!values)
-        return {};
-    const QVariant raw = values->value(index.column());
     switch (role) {
     case Qt::DisplayRole:
         return column.Kind == ColumnKind::YesNo ? QVariant() : QVariant(displayText(column, raw, m_locale));
     case Qt::EditRole:
-        return column.Kind == ColumnKind::YesNo ? QVariant(isYes(raw)) : QVariant(displayText(column, raw, m_locale));
+        return column.Kind == ColumnKind::YesNo ? QVariant(isYes(raw)) : QVariant(editText(column, raw, m_locale));
     case Qt::ToolTipRole:
         return column.Kind == ColumnKind::YesNo ? QVariant() : QVariant(displayText(column, raw, m_locale));
     case Qt::CheckStateRole:
@@ -328,7 +343,7 @@ QVariant AdTableModel::data(const QModelIndex& index, int role) const
     case Qt::ForegroundRole:
         if (index.column() == m_colorExampleColumn && !raw.isNull())
             return QBrush(colorOf(raw));
-        if (m_favoritesHighlight && m_favoritesColumn >= 0 && isYes(values->value(m_favoritesColumn)))
+        if (m_favoritesHighlight && m_favoritesColumn >= 0 && values && isYes(values->value(m_favoritesColumn)))
             return QBrush(QColor(0, 0, 255));
         return {};
     default:
@@ -380,6 +395,34 @@ bool AdTableModel::storedValue(const AdColumn& column, const QVariant& value, in
     return false;
 }
 
+QList<QPair<QString, QVariant>> AdTableModel::colourWrites(const QString& name) const
+{
+    QList<QPair<QString, QVariant>> writes;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral(
+            "SELECT ColorDesc, ColorExample, Metallic FROM tblColors WHERE kvfold(ColorName) = kvfold(?)")))
+        return writes;
+    q.addBindValue(name);
+    if (!q.exec() || !q.next())
+        return writes;
+    auto add = [&](const char* field, const QVariant& v) {
+        if (m_catalogue.byDataField(QLatin1String(field)))
+            writes.append({QLatin1String(field), v});
+    };
+    add("ColorDesc", q.value(0).isNull() ? QString() : q.value(0).toString());
+    if (isYes(q.value(2)))
+        add("Metallic", -1);
+    if (!q.value(1).isNull())
+        add("ColorExample", q.value(1));
+    return writes;
+}
+
+QString AdTableModel::duplicateAdMessage()
+{
+    return QStringLiteral("Такое объявление уже есть в базе");
+}
+
 bool AdTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (!index.isValid() || !(flags(index) & Qt::ItemIsEditable || flags(index) & Qt::ItemIsUserCheckable))
@@ -390,56 +433,21 @@ bool AdTableModel::setData(const QModelIndex& index, const QVariant& value, int 
     QVariant stored;
     if (!storedValue(column, value, role, &stored))
         return false;
+    if (isNewLine(index.row()))
+        return setNewLineValue(index, stored);
 
     // The columns to write: the edited one, and after a new colour what the
     // colour table knows of it.
     QList<QPair<QString, QVariant>> writes{{column.DataField, stored}};
     if (column.DataField.compare(QLatin1String("Color"), Qt::CaseInsensitive) == 0) {
-        const QVariant before = isNewLine(index.row()) ? QVariant() : this->value(index.row(), column.DataField);
+        const QVariant before = this->value(index.row(), column.DataField);
         const QString name = stored.toString();
         const bool changed = before.isNull() ? !name.isEmpty() : before.toString() != name;
-        if (changed) {
-            QSqlQuery q(m_db);
-            q.setForwardOnly(true);
-            if (q.prepare(QStringLiteral(
-                    "SELECT ColorDesc, ColorExample, Metallic FROM tblColors WHERE kvfold(ColorName) = kvfold(?)"))) {
-                q.addBindValue(name);
-                if (q.exec() && q.next()) {
-                    auto add = [&](const char* field, const QVariant& v) {
-                        if (m_catalogue.byDataField(QLatin1String(field)))
-                            writes.append({QLatin1String(field), v});
-                    };
-                    add("ColorDesc", q.value(0).isNull() ? QString() : q.value(0).toString());
-                    if (isYes(q.value(2)))
-                        add("Metallic", -1);
-                    if (!q.value(1).isNull())
-                        add("ColorExample", q.value(1));
-                }
-            }
-        }
+        if (changed)
+            writes += colourWrites(name);
     }
 
     QSqlQuery q(m_db);
-    if (isNewLine(index.row())) {
-        QStringList names;
-        for (const auto& w : writes)
-            names << SqlColumnName(w.first);
-        if (!q.prepare(QLatin1String("INSERT INTO tblAd (") + names.join(QLatin1String(", "))
-                       + QLatin1String(") VALUES (") + placeholders(writes.size()) + QLatin1Char(')')))
-            return false;
-        for (const auto& w : writes)
-            q.addBindValue(w.second);
-        if (!q.exec())
-            return false;
-        const qint64 id = q.lastInsertId().toLongLong();
-        const int row = adCount();
-        beginInsertRows(QModelIndex(), row, row); // before the empty line
-        m_ids.append(id);
-        m_pages.remove(row / kPageSize);
-        endInsertRows();
-        emit countChanged();
-        return true;
-    }
     QStringList sets;
     for (const auto& w : writes)
         sets << SqlColumnName(w.first) + QLatin1String(" = ?");
@@ -452,6 +460,65 @@ bool AdTableModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (!q.exec())
         return false;
     refreshRow(index.row());
+    return true;
+}
+
+bool AdTableModel::setNewLineValue(const QModelIndex& index, const QVariant& stored)
+{
+    // The empty line holds what is typed into it until it has an ad text:
+    // a check box ticked or a price typed first stores no blank ad.
+    m_newLine.insert(index.column(), stored);
+    const int row = index.row();
+    emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
+    const int ad = m_catalogue.indexOfDataField(QStringLiteral("Ad"));
+    if (ad < 0 || m_newLine.value(ad).toString().trimmed().isEmpty())
+        return true;
+
+    QList<QPair<QString, QVariant>> writes;
+    for (auto it = m_newLine.cbegin(); it != m_newLine.cend(); ++it)
+        writes.append({m_catalogue.at(it.key()).DataField, it.value()});
+    const int color = m_catalogue.indexOfDataField(QStringLiteral("Color"));
+    if (color >= 0 && !m_newLine.value(color).toString().isEmpty()) {
+        for (const auto& w : colourWrites(m_newLine.value(color).toString())) {
+            const int c = m_catalogue.indexOfDataField(w.first);
+            if (!m_newLine.contains(c))
+                writes.append(w);
+        }
+    }
+    // One text is stored once: a repeat keeps the typed line and says why.
+    {
+        QSqlQuery known(m_db);
+        known.setForwardOnly(true);
+        if (known.prepare(QStringLiteral("SELECT 1 FROM tblAd WHERE Ad = ? LIMIT 1"))) {
+            known.addBindValue(m_newLine.value(ad).toString());
+            if (known.exec() && known.next()) {
+                emit newLineRefused(duplicateAdMessage());
+                return false;
+            }
+        }
+    }
+    QStringList names;
+    for (const auto& w : writes)
+        names << SqlColumnName(w.first);
+    QSqlQuery q(m_db);
+    if (!q.prepare(QLatin1String("INSERT INTO tblAd (") + names.join(QLatin1String(", "))
+                   + QLatin1String(") VALUES (") + placeholders(writes.size()) + QLatin1Char(')')))
+        return false;
+    for (const auto& w : writes)
+        q.addBindValue(w.second);
+    if (!q.exec()) {
+        const QString why = q.lastError().text();
+        emit newLineRefused(why.contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive) ? duplicateAdMessage() : why);
+        return false;
+    }
+    const qint64 id = q.lastInsertId().toLongLong();
+    m_newLine.clear();
+    beginInsertRows(QModelIndex(), row, row); // before the empty line
+    m_ids.append(id);
+    m_pages.remove(row / kPageSize);
+    endInsertRows();
+    emit dataChanged(this->index(row + 1, 0), this->index(row + 1, columnCount() - 1));
+    emit countChanged();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QList>
+#include <QMap>
 #include <QLocale>
 #include <QSqlDatabase>
 #include <QVariant>
@@ -100,9 +101,19 @@ public:
     // filter list's value choices).
     static QString displayText(const AdColumn& column, const QVariant& raw, const QLocale& locale);
 
+    // The text an editor opens with: the shown text, with the seconds of a
+    // date and time (also the filter list's value choices, so a choice
+    // picked with "=" finds its ad).
+    static QString editText(const AdColumn& column, const QVariant& raw, const QLocale& locale);
+
+    // Why the empty line's ad was not stored when it repeats a stored one.
+    static QString duplicateAdMessage();
+
 signals:
     // Ads were added or deleted through the grid (the count label follows).
     void countChanged();
+    // The empty line was not stored (it keeps what was typed); why.
+    void newLineRefused(const QString& message);
 
 private:
     struct Page
@@ -114,6 +125,9 @@ private:
     // The stored form of an edit, or false when the column cannot take it.
     bool storedValue(const AdColumn& column, const QVariant& value, int role, QVariant* out) const;
     void refreshRow(int row);
+    // What the colour table knows of a colour name, as columns to write.
+    QList<QPair<QString, QVariant>> colourWrites(const QString& name) const;
+    bool setNewLineValue(const QModelIndex& index, const QVariant& stored);
 
     QSqlDatabase m_db;
     AdCatalogue m_catalogue;
@@ -131,4 +145,6 @@ private:
     int m_colorExampleColumn = -1;
     QLocale m_locale;
     QHash<int, QIcon> m_headerIcons;
+    // Values typed into the empty line, by column, until it is stored.
+    QMap<int, QVariant> m_newLine;
 };

@@ -37,6 +37,23 @@ QString SqlColumnName(const QString& dataField)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+QString CanonicalOperator(const QString& stored)
+{
+    // Blanks inside ("NOT  LIKE") count as one.
+    const QString o = stored.simplified();
+    static const QStringList known = [] {
+        QStringList all = operatorsFor(ColumnKind::Text);
+        for (const QString& op : operatorsFor(ColumnKind::Number))
+            if (!all.contains(op))
+                all << op;
+        return all;
+    }();
+    for (const QString& k : known)
+        if (o.compare(k, Qt::CaseInsensitive) == 0)
+            return k;
+    return o;
+}
+
 namespace {
 
 QString likePattern(QString v)
@@ -123,7 +140,8 @@ std::optional<QString> pieceCondition(const AdColumn& column, const QString& o, 
     }
     if (!isSqlOperator(o))
         return kFalse;
-    if (o == QLatin1String("=") || o == QLatin1String("<>"))
+    // Every comparison of texts folds case on both sides, as = does.
+    if (!like)
         return QLatin1String("kvfold(") + f + QLatin1String(") ") + o + QLatin1String(" kvfold(") + SqlLiteral(v)
             + QLatin1Char(')');
     return binary(SqlLiteral(v));
@@ -170,7 +188,7 @@ QString unbalancedBracketsMessage()
 std::optional<QString> RowCondition(const QString& leftBracket, const AdColumn& column, const QString& op,
                                     const QString& value, const QString& rightBracket, const QLocale& locale)
 {
-    const QString o = op.trimmed();
+    const QString o = CanonicalOperator(op);
     if (column.DataField.compare(QLatin1String("Ad"), Qt::CaseInsensitive) != 0 && value.contains(QLatin1Char(';'))) {
         QStringList parts;
         for (const QString& piece : value.split(QLatin1Char(';'))) {
@@ -259,9 +277,15 @@ QString SqlLiteral(const QString& text)
 
 std::optional<double> ReadNumber(const QString& text, const QLocale& locale)
 {
-    const QString t = text.trimmed();
+    QString t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
+    // Digit groups split by a blank ("1 500", also the no-break spaces of
+    // Russian and French writing) are one number in every locale.
+    static const QRegularExpression blankGroups(
+        QStringLiteral("^[+-]?\\d{1,3}(?:[ \\x{00a0}\\x{202f}\\x{2009}]\\d{3})+(?:[.,]\\d+)?$"));
+    if (blankGroups.match(t).hasMatch())
+        t.remove(QRegularExpression(QStringLiteral("[ \\x{00a0}\\x{202f}\\x{2009}]")));
     bool ok = false;
     double d = locale.toDouble(t, &ok);
     if (!ok)
@@ -281,14 +305,25 @@ std::optional<QString> NumberLiteral(const QString& text, const QLocale& locale)
     const auto d = ReadNumber(text, locale);
     if (!d)
         return std::nullopt;
-    static const QRegularExpression plain(QStringLiteral("^[+-]?\\d+([.,]\\d+)?$"));
+    // Whole numbers keep every typed digit; anything else is written from
+    // the value read, so a separator means what it means in the locale.
+    static const QRegularExpression digits(QStringLiteral("^[+-]?\\d+$"));
     QString t = text.trimmed();
-    if (plain.match(t).hasMatch()) {
+    if (digits.match(t).hasMatch()) {
         if (t.startsWith(QLatin1Char('+')))
             t.remove(0, 1);
-        return t.replace(QLatin1Char(','), QLatin1Char('.'));
+        return t;
     }
-    return QString::number(*d, 'g', 17);
+    return QLocale::c().toString(*d, 'g', QLocale::FloatingPointShortest);
+}
+
+QString NumberText(double value, const QLocale& locale)
+{
+    QLocale l = locale;
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    const double a = std::fabs(value);
+    const bool plain = a == 0 || (a >= 1e-6 && a < 1e21);
+    return l.toString(value, plain ? 'f' : 'g', QLocale::FloatingPointShortest);
 }
 
 std::optional<QDateTime> ReadUserDate(const QString& text)

@@ -62,7 +62,7 @@ std::optional<QStringList> FilterItemDelegate::valueList(const QModelIndex& inde
                + QLatin1String(" LIMIT ") + QString::number(kMaxValueChoices))) {
         const QLocale locale;
         while (q.next())
-            items << AdTableModel::displayText(*column, q.value(0), locale);
+            items << AdTableModel::editText(*column, q.value(0), locale);
     }
     return items;
 }
@@ -106,11 +106,18 @@ void FilterItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index
 {
     const QString text = index.data(Qt::EditRole).toString();
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
-        const int i = box->findText(text, Qt::MatchExactly);
-        if (box->isEditable())
+        if (box->isEditable()) {
             box->setEditText(text);
-        else
-            box->setCurrentIndex(i); // none picked while the cell is empty
+            return;
+        }
+        int i = box->findText(text, Qt::MatchExactly);
+        if (i < 0 && !text.isEmpty()) {
+            // A stored value the list does not offer ("ИЛИ", "Like") stays
+            // the choice until the user picks another.
+            box->insertItem(0, text);
+            i = 0;
+        }
+        box->setCurrentIndex(i); // none picked while the cell is empty
         return;
     }
     QStyledItemDelegate::setEditorData(editor, index);
@@ -119,7 +126,10 @@ void FilterItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index
 void FilterItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
-        // An untouched cell writes nothing (and starts no new line).
+        // An untouched cell writes nothing (and starts no new line); a list
+        // left with nothing picked keeps what is stored.
+        if (!box->isEditable() && box->currentIndex() < 0)
+            return;
         const QString text = box->currentText();
         if (text != index.data(Qt::EditRole).toString())
             model->setData(index, text, Qt::EditRole);
@@ -149,7 +159,9 @@ bool FilterItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
 {
     if (event && event->type() == QEvent::ToolTip) {
         const QString text = index.data(Qt::DisplayRole).toString();
-        if (text == QLatin1String("LIKE") || text == QLatin1String("NOT LIKE")) {
+        const QString op = CanonicalOperator(text);
+        if (index.column() == FilterListModel::ColOp
+            && (op == QLatin1String("LIKE") || op == QLatin1String("NOT LIKE"))) {
             QToolTip::hideText();
             if (m_likeTip)
                 m_likeTip(index);

@@ -221,7 +221,7 @@ bool FilterListModel::setData(const QModelIndex& index, const QVariant& value, i
         // A new column keeps the operator only when its kind offers it.
         if (index.column() == ColField) {
             if (const AdColumn* column = m_catalogue.byCaption(r.Field)) {
-                if (!operatorsFor(column->Kind).contains(r.Op))
+                if (!operatorsFor(column->Kind).contains(CanonicalOperator(r.Op)))
                     r.Op = QStringLiteral("=");
             }
         }

@@ -55,6 +55,19 @@ void TableFindTarget::setCurrentRow(int row)
     m_view->scrollTo(idx);
 }
 
+void TableFindTarget::showFound(int row, const QString& caption)
+{
+    if (!m_view || !m_view->model())
+        return;
+    const int c = columnOf(caption);
+    if (c < 0)
+        return setCurrentRow(row);
+    const QModelIndex idx = m_view->model()->index(row, c);
+    // Seen while the dialog keeps the focus: selected, not just current.
+    m_view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
+    m_view->scrollTo(idx, QAbstractItemView::EnsureVisible);
+}
+
 bool TableFindTarget::isYesNo(const QString& caption) const
 {
     const int c = columnOf(caption);

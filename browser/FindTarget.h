@@ -21,6 +21,9 @@ public:
     virtual int rowCount() const = 0;
     virtual int currentRow() const = 0; // -1 when none
     virtual void setCurrentRow(int row) = 0;
+    // Shows a match: the cell of the row in the searched column becomes the
+    // current and the selected one, scrolled into view.
+    virtual void showFound(int row, const QString& caption) { setCurrentRow(row); Q_UNUSED(caption); }
     // Whether the column shows a check box (yes/no).
     virtual bool isYesNo(const QString& caption) const = 0;
     // A cell as text: what the cell shows, "-1"/"0" for a yes/no cell; nothing
@@ -39,6 +42,7 @@ public:
     int rowCount() const override;
     int currentRow() const override;
     void setCurrentRow(int row) override;
+    void showFound(int row, const QString& caption) override;
     bool isYesNo(const QString& caption) const override;
     std::optional<QString> cellText(int row, const QString& caption) const override;
 

@@ -197,6 +197,7 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
         auto* b = new QToolButton(this);
         b->setObjectName(QLatin1String(kButtons[i].name));
         b->setToolTip(QString::fromUtf8(kButtons[i].tip));
+        b->setAccessibleName(QString::fromUtf8(kButtons[i].tip));
         b->setIcon(style()->standardIcon(kButtons[i].icon));
         b->setAutoRaise(true);
         connect(b, &QToolButton::clicked, this, [this, i] { runCommand(i); });
@@ -277,7 +278,8 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
     grid->verticalHeader()->setSectionsClickable(false);
     grid->verticalHeader()->viewport()->installEventFilter(this);
     // Rows of one height: the view never measures rows it does not show.
-    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // Dragging a row border sets the height of every row (see eventFilter).
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     connect(grid->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, &MyGrid::showAdColumnMenu);
@@ -289,6 +291,9 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
         return false;
     };
     connect(m_adModel, &AdTableModel::countChanged, this, &MyGrid::UpdateCountLabel);
+    // Told once the editor has closed; the line keeps what was typed.
+    connect(m_adModel, &AdTableModel::newLineRefused, this,
+            [](const QString& message) { userIo().errorBox(message); }, Qt::QueuedConnection);
 
     // The empty area of both grids in the button-face colour; cells keep the base colour.
     // Working a grid's scroll bars gives it the focus, as clicks and the wheel do.
@@ -843,14 +848,61 @@ void MyGrid::openLikeTip(const QModelIndex& index)
     m_likeTip(QPoint(int(leftTw / kTwipsPerPixel * scale), int(topTw / kTwipsPerPixel * scale)));
 }
 
+namespace {
+
+// The row whose lower border is under y on a vertical header, or -1: the
+// header drags a row's height from a few pixels either side of that border.
+int rowBorderAt(const QHeaderView* header, int y)
+{
+    const int grip = std::max(2, header->style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, header));
+    const int row = header->logicalIndexAt(y);
+    if (row < 0)
+        return -1;
+    const int top = header->sectionViewportPosition(row);
+    const int bottom = top + header->sectionSize(row);
+    if (bottom - y <= grip)
+        return row;
+    if (y - top < grip) {
+        const int visual = header->visualIndex(row);
+        for (int v = visual - 1; v >= 0; --v) {
+            const int above = header->logicalIndex(v);
+            if (!header->isSectionHidden(above))
+                return above;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
 bool MyGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress) {
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    const bool release = event->type() == QEvent::MouseButtonRelease;
+    if (press || release) {
         for (QTableView* view : {m_filterList, m_adGrid}) {
-            if (watched == view->verticalHeader()->viewport()) {
-                const auto* me = static_cast<QMouseEvent*>(event);
+            if (watched != view->verticalHeader()->viewport())
+                continue;
+            QHeaderView* header = view->verticalHeader();
+            const auto* me = static_cast<QMouseEvent*>(event);
+            if (view == m_adGrid) {
+                if (release && m_resizedRow >= 0) {
+                    // The dragged height becomes every row's (and the layout's).
+                    const int row = m_resizedRow;
+                    m_resizedRow = -1;
+                    if (row < header->count() && header->sectionSize(row) != header->defaultSectionSize())
+                        header->setDefaultSectionSize(header->sectionSize(row));
+                    return false;
+                }
+                if (press && me->button() == Qt::LeftButton) {
+                    m_resizedRow = rowBorderAt(header, me->position().toPoint().y());
+                    if (m_resizedRow >= 0)
+                        return false; // the header drags the border
+                }
+            }
+            if (press) {
                 view->setFocus();
-                toggleRow(view, view->verticalHeader()->logicalIndexAt(me->position().toPoint()));
+                toggleRow(view, header->logicalIndexAt(me->position().toPoint()));
                 return true;
             }
         }

@@ -159,4 +159,5 @@ private:
     std::function<void()> m_addField;
     std::function<void(const QPoint&)> m_likeTip;
     bool m_movingCursor = false;
+    int m_resizedRow = -1; // the row whose border is being dragged
 };

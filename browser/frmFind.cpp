@@ -205,7 +205,7 @@ void frmFind::findNext()
             t->rowCount(), t->currentRow(), [t, &caption](int r) { return t->cellText(r, caption); }, yesNo, text, o,
             m_rules);
         if (row >= 0) {
-            t->setCurrentRow(row);
+            t->showFound(row, caption);
         } else {
             ShowStatus(tr("Готово"));
             userIo().setBusy(false);

@@ -82,7 +82,7 @@ int main(int argc, char** argv)
         }
         GetScalar(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Conj, LeftBracket, Field, Op, Value, RightBracket) "
                                  "VALUES (0, 'AND', '', 'Цена', '<', '5000', ''), "
-                                 "(0, 'AND', '', 'Марка авто', 'Like', 'ВАЗ*', '')"));
+                                 "(0, 'AND', '', 'Марка авто', 'LIKE', 'ВАЗ*', '')"));
         Db().Con().commit();
         Db().UpdateAnalysisFields(QString());
         Db().CloseConnection();

@@ -274,22 +274,41 @@ void TestAdModel::newLineInsertsAnAd()
     QVERIFY(m.requery(QStringLiteral("ID <= 3"), QStringLiteral("ID")));
     QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
     QSignalSpy count(&m, &AdTableModel::countChanged);
+    QSignalSpy refused(&m, &AdTableModel::newLineRefused);
     const int color = m.catalogue().indexOfDataField(QStringLiteral("Color"));
+    const int metallic = m.catalogue().indexOfDataField(QStringLiteral("Metallic"));
+    // Values put on the empty line wait there for its ad text: no blank ad.
+    QVERIFY(m.setData(m.index(3, metallic), Qt::Checked, Qt::CheckStateRole));
     QVERIFY(m.setData(m.index(3, color), QStringLiteral("синий")));
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(m.adCount(), 3);
+    QCOMPARE(m.index(3, color).data().toString(), QStringLiteral("синий"));
+    QCOMPARE(m.index(3, metallic).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QSqlQuery q(m_db);
+    QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM tblAd")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 202);
+    QVERIFY(m.setData(m.index(3, 1), QStringLiteral("Новое объявление")));
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(count.count(), 1);
     QCOMPARE(m.adCount(), 4);
     QVERIFY(m.isNewLine(4));
     QCOMPARE(m.idAt(3), 203);
     QCOMPARE(m.value(3, QStringLiteral("ColorDesc")).toString(), QStringLiteral("синий цвет"));
-    QVERIFY(m.setData(m.index(3, 1), QStringLiteral("Новое объявление")));
+    QCOMPARE(m.index(4, color).data().toString(), QString()); // the empty line is empty again
+    QVERIFY(m.setData(m.index(3, 1), QStringLiteral("Новое объявление, правка")));
     QCOMPARE(m.adCount(), 4); // an edit of the new row, not another row
-    QSqlQuery q(m_db);
-    QVERIFY(q.exec(QStringLiteral("SELECT Ad, Color FROM tblAd WHERE ID = 203")) && q.next());
-    QCOMPARE(q.value(0).toString(), QStringLiteral("Новое объявление"));
-    // A refused insert (the text of a stored ad) adds no row.
+    QVERIFY(q.exec(QStringLiteral("SELECT Ad, Color, Metallic FROM tblAd WHERE ID = 203")) && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("Новое объявление, правка"));
+    QCOMPARE(q.value(1).toString(), QStringLiteral("синий"));
+    QCOMPARE(q.value(2).toInt(), -1);
+    // The text of a stored ad adds no row; the line keeps it and says why.
     QVERIFY(!m.setData(m.index(4, 1), QStringLiteral("Продаю авто номер 1")));
     QCOMPARE(m.adCount(), 4);
+    QCOMPARE(m.index(4, 1).data().toString(), QStringLiteral("Продаю авто номер 1"));
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.at(0).at(0).toString(), QStringLiteral("Такое объявление уже есть в базе"));
+    QVERIFY(m.setData(m.index(4, 1), QStringLiteral("Продаю авто номер 1, другое")));
+    QCOMPARE(m.adCount(), 5);
 }
 
 void TestAdModel::deleteByIds()

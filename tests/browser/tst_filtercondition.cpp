@@ -110,6 +110,14 @@ void TestFilterCondition::condition_data()
                                                              << "Model LIKE '%2*%'";
     QTest::newRow("NOT LIKE with class") << QList{row(kModel, "NOT LIKE", "[!В]?")} << "Model NOT LIKE '[!В]_'";
     QTest::newRow("text <>") << QList{row(kModel, "<>", "ваз")} << "kvfold(Model) <> kvfold('ваз')";
+    QTest::newRow("operator in any letter case") << QList{row(kModel, "Like", "ВАЗ*")} << "Model LIKE 'ВАЗ%'";
+    QTest::newRow("caption operator in any letter case") << QList{row(kModel, "содержит", "21")}
+                                                         << "Model LIKE '%21%'";
+    QTest::newRow("not like, small letters") << QList{row(kModel, " not  like ", "В*")} << "Model NOT LIKE 'В%'";
+    QTest::newRow("number operator with blanks") << QList{row(kPrice, " >= ", "5")} << "Price >= 5";
+    QTest::newRow("text > folds case") << QList{row(kModel, ">", "ваз")} << "kvfold(Model) > kvfold('ваз')";
+    QTest::newRow("text <= folds case") << QList{row(kModel, "<=", "Opel")} << "kvfold(Model) <= kvfold('Opel')";
+    QTest::newRow("digit groups with a blank") << QList{row(kPrice, ">", "1 500")} << "Price > 1500";
     QTest::newRow("apostrophe kept") << QList{row(kModel, "=", "O'Brien")} << "kvfold(Model) = kvfold('O''Brien')";
 
     // An empty value with an operator that means nothing for its kind adds nothing,
@@ -202,6 +210,19 @@ void TestFilterCondition::numberLiteral_data()
     QTest::newRow("decimal comma, C locale") << "C" << "2,75" << "2.75";
     QTest::newRow("Russian digit groups") << "ru_RU" << QString::fromUtf8("1\u00a0500") << "1500";
     QTest::newRow("exponent") << "C" << "1e3" << "1000";
+    // A comma is a decimal separator only where the locale writes it so.
+    QTest::newRow("1,500 Russian") << "ru_RU" << "1,500" << "1.5";
+    QTest::newRow("1,500 German") << "de_DE" << "1,500" << "1.5";
+    QTest::newRow("1,500 English") << "en_US" << "1,500" << "1500";
+    QTest::newRow("1,500 C") << "C" << "1,500" << "1500";
+    QTest::newRow("1 500 Russian") << "ru_RU" << "1 500" << "1500";
+    QTest::newRow("1 500 English") << "en_US" << "1 500" << "1500";
+    QTest::newRow("1 500 C") << "C" << "1 500" << "1500";
+    QTest::newRow("1 500 000,5 Russian") << "ru_RU" << "1 500 000,5" << "1500000.5";
+    QTest::newRow("1500 English") << "en_US" << "1500" << "1500";
+    QTest::newRow("1500 Russian") << "ru_RU" << "1500" << "1500";
+    QTest::newRow("whole number keeps its digits") << "C" << "12345678901234567890" << "12345678901234567890";
+    QTest::newRow("blank not between groups") << "C" << "15 00" << "";
     QTest::newRow("words") << "ru_RU" << "сто" << "";
     QTest::newRow("infinity") << "C" << "inf" << "";
     QTest::newRow("empty") << "C" << "" << "";

@@ -164,6 +164,26 @@ private slots:
         QVERIFY(f.isEnabled() && next->isEnabled());
     }
 
+    void foundCellIsSelectedAndShown()
+    {
+        ScriptedUserIo io;
+        Grid g;
+        g.view.resize(260, 90); // a few rows in view
+        g.view.show();
+        g.view.setCurrentIndex(g.model.index(0, 1));
+        frmFind f(std::make_unique<TableFindTarget>(&g.view), AnalysisWildcardRules());
+        f.setField(QStringLiteral("Марка авто"));
+        f.show();
+        f.findChild<QComboBox*>(QStringLiteral("cboFindWhat"))->setEditText(QStringLiteral("зил"));
+        f.findNext();
+        const QModelIndex found = g.model.index(5, 0);
+        QCOMPARE(g.view.currentIndex(), found);
+        QVERIFY(g.view.selectionModel()->isSelected(found));
+        QCOMPARE(g.view.selectionModel()->selectedIndexes().size(), 1);
+        QVERIFY(g.view.viewport()->rect().contains(g.view.visualRect(found)));
+        QVERIFY(f.isVisible());
+    }
+
     void tipPlacement_data()
     {
         QTest::addColumn<QPoint>("wanted");

@@ -10,6 +10,7 @@
 #include "tests/support/ScriptedUserIo.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMenu>
@@ -20,6 +21,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
 
@@ -44,6 +46,15 @@ private slots:
     void adGridKeysAndEdits();
     void cellTipsOnlyWhenCut();
     void likeOperatorOpensTheTip();
+    void demoFiltersShowTheirAds();
+    void dropDownLeftKeepsTheStoredValue_data();
+    void dropDownLeftKeepsTheStoredValue();
+    void timeChoiceFindsItsAd();
+    void editLeftAsItWasKeepsTheValue_data();
+    void editLeftAsItWasKeepsTheValue();
+    void rowHeightIsDraggedAndKept();
+    void newLineKeepsARefusedAd();
+    void toolbarButtonsHaveNames();
 
 private:
     void open(const QString& extraSql = QString());
@@ -464,7 +475,10 @@ void TestMyGrid::cellTipsOnlyWhenCut()
 {
     const QString longText = QStringLiteral("Продаю ВАЗ 2107 1998 г.в., пробег 120 тыс. км, цвет синий, "
                                             "гаражное хранение, один хозяин, торг у машины");
-    open(QStringLiteral("UPDATE tblAd SET Ad = '%1' WHERE ID = 1;").arg(longText));
+    open(QStringLiteral("UPDATE tblAd SET Ad = '%1' WHERE ID = 1;"
+                        "UPDATE tblAd SET Ad = '<h1>Продаю</h1> <b>ВАЗ</b> <table><tr><td>1</td></tr></table>"
+                        " <img src=\"file:///tmp/x.png\"> недорого, торг, звоните' WHERE ID = 3;")
+             .arg(longText));
     QTableView* grid = m_grid->MainGrid();
     grid->setColumnWidth(1, 120);
     auto hover = [&](int row, int column) {
@@ -474,9 +488,16 @@ void TestMyGrid::cellTipsOnlyWhenCut()
     };
     hover(0, 1);
     QTRY_VERIFY(QToolTip::isVisible());
-    QCOMPARE(QToolTip::text(), longText);
+    QCOMPARE(QToolTip::text(), Qt::convertFromPlainText(longText, Qt::WhiteSpaceNormal));
     hover(1, 1); // "ad 2" fits
     QTRY_VERIFY(!QToolTip::isVisible());
+    // Markup a page planted in an ad is shown as written.
+    hover(2, 1);
+    QTRY_VERIFY(QToolTip::isVisible());
+    const QString tip = QToolTip::text();
+    for (const char* tag : {"<b>", "<h1>", "<table>", "<img "})
+        QVERIFY2(!tip.contains(QLatin1String(tag)), tag);
+    QVERIFY(tip.contains(QStringLiteral("&lt;img src=")));
 }
 
 void TestMyGrid::likeOperatorOpensTheTip()
@@ -504,6 +525,193 @@ void TestMyGrid::likeOperatorOpensTheTip()
     QCOMPARE(tips.size(), 2);
     QCOMPARE(tips.at(0).x(), tips.at(1).x());
     QVERIFY(tips.at(1).y() > tips.at(0).y());
+}
+
+void TestMyGrid::demoFiltersShowTheirAds()
+{
+    const QString shipped = QStringLiteral(KARVISTA_BIN_DIR "/DemoDatabase.sqlite");
+    QVERIFY(QFile::copy(shipped, m_path));
+    QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QString error;
+    m_db = OpenDbConnection(QStringLiteral("grid"), m_path, &error);
+    QVERIFY2(m_db.isOpen(), qPrintable(error));
+    m_grid->OpenGrid(m_db);
+    FilterListModel* filters = m_grid->filterModel();
+    QVERIFY(filters->filterCount() >= 2);
+    // Every stored operator is spelt as the drop-down offers it.
+    for (const FilterRow& r : filters->rows()) {
+        const AdColumn* column = m_grid->catalogue().byCaption(r.Field);
+        QVERIFY2(column, qPrintable(r.Field));
+        QVERIFY2(operatorsFor(column->Kind).contains(r.Op), qPrintable(r.Op));
+    }
+    QSqlQuery q(m_db);
+    QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model LIKE 'ВАЗ%'")) && q.next());
+    const int vaz = q.value(0).toInt();
+    QVERIFY(vaz > 0);
+    // Ticking the shipped "Марка авто LIKE ВАЗ*" lists those ads.
+    int like = -1;
+    for (int row = 0; row < filters->filterCount(); ++row)
+        if (filters->rows().at(row).Field == QStringLiteral("Марка авто"))
+            like = row;
+    QVERIFY(like >= 0);
+    QVERIFY(filters->setData(filters->index(like, FilterListModel::ColTurnOn), Qt::Checked, Qt::CheckStateRole));
+    m_grid->Refresh();
+    QCOMPARE(m_grid->MainRecordset()->adCount(), vaz);
+    QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего %1 (отфильтровано)").arg(vaz));
+}
+
+void TestMyGrid::dropDownLeftKeepsTheStoredValue_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::newRow("Связь ИЛИ") << int(FilterListModel::ColConj);
+    QTest::newRow("Поле") << int(FilterListModel::ColField);
+    QTest::newRow("Операция Like") << int(FilterListModel::ColOp);
+    QTest::newRow("Значение") << int(FilterListModel::ColValue);
+    QTest::newRow("Скобка") << int(FilterListModel::ColLeftBracket);
+}
+
+void TestMyGrid::dropDownLeftKeepsTheStoredValue()
+{
+    QFETCH(int, column);
+    open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Conj, LeftBracket, Field, Op, Value, RightBracket) VALUES "
+                        "(-1, '', '(', 'Цена', '<', '5000', ''), (-1, 'ИЛИ', '', 'Марка авто', 'Like', 'ВАЗ*', ')');"));
+    const QList<FilterRow> before = ReadFilterRows(m_db);
+    QCOMPARE(m_grid->MainRecordset()->adCount(), 62); // 4 cheap ones (2 of them ВАЗ) or 60 ВАЗ
+    QTableView* list = m_grid->filterList();
+    const QModelIndex cell = m_grid->filterModel()->index(1, column);
+    list->setCurrentIndex(cell);
+    list->edit(cell);
+    QVERIFY(hasEditor(list));
+    m_grid->commitPendingEdits(); // opened and left without a choice
+    m_grid->Refresh();
+    const QList<FilterRow> after = ReadFilterRows(m_db);
+    QCOMPARE(after.size(), before.size());
+    for (int i = 0; i < after.size(); ++i) {
+        QCOMPARE(after.at(i).Conj, before.at(i).Conj);
+        QCOMPARE(after.at(i).LeftBracket, before.at(i).LeftBracket);
+        QCOMPARE(after.at(i).Field, before.at(i).Field);
+        QCOMPARE(after.at(i).Op, before.at(i).Op);
+        QCOMPARE(after.at(i).Value, before.at(i).Value);
+    }
+    QCOMPARE(m_grid->MainRecordset()->adCount(), 62); // 4 cheap ones (2 of them ВАЗ) or 60 ВАЗ
+}
+
+void TestMyGrid::timeChoiceFindsItsAd()
+{
+    open(QStringLiteral("UPDATE tblAd SET AddTime = '2004-03-13 21:05:33' WHERE ID = 7;"
+                        "UPDATE tblAd SET AddTime = '2004-03-13 21:05:00' WHERE ID = 8;"
+                        "INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES (0, 'Время извлечения', '=', '');"));
+    FilterListModel* filters = m_grid->filterModel();
+    const QModelIndex value = filters->index(0, FilterListModel::ColValue);
+    const QStringList choices = m_grid->filterDelegate()->valueList(value).value_or(QStringList());
+    QVERIFY(choices.contains(QStringLiteral("13.03.2004 21:05:33")));
+    QVERIFY(filters->setData(value, QStringLiteral("13.03.2004 21:05:33")));
+    QVERIFY(filters->setData(filters->index(0, FilterListModel::ColTurnOn), Qt::Checked, Qt::CheckStateRole));
+    m_grid->Refresh();
+    QCOMPARE(m_grid->MainRecordset()->adCount(), 1);
+    QCOMPARE(m_grid->MainRecordset()->idAt(0), 7);
+}
+
+void TestMyGrid::editLeftAsItWasKeepsTheValue_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("seconds of a time") << "AddTime" << "'2004-03-13 21:05:33'";
+    QTest::newRow("all digits of a price") << "Price" << "1234567.8912345678";
+    QTest::newRow("a sum of tenths") << "Price" << "0.1 + 0.2";
+    QTest::newRow("a large whole number") << "Price" << "123456789012345678";
+}
+
+void TestMyGrid::editLeftAsItWasKeepsTheValue()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, stored);
+    open(QStringLiteral("UPDATE tblAd SET %1 = %2 WHERE ID = 1;").arg(field, stored));
+    auto read = [&] {
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("SELECT %1 FROM tblAd WHERE ID = 1").arg(field));
+        q.next();
+        return q.value(0);
+    };
+    const QVariant before = read();
+    QTableView* grid = m_grid->MainGrid();
+    const QModelIndex cell = m_grid->MainRecordset()->index(0, m_grid->catalogue().indexOfDataField(field));
+    grid->setFocus();
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    QLineEdit* line = nullptr;
+    for (QWidget* w : grid->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisible())
+            line = qobject_cast<QLineEdit*>(w);
+    QVERIFY(line);
+    QTest::keyClick(line, Qt::Key_Return);
+    QTRY_VERIFY(!hasEditor(grid));
+    QCOMPARE(read(), before);
+}
+
+void TestMyGrid::rowHeightIsDraggedAndKept()
+{
+    open();
+    QTableView* grid = m_grid->MainGrid();
+    QHeaderView* rows = grid->verticalHeader();
+    const int before = rows->defaultSectionSize();
+    const int border = rows->sectionViewportPosition(1) - 1; // below row 0
+    QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, QPoint(5, border));
+    QTest::mouseMove(rows->viewport(), QPoint(5, border + 10));
+    QTest::mouseMove(rows->viewport(), QPoint(5, border + 20));
+    QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, QPoint(5, border + 20));
+    const int dragged = rows->defaultSectionSize();
+    QVERIFY2(dragged >= before + 15, qPrintable(QString::number(dragged)));
+    for (int row : {0, 1, 50, 119})
+        QCOMPARE(grid->rowHeight(row), dragged);
+    QVERIFY(!grid->selectionModel()->isRowSelected(0, {})); // a drag selects no line
+    // Kept with the layout of the database.
+    m_grid->CloseGrid();
+    rows->setDefaultSectionSize(before);
+    m_grid->OpenGrid(m_db);
+    QVERIFY(std::abs(rows->defaultSectionSize() - dragged) <= 1);
+    QVERIFY(std::abs(grid->rowHeight(7) - dragged) <= 1);
+}
+
+void TestMyGrid::newLineKeepsARefusedAd()
+{
+    open();
+    QTableView* grid = m_grid->MainGrid();
+    AdTableModel* model = m_grid->MainRecordset();
+    // A check box of the empty line ticked alone stores nothing.
+    const int metallic = m_grid->catalogue().indexOfDataField(QStringLiteral("Metallic"));
+    const QModelIndex box = model->index(model->adCount(), metallic);
+    grid->scrollTo(box);
+    const QRect r = grid->visualRect(box);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+    QCOMPARE(model->adCount(), 120);
+    QSqlQuery q(m_db);
+    QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM tblAd")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 120);
+
+    // The text of a stored ad stays in the line, with the reason.
+    const QModelIndex fresh = model->index(model->adCount(), 1);
+    grid->setCurrentIndex(fresh);
+    grid->edit(fresh);
+    QLineEdit* line = nullptr;
+    for (QWidget* w : grid->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisible())
+            line = qobject_cast<QLineEdit*>(w);
+    QVERIFY(line);
+    line->setText(QStringLiteral("ad 5"));
+    QTest::keyClick(line, Qt::Key_Return);
+    QTRY_COMPARE(m_io->errors, QStringList{QStringLiteral("Такое объявление уже есть в базе")});
+    QCOMPARE(model->adCount(), 120);
+    QCOMPARE(model->index(120, 1).data().toString(), QStringLiteral("ad 5"));
+}
+
+void TestMyGrid::toolbarButtonsHaveNames()
+{
+    for (int i = 0; i < MyGrid::CommandCount; ++i) {
+        QToolButton* b = m_grid->toolButton(i);
+        QVERIFY(!b->toolTip().isEmpty());
+        QCOMPARE(b->accessibleName(), b->toolTip());
+    }
 }
 
 QTEST_MAIN(TestMyGrid)
