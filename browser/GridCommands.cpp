@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPrinter>
 #include <QTableView>
 
 #include <algorithm>
@@ -387,6 +388,17 @@ void GridCommands::PrintAds()
                              AdReport::headingText(selected, m_grid->MainRecordset()->adCount()), &report, &error)) {
         userIo().setBusy(false);
         throw KvError(error, KvError::Database);
+    }
+    if (report.rowCount() > AdReport::kAskAbove) {
+        QPrinter paper(QPrinter::HighResolution);
+        AdReport::setupPage(&paper);
+        const int pages = report.estimatePages(&paper);
+        userIo().setBusy(false);
+        if (!userIo().ask(AdReport::bigReportQuestion(report.rowCount(), pages), true)) {
+            ShowStatus(QStringLiteral("Готово"));
+            return;
+        }
+        userIo().setBusy(true);
     }
     if (m_preview)
         m_preview->close();

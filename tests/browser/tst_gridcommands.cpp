@@ -22,6 +22,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -230,6 +231,30 @@ private slots:
         QCOMPARE(preview->report().rowCount(), 2);
         QVERIFY(m_io->statusHistory.contains(QStringLiteral("Показываем отчет...")));
         preview->close();
+    }
+
+    void bigReportAsksFirst()
+    {
+        QVERIFY(execOnFile(m_path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                                  "WHERE i < 1000) INSERT INTO tblAd (Ad, Price) "
+                                                  "SELECT 'more ' || i, i FROM n"))
+                    .isEmpty());
+        m_grid->Refresh();
+        QCOMPARE(model()->adCount(), 1005);
+        m_io->answers << false;
+        m_grid->runCommand(MyGrid::CmdPrint);
+        QCOMPARE(m_io->questions.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^Будет напечатано 1005 объявлений \\(около \\d+ страниц\\)\\. "
+                                                   "Продолжить\\? \\[default Yes\\]$"))
+                     .match(m_io->questions.first())
+                     .hasMatch(),
+                 qPrintable(m_io->questions.first()));
+        QVERIFY(!commands()->preview());
+        m_io->answers << true;
+        m_grid->runCommand(MyGrid::CmdPrint);
+        QVERIFY(commands()->preview());
+        QCOMPARE(commands()->preview()->report().rowCount(), 1005);
+        commands()->preview()->close();
     }
 
     void exportShownList()

@@ -6,9 +6,9 @@
 #include "AdTestDb.h"
 
 #include <QLabel>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,6 +25,38 @@ QStringList pdfPages(const QString& pdf)
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
+}
+
+// The words of a PDF with their boxes in points, page by page (pdftotext -bbox).
+struct Word
+{
+    int page;
+    double xMin, xMax;
+    QString text;
+};
+
+QList<Word> pdfWords(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000))
+        return {};
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression word(
+        QStringLiteral("<page |<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>"));
+    QList<Word> words;
+    int page = -1;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(0).startsWith(QLatin1String("<page"))) {
+            ++page;
+            continue;
+        }
+        QString text = m.captured(3);
+        text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+        words.append({page, m.captured(1).toDouble(), m.captured(2).toDouble(), text});
+    }
+    return words;
 }
 
 } // namespace
@@ -114,6 +146,102 @@ private slots:
         QVERIFY(page.contains(QStringLiteral("Страница 1 из 1")));
     }
 
+    // Many columns on one landscape page: the values of numbers, dates and
+    // telephones are printed whole inside their own cells (the boxes of their
+    // glyphs, not just the text, lie between the cell's edges), texts wrap.
+    void numbersNeverCut_data()
+    {
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("smaller");
+        QTest::newRow("wide report") << 2 << false;
+        QTest::newRow("more fixed columns than the paper holds") << 4 << true;
+    }
+    void numbersNeverCut()
+    {
+        QFETCH(int, copies);
+        QFETCH(bool, smaller);
+        QSqlDatabase db = adtestdb::open(m_dir.filePath(QStringLiteral("wide%1.sqlite").arg(copies)),
+                                         QStringLiteral("wide%1").arg(copies));
+        const QString longAd = QStringLiteral("Продаю ВАЗ 2107, 98 г.в., пробег 120 тыс. км, цвет синий, гаражное "
+                                              "хранение, один хозяин, торг у машины, звонить вечером, конец");
+        QStringList ads;
+        for (int i = 0; i < 30; ++i)
+            ads << QStringLiteral("'%1 %2', 'Изрук', '2004-05-01', 'ВАЗ 2107', %3, 1998, -1, '(095)123-4567', "
+                                  "'2004-03-13 21:05:33'")
+                       .arg(longAd)
+                       .arg(i)
+                       .arg(i % 2 ? 216000 : 6336724);
+        QVERIFY(adtestdb::create(db, ads));
+        AdQuery q;
+        q.columns = {{QStringLiteral("ID"), QStringLiteral("ID"), CellFormat::Number},
+                     {QStringLiteral("Полный текст объявления"), QStringLiteral("Ad"), CellFormat::Text}};
+        for (int k = 0; k < copies; ++k)
+            q.columns += QList<OutColumn>{
+                {QStringLiteral("Издание"), QStringLiteral("Newspaper"), CellFormat::Text},
+                {QStringLiteral("Дата публикации"), QStringLiteral("PubDate"), CellFormat::Date},
+                {QStringLiteral("Марка авто"), QStringLiteral("Model"), CellFormat::Text},
+                {QStringLiteral("Цена"), QStringLiteral("Price"), CellFormat::Number},
+                {QStringLiteral("Год выпуска"), QStringLiteral("Year"), CellFormat::Number},
+                {QStringLiteral("Металлик"), QStringLiteral("Metallic"), CellFormat::YesNo},
+                {QStringLiteral("Телефон 1"), QStringLiteral("Phone1"), CellFormat::Text},
+                {QStringLiteral("Время извлечения"), QStringLiteral("AddTime"), CellFormat::DateTime}};
+        AdReport report(QString(), {}, {}, {});
+        QString error;
+        QVERIFY2(AdReport::fromQuery(db, q, {}, AdReport::headingText(0, 30), &report, &error), qPrintable(error));
+        const QString path = m_dir.filePath(QStringLiteral("wide%1.pdf").arg(copies));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        AdReport::setupPage(&printer);
+        report.print(&printer);
+        QCOMPARE(report.bodyPointSize(&printer) < 8, smaller);
+
+        // Cell edges in PDF points: the paint rectangle starts at the margin.
+        const double toPt = 72.0 / printer.resolution();
+        const double left = printer.pageLayout().paintRectPoints().left();
+        const QList<double> edges = report.columnEdges(&printer);
+        QCOMPARE(edges.size(), q.columns.size() + 1);
+        QVERIFY(edges.last() * toPt <= printer.pageLayout().paintRectPoints().width() + 0.5);
+        const QList<Word> words = pdfWords(path);
+        QVERIFY(!words.isEmpty());
+        const QStringList whole = {"216000", "6336724", "1998", "(095)123-4567", "13.03.2004", "21:05", "01.05.2004"};
+        QMap<QString, int> seen;
+        for (const Word& w : words) {
+            if (!whole.contains(w.text))
+                continue;
+            ++seen[w.text];
+            int column = -1;
+            for (int c = 0; c + 1 < edges.size(); ++c)
+                if (w.xMin >= left + edges.at(c) * toPt - 0.01 && w.xMin < left + edges.at(c + 1) * toPt)
+                    column = c;
+            QVERIFY2(column >= 2, qPrintable(w.text));
+            QVERIFY2(w.xMax <= left + edges.at(column + 1) * toPt + 0.01,
+                     qPrintable(QStringLiteral("%1 ends at %2, its cell at %3")
+                                    .arg(w.text)
+                                    .arg(w.xMax)
+                                    .arg(left + edges.at(column + 1) * toPt)));
+        }
+        QCOMPARE(seen.value(QStringLiteral("6336724")), 15 * copies);
+        QCOMPARE(seen.value(QStringLiteral("216000")), 15 * copies);
+        QCOMPARE(seen.value(QStringLiteral("(095)123-4567")), 30 * copies);
+        QCOMPARE(seen.value(QStringLiteral("21:05")), 30 * copies);
+        // The ad text is printed in full, wrapped in its column.
+        int ends = 0;
+        for (const Word& w : words)
+            ends += w.text == QStringLiteral("конец");
+        QCOMPARE(ends, 30);
+        db.close();
+    }
+
+    void footerDateInRussian()
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale::c());
+        AdReport report(QString(), m_query.columns, {}, {}, QDateTime(QDate(2026, 12, 19), QTime(7, 8)));
+        QCOMPARE(report.printedText(), QStringLiteral("19 декабря 2026 г. 07:08"));
+        QLocale::setDefault(before);
+    }
+
     void previewWindow()
     {
         AdReport report(AdReport::headingText(0, 1), m_query.columns, {40, 300, 80, 60},
@@ -122,6 +250,9 @@ private slots:
         w->show();
         QCOMPARE(w->windowTitle(), QStringLiteral("Предварительный просмотр"));
         QTRY_COMPARE(w->preview()->pageCount(), 1);
+        QTRY_VERIFY(!w->formatting());
+        QCOMPARE(w->preview()->currentPage(), 1);
+        QVERIFY(!w->preview()->pageImage().isNull());
         QCOMPARE(w->printer()->pageLayout().orientation(), QPageLayout::Landscape);
         QCOMPARE(w->printer()->pageLayout().margins(QPageLayout::Inch), QMarginsF(0.25, 0.25, 0.25, 0.25));
         QCOMPARE(w->findChild<QLabel*>(QStringLiteral("lblPage"))->text(), QStringLiteral("Страница 1 из 1"));
