@@ -71,6 +71,36 @@ QString FormatCell(const QVariant& value, CellFormat format)
     return value.toString();
 }
 
+QString AdRowsSql(const AdQuery& query, QString* idList)
+{
+    QStringList names;
+    for (const OutColumn& c : query.columns)
+        names << QStringLiteral("tblAd.") + QuoteIdentifier(c.dataField);
+    QString sql = QStringLiteral("SELECT ") + names.join(QLatin1String(", ")) + QStringLiteral(" FROM tblAd");
+    idList->clear();
+    if (!query.ids.isEmpty()) {
+        // One bound JSON array, however many rows: its order is the rows' order.
+        QString ids;
+        ids.reserve(query.ids.size() * 8 + 2);
+        ids += QLatin1Char('[');
+        for (qsizetype i = 0; i < query.ids.size(); ++i) {
+            if (i)
+                ids += QLatin1Char(',');
+            ids += QString::number(query.ids.at(i));
+        }
+        ids += QLatin1Char(']');
+        *idList = ids;
+        sql += QStringLiteral(" JOIN json_each(?) AS kvList ON kvList.value = tblAd.ID");
+    }
+    if (!query.where.isEmpty())
+        sql += QStringLiteral(" WHERE (") + query.where + QLatin1Char(')');
+    if (idList->isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + (query.orderBy.isEmpty() ? QStringLiteral("ID") : query.orderBy);
+    else
+        sql += QStringLiteral(" ORDER BY kvList.key");
+    return sql;
+}
+
 bool ReadAdRows(const QSqlDatabase& db, const AdQuery& query, const std::function<bool(const QStringList&)>& onRow,
                 QString* error)
 {
@@ -79,25 +109,8 @@ bool ReadAdRows(const QSqlDatabase& db, const AdQuery& query, const std::functio
             *error = QStringLiteral("Нет видимых столбцов");
         return false;
     }
-    QStringList names;
-    for (const OutColumn& c : query.columns)
-        names << QStringLiteral("tblAd.") + QuoteIdentifier(c.dataField);
-    QString sql = QStringLiteral("SELECT ") + names.join(QLatin1String(", ")) + QStringLiteral(" FROM tblAd");
     QString idList;
-    if (!query.ids.isEmpty()) {
-        // One bound JSON array, however many rows: its order is the rows' order.
-        QStringList ids;
-        for (qint64 id : query.ids)
-            ids << QString::number(id);
-        idList = QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
-        sql += QStringLiteral(" JOIN json_each(?) AS kvList ON kvList.value = tblAd.ID");
-    }
-    if (!query.where.isEmpty())
-        sql += QStringLiteral(" WHERE (") + query.where + QLatin1Char(')');
-    if (idList.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + (query.orderBy.isEmpty() ? QStringLiteral("ID") : query.orderBy);
-    else
-        sql += QStringLiteral(" ORDER BY kvList.key");
+    const QString sql = AdRowsSql(query, &idList);
 
     QSqlQuery q(db);
     q.setForwardOnly(true);

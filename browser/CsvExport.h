@@ -3,9 +3,24 @@
 #include <QString>
 #include <QStringList>
 
+#include <QByteArrayView>
+#include <QStringView>
+
 class QIODevice;
 class QSqlDatabase;
 struct AdQuery;
+struct OutColumn;
+
+// Whether a text field would be taken for a formula by a spreadsheet program:
+// it begins with "=", "+", "-", "@", a tab or a carriage return. Such a field
+// is written with a leading apostrophe (or, in a format with typed cells, as a
+// plain string cell). Numbers, dates and yes/no marks are never guarded.
+bool NeedsFormulaGuard(QStringView text);
+bool NeedsFormulaGuard(QByteArrayView utf8);
+// text with the apostrophe in front when it needs one.
+QString GuardFormula(const QString& text);
+// Whether a column's values are text fields (guarded), not numbers, dates or marks.
+bool IsTextField(const OutColumn& column);
 
 // Comma-separated text that spreadsheet programs read with the Cyrillic
 // intact: UTF-8 with a byte-order mark, CR LF line ends, fields separated by
@@ -17,6 +32,8 @@ public:
     // The byte-order mark; once, before the first line.
     bool writeBom();
     bool writeRow(const QStringList& fields);
+    // Bytes already in the format (lines made by the fast path of ExportAdsCsv).
+    bool writeBytes(const QByteArray& bytes) { return put(bytes); }
     QString errorString() const { return m_error; }
 
     static QByteArray line(const QStringList& fields);
@@ -27,7 +44,8 @@ private:
     QString m_error;
 };
 
-// Writes the heading line and the rows of query to device. Returns false with
+// Writes the heading line and the rows of query to device, text fields
+// guarded against formulas (see NeedsFormulaGuard). Returns false with
 // *error filled on a failed read or write.
 bool ExportAdsCsv(QIODevice* device, const QSqlDatabase& db, const AdQuery& query, QString* error);
 

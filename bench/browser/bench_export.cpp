@@ -13,12 +13,15 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -137,6 +140,45 @@ void BM_ReportLayout5000Rows(benchmark::State& state)
     state.counters["pages"] = pages;
 }
 BENCHMARK(BM_ReportLayout5000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The preview of the whole 100,000-ad list with every column: the time until
+// its first page is drawn, then until every page is laid out; the process's
+// peak memory is reported (run this one alone for a figure of its own:
+// --benchmark_filter=BM_Preview).
+void BM_PreviewOf100kAds(benchmark::State& state)
+{
+    AdQuery q = allColumns();
+    QSqlQuery ids(benchDb());
+    ids.exec(QStringLiteral("SELECT ID FROM tblAd ORDER BY Price DESC, Year, ID"));
+    while (ids.next())
+        q.ids << ids.value(0).toLongLong();
+    double firstMs = 0, allMs = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        AdReport report(QString(), {}, {}, {});
+        QString error;
+        if (!AdReport::fromQuery(benchDb(), q, {}, AdReport::headingText(0, int(q.ids.size())), &report, &error))
+            state.SkipWithError(qPrintable(error));
+        frmPrintPreview window(report);
+        window.show();
+        while (window.preview()->pageImage().isNull())
+            QCoreApplication::processEvents();
+        firstMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        while (window.formatting())
+            QCoreApplication::processEvents();
+        allMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        pages = window.preview()->pageCount();
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["first_page_ms"] = firstMs;
+    state.counters["all_pages_ms"] = allMs;
+    state.counters["pages"] = pages;
+    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_PreviewOf100kAds)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
