@@ -342,10 +342,12 @@ AdReport::Metrics AdReport::measure(QPrinter* printer) const
             for (const QStringList& r : sample)
                 if (c < r.size())
                     content = std::max(content, bodyFm.horizontalAdvance(r.at(c)));
-            // A column with nothing in it is a narrow strip.
-            const double want = content > 0 ? std::max(content, std::min(word, m.lineH * 2.5)) : m.lineH;
+            // A column with nothing in it is as narrow as its heading allows.
+            const double want = std::max(content, std::min(word, m.lineH * 2.5));
             natural[c] = std::min(want, pageW / 3) + 2.5 * m.pad;
-            least[c] = std::min(natural[c], minText);
+            // The ad text keeps room for a few words a line.
+            const bool adText = m_columns.at(c).dataField.compare(QLatin1String("Ad"), Qt::CaseInsensitive) == 0;
+            least[c] = std::min(natural[c], adText ? 3 * minText : minText);
             leastSum += least[c];
         }
         // Text columns share what the others leave, each from its least width

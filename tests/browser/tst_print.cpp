@@ -153,8 +153,9 @@ private slots:
     {
         QTest::addColumn<int>("copies");
         QTest::addColumn<bool>("smaller");
-        QTest::newRow("wide report") << 2 << false;
-        QTest::newRow("more fixed columns than the paper holds") << 4 << true;
+        QTest::newRow("ten columns at the report's own size") << 1 << false;
+        QTest::newRow("eighteen columns, a smaller font") << 2 << true;
+        QTest::newRow("thirty-four columns") << 4 << true;
     }
     void numbersNeverCut()
     {
