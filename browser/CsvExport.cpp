@@ -181,8 +181,8 @@ void appendCell(QByteArray& out, sqlite3_stmt* st, int c, CellFormat format)
             return;
         }
         if (n >= 16 && p[10] == ' ' && p[13] == ':') {
-            const char d[16] = {p[8], p[9], '.', p[5], p[6], '.', p[0], p[1], p[2], p[3], ' ', p[11], p[12], ':',
-                                p[14], p[15]};
+            const char d[16] = {p[8], p[9], '.', p[5],  p[6],  '.', p[0],  p[1],
+                                p[2], p[3], ' ', p[11], p[12], ':', p[14], p[15]};
             appendQuoted(out, d, 16);
             return;
         }
@@ -194,9 +194,9 @@ void appendCell(QByteArray& out, sqlite3_stmt* st, int c, CellFormat format)
             yes = sqlite3_column_double(st, c) != 0;
         } else {
             bool ok = false;
-            const double d = QByteArray(reinterpret_cast<const char*>(sqlite3_column_blob(st, c)),
-                                        sqlite3_column_bytes(st, c))
-                                 .toDouble(&ok);
+            const double d =
+                QByteArray(reinterpret_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c))
+                    .toDouble(&ok);
             yes = ok && d != 0;
         }
         out += yes ? "\"Да\"" : "\"Нет\"";

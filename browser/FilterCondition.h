@@ -47,7 +47,8 @@ QString unbalancedBracketsMessage();
 // conjunction, the brackets and the operator are taken only from their fixed
 // vocabularies, the operator in any letter case. Numbers and dates are read
 // in locale (dates day first). Text comparisons (=, <>, <, >, <=, >=) go
-// through kvfold() on both sides; LIKE forms rely on the connection's like(). Pure: the same input always gives the same text.
+// through kvfold() on both sides; LIKE forms rely on the connection's like(). Pure: the same input always gives the
+// same text.
 FilterCondition BuildFilterCondition(const QList<FilterRow>& rows, const AdCatalogue& catalogue,
                                      const QLocale& locale = QLocale::system());
 

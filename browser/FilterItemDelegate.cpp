@@ -160,8 +160,8 @@ bool FilterItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
     if (event && event->type() == QEvent::ToolTip) {
         const QString text = index.data(Qt::DisplayRole).toString();
         const QString op = CanonicalOperator(text);
-        if (index.column() == FilterListModel::ColOp
-            && (op == QLatin1String("LIKE") || op == QLatin1String("NOT LIKE"))) {
+        if (index.column() == FilterListModel::ColOp &&
+            (op == QLatin1String("LIKE") || op == QLatin1String("NOT LIKE"))) {
             QToolTip::hideText();
             if (m_likeTip)
                 m_likeTip(index);

@@ -23,7 +23,7 @@ public:
     virtual void setCurrentRow(int row) = 0;
     // Shows a match: the cell of the row in the searched column becomes the
     // current and the selected one, scrolled into view.
-    virtual void showFound(int row, const QString& caption) { setCurrentRow(row); Q_UNUSED(caption); }
+    virtual void showFound(int row, const QString& /*caption*/) { setCurrentRow(row); }
     // Whether the column shows a check box (yes/no).
     virtual bool isYesNo(const QString& caption) const = 0;
     // A cell as text: what the cell shows, "-1"/"0" for a yes/no cell; nothing

@@ -292,8 +292,9 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
     };
     connect(m_adModel, &AdTableModel::countChanged, this, &MyGrid::UpdateCountLabel);
     // Told once the editor has closed; the line keeps what was typed.
-    connect(m_adModel, &AdTableModel::newLineRefused, this,
-            [](const QString& message) { userIo().errorBox(message); }, Qt::QueuedConnection);
+    connect(
+        m_adModel, &AdTableModel::newLineRefused, this, [](const QString& message) { userIo().errorBox(message); },
+        Qt::QueuedConnection);
 
     // The empty area of both grids in the button-face colour; cells keep the base colour.
     // Working a grid's scroll bars gives it the focus, as clicks and the wheel do.

@@ -51,8 +51,8 @@ bool isRigid(const OutColumn& c)
 {
     if (c.format != CellFormat::Text)
         return true;
-    return c.dataField.startsWith(QLatin1String("Phone"), Qt::CaseInsensitive)
-        && !c.dataField.contains(QLatin1String("District"), Qt::CaseInsensitive);
+    return c.dataField.startsWith(QLatin1String("Phone"), Qt::CaseInsensitive) &&
+           !c.dataField.contains(QLatin1String("District"), Qt::CaseInsensitive);
 }
 
 bool alignedRight(CellFormat f)
@@ -237,7 +237,8 @@ bool AdReport::fromQuery(const QSqlDatabase& db, const AdQuery& query, const QLi
     // A column that cannot be read fails here, not on the first page.
     AdQuery probe = q;
     probe.ids = q.ids.mid(0, 1);
-    if (!probe.ids.isEmpty() && !ReadAdRows(db, probe, [](const QStringList&) { return true; }, error))
+    if (!probe.ids.isEmpty() && !ReadAdRows(
+                                    db, probe, [](const QStringList&) { return true; }, error))
         return false;
     *report = AdReport(heading, q.columns, widths, {});
     report->m_rows = std::make_shared<QueryRows>(db, std::move(q));
@@ -390,15 +391,14 @@ AdReport::Metrics AdReport::measure(QPrinter* printer) const
     }
     m.x << std::max(x, 0.0);
 
-    const QFontMetricsF headingFm(m.headingFont, &device), headFm(m.headFont, &device),
-        footFm(m.footerFont, &device);
+    const QFontMetricsF headingFm(m.headingFont, &device), headFm(m.headFont, &device), footFm(m.footerFont, &device);
     m.headingH = headingFm.height() * 1.6;
     m.footerH = footFm.height() * 1.6;
     m.headRowH = m.lineH + 2 * m.pad;
     for (int c = 0; c < n; ++c) {
         const double w = std::max(1.0, m.x.at(c + 1) - m.x.at(c) - 2 * m.pad);
-        m.headRowH = std::max(m.headRowH,
-                              wrappedHeight(m.headFont, headFm, &device, w, m_columns.at(c).caption) + 2 * m.pad);
+        m.headRowH =
+            std::max(m.headRowH, wrappedHeight(m.headFont, headFm, &device, w, m_columns.at(c).caption) + 2 * m.pad);
     }
     return m;
 }
@@ -648,13 +648,19 @@ void ReportPreview::setZoomFactor(double factor)
 
 void ReportPreview::zoomIn()
 {
-    const double now = m_zoom == Zoom::Custom ? m_factor : m_image.width() / std::max(1.0, m_printer->pageLayout().fullRectPoints().width() * logicalDpiX() / 72.0);
+    const double now =
+        m_zoom == Zoom::Custom
+            ? m_factor
+            : m_image.width() / std::max(1.0, m_printer->pageLayout().fullRectPoints().width() * logicalDpiX() / 72.0);
     setZoomFactor(now * 1.25);
 }
 
 void ReportPreview::zoomOut()
 {
-    const double now = m_zoom == Zoom::Custom ? m_factor : m_image.width() / std::max(1.0, m_printer->pageLayout().fullRectPoints().width() * logicalDpiX() / 72.0);
+    const double now =
+        m_zoom == Zoom::Custom
+            ? m_factor
+            : m_image.width() / std::max(1.0, m_printer->pageLayout().fullRectPoints().width() * logicalDpiX() / 72.0);
     setZoomFactor(now / 1.25);
 }
 

@@ -155,11 +155,11 @@ private slots:
     // marks are written as they are, a negative price too.
     void formulasAreWrittenAsText()
     {
-        QVERIFY(adtestdb::exec(m_db, QStringLiteral(
-            "INSERT INTO tblAd (ID, Ad, Model, Price, PubDate, Metallic) VALUES "
-            "(10, '=HYPERLINK(\"http://x/?\"&A1)', '+7', -5, '=1+1', 0), "
-            "(11, '@cmd', '-1', -0.5, '2004-05-01', -1), "
-            "(12, char(9) || 'таб', char(13) || 'cr', NULL, NULL, 0)")));
+        QVERIFY(
+            adtestdb::exec(m_db, QStringLiteral("INSERT INTO tblAd (ID, Ad, Model, Price, PubDate, Metallic) VALUES "
+                                                "(10, '=HYPERLINK(\"http://x/?\"&A1)', '+7', -5, '=1+1', 0), "
+                                                "(11, '@cmd', '-1', -0.5, '2004-05-01', -1), "
+                                                "(12, char(9) || 'таб', char(13) || 'cr', NULL, NULL, 0)")));
         AdQuery q;
         q.columns = {{QStringLiteral("Полный текст объявления"), QStringLiteral("Ad"), CellFormat::Text},
                      {QStringLiteral("Марка авто"), QStringLiteral("Model"), CellFormat::Text},
@@ -171,13 +171,14 @@ private slots:
         buf.open(QIODevice::WriteOnly);
         QString error;
         QVERIFY2(ExportAdsCsv(&buf, m_db, q, &error), qPrintable(error));
-        const QByteArray expected = QByteArray("\xEF\xBB\xBF")
-            + QStringLiteral("\"Полный текст объявления\", \"Марка авто\", \"Цена\", \"Дата публикации\", "
-                             "\"Металлик\"\r\n"
-                             "\"'=HYPERLINK(\"\"http://x/?\"\"&A1)\", \"'+7\", \"-5\", \"'=1+1\", \"Нет\"\r\n"
-                             "\"'@cmd\", \"'-1\", \"-0.5\", \"01.05.2004\", \"Да\"\r\n"
-                             "\"'\tтаб\", \"'\rcr\", \"\", \"\", \"Нет\"\r\n")
-                  .toUtf8();
+        const QByteArray expected =
+            QByteArray("\xEF\xBB\xBF") +
+            QStringLiteral("\"Полный текст объявления\", \"Марка авто\", \"Цена\", \"Дата публикации\", "
+                           "\"Металлик\"\r\n"
+                           "\"'=HYPERLINK(\"\"http://x/?\"\"&A1)\", \"'+7\", \"-5\", \"'=1+1\", \"Нет\"\r\n"
+                           "\"'@cmd\", \"'-1\", \"-0.5\", \"01.05.2004\", \"Да\"\r\n"
+                           "\"'\tтаб\", \"'\rcr\", \"\", \"\", \"Нет\"\r\n")
+                .toUtf8();
         QCOMPARE(buf.data(), expected);
     }
 
@@ -185,12 +186,14 @@ private slots:
     // of every kind a column may hold.
     void fastPathWritesTheFormattedRows()
     {
-        QVERIFY(adtestdb::exec(m_db, QStringLiteral(
-            "INSERT INTO tblAd (ID, Ad, Model, Price, Year, PubDate, Metallic, Phone1, AddTime) VALUES "
-            "(20, 'a \"b\" c', 123, 0.1 + 0.2, '12', '2004-5-1', 2, 5.5, '2004-05-02T10:30:00'), "
-            "(21, x'41', 1e21, 1e-7, 'abc', 'вчера', 'да', '(095)1', '2004-05-02'), "
-            "(22, '', 216000.0, 123456789012345678, 6336724, '2004-05-01 12:00', 0.0, '', '2004-05-02 10:30'), "
-            "(23, 'Ё', 'x', -0.0, 1e300, NULL, 'x', NULL, 'x')")));
+        QVERIFY(adtestdb::exec(
+            m_db,
+            QStringLiteral(
+                "INSERT INTO tblAd (ID, Ad, Model, Price, Year, PubDate, Metallic, Phone1, AddTime) VALUES "
+                "(20, 'a \"b\" c', 123, 0.1 + 0.2, '12', '2004-5-1', 2, 5.5, '2004-05-02T10:30:00'), "
+                "(21, x'41', 1e21, 1e-7, 'abc', 'вчера', 'да', '(095)1', '2004-05-02'), "
+                "(22, '', 216000.0, 123456789012345678, 6336724, '2004-05-01 12:00', 0.0, '', '2004-05-02 10:30'), "
+                "(23, 'Ё', 'x', -0.0, 1e300, NULL, 'x', NULL, 'x')")));
         AdQuery q;
         q.columns = columns();
         q.columns += QList<OutColumn>{{QStringLiteral("Текст"), QStringLiteral("Ad"), CellFormat::Text},
@@ -206,10 +209,13 @@ private slots:
         for (const OutColumn& c : q.columns)
             heading << c.caption;
         expected += CsvWriter::line(heading);
-        QVERIFY(ReadAdRows(m_db, q, [&](const QStringList& row) {
-            expected += CsvWriter::line(row);
-            return true;
-        }, &error));
+        QVERIFY(ReadAdRows(
+            m_db, q,
+            [&](const QStringList& row) {
+                expected += CsvWriter::line(row);
+                return true;
+            },
+            &error));
         QCOMPARE(QString::fromUtf8(buf.data()), QString::fromUtf8(expected));
     }
 

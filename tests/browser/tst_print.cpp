@@ -42,8 +42,8 @@ QList<Word> pdfWords(const QString& pdf)
     if (!p.waitForFinished(60000))
         return {};
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression word(
-        QStringLiteral("<page |<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>"));
+    static const QRegularExpression word(QStringLiteral(
+        "<page |<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>"));
     QList<Word> words;
     int page = -1;
     for (auto it = word.globalMatch(html); it.hasNext();) {
@@ -177,15 +177,15 @@ private slots:
         q.columns = {{QStringLiteral("ID"), QStringLiteral("ID"), CellFormat::Number},
                      {QStringLiteral("Полный текст объявления"), QStringLiteral("Ad"), CellFormat::Text}};
         for (int k = 0; k < copies; ++k)
-            q.columns += QList<OutColumn>{
-                {QStringLiteral("Издание"), QStringLiteral("Newspaper"), CellFormat::Text},
-                {QStringLiteral("Дата публикации"), QStringLiteral("PubDate"), CellFormat::Date},
-                {QStringLiteral("Марка авто"), QStringLiteral("Model"), CellFormat::Text},
-                {QStringLiteral("Цена"), QStringLiteral("Price"), CellFormat::Number},
-                {QStringLiteral("Год выпуска"), QStringLiteral("Year"), CellFormat::Number},
-                {QStringLiteral("Металлик"), QStringLiteral("Metallic"), CellFormat::YesNo},
-                {QStringLiteral("Телефон 1"), QStringLiteral("Phone1"), CellFormat::Text},
-                {QStringLiteral("Время извлечения"), QStringLiteral("AddTime"), CellFormat::DateTime}};
+            q.columns +=
+                QList<OutColumn>{{QStringLiteral("Издание"), QStringLiteral("Newspaper"), CellFormat::Text},
+                                 {QStringLiteral("Дата публикации"), QStringLiteral("PubDate"), CellFormat::Date},
+                                 {QStringLiteral("Марка авто"), QStringLiteral("Model"), CellFormat::Text},
+                                 {QStringLiteral("Цена"), QStringLiteral("Price"), CellFormat::Number},
+                                 {QStringLiteral("Год выпуска"), QStringLiteral("Year"), CellFormat::Number},
+                                 {QStringLiteral("Металлик"), QStringLiteral("Metallic"), CellFormat::YesNo},
+                                 {QStringLiteral("Телефон 1"), QStringLiteral("Phone1"), CellFormat::Text},
+                                 {QStringLiteral("Время извлечения"), QStringLiteral("AddTime"), CellFormat::DateTime}};
         AdReport report(QString(), {}, {}, {});
         QString error;
         QVERIFY2(AdReport::fromQuery(db, q, {}, AdReport::headingText(0, 30), &report, &error), qPrintable(error));
