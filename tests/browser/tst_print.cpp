@@ -5,6 +5,7 @@
 #include "browser/PrintAds.h"
 #include "AdTestDb.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPrinter>
 #include <QProcess>
@@ -257,6 +258,35 @@ private slots:
         QCOMPARE(w->printer()->pageLayout().orientation(), QPageLayout::Landscape);
         QCOMPARE(w->printer()->pageLayout().margins(QPageLayout::Inch), QMarginsF(0.25, 0.25, 0.25, 0.25));
         QCOMPARE(w->findChild<QLabel*>(QStringLiteral("lblPage"))->text(), QStringLiteral("Страница 1 из 1"));
+        w->close();
+    }
+
+    // A long report is laid out while the window is open; stopping keeps
+    // the pages laid out so far and lays out no more.
+    void stopFormatting()
+    {
+        QList<QStringList> rows;
+        for (int i = 1; i <= 100000; ++i)
+            rows << QStringList{QString::number(i), QStringLiteral("Объявление %1, длинный текст объявления").arg(i),
+                                QStringLiteral("ВАЗ"), QString::number(i * 10)};
+        auto* w = new frmPrintPreview(AdReport(AdReport::headingText(0, 100000), m_query.columns, {}, rows));
+        w->show();
+        QVERIFY(w->formatting());
+        QVERIFY(w->preview()->pageCount() >= 1);
+        QCOMPARE(w->preview()->currentPage(), 1);
+        QVERIFY(!w->preview()->pageImage().isNull()); // the first page before the last is known
+        auto* stop = w->findChild<QAction*>(QStringLiteral("actStop"));
+        QVERIFY(stop && stop->isEnabled());
+        stop->trigger();
+        QVERIFY(!w->formatting());
+        QVERIFY(!stop->isEnabled());
+        const int pages = w->preview()->pageCount();
+        QTest::qWait(200);
+        QCOMPARE(w->preview()->pageCount(), pages);
+        w->preview()->setCurrentPage(pages);
+        QCOMPARE(w->preview()->currentPage(), pages);
+        QCOMPARE(w->findChild<QLabel*>(QStringLiteral("lblPage"))->text(),
+                 QStringLiteral("Страница %1 из %1").arg(pages));
         w->close();
     }
 
