@@ -194,7 +194,7 @@ AdReport::AdReport(QString heading, QList<OutColumn> columns, QList<int> widths,
                    QDateTime printedAt)
     : m_heading(std::move(heading)), m_columns(std::move(columns)), m_widths(std::move(widths)),
       m_rows(std::make_shared<ListRows>(std::move(rows))), m_printedAt(std::move(printedAt)),
-      m_layout(std::make_shared<std::unique_ptr<Layout>>())
+      m_layout(std::make_shared<std::vector<std::unique_ptr<Layout>>>())
 {
     while (m_widths.size() < m_columns.size())
         m_widths << 100;
@@ -407,15 +407,21 @@ AdReport::Layout& AdReport::layoutFor(QPrinter* printer) const
 {
     QRectF page = printer->pageLayout().paintRectPixels(printer->resolution());
     page.moveTo(0, 0);
-    std::unique_ptr<Layout>& l = *m_layout;
-    if (!l || l->page != page || l->dpi != printer->resolution()) {
-        l = std::make_unique<Layout>();
-        l->page = page;
-        l->dpi = printer->resolution();
-        l->m = measure(printer);
-        l->done = m_rows->count() == 0;
-    }
-    return *l;
+    // One layout per paper: printing on another printer leaves the preview's.
+    std::vector<std::unique_ptr<Layout>>& cache = *m_layout;
+    for (const auto& l : cache)
+        if (l->page == page && l->dpi == printer->resolution())
+            return *l;
+    auto l = std::make_unique<Layout>();
+    l->page = page;
+    l->dpi = printer->resolution();
+    l->m = measure(printer);
+    l->done = m_rows->count() == 0;
+    constexpr size_t kPapers = 4;
+    if (cache.size() >= kPapers)
+        cache.erase(cache.begin());
+    cache.push_back(std::move(l));
+    return *cache.back();
 }
 
 void AdReport::layoutRows(Layout& l, int rows) const

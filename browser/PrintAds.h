@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -111,7 +112,7 @@ private:
     QList<int> m_widths;
     std::shared_ptr<const ReportRows> m_rows;
     QDateTime m_printedAt;
-    std::shared_ptr<std::unique_ptr<Layout>> m_layout; // shared by copies
+    std::shared_ptr<std::vector<std::unique_ptr<Layout>>> m_layout; // by paper; shared by copies
 };
 
 // One page of a report at a time, drawn to the width of the window, the whole

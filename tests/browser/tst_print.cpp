@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QPageRanges>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -287,6 +288,15 @@ private slots:
         QCOMPARE(w->preview()->currentPage(), pages);
         QCOMPARE(w->findChild<QLabel*>(QStringLiteral("lblPage"))->text(),
                  QStringLiteral("Страница %1 из %1").arg(pages));
+        // Printing on other paper lays that out on its own; the preview keeps its pages.
+        QPrinter other(QPrinter::ScreenResolution);
+        other.setOutputFormat(QPrinter::PdfFormat);
+        other.setOutputFileName(m_dir.filePath(QStringLiteral("other.pdf")));
+        AdReport::setupPage(&other);
+        other.setPageRanges(QPageRanges::fromString(QStringLiteral("1")));
+        w->report().print(&other);
+        QCOMPARE(w->preview()->pageCount(), pages);
+        QVERIFY(!w->report().layoutDone(w->printer()));
         w->close();
     }
 
