@@ -10,18 +10,18 @@
 
 QString ExportCommand::description() const
 {
-    return QStringLiteral("write the ads the browser shows for a database as CSV");
+    return QStringLiteral("записать объявления, которые показывает таблица базы данных, в файл CSV или Excel");
 }
 
 int ExportCommand::execute(const QStringList& args, CliStreams& streams)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(description());
-    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("the database file"),
-                                      QStringLiteral("FILE"));
+    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("Файл базы данных."),
+                                      QStringLiteral("ФАЙЛ"));
     const QCommandLineOption outOption(QStringLiteral("output"),
-                                       QStringLiteral("the CSV file to write (standard output when absent)"),
-                                       QStringLiteral("FILE"));
+                                       QStringLiteral("Файл для записи (без него — стандартный вывод)."),
+                                       QStringLiteral("ФАЙЛ"));
     parser.addOption(dbOption);
     parser.addOption(outOption);
     if (const int rc = ParseCommandLine(parser, args, QStringLiteral("export"), streams); rc >= 0)
@@ -42,7 +42,7 @@ int ExportCommand::execute(const QStringList& args, CliStreams& streams)
         SqlSettingStore settings(db);
         StoredView view;
         if (!StoredView::read(db, settings, &view, &error)) {
-            streams.err << "export: not an ad database: " << error << "\n";
+            streams.err << "export: не база данных объявлений: " << error << "\n";
             rc = 2;
         } else if (view.filterStatus == FilterCondition::Status::UnbalancedBrackets) {
             // The browser shows no rows then; a scheduled export should notice.
@@ -50,7 +50,7 @@ int ExportCommand::execute(const QStringList& args, CliStreams& streams)
             rc = 1;
         } else {
             if (view.filterStatus == FilterCondition::Status::UnknownField)
-                streams.err << "a filter row names no column: the list is not filtered\n";
+                streams.err << "строка фильтра называет несуществующее поле: список не отфильтрован\n";
             if (parser.isSet(outOption)) {
                 if (!ExportAdsCsvFile(parser.value(outOption), db, view.query, &error)) {
                     streams.err << "export: " << error << "\n";
