@@ -31,14 +31,14 @@ int ConditionCommand::execute(const QStringList& args, CliStreams& streams)
         QString error;
         QSqlDatabase db = OpenDbConnection(connection, path, &error);
         if (!db.isOpen()) {
-            streams.err << "condition: " << error << "\n";
+            streams.err << "condition: " << path << ": " << error << "\n";
             return 2;
         }
         const AdCatalogue catalogue = AdCatalogue::fromDatabase(db, &error);
         QString rowsError;
         const QList<FilterRow> rows = ReadFilterRows(db, &rowsError);
         if (catalogue.isEmpty() || !rowsError.isEmpty()) {
-            streams.err << "condition: не база данных объявлений: " << (catalogue.isEmpty() ? error : rowsError) << "\n";
+            streams.err << "condition: " << path << ": не база данных объявлений: " << (catalogue.isEmpty() ? error : rowsError) << "\n";
             rc = 2;
         } else {
             const FilterCondition cond = BuildFilterCondition(rows, catalogue);
