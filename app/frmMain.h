@@ -64,6 +64,9 @@ public:
     // executable's folder unless set.
     void setProgramFolder(const QString& folder) { m_programFolder = folder; }
     QString programFolder() const { return m_programFolder; }
+    // How the help page and links are handed to the desktop (tests replace it);
+    // false when no launcher could open it.
+    void setUrlOpener(std::function<bool(const QUrl&)> opener) { m_openUrl = std::move(opener); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -104,8 +107,12 @@ private:
     void runOnAllAds(const QString& question, const std::function<void()>& work);
     void showHelp();
     void showAbout();
+    // The ad browser's menu commands are enabled on the "АНАЛИЗ" tab only.
+    void updateGridActions(int tab);
 
     void restorePlacement();
+    // Nothing stored yet: 85 % of the screen, centred.
+    void setFirstStartGeometry();
     void savePlacement();
 
     QTabWidget* m_tabs = nullptr;
@@ -115,6 +122,8 @@ private:
     MyStatusBar* m_status2 = nullptr;
     QAction* m_clearFields = nullptr;
     QAction* m_fillFields = nullptr;
+    QList<QAction*> m_gridActions;
+    std::function<bool(const QUrl&)> m_openUrl;
     QString m_programFolder;
     QString m_urlTextFile;
     bool m_advanced = false;

@@ -75,16 +75,16 @@ set(CPACK_PACKAGE_VENDOR "Karvista developers")
 set(CPACK_PACKAGE_CONTACT "${KARVISTA_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "collect, analyse and browse used-car classified ads")
+# CPack puts the summary first and indents every line itself.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "collect, analyse and browse used-car classified ads
- Karvista takes private car-for-sale ads out of web pages in an embedded
- browser, analyses the free Russian text of every ad into columns (make and
- model, price, year, mileage, condition, colour, equipment, telephones and
- their city districts) and shows the ads in a table with filters, sorting,
- find, print and export to CSV and Excel. The interface is in Russian.
- .
- The karvista-cli tool does the analysis, the database upkeep and the import
- without a window.")
+    "Karvista takes private car-for-sale ads out of web pages in an embedded
+browser, analyses the free Russian text of every ad into columns (make and
+model, price, year, mileage, condition, colour, equipment, telephones and
+their city districts) and shows the ads in a table with filters, sorting,
+find, print and export to CSV and Excel. The interface is in Russian.
+.
+The karvista-cli tool does the analysis, the database upkeep and the import
+without a window.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

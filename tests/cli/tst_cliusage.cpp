@@ -1,6 +1,9 @@
 // --help, --version and the exit codes of karvista-cli's commands and of the window program.
 #include "KarvistaVersion.h"
+#include "browser/AdColumn.h"
 #include "cli/CliCommand.h"
+
+#include <QFile>
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -143,6 +146,27 @@ private slots:
         QCOMPARE(r.rc, 0);
         QVERIFY2(r.out.startsWith(start), qPrintable(r.out));
         QCOMPARE(r.err, QString());
+    }
+
+    // The help page covers every column of the grid and every command of the tool.
+    void helpPageCoversColumnsAndCommands()
+    {
+        QFile f(QStringLiteral(KARVISTA_SOURCE_DIR "/app/help/index.html"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString page = QString::fromUtf8(f.readAll());
+        QStringList missing;
+        for (const AdColumn& c : AdCatalogue::standardColumns())
+            if (!page.contains(QStringLiteral("<td>") + c.Caption) && !page.contains(QStringLiteral(", ") + c.Caption))
+                missing << c.Caption;
+        for (const QString& name : commandNames())
+            if (!page.contains(QStringLiteral("<code>") + name + QLatin1Char(' ')) &&
+                !page.contains(QStringLiteral("<code>") + name + QStringLiteral("</code>")))
+                missing << name;
+        for (const char* topic : {"id=\"columns\"", "id=\"export\"", "id=\"cli\"", "id=\"files\"", "RFC 4180",
+                                  "Karvista.ini", ".cache"})
+            if (!page.contains(QString::fromUtf8(topic)))
+                missing << QString::fromUtf8(topic);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
     }
 
     void windowProgramRefusesUnknownOptions()
