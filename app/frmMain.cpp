@@ -27,6 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -55,6 +57,32 @@ QString twipsText(int px, double dpi)
 
 } // namespace
 
+bool PageLauncherAvailable()
+{
+    // Qt hands pages to xdg-open and reports success once it has started, even
+    // when xdg-open then finds nothing to show the page with. So ask first what
+    // xdg-open would use: the desktop's handler for HTML, $BROWSER, or the
+    // system's default browser.
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        return false;
+    if (!qEnvironmentVariableIsEmpty("BROWSER"))
+        return true;
+    for (const char* browser : {"x-www-browser", "www-browser"}) // the Debian alternatives every browser provides
+        if (!QStandardPaths::findExecutable(QString::fromLatin1(browser)).isEmpty())
+            return true;
+    const QString mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (mime.isEmpty())
+        return false;
+    QProcess query;
+    query.start(mime, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/html")});
+    if (!query.waitForFinished(3000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return false;
+    }
+    return query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
 // The pictures live in the app library's resources, which a static library
 // has to register itself (outside any namespace, as the macro declares a function).
 static void initResources()
@@ -69,7 +97,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(tr("Karvista — объявления о продаже автомобилей"));
     setWindowIcon(QIcon(QStringLiteral(":/karvista/karvista.png")));
     m_programFolder = QCoreApplication::applicationDirPath();
-    m_openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    m_openUrl = [](const QUrl& url) { return PageLauncherAvailable() && QDesktopServices::openUrl(url); };
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -310,9 +338,10 @@ void frmMain::restorePlacement()
 {
     const QString value = UserSettings::instance().get(UserSettings::Key::WindowPlacement);
     const QStringList items = value.split(QLatin1Char(' '));
-    if (!UserSettings::instance().contains(UserSettings::Key::WindowPlacement))
-        setFirstStartGeometry();
     if (items.value(0) == QLatin1String("1")) {
+        // Nothing stored (the default "1") or maximised last time: the size to
+        // fall back to when the window is restored, or when nothing maximises it.
+        setFirstStartGeometry();
         setWindowState(windowState() | Qt::WindowMaximized);
         return;
     }

@@ -17,6 +17,10 @@ class QTabWidget;
 class QToolButton;
 class QWebEngineView;
 
+// Whether the desktop has something that shows a web page handed to it (the
+// help, the About box's links); without one they open in the program itself.
+bool PageLauncherAvailable();
+
 // The program's one main window: four tabs (the two newspaper sites, any
 // page, the ad browser), the status line and the database panel, the menus.
 // It routes the browsers' events and the Start buttons to the extractor of
@@ -111,7 +115,7 @@ private:
     void updateGridActions(int tab);
 
     void restorePlacement();
-    // Nothing stored yet: 85 % of the screen, centred.
+    // 85 % of the screen, centred: the normal size under a maximised window.
     void setFirstStartGeometry();
     void savePlacement();
 

@@ -519,9 +519,11 @@ void MyGrid::layoutPanes()
         m_buttons.at(i)->setGeometry(pxX(345 * i), pxY(30), pxX(345), pxY(330));
     m_filtersLabel->adjustSize();
     m_filtersLabel->move(0, pxY(480));
-    // Tall enough for the heading and four filter rows, never below the design height.
+    // Tall enough for the heading, four filter rows and the horizontal scroll
+    // bar the columns usually need, never below the design height.
     const int fourRows = m_filterList->horizontalHeader()->sizeHint().height() +
-                         4 * m_filterList->verticalHeader()->defaultSectionSize() + 2 * m_filterList->frameWidth();
+                         4 * m_filterList->verticalHeader()->defaultSectionSize() + 2 * m_filterList->frameWidth() +
+                         m_filterList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_filterList);
     m_filterList->setGeometry(0, pxY(720), pxX(7080), std::max(pxY(970), fourRows));
     m_verticalDivider->setGeometry(m_filterList->geometry().right() + 1, m_filterList->y(), pxX(60),
                                    m_filterList->height() - pxY(30));

@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <cmath>
@@ -122,7 +123,9 @@ void TestDivider::listSizeRoundTrip()
     QTableView* list = m_grid->filterList();
     if (expected.height() < 0) {
         QCOMPARE(list->width(), px(expected.width()));
-        const int fourRows = list->horizontalHeader()->height() + 4 * list->verticalHeader()->defaultSectionSize();
+        // Four rows show beside the heading and under a horizontal scroll bar.
+        const int fourRows = list->horizontalHeader()->height() + 4 * list->verticalHeader()->defaultSectionSize() +
+                             list->horizontalScrollBar()->sizeHint().height();
         QVERIFY2(list->height() >= fourRows, qPrintable(QString::number(list->height())));
         QVERIFY(list->height() >= px(970));
     } else {
