@@ -196,12 +196,12 @@ bool writeWorkbook(const QString& file, const QSqlDatabase& db, const AdQuery& q
                 case CellFormat::Date:
                 case CellFormat::DateTime: {
                     const bool withTime = query.columns.at(c).format == CellFormat::DateTime;
-                    const QDateTime t = withTime
-                                            ? QDateTime::fromString(cell, QStringLiteral("dd.MM.yyyy hh:mm"))
-                                            : QDateTime(QDate::fromString(cell, QStringLiteral("dd.MM.yyyy")), QTime(0, 0));
+                    const QDateTime t =
+                        withTime ? QDateTime::fromString(cell, QStringLiteral("dd.MM.yyyy hh:mm"))
+                                 : QDateTime(QDate::fromString(cell, QStringLiteral("dd.MM.yyyy")), QTime(0, 0));
                     // Spreadsheet dates begin in 1900; anything else stays the text it was.
                     if (t.isValid() && t.date().year() >= 1900 && t.date().year() <= 9999) {
-                        lxw_datetime dt{t.date().year(), t.date().month(), t.date().day(),
+                        lxw_datetime dt{t.date().year(), t.date().month(),  t.date().day(),
                                         t.time().hour(), t.time().minute(), 0.0};
                         e = worksheet_write_datetime(sheet, row, c, &dt, withTime ? dateTimeFormat : dateFormat);
                         widths[c] = std::max(widths[c], withTime ? 16 : 10);
@@ -242,8 +242,8 @@ bool exportXlsxFile(const QString& path, const QSqlDatabase& db, const AdQuery& 
     if (target.exists() && !target.isFile())
         return fail(error, QStringLiteral("Это не файл"));
     // A fresh name beside the target, so that the final rename stays on one file system.
-    QTemporaryFile reserve(target.absoluteDir().filePath(QStringLiteral(".") + target.fileName() +
-                                                          QStringLiteral(".XXXXXX")));
+    QTemporaryFile reserve(
+        target.absoluteDir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX")));
     if (!reserve.open())
         return fail(error, reserve.errorString());
     const QString scratch = reserve.fileName();
@@ -280,8 +280,7 @@ bool ExportAdsRfcCsv(QIODevice* device, const QSqlDatabase& db, const AdQuery& q
     QString writeError;
     QString readError;
     const bool read = ReadAdRows(
-        db, query, [&](const QStringList& row) { return writeAll(device, RfcCsvLine(row), &writeError); },
-        &readError);
+        db, query, [&](const QStringList& row) { return writeAll(device, RfcCsvLine(row), &writeError); }, &readError);
     if (!writeError.isEmpty())
         return fail(error, writeError);
     if (!read)

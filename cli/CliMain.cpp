@@ -106,8 +106,7 @@ int ParseCommandLine(QCommandLineParser& parser, const QStringList& args, const 
             streams.out << commandHelp(parser, command);
             return 0;
         }
-        streams.err << command << ": " << parseError(parser) << " (справка: " << Tool << ' ' << command
-                    << " --help)\n";
+        streams.err << command << ": " << parseError(parser) << " (справка: " << Tool << ' ' << command << " --help)\n";
         return 2;
     }
     if (parser.isSet(help)) {
@@ -125,8 +124,7 @@ int ParseCommandLine(QCommandLineParser& parser, const QStringList& args, const 
     return -1;
 }
 
-QString RequiredFile(const QCommandLineParser& parser, const QString& option, const QString& name,
-                     CliStreams& streams)
+QString RequiredFile(const QCommandLineParser& parser, const QString& option, const QString& name, CliStreams& streams)
 {
     const QString command = commandName(name);
     const QString path = parser.value(option);

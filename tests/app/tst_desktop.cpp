@@ -73,13 +73,20 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("keys");
-        QTest::newRow("open") << "mnuOpenDb" << "Ctrl+O";
-        QTest::newRow("new") << "mnuCreateDb" << "Ctrl+N";
-        QTest::newRow("print") << "mnuPrint" << "Ctrl+P";
-        QTest::newRow("find") << "mnuFind" << "Ctrl+F";
-        QTest::newRow("refresh") << "mnuRefresh" << "F5";
-        QTest::newRow("help") << "mnuHelpTopics" << "F1";
-        QTest::newRow("exit") << "mnuExit" << "Ctrl+Q";
+        QTest::newRow("open") << "mnuOpenDb"
+                              << "Ctrl+O";
+        QTest::newRow("new") << "mnuCreateDb"
+                             << "Ctrl+N";
+        QTest::newRow("print") << "mnuPrint"
+                               << "Ctrl+P";
+        QTest::newRow("find") << "mnuFind"
+                              << "Ctrl+F";
+        QTest::newRow("refresh") << "mnuRefresh"
+                                 << "F5";
+        QTest::newRow("help") << "mnuHelpTopics"
+                              << "F1";
+        QTest::newRow("exit") << "mnuExit"
+                              << "Ctrl+Q";
     }
     void menuShortcuts()
     {
@@ -150,7 +157,8 @@ private slots:
         QTest::addColumn<QString>("mail");
         QTest::newRow("nothing set") << QString() << QString();
         QTest::newRow("site only") << "https://ads.test/" << QString();
-        QTest::newRow("both") << "https://ads.test/" << "me@ads.test";
+        QTest::newRow("both") << "https://ads.test/"
+                              << "me@ads.test";
     }
     void aboutBox()
     {

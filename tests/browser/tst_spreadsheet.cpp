@@ -145,10 +145,12 @@ private slots:
     {
         QTest::addColumn<QStringList>("fields");
         QTest::addColumn<QByteArray>("line");
-        QTest::newRow("plain, no quotes") << QStringList{QStringLiteral("a"), QStringLiteral("б в")} << QByteArray("a,б в\r\n");
+        QTest::newRow("plain, no quotes")
+            << QStringList{QStringLiteral("a"), QStringLiteral("б в")} << QByteArray("a,б в\r\n");
         QTest::newRow("comma") << QStringList{QStringLiteral("Ока, белая"), QStringLiteral("1")}
                                << QByteArray("\"Ока, белая\",1\r\n");
-        QTest::newRow("quote doubled") << QStringList{QStringLiteral("ВАЗ \"люкс\"")} << QByteArray("\"ВАЗ \"\"люкс\"\"\"\r\n");
+        QTest::newRow("quote doubled") << QStringList{QStringLiteral("ВАЗ \"люкс\"")}
+                                       << QByteArray("\"ВАЗ \"\"люкс\"\"\"\r\n");
         QTest::newRow("line breaks") << QStringList{QStringLiteral("a\r\nb"), QStringLiteral("c\nd")}
                                      << QByteArray("\"a\r\nb\",\"c\nd\"\r\n");
         QTest::newRow("empty fields and spaces kept")
@@ -194,9 +196,9 @@ private slots:
         auto format = [&](const QString& ref) { return styles.value(cells.value(ref).style).numberFormat; };
 
         // The heading: captions in bold, frozen above the rows.
-        const QStringList captions = {QStringLiteral("ID"), QStringLiteral("Марка авто"), QStringLiteral("Цена"),
-                                      QStringLiteral("Дата публикации"), QStringLiteral("Металлик"),
-                                      QStringLiteral("Время извлечения")};
+        const QStringList captions = {QStringLiteral("ID"),       QStringLiteral("Марка авто"),
+                                      QStringLiteral("Цена"),     QStringLiteral("Дата публикации"),
+                                      QStringLiteral("Металлик"), QStringLiteral("Время извлечения")};
         for (int c = 0; c < captions.size(); ++c) {
             const QString ref = QChar(u'A' + c) + QStringLiteral("1");
             QCOMPARE(text(ref), captions.at(c));
@@ -272,7 +274,8 @@ private slots:
         QTest::newRow("rfc csv") << 1 << "/d/ads.csv" << int(ExportFormat::CsvRfc) << "/d/ads.csv";
         QTest::newRow("excel under the csv name") << 2 << "/d/ads.csv" << int(ExportFormat::Xlsx) << "/d/ads.xlsx";
         QTest::newRow("excel, no extension") << 2 << "/d/ads" << int(ExportFormat::Xlsx) << "/d/ads.xlsx";
-        QTest::newRow("no filter known: by the name") << -1 << "/d/ads.XLSX" << int(ExportFormat::Xlsx) << "/d/ads.XLSX";
+        QTest::newRow("no filter known: by the name")
+            << -1 << "/d/ads.XLSX" << int(ExportFormat::Xlsx) << "/d/ads.XLSX";
         QTest::newRow("csv, no extension") << 0 << "/d/ads" << int(ExportFormat::Csv) << "/d/ads.csv";
         QTest::newRow("other extension kept") << 1 << "/d/ads.txt" << int(ExportFormat::CsvRfc) << "/d/ads.txt";
     }

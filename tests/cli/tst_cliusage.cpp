@@ -66,9 +66,9 @@ private slots:
     void everyCommandHasHelpAndVersion()
     {
         QFETCH(QString, command);
-        for (const QStringList& args : {QStringList{command, QStringLiteral("--help")},
-                                        QStringList{QStringLiteral("help"), command},
-                                        QStringList{command, QStringLiteral("--bogus"), QStringLiteral("--help")}}) {
+        for (const QStringList& args :
+             {QStringList{command, QStringLiteral("--help")}, QStringList{QStringLiteral("help"), command},
+              QStringList{command, QStringLiteral("--bogus"), QStringLiteral("--help")}}) {
             const Run help = runCli(args);
             QCOMPARE(help.rc, 0);
             QCOMPARE(help.err, QString());
@@ -97,8 +97,10 @@ private slots:
         QTest::addColumn<bool>("toStdout");
         QTest::addColumn<QString>("start");
         QTest::newRow("no command") << QStringList{} << 2 << false << "Использование: karvista-cli КОМАНДА";
-        QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0 << true << "Использование: karvista-cli КОМАНДА";
-        QTest::newRow("help") << QStringList{QStringLiteral("help")} << 0 << true << "Использование: karvista-cli КОМАНДА";
+        QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0 << true
+                                << "Использование: karvista-cli КОМАНДА";
+        QTest::newRow("help") << QStringList{QStringLiteral("help")} << 0 << true
+                              << "Использование: karvista-cli КОМАНДА";
         QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0 << true
                                    << "karvista-cli " KARVISTA_VERSION "\n";
         QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate")} << 2 << false
@@ -131,11 +133,11 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::newRow("karvista --help") << "karvista" << QStringList{QStringLiteral("--help")}
                                          << "Использование: karvista [параметры]";
-        QTest::newRow("karvista --version") << "karvista" << QStringList{QStringLiteral("--version")}
-                                            << "karvista " KARVISTA_VERSION "\n";
-        QTest::newRow("karvista-cli import --help") << "karvista-cli"
-                                                    << QStringList{QStringLiteral("import"), QStringLiteral("--help")}
-                                                    << "Использование: karvista-cli import [параметры] ИСТОЧНИК";
+        QTest::newRow("karvista --version")
+            << "karvista" << QStringList{QStringLiteral("--version")} << "karvista " KARVISTA_VERSION "\n";
+        QTest::newRow("karvista-cli import --help")
+            << "karvista-cli" << QStringList{QStringLiteral("import"), QStringLiteral("--help")}
+            << "Использование: karvista-cli import [параметры] ИСТОЧНИК";
     }
     void programsWithoutDisplay()
     {
@@ -162,8 +164,8 @@ private slots:
             if (!page.contains(QStringLiteral("<code>") + name + QLatin1Char(' ')) &&
                 !page.contains(QStringLiteral("<code>") + name + QStringLiteral("</code>")))
                 missing << name;
-        for (const char* topic : {"id=\"columns\"", "id=\"export\"", "id=\"cli\"", "id=\"files\"", "RFC 4180",
-                                  "Karvista.ini", ".cache"})
+        for (const char* topic :
+             {"id=\"columns\"", "id=\"export\"", "id=\"cli\"", "id=\"files\"", "RFC 4180", "Karvista.ini", ".cache"})
             if (!page.contains(QString::fromUtf8(topic)))
                 missing << QString::fromUtf8(topic);
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
@@ -178,7 +180,8 @@ private slots:
         p.start(QStringLiteral(KARVISTA_BIN_DIR "/karvista"), {QStringLiteral("--no-such-option")});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 2);
-        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("karvista: неизвестный параметр «--no-such-option»")));
+        QVERIFY(QString::fromUtf8(p.readAllStandardError())
+                    .contains(QStringLiteral("karvista: неизвестный параметр «--no-such-option»")));
     }
 };
 
