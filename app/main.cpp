@@ -44,6 +44,10 @@ int main(int argc, char* argv[])
             return 0;
         }
     }
+    // The web pages' own texts (error pages, form hints) in the window's language too.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--lang"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + (flags.isEmpty() ? "" : " ") + "--lang=ru");
     PrepareWebEngine(VerboseRequested(argc, argv));
     QApplication app(argc, argv);
     // Qt has taken its own options (-platform, -style, ...); anything else left is a mistake.
