@@ -92,6 +92,16 @@ QString WindowUserIo::saveFileName(const QString& title, const QString& folder, 
     return QFileDialog::getSaveFileName(m_window, title, folder, DialogFilter(filter));
 }
 
+QString WindowUserIo::saveFileNameWithFormat(const QString& title, const QString& folder, const QString& filter,
+                                             QString* selectedFilter)
+{
+    QString chosen;
+    const QString path = QFileDialog::getSaveFileName(m_window, title, folder, DialogFilter(filter), &chosen);
+    if (selectedFilter)
+        *selectedFilter = chosen;
+    return path;
+}
+
 void WindowUserIo::setBusy(bool busy)
 {
     // One pointer state, as a setting: turning it on twice needs one turn off.

@@ -32,6 +32,8 @@ public:
     void errorBox(const QString& text) override;
     QString openFileName(const QString& title, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& folder, const QString& filter) override;
+    QString saveFileNameWithFormat(const QString& title, const QString& folder, const QString& filter,
+                                   QString* selectedFilter) override;
 
     void setBusy(bool busy) override;
     void processEvents() override;

@@ -1,5 +1,7 @@
 #include "app/frmAbout.h"
 
+#include "KarvistaVersion.h"
+
 #include "db/UserSettings.h"
 
 #include <QCoreApplication>
@@ -13,8 +15,10 @@
 #include <QVBoxLayout>
 
 namespace {
-const char* const SiteDefault = "https://karvista.example.org/";
-const char* const MailDefault = "feedback@karvista.example.org";
+// Set at configure time (KARVISTA_SITE, KARVISTA_MAIL) or per user ("About"/"Site", "About"/"Mail");
+// a link that is set nowhere is not shown.
+const char* const SiteDefault = KARVISTA_SITE;
+const char* const MailDefault = KARVISTA_MAIL;
 
 QLabel* link(const QString& name, const QString& text, const QString& target, QWidget* parent)
 {
@@ -34,7 +38,9 @@ QString frmAbout::versionText(const QString& version)
     const QString revision = version.section(QLatin1Char('.'), 3, 3);
     bool ok = false;
     const int number = revision.toInt(&ok);
-    return QStringLiteral("версия 1.") + (ok ? QString::number(number) : QStringLiteral("0"));
+    // The revision as the program has always shown it, then the full number --version prints.
+    return QStringLiteral("версия 1.") + (ok ? QString::number(number) : QStringLiteral("0")) + QStringLiteral(" (") +
+           version + QLatin1Char(')');
 }
 
 frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
@@ -86,14 +92,17 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     auto* maker = new QLabel(tr("© Разработчики Karvista"), this);
     maker->setObjectName(QStringLiteral("lblMaker"));
     layout->addWidget(maker);
-    auto* feedback = new QHBoxLayout;
-    auto* feedbackCaption = new QLabel(tr("Отзывы и пожелания:"), this);
-    feedbackCaption->setObjectName(QStringLiteral("lblFeedback"));
-    feedback->addWidget(feedbackCaption);
-    feedback->addWidget(link(QStringLiteral("lblMail"), mail, QStringLiteral("mailto:") + mail, this));
-    feedback->addStretch(1);
-    layout->addLayout(feedback);
-    layout->addWidget(link(QStringLiteral("lblSite"), site, site, this));
+    if (!mail.trimmed().isEmpty()) {
+        auto* feedback = new QHBoxLayout;
+        auto* feedbackCaption = new QLabel(tr("Отзывы и пожелания:"), this);
+        feedbackCaption->setObjectName(QStringLiteral("lblFeedback"));
+        feedback->addWidget(feedbackCaption);
+        feedback->addWidget(link(QStringLiteral("lblMail"), mail, QStringLiteral("mailto:") + mail, this));
+        feedback->addStretch(1);
+        layout->addLayout(feedback);
+    }
+    if (!site.trimmed().isEmpty())
+        layout->addWidget(link(QStringLiteral("lblSite"), site, site, this));
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);

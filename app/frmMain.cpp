@@ -27,6 +27,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -54,6 +57,32 @@ QString twipsText(int px, double dpi)
 
 } // namespace
 
+bool PageLauncherAvailable()
+{
+    // Qt hands pages to xdg-open and reports success once it has started, even
+    // when xdg-open then finds nothing to show the page with. So ask first what
+    // xdg-open would use: the desktop's handler for HTML, $BROWSER, or the
+    // system's default browser.
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        return false;
+    if (!qEnvironmentVariableIsEmpty("BROWSER"))
+        return true;
+    for (const char* browser : {"x-www-browser", "www-browser"}) // the Debian alternatives every browser provides
+        if (!QStandardPaths::findExecutable(QString::fromLatin1(browser)).isEmpty())
+            return true;
+    const QString mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (mime.isEmpty())
+        return false;
+    QProcess query;
+    query.start(mime, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/html")});
+    if (!query.waitForFinished(3000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return false;
+    }
+    return query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
 // The pictures live in the app library's resources, which a static library
 // has to register itself (outside any namespace, as the macro declares a function).
 static void initResources()
@@ -68,6 +97,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(tr("Karvista — объявления о продаже автомобилей"));
     setWindowIcon(QIcon(QStringLiteral(":/karvista/karvista.png")));
     m_programFolder = QCoreApplication::applicationDirPath();
+    m_openUrl = [](const QUrl& url) { return PageLauncherAvailable() && QDesktopServices::openUrl(url); };
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -200,14 +230,18 @@ void frmMain::buildMenus()
 {
     QMenu* db = menuBar()->addMenu(tr("&База данных"));
     db->setObjectName(QStringLiteral("mnuDb"));
-    auto add = [this](QMenu* menu, const QString& name, const QString& text, void (frmMain::*slot)()) {
+    auto add = [this](QMenu* menu, const QString& name, const QString& text, void (frmMain::*slot)(),
+                      const QKeySequence& keys = {}) {
         QAction* action = menu->addAction(text);
         action->setObjectName(name);
+        action->setShortcut(keys);
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    add(db, QStringLiteral("mnuCreateDb"), tr("Создать новую БД"), &frmMain::createNewDb);
-    add(db, QStringLiteral("mnuOpenDb"), tr("Открыть существующую БД"), &frmMain::openExistingDb);
+    add(db, QStringLiteral("mnuCreateDb"), tr("Создать новую БД"), &frmMain::createNewDb,
+        QKeySequence(Qt::CTRL | Qt::Key_N));
+    add(db, QStringLiteral("mnuOpenDb"), tr("Открыть существующую БД"), &frmMain::openExistingDb,
+        QKeySequence(Qt::CTRL | Qt::Key_O));
     m_clearFields = add(db, QStringLiteral("mnuClearFields"), tr("Очистить вычисляемые поля"),
                         &frmMain::clearAnalysisFields);
     m_fillFields = add(db, QStringLiteral("mnuFillFields"), tr("Заполнить вычисляемые поля"),
@@ -217,13 +251,46 @@ void frmMain::buildMenus()
     db->addSeparator();
     QAction* exit = db->addAction(tr("Выход"));
     exit->setObjectName(QStringLiteral("mnuExit"));
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(exit, &QAction::triggered, this, [this] { close(); });
+
+    // The ad browser's commands, where a desktop user looks for them; they
+    // work on the "АНАЛИЗ" tab only, so that the keys reach the web pages elsewhere.
+    QMenu* ads = menuBar()->addMenu(tr("&Объявления"));
+    ads->setObjectName(QStringLiteral("mnuAds"));
+    auto gridCommand = [this, ads](const QString& name, const QString& text, int command, const QKeySequence& keys) {
+        QAction* action = ads->addAction(text);
+        action->setObjectName(name);
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, [this, command] {
+            try {
+                if (m_tabs->currentIndex() == TabAnalysis)
+                    m_grid->runCommand(command);
+            } catch (const std::exception& e) {
+                ShowError(QString(), e);
+            }
+        });
+        m_gridActions << action;
+    };
+    gridCommand(QStringLiteral("mnuRefresh"), tr("Обновить"), MyGrid::CmdRefresh, QKeySequence(Qt::Key_F5));
+    gridCommand(QStringLiteral("mnuFind"), tr("Найти..."), MyGrid::CmdFind, QKeySequence(Qt::CTRL | Qt::Key_F));
+    ads->addSeparator();
+    gridCommand(QStringLiteral("mnuPrint"), tr("Печать..."), MyGrid::CmdPrint, QKeySequence(Qt::CTRL | Qt::Key_P));
+    gridCommand(QStringLiteral("mnuExport"), tr("Экспорт..."), MyGrid::CmdExport, {});
+    updateGridActions(m_tabs->currentIndex());
+    connect(m_tabs, &QTabWidget::currentChanged, this, &frmMain::updateGridActions);
 
     QMenu* help = menuBar()->addMenu(tr("&?"));
     help->setObjectName(QStringLiteral("mnuHelp"));
-    add(help, QStringLiteral("mnuHelpTopics"), tr("Справка"), &frmMain::showHelp);
+    add(help, QStringLiteral("mnuHelpTopics"), tr("Справка"), &frmMain::showHelp, QKeySequence(Qt::Key_F1));
     help->addSeparator();
     add(help, QStringLiteral("mnuAbout"), tr("&О программе"), &frmMain::showAbout);
+}
+
+void frmMain::updateGridActions(int tab)
+{
+    for (QAction* action : std::as_const(m_gridActions))
+        action->setEnabled(tab == TabAnalysis);
 }
 
 int frmMain::tabIndex(const QString& name) const
@@ -272,6 +339,9 @@ void frmMain::restorePlacement()
     const QString value = UserSettings::instance().get(UserSettings::Key::WindowPlacement);
     const QStringList items = value.split(QLatin1Char(' '));
     if (items.value(0) == QLatin1String("1")) {
+        // Nothing stored (the default "1") or maximised last time: the size to
+        // fall back to when the window is restored, or when nothing maximises it.
+        setFirstStartGeometry();
         setWindowState(windowState() | Qt::WindowMaximized);
         return;
     }
@@ -288,6 +358,19 @@ void frmMain::restorePlacement()
     setWindowState(windowState() & ~Qt::WindowMaximized);
     move(px(numbers[0]), px(numbers[1]));
     resize(qMax(px(numbers[2]), 1), qMax(px(numbers[3]), 1));
+}
+
+void frmMain::setFirstStartGeometry()
+{
+    // Maximised is asked for next; a desktop without a window manager (or one
+    // that ignores it) still shows a window that fills most of the screen.
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize size(area.width() * 85 / 100, area.height() * 85 / 100);
+    resize(size);
+    move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
 }
 
 void frmMain::savePlacement()
@@ -660,7 +743,20 @@ void frmMain::runOnAllAds(const QString& question, const std::function<void()>& 
 
 void frmMain::showHelp()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(shippedFile(QStringLiteral("help/index.html"))));
+    try {
+        const QUrl page = QUrl::fromLocalFile(shippedFile(QStringLiteral("help/index.html")));
+        if (m_openUrl(page))
+            return;
+        // No launcher on this desktop (xdg-open missing or failing): the program's own browser shows it.
+        if (!m_tabsEnabled)
+            return; // a run is under way on another tab
+        m_tabs->setCurrentIndex(TabUrl);
+        BrowserTab& tab = m_browsers[TabUrl];
+        tab.address->setEditText(page.toString());
+        tab.web->setUrl(page);
+    } catch (...) {
+        // The help reports nothing.
+    }
 }
 
 void frmMain::showAbout()

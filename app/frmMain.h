@@ -17,6 +17,10 @@ class QTabWidget;
 class QToolButton;
 class QWebEngineView;
 
+// Whether the desktop has something that shows a web page handed to it (the
+// help, the About box's links); without one they open in the program itself.
+bool PageLauncherAvailable();
+
 // The program's one main window: four tabs (the two newspaper sites, any
 // page, the ad browser), the status line and the database panel, the menus.
 // It routes the browsers' events and the Start buttons to the extractor of
@@ -64,6 +68,9 @@ public:
     // executable's folder unless set.
     void setProgramFolder(const QString& folder) { m_programFolder = folder; }
     QString programFolder() const { return m_programFolder; }
+    // How the help page and links are handed to the desktop (tests replace it);
+    // false when no launcher could open it.
+    void setUrlOpener(std::function<bool(const QUrl&)> opener) { m_openUrl = std::move(opener); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -104,8 +111,12 @@ private:
     void runOnAllAds(const QString& question, const std::function<void()>& work);
     void showHelp();
     void showAbout();
+    // The ad browser's menu commands are enabled on the "АНАЛИЗ" tab only.
+    void updateGridActions(int tab);
 
     void restorePlacement();
+    // 85 % of the screen, centred: the normal size under a maximised window.
+    void setFirstStartGeometry();
     void savePlacement();
 
     QTabWidget* m_tabs = nullptr;
@@ -115,6 +126,8 @@ private:
     MyStatusBar* m_status2 = nullptr;
     QAction* m_clearFields = nullptr;
     QAction* m_fillFields = nullptr;
+    QList<QAction*> m_gridActions;
+    std::function<bool(const QUrl&)> m_openUrl;
     QString m_programFolder;
     QString m_urlTextFile;
     bool m_advanced = false;

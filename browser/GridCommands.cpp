@@ -10,6 +10,7 @@
 #include "browser/PrintAds.h"
 #include "browser/SettingStore.h"
 #include "browser/SortSigns.h"
+#include "browser/SpreadsheetExport.h"
 #include "browser/UserFields.h"
 #include "browser/frmAddUdf.h"
 #include "browser/frmFind.h"
@@ -414,17 +415,20 @@ void GridCommands::Export()
     const QString name =
         GetFileName(Db().DbName().isEmpty() ? m_grid->connection().databaseName() : Db().DbName(), false) +
         QStringLiteral(".csv");
-    const QString path =
-        userIo().saveFileName(QStringLiteral("Экспорт"), QDir(QCoreApplication::applicationDirPath()).filePath(name),
-                              QStringLiteral("Comma-Separated Values files (*.csv);;All Files (*.*)"));
-    if (path.isEmpty())
+    QString chosenFilter;
+    const QString chosenPath = userIo().saveFileNameWithFormat(
+        QStringLiteral("Экспорт"), QDir(DialogFolder()).filePath(name),
+        ExportDialogFilters().join(QStringLiteral(";;")) + QStringLiteral(";;Все файлы (*)"), &chosenFilter);
+    if (chosenPath.isEmpty())
         return;
+    const ExportFormat format = ExportFormatFromDialog(chosenFilter, chosenPath);
+    const QString path = ExportPathFor(format, chosenPath);
     userIo().setBusy(true);
     ShowStatus(QStringLiteral("Экспортируем..."), 1);
     QString error;
-    if (!ExportAdsCsvFile(path, m_grid->connection(), shownRows(nullptr), &error)) {
+    if (!ExportAdsFile(path, format, m_grid->connection(), shownRows(nullptr), &error)) {
         userIo().setBusy(false);
-        throw KvError(error, KvError::Database);
+        throw KvError(path + QStringLiteral(": ") + error, KvError::Database);
     }
     ShowStatus(QStringLiteral("Готово"));
     userIo().setBusy(false);

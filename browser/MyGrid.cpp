@@ -525,9 +525,14 @@ void MyGrid::layoutPanes()
         m_buttons.at(i)->setGeometry(pxX(345 * i), pxY(30), pxX(345), pxY(330));
     m_filtersLabel->adjustSize();
     m_filtersLabel->move(0, pxY(480));
-    m_filterList->setGeometry(0, pxY(720), pxX(7080), pxY(970));
+    // Tall enough for the heading, four filter rows and the horizontal scroll
+    // bar the columns usually need, never below the design height.
+    const int fourRows = m_filterList->horizontalHeader()->sizeHint().height() +
+                         4 * m_filterList->verticalHeader()->defaultSectionSize() + 2 * m_filterList->frameWidth() +
+                         m_filterList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_filterList);
+    m_filterList->setGeometry(0, pxY(720), pxX(7080), std::max(pxY(970), fourRows));
     m_verticalDivider->setGeometry(m_filterList->geometry().right() + 1, m_filterList->y(), pxX(60),
-                                   pxY(940));
+                                   m_filterList->height() - pxY(30));
     m_horizontalDivider->setGeometry(0, m_filterList->geometry().bottom() + 1, pxX(7050), pxY(60));
     m_adsLabel->adjustSize();
     m_countLabel->resize(pxX(2220), m_adsLabel->height());

@@ -121,14 +121,14 @@ QString AnalyseCommand::name() const
 
 QString AnalyseCommand::description() const
 {
-    return u"analyse ad texts given as JSON lines on standard input"_s;
+    return u"анализировать тексты объявлений, поданные строками JSON на стандартный ввод"_s;
 }
 
 int AnalyseCommand::execute(const QStringList& args, CliStreams& streams)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(description());
-    const QCommandLineOption dbOption(u"db"_s, u"database whose tblColors names the colours"_s, u"FILE"_s);
+    const QCommandLineOption dbOption(u"db"_s, u"база данных, чья таблица tblColors называет цвета"_s, u"ФАЙЛ"_s);
     parser.addOption(dbOption);
     if (const int rc = ParseCommandLine(parser, args, u"karvista-cli analyse"_s, streams); rc >= 0)
         return rc;
@@ -149,7 +149,7 @@ int AnalyseCommand::execute(const QStringList& args, CliStreams& streams)
             dbColors.reset();
             con = QSqlDatabase();
             CloseDbConnection(connection);
-            streams.err << "karvista-cli analyse: cannot read the colour table of " << path << ": " << error << "\n";
+            streams.err << "analyse: не удалось прочитать таблицу цветов из " << path << ": " << error << "\n";
             return 2;
         }
     }

@@ -9,7 +9,7 @@ public:
     QString name() const override { return QStringLiteral("clear"); }
     QString description() const override
     {
-        return QStringLiteral("Clears the derived columns of the ads (--db FILE [--force])");
+        return QStringLiteral("очистить вычисляемые поля объявлений");
     }
     int execute(const QStringList& args, CliStreams& streams) override;
 };

@@ -30,10 +30,21 @@ public:
 
 class QCommandLineParser;
 
+// The exit codes every command keeps to, as --help and the man page list them:
+// 0 done; 1 the work failed (a source that could not be loaded, a database
+// that could not be written); 2 wrong usage or a file that is not an ad database.
+enum CliExit { CliDone = 0, CliFailed = 1, CliUsage = 2 };
+QString CliExitCodesText();
+// "karvista-cli " + the project's version + a line end.
+QString CliVersionText();
+
 // Parses a command's arguments with the options already added to parser, plus
-// --help. Returns -1 when the command should go on; otherwise the exit code:
-// 0 after the help was printed, 2 after a usage error written to streams.err
-// as "name: reason". Positional arguments are an error unless allowed.
+// --help and --version. Returns -1 when the command should go on; otherwise
+// the exit code: 0 after the help (its usage line names the command, the exit
+// codes close it) or the version was printed to streams.out, 2 after a usage
+// error written to streams.err as "name: reason". Positional arguments are an
+// error unless allowed. name is the command's name ("karvista-cli " before it
+// is dropped).
 int ParseCommandLine(QCommandLineParser& parser, const QStringList& args, const QString& name, CliStreams& streams,
                      bool positionalAllowed = false);
 

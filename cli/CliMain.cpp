@@ -1,37 +1,139 @@
 #include "cli/CliCommand.h"
 
+#include "KarvistaVersion.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
+
+namespace {
+
+const QString Tool = QStringLiteral("karvista-cli");
+
+// "karvista-cli analyse" and "analyse" both name the command analyse.
+QString commandName(const QString& name)
+{
+    return name.startsWith(Tool + QLatin1Char(' ')) ? name.mid(Tool.size() + 1) : name;
+}
+
+QString commandDescription(const QString& name)
+{
+    for (const auto& c : AllCliCommands())
+        if (c->name() == name)
+            return c->description();
+    return {};
+}
+
+// Qt's help text with its English frame replaced: the usage line names the
+// command, the sections are headed in Russian, the exit codes close it.
+QString commandHelp(const QCommandLineParser& parser, const QString& name)
+{
+    const QStringList lines = parser.helpText().split(QLatin1Char('\n'));
+    QString positional;
+    if (!lines.isEmpty()) {
+        const qsizetype at = lines.first().indexOf(QLatin1String("[options]"));
+        if (at >= 0)
+            positional = lines.first().mid(at + 9);
+    }
+    QString text = QStringLiteral("Использование: ") + Tool + QLatin1Char(' ') + name + QStringLiteral(" [параметры]") +
+                   positional + QLatin1Char('\n');
+    QString description = commandDescription(name);
+    if (!description.isEmpty()) {
+        description[0] = description.at(0).toUpper();
+        text += description + (description.endsWith(QLatin1Char('.')) ? QStringLiteral("\n") : QStringLiteral(".\n"));
+    }
+    bool body = false;
+    for (const QString& line : lines) {
+        if (line == QLatin1String("Options:")) {
+            text += QStringLiteral("\nПараметры:\n");
+            body = true;
+        } else if (line == QLatin1String("Arguments:")) {
+            text += QStringLiteral("\nАргументы:\n");
+            body = true;
+        } else if (body && !line.isEmpty()) {
+            text += line + QLatin1Char('\n');
+        }
+    }
+    return text + QLatin1Char('\n') + CliExitCodesText();
+}
+
+// QCommandLineParser's reason, in Russian, with the option it is about.
+QString parseError(const QCommandLineParser& parser)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        const QString o = unknown.first();
+        return QStringLiteral("неизвестный параметр ") + (o.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) +
+               o;
+    }
+    const QString english = parser.errorText();
+    const qsizetype quote = english.indexOf(QLatin1Char('\''));
+    const qsizetype end = english.lastIndexOf(QLatin1Char('\''));
+    const QString option = quote >= 0 && end > quote ? english.mid(quote + 1, end - quote - 1) : QString();
+    if (english.startsWith(QLatin1String("Missing value after")))
+        return QStringLiteral("не указано значение параметра ") + option;
+    if (english.startsWith(QLatin1String("Unexpected value after")))
+        return QStringLiteral("параметр не принимает значения: ") + option;
+    return english;
+}
+
+} // namespace
+
+QString CliExitCodesText()
+{
+    return QStringLiteral("Коды выхода:\n"
+                          "  0  готово\n"
+                          "  1  работа не удалась (источник не загрузился, базу данных не удалось записать)\n"
+                          "  2  неверный вызов или файл не является базой данных объявлений\n");
+}
+
+QString CliVersionText()
+{
+    return Tool + QLatin1Char(' ') + QStringLiteral(KARVISTA_VERSION) + QLatin1Char('\n');
+}
 
 int ParseCommandLine(QCommandLineParser& parser, const QStringList& args, const QString& name, CliStreams& streams,
                      bool positionalAllowed)
 {
-    const QCommandLineOption help = parser.addHelpOption();
+    const QString command = commandName(name);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Показать эту справку и выйти."));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Показать номер версии и выйти."));
+    parser.addOption(help);
+    parser.addOption(version);
     if (!parser.parse(args)) {
-        streams.err << name << ": " << parser.errorText() << "\n";
+        // --help wins over a mistake elsewhere on the line: the user asked how to call it.
+        if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+            streams.out << commandHelp(parser, command);
+            return 0;
+        }
+        streams.err << command << ": " << parseError(parser) << " (справка: " << Tool << ' ' << command << " --help)\n";
         return 2;
     }
     if (parser.isSet(help)) {
-        streams.out << parser.helpText();
+        streams.out << commandHelp(parser, command);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        streams.out << CliVersionText();
         return 0;
     }
     if (!positionalAllowed && !parser.positionalArguments().isEmpty()) {
-        streams.err << name << ": unexpected argument '" << parser.positionalArguments().first() << "'\n";
+        streams.err << command << ": лишний аргумент «" << parser.positionalArguments().first() << "»\n";
         return 2;
     }
     return -1;
 }
 
-QString RequiredFile(const QCommandLineParser& parser, const QString& option, const QString& name,
-                     CliStreams& streams)
+QString RequiredFile(const QCommandLineParser& parser, const QString& option, const QString& name, CliStreams& streams)
 {
+    const QString command = commandName(name);
     const QString path = parser.value(option);
     if (path.isEmpty()) {
-        streams.err << name << ": --" << option << " FILE is required\n";
+        streams.err << command << ": не указан файл (--" << option << " ФАЙЛ)\n";
         return {};
     }
     if (!QFileInfo(path).isFile()) {
-        streams.err << name << ": no such file: " << path << "\n";
+        streams.err << command << ": нет такого файла: " << path << "\n";
         return {};
     }
     return path;
@@ -40,32 +142,49 @@ QString RequiredFile(const QCommandLineParser& parser, const QString& option, co
 int RunCli(const QStringList& arguments, CliStreams& streams)
 {
     auto commands = AllCliCommands();
-    auto usage = [&]() {
-        streams.err << "usage: karvista-cli COMMAND [OPTIONS]\n\ncommands:\n";
+    auto usage = [&](QTextStream& to) {
+        to << "Использование: " << Tool << " КОМАНДА [параметры]\n"
+           << "       " << Tool << " КОМАНДА --help\n"
+           << "       " << Tool << " --version\n\n"
+           << "Анализ объявлений, обслуживание баз данных и импорт без окна программы.\n\n"
+           << "Команды:\n";
         for (const auto& c : commands)
-            streams.err << "  " << c->name().leftJustified(12) << c->description() << "\n";
-        streams.err.flush();
+            to << "  " << c->name().leftJustified(12) << c->description() << "\n";
+        to << "\n" << CliExitCodesText();
+        to.flush();
     };
     if (arguments.size() < 2) {
-        usage();
+        usage(streams.err);
         return 2;
     }
     const QString name = arguments.at(1);
-    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
-        usage();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") ||
+        (name == QLatin1String("help") && arguments.size() == 2)) {
+        usage(streams.out);
         return 0;
     }
+    if (name == QLatin1String("--version")) {
+        streams.out << CliVersionText();
+        streams.out.flush();
+        return 0;
+    }
+    // "help COMMAND" is "COMMAND --help".
+    QStringList rest = arguments.mid(2);
+    QString wanted = name;
+    if (name == QLatin1String("help")) {
+        wanted = arguments.at(2);
+        rest = {QStringLiteral("--help")};
+    }
     for (const auto& c : commands) {
-        if (c->name() == name) {
-            QStringList rest = arguments.mid(2);
-            rest.prepend(arguments.first() + QLatin1Char(' ') + name);
+        if (c->name() == wanted) {
+            rest.prepend(arguments.first() + QLatin1Char(' ') + wanted);
             const int rc = c->execute(rest, streams);
             streams.out.flush();
             streams.err.flush();
             return rc;
         }
     }
-    streams.err << "karvista-cli: unknown command '" << name << "'\n";
-    usage();
+    streams.err << Tool << ": неизвестная команда «" << wanted << "»\n\n";
+    usage(streams.err);
     return 2;
 }

@@ -8,8 +8,8 @@
 int CompactCommand::execute(const QStringList& args, CliStreams& streams)
 {
     QCommandLineParser parser;
-    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("The database file."), QStringLiteral("FILE"));
-    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Open a database of another version."));
+    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("Файл базы данных."), QStringLiteral("ФАЙЛ"));
+    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Открыть базу данных другой версии."));
     parser.addOptions({db, force});
     if (const int rc = ParseCommandLine(parser, args, QStringLiteral("compact"), streams); rc >= 0)
         return rc;

@@ -7,6 +7,6 @@ class CompactCommand : public CliCommand
 {
 public:
     QString name() const override { return QStringLiteral("compact"); }
-    QString description() const override { return QStringLiteral("Compacts a database file (--db FILE [--force])"); }
+    QString description() const override { return QStringLiteral("сжать файл базы данных"); }
     int execute(const QStringList& args, CliStreams& streams) override;
 };

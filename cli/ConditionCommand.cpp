@@ -10,14 +10,14 @@
 
 QString ConditionCommand::description() const
 {
-    return QStringLiteral("print the filter condition of a database and count the ads it selects");
+    return QStringLiteral("вывести условие фильтров базы данных и число объявлений, которые оно отбирает");
 }
 
 int ConditionCommand::execute(const QStringList& args, CliStreams& streams)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(description());
-    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("the database file"), QStringLiteral("FILE"));
+    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("Файл базы данных."), QStringLiteral("ФАЙЛ"));
     parser.addOption(dbOption);
     if (const int rc = ParseCommandLine(parser, args, QStringLiteral("condition"), streams); rc >= 0)
         return rc;
@@ -31,14 +31,14 @@ int ConditionCommand::execute(const QStringList& args, CliStreams& streams)
         QString error;
         QSqlDatabase db = OpenDbConnection(connection, path, &error);
         if (!db.isOpen()) {
-            streams.err << "condition: " << error << "\n";
+            streams.err << "condition: " << path << ": " << error << "\n";
             return 2;
         }
         const AdCatalogue catalogue = AdCatalogue::fromDatabase(db, &error);
         QString rowsError;
         const QList<FilterRow> rows = ReadFilterRows(db, &rowsError);
         if (catalogue.isEmpty() || !rowsError.isEmpty()) {
-            streams.err << "condition: not an ad database: " << (catalogue.isEmpty() ? error : rowsError) << "\n";
+            streams.err << "condition: " << path << ": не база данных объявлений: " << (catalogue.isEmpty() ? error : rowsError) << "\n";
             rc = 2;
         } else {
             const FilterCondition cond = BuildFilterCondition(rows, catalogue);
@@ -47,7 +47,7 @@ int ConditionCommand::execute(const QStringList& args, CliStreams& streams)
                 rc = 1;
             } else {
                 if (cond.status == FilterCondition::Status::UnknownField)
-                    streams.err << "a filter row names no column: the list is not filtered\n";
+                    streams.err << "строка фильтра называет несуществующее поле: список не отфильтрован\n";
                 streams.out << cond.where() << "\n";
                 streams.out.flush(); // the condition before the count on a shared terminal
                 QSqlQuery q(db);
@@ -55,9 +55,9 @@ int ConditionCommand::execute(const QStringList& args, CliStreams& streams)
                 if (!cond.where().isEmpty())
                     sql += QLatin1String(" WHERE ") + cond.where();
                 if (q.exec(sql) && q.next()) {
-                    streams.err << q.value(0).toLongLong() << "\n";
+                    streams.out << q.value(0).toLongLong() << "\n";
                 } else {
-                    streams.err << "condition: the query failed: " << q.lastError().text() << "\n";
+                    streams.err << "condition: запрос не выполнен: " << q.lastError().text() << "\n";
                     rc = 1;
                 }
             }

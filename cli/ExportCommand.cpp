@@ -1,6 +1,7 @@
 #include "cli/ExportCommand.h"
 
 #include "browser/CsvExport.h"
+#include "browser/SpreadsheetExport.h"
 #include "browser/SettingStore.h"
 #include "browser/StoredView.h"
 #include "db/DbFile.h"
@@ -10,22 +11,41 @@
 
 QString ExportCommand::description() const
 {
-    return QStringLiteral("write the ads the browser shows for a database as CSV");
+    return QStringLiteral("записать объявления, которые показывает таблица базы данных, в файл CSV или Excel");
 }
 
 int ExportCommand::execute(const QStringList& args, CliStreams& streams)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(description());
-    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("the database file"),
-                                      QStringLiteral("FILE"));
+    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("Файл базы данных."),
+                                      QStringLiteral("ФАЙЛ"));
     const QCommandLineOption outOption(QStringLiteral("output"),
-                                       QStringLiteral("the CSV file to write (standard output when absent)"),
-                                       QStringLiteral("FILE"));
+                                       QStringLiteral("Файл для записи (без него — стандартный вывод)."),
+                                       QStringLiteral("ФАЙЛ"));
+    const QCommandLineOption formatOption(
+        QStringLiteral("format"),
+        QStringLiteral("csv (как в окне программы), csv-rfc (RFC 4180) или xlsx (Excel; только с --output)."),
+        QStringLiteral("ФОРМАТ"));
     parser.addOption(dbOption);
     parser.addOption(outOption);
+    parser.addOption(formatOption);
     if (const int rc = ParseCommandLine(parser, args, QStringLiteral("export"), streams); rc >= 0)
         return rc;
+    ExportFormat format = ExportFormatFromPath(parser.value(outOption));
+    if (parser.isSet(formatOption)) {
+        const auto named = ExportFormatFromName(parser.value(formatOption));
+        if (!named) {
+            streams.err << "export: неизвестный формат «" << parser.value(formatOption)
+                        << "» (csv, csv-rfc или xlsx)\n";
+            return 2;
+        }
+        format = *named;
+    }
+    if (format == ExportFormat::Xlsx && !parser.isSet(outOption)) {
+        streams.err << "export: книга Excel пишется только в файл (--output ФАЙЛ)\n";
+        return 2;
+    }
     const QString path = RequiredFile(parser, QStringLiteral("db"), QStringLiteral("export"), streams);
     if (path.isEmpty())
         return 2;
@@ -36,13 +56,13 @@ int ExportCommand::execute(const QStringList& args, CliStreams& streams)
         QString error;
         QSqlDatabase db = OpenDbConnection(connection, path, &error);
         if (!db.isOpen()) {
-            streams.err << "export: " << error << "\n";
+            streams.err << "export: " << path << ": " << error << "\n";
             return 2;
         }
         SqlSettingStore settings(db);
         StoredView view;
         if (!StoredView::read(db, settings, &view, &error)) {
-            streams.err << "export: not an ad database: " << error << "\n";
+            streams.err << "export: " << path << ": не база данных объявлений: " << error << "\n";
             rc = 2;
         } else if (view.filterStatus == FilterCondition::Status::UnbalancedBrackets) {
             // The browser shows no rows then; a scheduled export should notice.
@@ -50,16 +70,18 @@ int ExportCommand::execute(const QStringList& args, CliStreams& streams)
             rc = 1;
         } else {
             if (view.filterStatus == FilterCondition::Status::UnknownField)
-                streams.err << "a filter row names no column: the list is not filtered\n";
+                streams.err << "строка фильтра называет несуществующее поле: список не отфильтрован\n";
             if (parser.isSet(outOption)) {
-                if (!ExportAdsCsvFile(parser.value(outOption), db, view.query, &error)) {
-                    streams.err << "export: " << error << "\n";
+                if (!ExportAdsFile(parser.value(outOption), format, db, view.query, &error)) {
+                    streams.err << "export: " << parser.value(outOption) << ": " << error << "\n";
                     rc = 1;
                 }
             } else {
                 QBuffer buffer;
                 buffer.open(QIODevice::WriteOnly);
-                if (!ExportAdsCsv(&buffer, db, view.query, &error)) {
+                const bool written = format == ExportFormat::CsvRfc ? ExportAdsRfcCsv(&buffer, db, view.query, &error)
+                                                                    : ExportAdsCsv(&buffer, db, view.query, &error);
+                if (!written) {
                     streams.err << "export: " << error << "\n";
                     rc = 1;
                 } else {

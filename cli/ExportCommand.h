@@ -2,9 +2,11 @@
 
 #include "cli/CliCommand.h"
 
-// karvista-cli export --db FILE [--output FILE]: the CSV of what the ad
-// browser shows for a database (its enabled filter rows, stored sort and
-// visible columns in their stored order), to the file or standard output.
+// karvista-cli export --db FILE [--output FILE] [--format csv|csv-rfc|xlsx]:
+// what the ad browser shows for a database (its enabled filter rows, stored
+// sort and visible columns in their stored order), to the file or standard
+// output. The format defaults to xlsx for an --output ending in ".xlsx", else
+// the program's CSV; an Excel workbook needs --output.
 class ExportCommand : public CliCommand
 {
 public:

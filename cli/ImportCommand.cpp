@@ -54,15 +54,18 @@ QUrl sourceUrl(const QString& source)
 int ImportCommand::execute(const QStringList& args, CliStreams& streams)
 {
     QCommandLineParser parser;
-    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("The database file."), QStringLiteral("FILE"));
-    const QCommandLineOption allPages(QStringLiteral("all-pages"), QStringLiteral("Follow the numbered pages."));
-    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Open a database of another version."));
-    parser.addOptions({db, allPages, force});
-    parser.addPositionalArgument(QStringLiteral("SOURCE"), QStringLiteral("Web address, HTML file or text file."));
+    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("Файл базы данных."), QStringLiteral("ФАЙЛ"));
+    const QCommandLineOption allPages(QStringLiteral("all-pages"), QStringLiteral("Проходить и по нумерованным страницам."));
+    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Открыть базу данных другой версии."));
+    // Read by main() before the browser starts; listed here for the help.
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("Показывать сообщения встроенного браузера (или KARVISTA_VERBOSE=1)."));
+    parser.addOptions({db, allPages, force, verbose});
+    parser.addPositionalArgument(QStringLiteral("ИСТОЧНИК"), QStringLiteral("Адрес веб-страницы, HTML-файл или текстовый файл."));
     if (const int rc = ParseCommandLine(parser, args, QStringLiteral("import"), streams, true); rc >= 0)
         return rc;
     if (parser.positionalArguments().isEmpty() || !parser.isSet(db)) {
-        streams.err << "import: usage: import --db FILE [--all-pages] SOURCE...\n";
+        streams.err << "import: использование: import --db ФАЙЛ [--all-pages] ИСТОЧНИК...\n";
         return 2;
     }
     ConsoleUserIo io(streams.err);
@@ -95,7 +98,7 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
             url = sourceUrl(source);
         }
         if (!url.isValid() || !waitForLoad(page, [&] { page.load(url); })) {
-            streams.err << "import: " << source << ": the page could not be loaded\n";
+            streams.err << "import: " << source << ": страница не загрузилась\n";
             rc = 1;
             continue;
         }
@@ -105,7 +108,7 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
         while (true) {
             const PageSnapshot doc = TakeSnapshot(&page);
             if (!doc.valid) {
-                streams.err << "import: " << source << ": page " << pageNumber << " could not be read\n";
+                streams.err << "import: " << source << ": не удалось прочитать страницу " << pageNumber << "\n";
                 rc = 1;
                 break;
             }
@@ -118,20 +121,20 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
                 break;
             ++pageNumber;
             if (!waitForLoad(page, [&] { RunActions(&page, {{PageAction::Kind::Click, next, {}}}); })) {
-                streams.err << "import: " << source << ": page " << pageNumber << " could not be loaded\n";
+                streams.err << "import: " << source << ": страница " << pageNumber << " не загрузилась\n";
                 rc = 1;
                 break;
             }
         }
         storedTotal += stored;
-        streams.out << source << ": found " << found << ", stored " << stored << "\n";
+        streams.out << source << ": найдено " << found << ", сохранено " << stored << "\n";
         streams.out.flush();
     }
     try {
         if (storedTotal > 0)
             Db().UpdateAnalysisFields(QStringLiteral("AddTime=") + SqlText(stamp));
     } catch (const std::exception& e) {
-        streams.err << "import: the derived columns were not filled: " << QString::fromUtf8(e.what()) << "\n";
+        streams.err << "import: вычисляемые поля не заполнены: " << QString::fromUtf8(e.what()) << "\n";
         rc = 1;
     }
     Db().CloseConnection();

@@ -14,6 +14,6 @@ class ImportCommand : public CliCommand
 {
 public:
     QString name() const override { return QStringLiteral("import"); }
-    QString description() const override { return QStringLiteral("Store the car ads of web pages and text files."); }
+    QString description() const override { return QStringLiteral("сохранить объявления о продаже автомобилей с веб-страниц и из текстовых файлов"); }
     int execute(const QStringList& args, CliStreams& streams) override;
 };

@@ -9,17 +9,17 @@
 int NewDbCommand::execute(const QStringList& args, CliStreams& streams)
 {
     QCommandLineParser parser;
-    const QCommandLineOption from(QStringLiteral("from"), QStringLiteral("The database to copy."),
-                                  QStringLiteral("FILE"));
-    const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("The new database file."), QStringLiteral("FILE"));
+    const QCommandLineOption from(QStringLiteral("from"), QStringLiteral("База данных, структура которой копируется."),
+                                  QStringLiteral("ФАЙЛ"));
+    const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("Файл новой базы данных."), QStringLiteral("ФАЙЛ"));
     const QCommandLineOption keep(QStringLiteral("keep-settings"),
-                                  QStringLiteral("Keep the grid settings and user-defined columns."));
-    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Open a database of another version."));
+                                  QStringLiteral("Сохранить настройки таблицы и пользовательские поля."));
+    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Открыть базу данных другой версии."));
     parser.addOptions({from, to, keep, force});
     if (const int rc = ParseCommandLine(parser, args, QStringLiteral("new-db"), streams); rc >= 0)
         return rc;
     if (parser.value(to).isEmpty()) {
-        streams.err << "new-db: no new file given (--to FILE)\n";
+        streams.err << "new-db: не указан файл новой базы данных (--to ФАЙЛ)\n";
         return 2;
     }
     ConsoleUserIo io(streams.err);

@@ -10,7 +10,7 @@ public:
     QString description() const override
     {
         return QStringLiteral(
-            "Creates an empty database from another (--from FILE --to FILE [--keep-settings] [--force])");
+            "создать пустую базу данных по образцу другой");
     }
     int execute(const QStringList& args, CliStreams& streams) override;
 };

@@ -10,10 +10,10 @@
 int UpdateCommand::execute(const QStringList& args, CliStreams& streams)
 {
     QCommandLineParser parser;
-    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("The database file."), QStringLiteral("FILE"));
-    const QCommandLineOption where(QStringLiteral("where"), QStringLiteral("Only the ads of this SQL condition."),
-                                   QStringLiteral("CONDITION"));
-    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Open a database of another version."));
+    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("Файл базы данных."), QStringLiteral("ФАЙЛ"));
+    const QCommandLineOption where(QStringLiteral("where"), QStringLiteral("Только объявления, отобранные этим условием SQL."),
+                                   QStringLiteral("УСЛОВИЕ"));
+    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Открыть базу данных другой версии."));
     parser.addOptions({db, where, force});
     if (const int rc = ParseCommandLine(parser, args, QStringLiteral("update"), streams); rc >= 0)
         return rc;
@@ -26,7 +26,7 @@ int UpdateCommand::execute(const QStringList& args, CliStreams& streams)
         try {
             GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE ") + condition);
         } catch (const KvError& e) {
-            streams.err << "update: bad condition: " << e.description() << "\n";
+            streams.err << "update: ошибочное условие: " << e.description() << "\n";
             Db().CloseConnection();
             return 1;
         }

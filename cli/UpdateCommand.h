@@ -9,7 +9,7 @@ public:
     QString name() const override { return QStringLiteral("update"); }
     QString description() const override
     {
-        return QStringLiteral("Fills the derived columns of the ads (--db FILE [--where CONDITION] [--force])");
+        return QStringLiteral("заполнить вычисляемые поля объявлений");
     }
     int execute(const QStringList& args, CliStreams& streams) override;
 };

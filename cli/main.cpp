@@ -11,13 +11,16 @@ int main(int argc, char* argv[])
 {
     // The import reads pages in a headless browser, which needs a GUI
     // application (offscreen when there is no display); the rest do not.
-    const bool web = argc > 1 && qstrcmp(argv[1], "import") == 0;
+    bool web = argc > 1 && qstrcmp(argv[1], "import") == 0;
+    for (int i = 2; i < argc; ++i)
+        if (qstrcmp(argv[i], "--help") == 0 || qstrcmp(argv[i], "-h") == 0 || qstrcmp(argv[i], "--version") == 0)
+            web = false; // the help and the version need no browser and no display
     std::unique_ptr<QCoreApplication> app;
     if (web) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
             qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        PrepareWebEngine();
+        PrepareWebEngine(VerboseRequested(argc, argv));
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);

@@ -10,7 +10,9 @@
 #include "db/UserSettings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -73,6 +75,24 @@ QSqlDatabase CDb::Con() const
     return QSqlDatabase::database(m_connectionName, false);
 }
 
+QString DialogFolder()
+{
+    if (!Db().DbName().isEmpty()) {
+        const QFileInfo open(Db().DbName());
+        if (open.absoluteDir().exists())
+            return open.absolutePath();
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+QString DatabaseFileFilter()
+{
+    return QStringLiteral("Базы данных Karvista (*.sqlite);;Все файлы (*)");
+}
+
 bool CDb::isOpen() const
 {
     return QSqlDatabase::contains(m_connectionName) && Con().isOpen();
@@ -83,8 +103,7 @@ void CDb::ConnectToDb(QString& sDbName)
     UserIo& io = userIo();
     if (sDbName.isEmpty()) {
         const QString chosen =
-            io.openFileName(QStringLiteral("Открыть базу данных"), QCoreApplication::applicationDirPath(),
-                            QStringLiteral("Database Files (*.sqlite);;All Files (*)"));
+            io.openFileName(QStringLiteral("Открыть базу данных"), DialogFolder(), DatabaseFileFilter());
         if (chosen.isEmpty())
             throw KvError(QString(), KvError::DialogCancelled);
         sDbName = chosen;

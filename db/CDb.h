@@ -69,3 +69,11 @@ private:
 
 // The program's one database object.
 CDb& Db();
+
+// Where file choosers start: the open database's folder, else the user's
+// documents folder (the home folder when there is none); never the program's
+// own folder, which is /usr/bin once installed.
+QString DialogFolder();
+
+// The file chooser filter of the program's databases.
+QString DatabaseFileFilter();

@@ -223,10 +223,9 @@ QString CDb::DistrictOfPhone(const QString& phone)
 void CDb::CreateNewDb()
 {
     UserIo& io = userIo();
-    const QString folder = m_dbName.isEmpty() ? QDir::homePath() : QFileInfo(m_dbName).absolutePath();
     const QString chosen = io.saveFileName(QStringLiteral("Создать новую базу данных"),
-                                           QDir(folder).filePath(QStringLiteral("NewDatabase.sqlite")),
-                                           QStringLiteral("Database Files (*.sqlite);;All Files (*)"));
+                                           QDir(DialogFolder()).filePath(QStringLiteral("NewDatabase.sqlite")),
+                                           DatabaseFileFilter());
     if (chosen.isEmpty())
         throw KvError(QString(), KvError::DialogCancelled);
     if (!isOpen())

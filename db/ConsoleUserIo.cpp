@@ -50,7 +50,7 @@ void ConsoleUserIo::errorBox(const QString& text)
 bool OpenDatabaseForTool(const QString& path, bool force, ConsoleUserIo& io, QTextStream& err)
 {
     if (path.isEmpty()) {
-        err << "no database given (--db FILE)\n";
+        err << "не указана база данных (--db ФАЙЛ)\n";
         return false;
     }
     io.answer = [force](const QString& question) {
@@ -66,7 +66,7 @@ bool OpenDatabaseForTool(const QString& path, bool force, ConsoleUserIo& io, QTe
     }
     if (!Db().isOpen()) {
         const bool hint = !force && QFileInfo::exists(path);
-        err << "not opened: " << path << (hint ? " (not a current database; --force opens it anyway)\n" : "\n");
+        err << "не открыта база данных " << path << (hint ? " (не текущей версии; --force откроет её всё равно)\n" : "\n");
         return false;
     }
     return true;

@@ -32,6 +32,16 @@ public:
     // File choosers; an empty result means the user cancelled.
     virtual QString openFileName(const QString& title, const QString& folder, const QString& filter) = 0;
     virtual QString saveFileName(const QString& title, const QString& folder, const QString& filter) = 0;
+    // A save chooser offering several formats: *selectedFilter receives the
+    // entry of filter the user chose (left empty where that cannot be told;
+    // the caller then goes by the file's extension).
+    virtual QString saveFileNameWithFormat(const QString& title, const QString& folder, const QString& filter,
+                                           QString* selectedFilter)
+    {
+        if (selectedFilter)
+            selectedFilter->clear();
+        return saveFileName(title, folder, filter);
+    }
 
     // The hourglass pointer on or off.
     virtual void setBusy(bool busy) = 0;

@@ -2,5 +2,10 @@
 
 // Prepares the process for QtWebEngine; call before the application object
 // exists. Turns Chromium's sandbox off only when running as root, where it
-// cannot start otherwise.
-void PrepareWebEngine();
+// cannot start otherwise. Unless verbose (or KARVISTA_VERBOSE is set in the
+// environment), QtWebEngine's and Chromium's own diagnostics and the pages'
+// console messages stay off the terminal; QT_LOGGING_RULES still overrides.
+void PrepareWebEngine(bool verbose = false);
+
+// True when --verbose is among the arguments or KARVISTA_VERBOSE is set.
+bool VerboseRequested(int argc, char* argv[]);

@@ -1,21 +1,40 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Karvista needs to build, test and run.
-# Only missing packages are installed; apt-get runs through sudo when not root.
+# Installs the Debian 12 packages Karvista needs; only missing packages are
+# installed, apt-get runs through sudo when not root.
+#   scripts/install-deps.sh [run|test]     (default: $KARVISTA_DEPS, else run)
+#     run   what building and running the program need (scripts/run.sh)
+#     test  that, plus the test, benchmark and packaging tools (scripts/test.sh, CI)
 set -euo pipefail
+profile=${1:-${KARVISTA_DEPS:-run}}
 
+# Building.
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
-    libqt6sql6-sqlite qt6-qpa-plugins libqt6opengl6-dev libgl-dev
-    libsqlite3-dev sqlite3
-    libbenchmark-dev
-    fonts-dejavu-core qt6-translations-l10n
+    libqt6opengl6-dev libgl-dev libsqlite3-dev libxlsxwriter-dev
+)
+# Running: the SQLite driver, the platform plugins, Cyrillic fonts, Qt's
+# Russian translations, the launcher behind the help and the links, and Xvfb
+# for starting without a display.
+packages+=(
+    libqt6sql6-sqlite qt6-qpa-plugins fonts-dejavu-core qt6-translations-l10n xdg-utils
     xvfb xauth
 )
-# The optional tools behind the fuzz target, the PDF checks and the timings.
-if [ "${KARVISTA_EXTRA_TOOLS:-1}" = 1 ]; then
-    packages+=(clang libclang-rt-dev poppler-utils hyperfine)
-fi
+case "$profile" in
+run) ;;
+test)
+    # Benchmarks, the fuzz target, the PDF and spreadsheet checks, and the
+    # checks of the installed files and the Debian package.
+    packages+=(
+        libbenchmark-dev clang libclang-rt-dev poppler-utils unzip sqlite3
+        desktop-file-utils appstream man-db lintian file dpkg-dev librsvg2-bin hyperfine
+    )
+    ;;
+*)
+    echo "install-deps.sh: unknown profile '$profile' (run or test)" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

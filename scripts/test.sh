@@ -11,6 +11,8 @@ else
     build="$here/build"
     args=(-DKARVISTA_WERROR=ON)
 fi
+# The test, benchmark and packaging tools on top of what running needs.
+export KARVISTA_DEPS=test
 "$here/scripts/build.sh" "$build" "${args[@]}"
 export QT_QPA_PLATFORM=offscreen
 # Chromium's sandbox cannot start as root; users are not root, so it stays on for them.

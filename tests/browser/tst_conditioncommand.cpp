@@ -22,17 +22,17 @@ void TestConditionCommand::printsConditionAndCount_data()
     QTest::addColumn<QString>("err");
 
     const QString ads = QStringLiteral("INSERT INTO tblAd (Ad, Price) VALUES ('a', 1000), ('b', 6000), ('c', 200000);");
-    QTest::newRow("no filter rows") << ads << 0 << "\n" << "3\n";
+    QTest::newRow("no filter rows") << ads << 0 << "\n3\n" << "";
     QTest::newRow("two rows joined by OR")
         << ads + "INSERT INTO tblAdFilters (TurnOn, Conj, Field, Op, Value) VALUES "
                  "(-1, 'AND', 'Цена', '<', '5000'), (0, 'AND', 'Цена', '=', '6000'), (-1, 'OR', 'Цена', '>', '100000');"
-        << 0 << "Price < 5000 OR Price > 100000\n" << "2\n";
+        << 0 << "Price < 5000 OR Price > 100000\n2\n" << "";
     QTest::newRow("unbalanced brackets")
         << ads + "INSERT INTO tblAdFilters (TurnOn, LeftBracket, Field, Op, Value) VALUES (-1, '(', 'Цена', '<', '1');"
         << 1 << "" << "Колчиество открывающих и закрывающих скобок должно быть одинаково! Проверьте фильтры.\n";
     QTest::newRow("unknown column")
-        << ads + "INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES (-1, 'Нет такого', '=', '1');" << 0 << "\n"
-        << "a filter row names no column: the list is not filtered\n3\n";
+        << ads + "INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES (-1, 'Нет такого', '=', '1');" << 0 << "\n3\n"
+        << "строка фильтра называет несуществующее поле: список не отфильтрован\n";
 }
 
 void TestConditionCommand::printsConditionAndCount()
@@ -65,8 +65,8 @@ void TestConditionCommand::runsTheRealTool()
     p.start(QStringLiteral(KARVISTA_BIN_DIR "/karvista-cli"), {QStringLiteral("condition"), QStringLiteral("--db"), path});
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(p.exitCode(), 0);
-    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("Model LIKE '%ВАЗ%'\n"));
-    QCOMPARE(QString::fromUtf8(p.readAllStandardError()), QStringLiteral("2\n"));
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("Model LIKE '%ВАЗ%'\n2\n"));
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()), QString());
 
     p.start(QStringLiteral(KARVISTA_BIN_DIR "/karvista-cli"),
             {QStringLiteral("condition"), QStringLiteral("--db"), dir.filePath(QStringLiteral("missing.sqlite"))});

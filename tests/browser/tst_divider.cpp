@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <cmath>
@@ -98,13 +100,13 @@ void TestDivider::listSizeRoundTrip_data()
 {
     QTest::addColumn<QString>("storedW");
     QTest::addColumn<QString>("storedH");
-    QTest::addColumn<QSize>("expected"); // twips
+    QTest::addColumn<QSize>("expected"); // twips; a height of -1: the heading and four rows
 
-    QTest::newRow("nothing stored") << QString() << QString() << QSize(7080, 975);
+    QTest::newRow("nothing stored") << QString() << QString() << QSize(7080, -1);
     QTest::newRow("stored") << QStringLiteral("4500") << QStringLiteral("1800") << QSize(4500, 1800);
     QTest::newRow("decimal comma") << QStringLiteral("3000,4") << QStringLiteral("2400.6") << QSize(3000, 2400);
     QTest::newRow("unreadable or not positive") << QStringLiteral("wide") << QStringLiteral("-300")
-                                                << QSize(7080, 975);
+                                                << QSize(7080, -1);
 }
 
 void TestDivider::listSizeRoundTrip()
@@ -119,7 +121,16 @@ void TestDivider::listSizeRoundTrip()
 
     openGrid();
     QTableView* list = m_grid->filterList();
-    QCOMPARE(list->size(), QSize(px(expected.width()), px(expected.height())));
+    if (expected.height() < 0) {
+        QCOMPARE(list->width(), px(expected.width()));
+        // Four rows show beside the heading and under a horizontal scroll bar.
+        const int fourRows = list->horizontalHeader()->height() + 4 * list->verticalHeader()->defaultSectionSize() +
+                             list->horizontalScrollBar()->sizeHint().height();
+        QVERIFY2(list->height() >= fourRows, qPrintable(QString::number(list->height())));
+        QVERIFY(list->height() >= px(970));
+    } else {
+        QCOMPARE(list->size(), QSize(px(expected.width()), px(expected.height())));
+    }
     QCOMPARE(m_grid->verticalDivider()->x(), list->x() + list->width());
     QCOMPARE(m_grid->horizontalDivider()->y(), list->y() + list->height());
 

@@ -116,6 +116,53 @@ private slots:
         QVERIFY(!r.err.isEmpty());
     }
 
+    void formats_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("rc");
+        QTest::addColumn<QString>("start"); // of the output; of the error when rc is not 0
+        QTest::newRow("csv-rfc to standard output")
+            << QStringList{QStringLiteral("--format"), QStringLiteral("csv-rfc")} << 0
+            << QStringLiteral("\uFEFFID,Цена,Марка авто\r\n3,200000,ваз 2109\r\n2,6000,\"Ока \"\"люкс\"\"\"\r\n");
+        QTest::newRow("csv named") << QStringList{QStringLiteral("--format"), QStringLiteral("csv")} << 0
+                                   << QStringLiteral("\uFEFF\"ID\", \"Цена\", \"Марка авто\"\r\n");
+        QTest::newRow("xlsx needs a file") << QStringList{QStringLiteral("--format"), QStringLiteral("xlsx")} << 2
+                                           << QStringLiteral("export: книга Excel пишется только в файл");
+        QTest::newRow("unknown format") << QStringList{QStringLiteral("--format"), QStringLiteral("ods")} << 2
+                                        << QStringLiteral("export: неизвестный формат «ods»");
+    }
+    void formats()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, rc);
+        QFETCH(QString, start);
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("ads.sqlite"));
+        QVERIFY(makeDb(db, QString::fromUtf8(kAds) + QString::fromUtf8(kLayout)));
+        const Run r = run(QStringList{QStringLiteral("--db"), db} + args);
+        QCOMPARE(r.rc, rc);
+        QVERIFY2((rc == 0 ? r.out : r.err).startsWith(start), qPrintable(rc == 0 ? r.out : r.err));
+    }
+
+    void workbookByExtension()
+    {
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("ads.sqlite"));
+        QVERIFY(makeDb(db, QString::fromUtf8(kAds) + QString::fromUtf8(kLayout)));
+        const QString file = dir.filePath(QStringLiteral("ads.xlsx"));
+        const Run r = run({QStringLiteral("--db"), db, QStringLiteral("--output"), file});
+        QCOMPARE(r.rc, 0);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.read(2) == "PK"); // a zip container, not CSV text
+
+        // A folder in the way: the failure names the file it could not write.
+        const Run blocked = run({QStringLiteral("--db"), db, QStringLiteral("--output"), dir.path()});
+        QCOMPARE(blocked.rc, 1);
+        QVERIFY2(blocked.err.startsWith(QStringLiteral("export: ") + dir.path() + QStringLiteral(": ")),
+                 qPrintable(blocked.err));
+    }
+
     void realToolKeepsTheBytes()
     {
         QTemporaryDir dir;

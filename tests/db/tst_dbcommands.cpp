@@ -81,7 +81,7 @@ private slots:
         r = runCli({QStringLiteral("update"), QStringLiteral("--db"), m_path, QStringLiteral("--where"),
                     QStringLiteral("NoSuchColumn=1")});
         QCOMPARE(r.rc, 1);
-        QVERIFY(r.err.contains(QStringLiteral("bad condition")));
+        QVERIFY(r.err.contains(QStringLiteral("update: ошибочное условие")));
 
         QCOMPARE(runCli({QStringLiteral("clear"), QStringLiteral("--db"), m_path}).rc, 0);
         QCOMPARE(scalar(m_path, QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model<>''")), QStringLiteral("0"));

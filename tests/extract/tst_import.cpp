@@ -68,9 +68,9 @@ private slots:
                            &out, &err);
         QCOMPARE(rc, 1); // two sources failed, the others ran
         const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(lines, QStringList({html + QStringLiteral(": found 2, stored 2"),
-                                     text + QStringLiteral(": found 2, stored 2"),
-                                     paged + QStringLiteral(": found 6, stored 6")}));
+        QCOMPARE(lines, QStringList({html + QStringLiteral(": найдено 2, сохранено 2"),
+                                     text + QStringLiteral(": найдено 2, сохранено 2"),
+                                     paged + QStringLiteral(": найдено 6, сохранено 6")}));
         QVERIFY2(err.contains(missing) && err.contains(missingFile), qPrintable(err));
 
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 10);
@@ -84,7 +84,7 @@ private slots:
         out.clear();
         err.clear();
         QCOMPARE(run({QStringLiteral("--db"), m_db, paged}, &out, &err), 0);
-        QCOMPARE(out.trimmed(), paged + QStringLiteral(": found 2, stored 0"));
+        QCOMPARE(out.trimmed(), paged + QStringLiteral(": найдено 2, сохранено 0"));
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 10);
     }
 

@@ -1,0 +1,189 @@
+// --help, --version and the exit codes of karvista-cli's commands and of the window program.
+#include "KarvistaVersion.h"
+#include "browser/AdColumn.h"
+#include "cli/CliCommand.h"
+
+#include <QFile>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QtTest>
+
+namespace {
+
+struct Run
+{
+    int rc;
+    QString out;
+    QString err;
+};
+
+Run runCli(const QStringList& args)
+{
+    QString in, o, e;
+    QTextStream sin(&in), sout(&o), serr(&e);
+    CliStreams streams{sin, sout, serr};
+    const int rc = RunCli(QStringList{QStringLiteral("karvista-cli")} + args, streams);
+    sout.flush();
+    serr.flush();
+    return {rc, o, e};
+}
+
+// A program run as from a terminal without any display.
+Run runProgram(const QString& name, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(var));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(KARVISTA_BIN_DIR "/") + name, args);
+    if (!p.waitForFinished(60000))
+        return {-1, {}, {}};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+QStringList commandNames()
+{
+    QStringList names;
+    for (const auto& c : AllCliCommands())
+        names << c->name();
+    return names;
+}
+
+} // namespace
+
+class TestCliUsage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void everyCommandHasHelpAndVersion_data()
+    {
+        QTest::addColumn<QString>("command");
+        for (const QString& name : commandNames())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void everyCommandHasHelpAndVersion()
+    {
+        QFETCH(QString, command);
+        for (const QStringList& args :
+             {QStringList{command, QStringLiteral("--help")}, QStringList{QStringLiteral("help"), command},
+              QStringList{command, QStringLiteral("--bogus"), QStringLiteral("--help")}}) {
+            const Run help = runCli(args);
+            QCOMPARE(help.rc, 0);
+            QCOMPARE(help.err, QString());
+            QVERIFY2(help.out.startsWith(QStringLiteral("Использование: karvista-cli ") + command + QLatin1Char(' ')),
+                     qPrintable(help.out));
+            QVERIFY(help.out.contains(QStringLiteral("--version")));
+            QVERIFY(help.out.contains(QStringLiteral("Коды выхода:\n  0  готово\n  1  ")));
+            QVERIFY2(!help.out.contains(QStringLiteral("Options:")) && !help.out.contains(QStringLiteral("Usage")),
+                     qPrintable(help.out));
+        }
+        const Run version = runCli({command, QStringLiteral("--version")});
+        QCOMPARE(version.rc, 0);
+        QCOMPARE(version.out, QStringLiteral("karvista-cli " KARVISTA_VERSION "\n"));
+
+        const Run wrong = runCli({command, QStringLiteral("--no-such-option")});
+        QCOMPARE(wrong.rc, 2);
+        QCOMPARE(wrong.out, QString());
+        QVERIFY2(wrong.err.startsWith(command + QStringLiteral(": неизвестный параметр --no-such-option")),
+                 qPrintable(wrong.err));
+    }
+
+    void toolLevel_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("rc");
+        QTest::addColumn<bool>("toStdout");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("no command") << QStringList{} << 2 << false << "Использование: karvista-cli КОМАНДА";
+        QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0 << true
+                                << "Использование: karvista-cli КОМАНДА";
+        QTest::newRow("help") << QStringList{QStringLiteral("help")} << 0 << true
+                              << "Использование: karvista-cli КОМАНДА";
+        QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0 << true
+                                   << "karvista-cli " KARVISTA_VERSION "\n";
+        QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate")} << 2 << false
+                                         << "karvista-cli: неизвестная команда «frobnicate»";
+        QTest::newRow("help of an unknown command") << QStringList{QStringLiteral("help"), QStringLiteral("frobnicate")}
+                                                    << 2 << false << "karvista-cli: неизвестная команда «frobnicate»";
+        QTest::newRow("value missing") << QStringList{QStringLiteral("export"), QStringLiteral("--db")} << 2 << false
+                                       << "export: не указано значение параметра --db";
+        QTest::newRow("stray argument") << QStringList{QStringLiteral("clear"), QStringLiteral("ads.sqlite")} << 2
+                                        << false << "clear: лишний аргумент «ads.sqlite»";
+    }
+    void toolLevel()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, rc);
+        QFETCH(bool, toStdout);
+        QFETCH(QString, start);
+        const Run r = runCli(args);
+        QCOMPARE(r.rc, rc);
+        const QString shown = toStdout ? r.out : r.err;
+        QVERIFY2(shown.startsWith(start), qPrintable(shown));
+        QCOMPARE(toStdout ? r.err : r.out, QString());
+    }
+
+    // The installed programs answer without a display and without starting a window or a browser.
+    void programsWithoutDisplay_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("karvista --help") << "karvista" << QStringList{QStringLiteral("--help")}
+                                         << "Использование: karvista [параметры]";
+        QTest::newRow("karvista --version")
+            << "karvista" << QStringList{QStringLiteral("--version")} << "karvista " KARVISTA_VERSION "\n";
+        QTest::newRow("karvista-cli import --help")
+            << "karvista-cli" << QStringList{QStringLiteral("import"), QStringLiteral("--help")}
+            << "Использование: karvista-cli import [параметры] ИСТОЧНИК";
+    }
+    void programsWithoutDisplay()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, args);
+        QFETCH(QString, start);
+        const Run r = runProgram(program, args);
+        QCOMPARE(r.rc, 0);
+        QVERIFY2(r.out.startsWith(start), qPrintable(r.out));
+        QCOMPARE(r.err, QString());
+    }
+
+    // The help page covers every column of the grid and every command of the tool.
+    void helpPageCoversColumnsAndCommands()
+    {
+        QFile f(QStringLiteral(KARVISTA_SOURCE_DIR "/app/help/index.html"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString page = QString::fromUtf8(f.readAll());
+        QStringList missing;
+        for (const AdColumn& c : AdCatalogue::standardColumns())
+            if (!page.contains(QStringLiteral("<td>") + c.Caption) && !page.contains(QStringLiteral(", ") + c.Caption))
+                missing << c.Caption;
+        for (const QString& name : commandNames())
+            if (!page.contains(QStringLiteral("<code>") + name + QLatin1Char(' ')) &&
+                !page.contains(QStringLiteral("<code>") + name + QStringLiteral("</code>")))
+                missing << name;
+        for (const char* topic :
+             {"id=\"columns\"", "id=\"export\"", "id=\"cli\"", "id=\"files\"", "RFC 4180", "Karvista.ini", ".cache"})
+            if (!page.contains(QString::fromUtf8(topic)))
+                missing << QString::fromUtf8(topic);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+    }
+
+    void windowProgramRefusesUnknownOptions()
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(KARVISTA_BIN_DIR "/karvista"), {QStringLiteral("--no-such-option")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 2);
+        QVERIFY(QString::fromUtf8(p.readAllStandardError())
+                    .contains(QStringLiteral("karvista: неизвестный параметр «--no-such-option»")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliUsage)
+#include "tst_cliusage.moc"
