@@ -5,6 +5,7 @@
 #include "db/ConsoleUserIo.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 int NewDbCommand::execute(const QStringList& args, CliStreams& streams)
 {
@@ -14,13 +15,19 @@ int NewDbCommand::execute(const QStringList& args, CliStreams& streams)
     const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("The new database file."), QStringLiteral("FILE"));
     const QCommandLineOption keep(QStringLiteral("keep-settings"),
                                   QStringLiteral("Keep the grid settings and user-defined columns."));
-    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Open a database of another version."));
+    const QCommandLineOption force(QStringLiteral("force"),
+                                   QStringLiteral("Open a database of another version, and replace an existing new file."));
     parser.addOptions({from, to, keep, force});
     if (const int rc = ParseCommandLine(parser, args, QStringLiteral("new-db"), streams); rc >= 0)
         return rc;
     if (parser.value(to).isEmpty()) {
         streams.err << "new-db: no new file given (--to FILE)\n";
         return 2;
+    }
+    // No one is asked on the console: an existing file is kept unless told.
+    if (QFileInfo::exists(parser.value(to)) && !parser.isSet(force)) {
+        streams.err << "new-db: the file exists: " << parser.value(to) << " (--force replaces it)\n";
+        return 1;
     }
     ConsoleUserIo io(streams.err);
     if (!OpenDatabaseForTool(parser.value(from), parser.isSet(force), io, streams.err))

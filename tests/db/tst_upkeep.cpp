@@ -183,11 +183,15 @@ private slots:
             ++n;
         }
         QCOMPARE(n, 5000);
-        QCOMPARE(m_io->statusHistory.filter(QStringLiteral("Заполняем")).size(), 5000);
+        // The line shows each percentage once, as it changes.
+        const QStringList progress = m_io->statusHistory.filter(QStringLiteral("Заполняем"));
+        QCOMPARE(progress.size(), 101);
+        QCOMPARE(progress.first(), QStringLiteral("Заполняем вычисляемые поля... (0%)"));
+        QCOMPARE(progress.last(), QStringLiteral("Заполняем вычисляемые поля... (100%)"));
     }
 
-    // The events processed after each row may close the database: the
-    // upkeep stops writing and ends as usual.
+    // The events processed after each batch may close the database: the
+    // upkeep stops writing, keeps the batch written and says it stopped.
     void databaseClosedMeanwhile()
     {
         QStringList values;
@@ -196,10 +200,12 @@ private slots:
         open(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES ") +
              values.join(QLatin1Char(',')));
         QTimer::singleShot(0, [] { Db().CloseConnection(); });
-        Db().UpdateAnalysisFields(QString());
+        const CDb::FillOutcome outcome = Db().UpdateAnalysisFields(QString());
         QVERIFY(!Db().isOpen());
-        QCOMPARE(m_io->statusText(), QStringLiteral("Заполнили."));
-        QCOMPARE(m_io->statusHistory.filter(QStringLiteral("Заполняем")).size(), 1);
+        QVERIFY(outcome.stopped);
+        QCOMPARE(outcome.written, 2048);
+        QCOMPARE(m_io->statusText(), QStringLiteral("Остановлено. Заполнено объявлений: 2048 из 3000."));
+        QCOMPARE(execOnFile(m_path, QStringLiteral("SELECT 1")), QString());
     }
 
 private:
