@@ -462,10 +462,14 @@ void frmMain::documentComplete(int index, bool ok)
     try {
         const QString address = tab.web->url().toString();
         if (!ok) {
-            // A page that failed to load goes to no extractor; unless another load has taken its place,
-            // the line should not keep saying it is on its way.
-            if (!tab.web->page()->isLoading() && userIo().statusText() == Going)
+            // Unless another load has taken its place, the line should not keep saying it is on its way;
+            // a run under way ends (outside a run a failed page goes to no extractor).
+            if (tab.web->page()->isLoading())
+                return;
+            if (userIo().statusText() == Going)
                 ShowStatus(Ready);
+            if (tab.extractor && tab.extractor->RunState() > 0)
+                tab.extractor->LoadFailed();
             return;
         }
         if (index == TabIzruk) {
@@ -484,7 +488,7 @@ void frmMain::documentComplete(int index, bool ok)
                 if (tab.extractor)
                     tab.extractor->DocumentComplete(false);
             }
-            if (address == QLatin1String("about:blank") && userIo().statusText() == Going)
+            if (!tab.web->page()->isLoading() && userIo().statusText() == Going)
                 ShowStatus(Ready);
         } else {
             if (isRealAddress(address)) {

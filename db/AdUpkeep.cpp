@@ -4,6 +4,7 @@
 #include "analysis/KvError.h"
 
 #include <atomic>
+#include <optional>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -55,6 +56,7 @@ UpkeepResult AnalyseRow(const UpkeepRow& row, const QList<TableColumn>& columns,
     CAd ad(colors);
     ad.Init(row.ad, row.newspaper, row.cityCode);
     int columnIndex = 0;
+    std::optional<QVariant> filledPhone1, filledPhone2;
     auto add = [&](const QString& name, const QVariant& value) {
         r.columns << name;
         r.values << value;
@@ -91,14 +93,20 @@ UpkeepResult AnalyseRow(const UpkeepRow& row, const QList<TableColumn>& columns,
             if (name.compare(QLatin1String("Phone1"), Qt::CaseInsensitive) == 0 ||
                 name.compare(QLatin1String("Phone2"), Qt::CaseInsensitive) == 0) {
                 const bool first = name.compare(QLatin1String("Phone1"), Qt::CaseInsensitive) == 0;
-                if (isStoredEmptyText(first ? row.phone1 : row.phone2))
-                    add(name, cut(ad.Property(name).toString(), c));
+                if (isStoredEmptyText(first ? row.phone1 : row.phone2)) {
+                    // No number is stored as NULL, as the extractors store it.
+                    const QString phone = ad.Property(name).toString();
+                    add(name, phone.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(cut(phone, c)));
+                    (first ? filledPhone1 : filledPhone2) = r.values.last();
+                }
                 continue;
             }
             if (name.compare(QLatin1String("Phone1District"), Qt::CaseInsensitive) == 0 ||
                 name.compare(QLatin1String("Phone2District"), Qt::CaseInsensitive) == 0) {
                 const bool first = name.compare(QLatin1String("Phone1District"), Qt::CaseInsensitive) == 0;
-                const QVariant& phone = first ? row.phone1 : row.phone2;
+                // The number this pass writes, else the one stored.
+                const std::optional<QVariant>& filled = first ? filledPhone1 : filledPhone2;
+                const QVariant& phone = filled ? *filled : (first ? row.phone1 : row.phone2);
                 r.districtSlots << static_cast<int>(r.values.size());
                 r.lookupPhone << (phone.isNull() ? QString() : phone.toString());
                 add(name, QString());

@@ -190,6 +190,42 @@ private slots:
         QCOMPARE(progress.last(), QStringLiteral("Заполняем вычисляемые поля... (100%)"));
     }
 
+    // Window events run between batches with no transaction open: a note
+    // typed meanwhile stays though another database is opened next; a stop
+    // keeps the batches written and says how many.
+    void eventsDuringAFill_data()
+    {
+        QTest::addColumn<bool>("closeAfterEdit");
+        QTest::newRow("edit, then another database") << true;
+        QTest::newRow("edit, then Stop") << false;
+    }
+    void eventsDuringAFill()
+    {
+        QFETCH(bool, closeAfterEdit);
+        QStringList values;
+        for (int i = 0; i < 5000; ++i)
+            values << QStringLiteral("(%1, 'Изрук', '', '')").arg(SqlText(kAd1 + QStringLiteral(" №%1").arg(i)));
+        open(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES ") +
+             values.join(QLatin1Char(',')));
+        QTimer::singleShot(0, [closeAfterEdit] {
+            GetScalar(QStringLiteral("UPDATE tblAd SET UserNotes='моя заметка', Favorites=-1 WHERE ID=4000"));
+            if (closeAfterEdit)
+                Db().CloseConnection();
+            else
+                Db().StopFill();
+        });
+        const CDb::FillOutcome outcome = Db().UpdateAnalysisFields(QString());
+        QVERIFY(outcome.stopped);
+        QCOMPARE(outcome.written, 2048);
+        QCOMPARE(m_io->statusText(), QStringLiteral("Остановлено. Заполнено объявлений: 2048 из 5000."));
+        Db().CloseConnection();
+        QString name = m_path;
+        Db().ConnectToDb(name);
+        QCOMPARE(GetScalar(QStringLiteral("SELECT UserNotes || Favorites FROM tblAd WHERE ID=4000")).toString(),
+                 QStringLiteral("моя заметка-1"));
+        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IS NOT NULL")).toInt(), 2048);
+    }
+
     // The events processed after each batch may close the database: the
     // upkeep stops writing, keeps the batch written and says it stopped.
     void databaseClosedMeanwhile()

@@ -260,8 +260,11 @@ private slots:
         QCOMPARE(CUrl::SourceName(QStringLiteral("http://a-very-long-host-name-of-a-car-market.example/x"), {}),
                  QStringLiteral("a-very-long-host-name-of-a-car"));
         QCOMPARE(CUrl::SourceName(QStringLiteral("https://secure.example/x"), {}), QStringLiteral("secure.example"));
-        QCOMPARE(CUrl::SourceName(QStringLiteral("file:///tmp/cache/Temp.htm"), QStringLiteral("/home/u/ads.txt")),
+        QCOMPARE(CUrl::SourceName(QUrl::fromLocalFile(TempHtmlPath()).toString(), QStringLiteral("/home/u/ads.txt")),
                  QStringLiteral("/home/u/ads.txt"));
+        // Another process's converted page is a page like any other.
+        QCOMPARE(CUrl::SourceName(QStringLiteral("file:///tmp/cache/Temp.htm"), QStringLiteral("/home/u/ads.txt")),
+                 QStringLiteral("/tmp/cache/Temp.htm"));
         QCOMPARE(CUrl::SourceName(QStringLiteral("file:///home/u/page.html"), {}), QStringLiteral("/home/u/page.html"));
     }
 
