@@ -192,6 +192,53 @@ private slots:
                  total);
         QCOMPARE(count(QStringLiteral("Newspaper = 'Изрук' AND PubDate = '2004-03-05' AND Phone1 <> ''")), total);
         QCOMPARE(count(QStringLiteral("Model IS NULL OR Model = '' OR Year IS NULL")), 0);
+        // What the extractor knew: the city code and the page each ad was read from.
+        QCOMPARE(count(QStringLiteral("CityCode = '") + m_extractors->izruk.CityCode() +
+                       QStringLiteral("' AND SourceUrl LIKE '") + m_server->baseUrl() + QStringLiteral("/full%'")),
+                 total);
+    }
+
+    // A page that fails to load during a run ends it: on the first site as
+    // its overload page does, on the second as a run ends, with what was
+    // stored filled.
+    void failedLoadEndsTheRun()
+    {
+        m_izruk.failFullText = true;
+        go(QStringLiteral("Izruk"), m_server->baseUrl() + QStringLiteral("/form/"));
+        QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdIzrukStart"))->isEnabled(), 30000);
+        button(QStringLiteral("cmdIzrukStart"))->click();
+        QVERIFY(waitStatus(QStringLiteral("Проблемы с сервером.")));
+        QVERIFY(idle(QStringLiteral("Izruk")));
+        QCOMPARE(m_extractors->izruk.RunState(), 0);
+        QVERIFY(m_io->notices.isEmpty());
+
+        m_chance.failPage = 2;
+        go(QStringLiteral("Chance"), m_server->baseUrl() + QStringLiteral("/find/form/?THEME=06-211"));
+        QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdChanceStart"))->isEnabled(), 30000);
+        button(QStringLiteral("cmdChanceStart"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_io->notices.contains(finished(100)), 60000);
+        QVERIFY(idle(QStringLiteral("Chance")));
+        QCOMPARE(count(), 100);
+        QCOMPARE(count(QStringLiteral("Model IS NULL OR Model = ''")), 0);
+        QCOMPARE(count(QStringLiteral("CityCode = '812' AND SourceUrl LIKE '") + m_server->baseUrl() +
+                       QStringLiteral("/find/result/%'")),
+                 100);
+    }
+
+    // An address outside the second site: once it has loaded, the line no
+    // longer says it is on its way.
+    void chanceOutsideAddress()
+    {
+        m_window->sstMain()->setCurrentIndex(1);
+        QVERIFY(waitStatus(QStringLiteral("Нажмите кнопку \"Переход\" чтобы перейти на страницу")));
+        QTest::qWait(500);
+        m_io->statusHistory.clear();
+        go(QStringLiteral("Chance"), QUrl::fromLocalFile(QStringLiteral(KARVISTA_TEST_DATA "/extract/paragraphs.html")).toString());
+        QVERIFY(sawStatus(QStringLiteral("Переходим...")));
+        QTRY_VERIFY_WITH_TIMEOUT(!page(QStringLiteral("Chance"))->isLoading() &&
+                                     page(QStringLiteral("Chance"))->url().isLocalFile(),
+                                 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_io->statusText(), QStringLiteral("Готово"), 5000);
     }
 
     void izrukServerProblem()
@@ -240,12 +287,13 @@ private slots:
         QVERIFY(kept >= 10 && kept < 40);
         QCOMPARE(count(QStringLiteral("Model IS NULL OR Model = ''")), kept); // derived columns stay empty
 
-        // The run goes no further: no more lists are asked for, nothing more is stored.
-        // A list the browser had asked for before the stop may still reach the server.
-        QTest::qWait(1000);
-        const int lists = m_izruk.listPages;
-        QTest::qWait(3000);
-        QCOMPARE(m_izruk.listPages, lists);
+        // The run goes no further: no request is made after the stop (one the
+        // browser had made before it may still reach the server), nothing more is stored.
+        const int requests = m_server->requests().size();
+        const bool inFlight = page(QStringLiteral("Izruk"))->isLoading();
+        QTest::qWait(4000);
+        QVERIFY2(m_server->requests().size() <= requests + (inFlight ? 1 : 0),
+                 qPrintable(QString::number(m_server->requests().size() - requests)));
         QVERIFY(m_io->statusText().startsWith(QStringLiteral("Остановлено.")));
         QVERIFY(!button(QStringLiteral("cmdIzrukStart"))->isEnabled());
         QVERIFY(m_io->notices.isEmpty());
