@@ -54,6 +54,7 @@ public:
 
     MyStatusBar* MyStatusBar1() const { return m_status1; }
     MyStatusBar* MyStatusBar2() const { return m_status2; }
+    QToolButton* stopFillButton() const { return m_stopFill; }
     MyGrid* mgrdMain() const { return m_grid; }
     QTabWidget* sstMain() const { return m_tabs; }
     QWebEngineView* web(const QString& tab) const;
@@ -102,6 +103,8 @@ private:
     void fillAnalysisFields();
     // Asks question; on Yes runs work over every ad and refreshes the grid.
     void runOnAllAds(const QString& question, const std::function<void()>& work);
+    // Opens the page an ad was read from in the any-page tab.
+    void openAdPage(const QUrl& url);
     void showHelp();
     void showAbout();
 
@@ -115,6 +118,7 @@ private:
     MyStatusBar* m_status2 = nullptr;
     QAction* m_clearFields = nullptr;
     QAction* m_fillFields = nullptr;
+    QToolButton* m_stopFill = nullptr; // beside the progress while a fill runs
     QString m_programFolder;
     QString m_urlTextFile;
     bool m_advanced = false;
