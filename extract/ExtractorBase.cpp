@@ -100,6 +100,7 @@ void ExtractorBase::LoadFailed()
         try {
             EndRunAfterFailedLoad();
         } catch (const RunStopped&) {
+            m_runState = 0;
         } catch (const std::exception& e) {
             ShowError(ContextName(), e);
             EndExtraction();
@@ -122,7 +123,9 @@ void ExtractorBase::HandleDocument(bool tabWasClicked)
         }
         HandlePage(doc, tabWasClicked);
     } catch (const RunStopped&) {
-        // The user stopped the run: the stop has said all there is to say.
+        // The user stopped the run: the stop has said all there is to say;
+        // a step taken before the check may have moved the state on again.
+        m_runState = 0;
     } catch (const StoreFailure& e) {
         ShowError(ContextName(), KvError::Database, e.text());
         EndExtraction();

@@ -270,30 +270,41 @@ private slots:
         QVERIFY(m_io->notices.isEmpty());
     }
 
+    // Stop is answered while the run pauses before its next list: that
+    // list is never asked for, and nothing more is stored.
     void izrukStoppedByTheUser()
     {
         m_izruk.total = 40;
+        m_io->visible = true; // the run pauses on its messages as in the window
         go(QStringLiteral("Izruk"), m_server->baseUrl() + QStringLiteral("/form/"));
         QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdIzrukStart"))->isEnabled(), 30000);
         button(QStringLiteral("cmdIzrukStart"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(count() >= 10, 30000);
-        m_io->answers.enqueue(true);
-        button(QStringLiteral("cmdIzrukStart"))->click();
+        int requests = -1;
+        QTimer watch;
+        watch.setInterval(5);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (requests >= 0 || m_io->statusText() != QStringLiteral("Переходим к слеюующей странице с объявлениями..."))
+                return;
+            requests = static_cast<int>(m_server->requests().size());
+            m_io->answers.enqueue(true);
+            button(QStringLiteral("cmdIzrukStart"))->click();
+        });
+        watch.start();
+        QTRY_VERIFY2_WITH_TIMEOUT(requests >= 0 && m_io->statusText().startsWith(QStringLiteral("Остановлено.")),
+                                  qPrintable(m_io->statusHistory.join(QStringLiteral(" | "))), 30000);
+        watch.stop();
         QCOMPARE(m_io->questions.last(), QStringLiteral("Остановить извлечение объявлений? [default Yes]"));
-        QVERIFY(m_io->statusText().startsWith(QStringLiteral("Остановлено.")));
         QCOMPARE(m_extractors->izruk.RunState(), 0);
         QVERIFY(idle(QStringLiteral("Izruk")));
         const long long kept = count();
-        QVERIFY(kept >= 10 && kept < 40);
+        QCOMPARE(kept, 10);
         QCOMPARE(count(QStringLiteral("Model IS NULL OR Model = ''")), kept); // derived columns stay empty
 
-        // The run goes no further: no request is made after the stop (one the
-        // browser had made before it may still reach the server), nothing more is stored.
-        const int requests = m_server->requests().size();
-        const bool inFlight = page(QStringLiteral("Izruk"))->isLoading();
         QTest::qWait(4000);
-        QVERIFY2(m_server->requests().size() <= requests + (inFlight ? 1 : 0),
-                 qPrintable(QString::number(m_server->requests().size() - requests)));
+        QStringList after;
+        for (qsizetype i = requests; i < m_server->requests().size(); ++i)
+            after << m_server->requests().at(i).path;
+        QVERIFY2(after.isEmpty(), qPrintable(after.join(QLatin1Char(' '))));
         QVERIFY(m_io->statusText().startsWith(QStringLiteral("Остановлено.")));
         QVERIFY(!button(QStringLiteral("cmdIzrukStart"))->isEnabled());
         QVERIFY(m_io->notices.isEmpty());
