@@ -11,6 +11,8 @@
 #include "db/TableColumns.h"
 #include "db/UserIo.h"
 
+#include <QHash>
+
 #include <sqlite3.h>
 
 #include <cmath>
@@ -20,6 +22,8 @@ namespace {
 
 // Rows read, analysed and written together: one transaction each.
 constexpr std::size_t kBatch = 2048;
+// Telephone numbers whose district a fill remembers.
+constexpr qsizetype kDistrictCache = 65536;
 
 void bindValue(sqlite3_stmt* st, int index, const QVariant& v)
 {
@@ -175,7 +179,8 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere)
     if (outcome.rows > 0)
         current = std::make_unique<AnalysisBatch>(readBatch(0), columns, &colors);
     long long counter = 0;
-    QString lastStatus;
+    long long lastPercent = -1;
+    QHash<QString, QString> districts; // the exchange tables do not change during a fill
     while (current && !current->rows().empty()) {
         std::unique_ptr<AnalysisBatch> next;
         if (current->rows().size() == kBatch)
@@ -191,18 +196,25 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere)
                 UpkeepResult& r = results[k];
                 // Straight onto the line: no typing, pause or change of font.
                 const double share = static_cast<double>(counter) * 100.0 / static_cast<double>(outcome.rows);
-                const QString status =
-                    QStringLiteral("Заполняем вычисляемые поля... (") +
-                    QString::number(static_cast<long long>(std::nearbyint(std::min(share, 100.0)))) +
-                    QStringLiteral("%)");
-                if (status != lastStatus) {
-                    io.setStatusText(status);
-                    lastStatus = status;
+                const long long percent = static_cast<long long>(std::nearbyint(std::min(share, 100.0)));
+                if (percent != lastPercent) {
+                    io.setStatusText(QStringLiteral("Заполняем вычисляемые поля... (") + QString::number(percent) +
+                                     QStringLiteral("%)"));
+                    lastPercent = percent;
                 }
                 if (r.refused || r.columns.isEmpty())
                     continue;
-                for (qsizetype d = 0; d < r.districtSlots.size(); ++d)
-                    r.values[r.districtSlots.at(d)] = DistrictOfPhone(r.lookupPhone.at(d));
+                for (qsizetype d = 0; d < r.districtSlots.size(); ++d) {
+                    // A number met before in this fill has the district found then.
+                    const QString& phone = r.lookupPhone.at(d);
+                    auto known = districts.constFind(phone);
+                    if (known == districts.constEnd()) {
+                        if (districts.size() >= kDistrictCache)
+                            districts.clear();
+                        known = districts.insert(phone, DistrictOfPhone(phone));
+                    }
+                    r.values[r.districtSlots.at(d)] = known.value();
+                }
                 auto it = st.updates.find(r.signature);
                 if (it == st.updates.end()) {
                     QString sql = QStringLiteral("UPDATE tblAd SET ");
