@@ -11,6 +11,8 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QUrl>
+
+#include <sqlite3.h>
 #include <QFile>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -128,6 +130,26 @@ private slots:
                  2);
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IS NULL OR Model = ''")).toInt(), 0);
         m_db = previous;
+    }
+
+    // A file another program holds for writing: after the busy timeout the
+    // page's ads are refused together, said with the file and the cause.
+    void busyDatabase()
+    {
+        const QString db = m_dir.filePath(QStringLiteral("busy.sqlite"));
+        QVERIFY(CreateDatabaseFromSchema(db));
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        const QString html = QDir::cleanPath(QStringLiteral(KARVISTA_TEST_DATA "/extract/paragraphs.html"));
+        QString out, err;
+        const int rc = run({QStringLiteral("--db"), db, html}, &out, &err);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QCOMPARE(rc, 1);
+        QVERIFY2(err.contains(db) && err.contains(QStringLiteral("файл занят другой программой")), qPrintable(err));
+        QCOMPARE(out.trimmed(), html + QStringLiteral(": found 2, stored 0"));
+        QVERIFY(!err.contains(QStringLiteral("Заполнили.")));
     }
 
     // Each process converts text files into a page of its own, which it
