@@ -243,6 +243,22 @@ private slots:
                  QStringLiteral("0"));
     }
 
+    // Two updates of one file at once (two processes): each waits for the
+    // other's batches, both succeed, no row is left unfilled.
+    void twoUpdatesAtOnce()
+    {
+        QVERIFY(makeDb(m_path, manyAds(20000)));
+        QProcess first, second;
+        for (QProcess* p : {&first, &second})
+            p->start(QStringLiteral(KARVISTA_BIN_DIR "/karvista-cli"), {QStringLiteral("update"), QStringLiteral("--db"), m_path});
+        for (QProcess* p : {&first, &second}) {
+            QVERIFY(p->waitForFinished(120000));
+            QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+        }
+        QCOMPARE(scalar(m_path, QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IS NULL OR Model=''")),
+                 QStringLiteral("0"));
+    }
+
     // Only a row the database refuses for its content is passed over, and
     // the count is said; a clear whose second statement fails leaves every
     // row as it was.
