@@ -152,6 +152,30 @@ private slots:
         QVERIFY(!err.contains(QStringLiteral("Заполнили.")));
     }
 
+    // A candidate the database refuses for its content is dropped and the
+    // page's other ads are stored and filled.
+    void refusedCandidateIsDropped()
+    {
+        const QString db = m_dir.filePath(QStringLiteral("refusing.sqlite"));
+        QVERIFY(CreateDatabaseFromSchema(db));
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other,
+                              "CREATE TRIGGER noSedan BEFORE INSERT ON tblAd WHEN NEW.Ad LIKE '%21099%' "
+                              "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(other);
+        const QString html = QDir::cleanPath(QStringLiteral(KARVISTA_TEST_DATA "/extract/paragraphs.html"));
+        QString out, err;
+        QCOMPARE(run({QStringLiteral("--db"), db, html}, &out, &err), 0);
+        QCOMPARE(out.trimmed(), html + QStringLiteral(": found 2, stored 1"));
+        const QString previous = m_db;
+        m_db = db;
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Ad LIKE '%2107%' AND Model <> ''")).toInt(), 1);
+        m_db = previous;
+    }
+
     // Each process converts text files into a page of its own, which it
     // removes when it ends.
     void ownTemporaryPage()
