@@ -2,7 +2,9 @@
 
 #include "analysis/KvError.h"
 #include "db/CDb.h"
+#include "db/DbFile.h"
 #include "db/MMain.h"
+#include "db/SqlFunctions.h"
 #include "db/UserIo.h"
 #include "extract/ExtractDates.h"
 #include "extract/ExtractorHost.h"
@@ -13,11 +15,7 @@
 #include <QSqlQuery>
 #include <QTimer>
 
-#include "db/DbFile.h"
-#include "db/SqlFunctions.h"
-
 #include <sqlite3.h>
-
 
 namespace {
 
