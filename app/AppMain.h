@@ -27,5 +27,6 @@ void EndProgram();
 // installed program in ../share/karvista. Gives the first path when neither exists.
 QString ShippedFile(const QString& name);
 
-// Where a converted text file is written ("Temp.htm" in the user's cache folder).
+// Where a converted text file is written (a page of this process's own in the
+// user's cache folder, removed at exit).
 QString TempPagePath();

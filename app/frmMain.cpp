@@ -140,12 +140,21 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     m_status2->setPanelWidth(m_status2->twipsToPx(StandardDbPanelTwips));
     m_status2->setAutoSize(true);
     connect(m_status2, &MyStatusBar::autoSized, this, &frmMain::Form_Resize);
+    m_stopFill = new QToolButton(central);
+    m_stopFill->setObjectName(QStringLiteral("cmdStopFill"));
+    m_stopFill->setIcon(QIcon(QStringLiteral(":/karvista/stop.png")));
+    m_stopFill->setToolTip(tr("Остановить заполнение (Esc)"));
+    m_stopFill->setAccessibleName(m_stopFill->toolTip());
+    m_stopFill->setVisible(false);
+    connect(m_stopFill, &QToolButton::clicked, this, [] { Db().StopFill(); });
     bottom->addWidget(m_status1, 1);
+    bottom->addWidget(m_stopFill, 0);
     bottom->addWidget(m_status2, 0);
     layout->addLayout(bottom);
     setCentralWidget(central);
 
     buildMenus();
+    connect(m_grid, &MyGrid::adPageRequested, this, &frmMain::openAdPage);
     connect(m_tabs, &QTabWidget::currentChanged, this, &frmMain::tabSwitched);
     qApp->installEventFilter(this);
     resize(m_status1->twipsToPx(11385), m_status1->twipsToPx(7995));
@@ -545,10 +554,14 @@ void frmMain::documentComplete(int index, bool ok)
     try {
         const QString address = tab.web->url().toString();
         if (!ok) {
-            // A page that failed to load goes to no extractor; unless another load has taken its place,
-            // the line should not keep saying it is on its way.
-            if (!tab.web->page()->isLoading() && userIo().statusText() == Going)
+            // Unless another load has taken its place, the line should not keep saying it is on its way;
+            // a run under way ends (outside a run a failed page goes to no extractor).
+            if (tab.web->page()->isLoading())
+                return;
+            if (userIo().statusText() == Going)
                 ShowStatus(Ready);
+            if (tab.extractor && tab.extractor->RunState() > 0)
+                tab.extractor->LoadFailed();
             return;
         }
         if (index == TabIzruk) {
@@ -567,7 +580,7 @@ void frmMain::documentComplete(int index, bool ok)
                 if (tab.extractor)
                     tab.extractor->DocumentComplete(false);
             }
-            if (address == QLatin1String("about:blank") && userIo().statusText() == Going)
+            if (!tab.web->page()->isLoading() && userIo().statusText() == Going)
                 ShowStatus(Ready);
         } else {
             if (isRealAddress(address)) {
@@ -645,6 +658,13 @@ bool frmMain::keyPressed(QKeyEvent* event)
         event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const int tab = m_tabs->currentIndex();
     switch (event->key()) {
+    case Qt::Key_Escape:
+        // A fill under way stops after the batch it is writing.
+        if (Db().FillRunning()) {
+            Db().StopFill();
+            return true;
+        }
+        return false;
     case Qt::Key_F2:
         if (mods == Qt::ShiftModifier || mods == Qt::ControlModifier) {
             switchToAdvancedMode();
@@ -725,8 +745,21 @@ void frmMain::clearAnalysisFields()
 
 void frmMain::fillAnalysisFields()
 {
-    runOnAllAds(QStringLiteral("Все вычисляемые поля будут обновлены. Продолжить?"),
-                [] { Db().UpdateAnalysisFields(QString()); });
+    QString stopped;
+    runOnAllAds(QStringLiteral("Все вычисляемые поля будут обновлены. Продолжить?"), [this, &stopped] {
+        m_stopFill->setVisible(true);
+        try {
+            if (Db().UpdateAnalysisFields(QString()).stopped)
+                stopped = userIo().statusText();
+        } catch (...) {
+            m_stopFill->setVisible(false);
+            throw;
+        }
+        m_stopFill->setVisible(false);
+    });
+    // How far a stopped fill got stays on the line after the grid's refresh.
+    if (!stopped.isEmpty())
+        ShowStatus(stopped);
 }
 
 void frmMain::runOnAllAds(const QString& question, const std::function<void()>& work)
@@ -739,6 +772,17 @@ void frmMain::runOnAllAds(const QString& question, const std::function<void()>& 
     } catch (const std::exception& e) {
         ShowError(QString(), e);
     }
+}
+
+void frmMain::openAdPage(const QUrl& url)
+{
+    if (url.isEmpty() || !url.isValid())
+        return;
+    BrowserTab& tab = m_browsers[TabUrl];
+    m_tabs->setCurrentIndex(TabUrl);
+    // A text file is converted again, as when its path is typed.
+    tab.address->setEditText(url.isLocalFile() ? url.toLocalFile() : url.toString());
+    goClicked(TabUrl);
 }
 
 void frmMain::showHelp()

@@ -58,6 +58,7 @@ public:
 
     MyStatusBar* MyStatusBar1() const { return m_status1; }
     MyStatusBar* MyStatusBar2() const { return m_status2; }
+    QToolButton* stopFillButton() const { return m_stopFill; }
     MyGrid* mgrdMain() const { return m_grid; }
     QTabWidget* sstMain() const { return m_tabs; }
     QWebEngineView* web(const QString& tab) const;
@@ -109,6 +110,8 @@ private:
     void fillAnalysisFields();
     // Asks question; on Yes runs work over every ad and refreshes the grid.
     void runOnAllAds(const QString& question, const std::function<void()>& work);
+    // Opens the page an ad was read from in the any-page tab.
+    void openAdPage(const QUrl& url);
     void showHelp();
     void showAbout();
     // The ad browser's menu commands are enabled on the "АНАЛИЗ" tab only.
@@ -128,6 +131,7 @@ private:
     QAction* m_fillFields = nullptr;
     QList<QAction*> m_gridActions;
     std::function<bool(const QUrl&)> m_openUrl;
+    QToolButton* m_stopFill = nullptr; // beside the progress while a fill runs
     QString m_programFolder;
     QString m_urlTextFile;
     bool m_advanced = false;

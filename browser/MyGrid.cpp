@@ -283,6 +283,8 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     connect(grid->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, &MyGrid::showAdColumnMenu);
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this, &MyGrid::showAdRowMenu);
     grid->keyHook = [this](QKeyEvent* e) {
         if (e->key() == Qt::Key_Delete && m_adGrid->selectionModel()->selectedRows().size() > 1) {
             runCommand(CmdDelete);
@@ -795,6 +797,31 @@ void MyGrid::showAdColumnMenu(const QPoint& pos)
             m_addField();
     });
     menu.exec(m_adGrid->horizontalHeader()->mapToGlobal(pos));
+}
+
+QUrl MyGrid::adPageUrl(int row) const
+{
+    QSqlQuery q(m_con);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT SourceUrl FROM tblAd WHERE ID=?"));
+    q.addBindValue(m_adModel->idAt(row));
+    if (q.exec() && q.next())
+        return QUrl(q.value(0).toString());
+    return QUrl();
+}
+
+void MyGrid::showAdRowMenu(const QPoint& pos)
+{
+    const QModelIndex index = m_adGrid->indexAt(pos);
+    if (!index.isValid())
+        return;
+    const QUrl url = adPageUrl(index.row());
+    QMenu menu(this);
+    QAction* open = menu.addAction(tr("Открыть страницу объявления"));
+    open->setObjectName(QStringLiteral("mnuOpenAdPage"));
+    open->setEnabled(url.isValid() && !url.isEmpty());
+    connect(open, &QAction::triggered, this, [this, url] { emit adPageRequested(url); });
+    menu.exec(m_adGrid->viewport()->mapToGlobal(pos));
 }
 
 void MyGrid::showFilterColumnMenu(const QPoint& pos)

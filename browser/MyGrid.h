@@ -3,6 +3,7 @@
 #include "browser/AdColumn.h"
 
 #include <QSqlDatabase>
+#include <QUrl>
 #include <QString>
 #include <QWidget>
 
@@ -74,6 +75,9 @@ public:
     // The columns of the ad grid, as of the last refresh.
     const AdCatalogue& catalogue() const;
     QSqlDatabase connection() const { return m_con; }
+    // The address of the page the ad of a grid row was read from; empty
+    // when none was stored.
+    QUrl adPageUrl(int row) const;
 
     // What a toolbar button does (for the commands other than refresh and
     // the filter commands). Pending edits are committed before it runs.
@@ -116,6 +120,8 @@ signals:
     void columnsChanged();
     // The ad list was re-queried.
     void refreshed();
+    // "Открыть страницу объявления": the page the ad was read from.
+    void adPageRequested(const QUrl& url);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -123,6 +129,8 @@ protected:
 
 private:
     void showAdColumnMenu(const QPoint& pos);
+    // The menu of an ad row: opening the page the ad was read from.
+    void showAdRowMenu(const QPoint& pos);
     void showFilterColumnMenu(const QPoint& pos);
     void onFilterCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     void openLikeTip(const QModelIndex& index);

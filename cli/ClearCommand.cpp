@@ -1,5 +1,6 @@
 #include "cli/ClearCommand.h"
 
+#include "analysis/KvError.h"
 #include "db/CDb.h"
 #include "db/ConsoleUserIo.h"
 
@@ -16,7 +17,13 @@ int ClearCommand::execute(const QStringList& args, CliStreams& streams)
     ConsoleUserIo io(streams.err);
     if (!OpenDatabaseForTool(parser.value(db), parser.isSet(force), io, streams.err))
         return 1;
-    Db().ClearAnalysisFields(QString());
+    int rc = 0;
+    try {
+        Db().ClearAnalysisFields(QString());
+    } catch (const KvError& e) {
+        streams.err << "clear: " << e.description() << "\n";
+        rc = 1;
+    }
     Db().CloseConnection();
-    return 0;
+    return rc;
 }

@@ -34,6 +34,15 @@ int ConditionCommand::execute(const QStringList& args, CliStreams& streams)
             streams.err << "condition: " << path << ": " << error << "\n";
             return 2;
         }
+        // A busy or damaged file is said as such, not as a file of another kind.
+        bool notDatabase = false;
+        if (!SchemaReadable(db, path, &error, &notDatabase)) {
+            streams.err << "condition: " << (notDatabase ? QStringLiteral("not an ad database: ") : QString()) << error
+                        << "\n";
+            db = QSqlDatabase();
+            CloseDbConnection(connection);
+            return notDatabase ? 2 : 1;
+        }
         const AdCatalogue catalogue = AdCatalogue::fromDatabase(db, &error);
         QString rowsError;
         const QList<FilterRow> rows = ReadFilterRows(db, &rowsError);

@@ -59,6 +59,15 @@ int ExportCommand::execute(const QStringList& args, CliStreams& streams)
             streams.err << "export: " << path << ": " << error << "\n";
             return 2;
         }
+        // A busy or damaged file is said as such, not as a file of another kind.
+        bool notDatabase = false;
+        if (!SchemaReadable(db, path, &error, &notDatabase)) {
+            streams.err << "export: " << (notDatabase ? QStringLiteral("not an ad database: ") : QString()) << error
+                        << "\n";
+            db = QSqlDatabase();
+            CloseDbConnection(connection);
+            return notDatabase ? 2 : 1;
+        }
         SqlSettingStore settings(db);
         StoredView view;
         if (!StoredView::read(db, settings, &view, &error)) {

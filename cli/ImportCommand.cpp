@@ -1,5 +1,6 @@
 #include "cli/ImportCommand.h"
 
+#include "analysis/KvError.h"
 #include "db/CDb.h"
 #include "db/ConsoleUserIo.h"
 #include "db/MMain.h"
@@ -12,6 +13,7 @@
 #include <QCommandLineParser>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -39,6 +41,54 @@ bool waitForLoad(QWebEnginePage& page, const std::function<void()>& trigger, int
         loop.exec();
     QObject::disconnect(connection);
     return finished && ok;
+}
+
+// An address with a scheme of the web: loaded as a page whatever its ending.
+bool isWebAddress(const QString& source)
+{
+    static const QRegularExpression scheme(QStringLiteral("^(https?|ftp)://"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return scheme.match(source).hasMatch();
+}
+
+// The media type of the page shown ("text/html", "text/plain", ...).
+QString contentType(QWebEnginePage& page)
+{
+    QEventLoop loop;
+    QString type;
+    bool done = false;
+    page.runJavaScript(QStringLiteral("document.contentType"), [&](const QVariant& result) {
+        type = result.toString();
+        done = true;
+        loop.quit();
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    if (!done)
+        loop.exec();
+    return type;
+}
+
+// The text of the page shown, line by line.
+QStringList plainTextLines(QWebEnginePage& page)
+{
+    QEventLoop loop;
+    QString text;
+    bool done = false;
+    page.toPlainText([&](const QString& result) {
+        text = result;
+        done = true;
+        loop.quit();
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    if (!done)
+        loop.exec();
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 QUrl sourceUrl(const QString& source)
@@ -81,12 +131,16 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
 
     int rc = 0;
     long long storedTotal = 0;
+    bool storeFailed = false;
     for (const QString& source : parser.positionalArguments()) {
         QUrl url;
         extractor.setTextFilePath(QString());
-        if (source.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) {
+        const bool web = isWebAddress(source);
+        if (!web && source.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) {
             try {
-                const QString path = QFileInfo(source).absoluteFilePath();
+                const QString path = source.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)
+                                         ? QUrl(source).toLocalFile()
+                                         : QFileInfo(source).absoluteFilePath();
                 url = QUrl::fromLocalFile(TextFileToHtml(path));
                 extractor.setTextFilePath(path);
             } catch (const std::exception& e) {
@@ -102,37 +156,60 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
             rc = 1;
             continue;
         }
+        // A plain-text answer is converted like a text file.
+        if (web && contentType(page) == QLatin1String("text/plain")) {
+            try {
+                const QStringList lines = plainTextLines(page);
+                const QUrl converted = QUrl::fromLocalFile(TextLinesToHtml(lines, source));
+                if (!waitForLoad(page, [&] { page.load(converted); }))
+                    throw KvError(QStringLiteral("the converted page could not be loaded"));
+                extractor.setTextFilePath(url.toString());
+            } catch (const std::exception& e) {
+                streams.err << "import: " << source << ": " << QString::fromUtf8(e.what()) << "\n";
+                rc = 1;
+                continue;
+            }
+        }
         int found = 0;
         int stored = 0;
         int pageNumber = 1;
-        while (true) {
-            const PageSnapshot doc = TakeSnapshot(&page);
-            if (!doc.valid) {
-                streams.err << "import: " << source << ": не удалось прочитать страницу " << pageNumber << "\n";
-                rc = 1;
-                break;
+        try {
+            while (true) {
+                const PageSnapshot doc = TakeSnapshot(&page);
+                if (!doc.valid) {
+                    streams.err << "import: " << source << ": не удалось прочитать страницу " << pageNumber << "\n";
+                    rc = 1;
+                    break;
+                }
+                found += extractor.CountAds(doc);
+                stored += extractor.StoreAds(doc); // one transaction per page
+                if (!parser.isSet(allPages))
+                    break;
+                const int next = FindLink(doc, QString::number(pageNumber + 1));
+                if (next < 0)
+                    break;
+                ++pageNumber;
+                if (!waitForLoad(page, [&] { RunActions(&page, {{PageAction::Kind::Click, next, {}}}); })) {
+                    streams.err << "import: " << source << ": страница " << pageNumber << " не загрузилась\n";
+                    rc = 1;
+                    break;
+                }
             }
-            found += extractor.CountAds(doc);
-            stored += extractor.StoreAds(doc);
-            if (!parser.isSet(allPages))
-                break;
-            const int next = FindLink(doc, QString::number(pageNumber + 1));
-            if (next < 0)
-                break;
-            ++pageNumber;
-            if (!waitForLoad(page, [&] { RunActions(&page, {{PageAction::Kind::Click, next, {}}}); })) {
-                streams.err << "import: " << source << ": страница " << pageNumber << " не загрузилась\n";
-                rc = 1;
-                break;
-            }
+        } catch (const StoreFailure& e) {
+            streams.err << "import: " << source << ": " << e.text() << "\n";
+            rc = 1;
+            storeFailed = true;
         }
         storedTotal += stored;
         streams.out << source << ": найдено " << found << ", сохранено " << stored << "\n";
         streams.out.flush();
+        if (storeFailed)
+            break; // the file refuses writes: the other sources would fail alike
     }
+    // The ads of this run, and any a killed run left unfilled.
     try {
-        if (storedTotal > 0)
-            Db().UpdateAnalysisFields(QStringLiteral("AddTime=") + SqlText(stamp));
+        if (!storeFailed)
+            Db().UpdateAnalysisFields(UnfilledAdsCondition(stamp));
     } catch (const std::exception& e) {
         streams.err << "import: вычисляемые поля не заполнены: " << QString::fromUtf8(e.what()) << "\n";
         rc = 1;

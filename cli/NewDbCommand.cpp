@@ -5,6 +5,7 @@
 #include "db/ConsoleUserIo.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 int NewDbCommand::execute(const QStringList& args, CliStreams& streams)
 {
@@ -14,13 +15,19 @@ int NewDbCommand::execute(const QStringList& args, CliStreams& streams)
     const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("Файл новой базы данных."), QStringLiteral("ФАЙЛ"));
     const QCommandLineOption keep(QStringLiteral("keep-settings"),
                                   QStringLiteral("Сохранить настройки таблицы и пользовательские поля."));
-    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Открыть базу данных другой версии."));
+    const QCommandLineOption force(QStringLiteral("force"),
+                                   QStringLiteral("Открыть базу данных другой версии и заменить существующий новый файл."));
     parser.addOptions({from, to, keep, force});
     if (const int rc = ParseCommandLine(parser, args, QStringLiteral("new-db"), streams); rc >= 0)
         return rc;
     if (parser.value(to).isEmpty()) {
         streams.err << "new-db: не указан файл новой базы данных (--to ФАЙЛ)\n";
         return 2;
+    }
+    // No one is asked on the console: an existing file is kept unless told.
+    if (QFileInfo::exists(parser.value(to)) && !parser.isSet(force)) {
+        streams.err << "new-db: файл уже существует: " << parser.value(to) << " (--force заменяет его)\n";
+        return 1;
     }
     ConsoleUserIo io(streams.err);
     if (!OpenDatabaseForTool(parser.value(from), parser.isSet(force), io, streams.err))

@@ -31,7 +31,13 @@ int UpdateCommand::execute(const QStringList& args, CliStreams& streams)
             return 1;
         }
     }
-    Db().UpdateAnalysisFields(condition);
+    int rc = 0;
+    try {
+        Db().UpdateAnalysisFields(condition);
+    } catch (const KvError& e) {
+        streams.err << "update: " << e.description() << "\n";
+        rc = 1;
+    }
     Db().CloseConnection();
-    return 0;
+    return rc;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
 
 class ColorTable;
@@ -19,6 +20,7 @@ struct UpkeepRow
     bool priceIsNull = true;
     QVariant phone1; // as stored: null, "" or a number
     QVariant phone2;
+    QString cityCode; // the city code the ad was read with; "" for none
 };
 
 // The assignments one row gets: column names and the values to bind, in
@@ -40,6 +42,32 @@ struct UpkeepResult
 // for many rows on several threads when colors is safe for concurrent reads.
 UpkeepResult AnalyseRow(const UpkeepRow& row, const QList<TableColumn>& columns, const ColorTable* colors);
 
-// Runs AnalyseRow over rows, on up to threads threads (1: this thread only).
+// Runs AnalyseRow over rows: on this thread when threads is 1, else on the
+// worker pool.
 std::vector<UpkeepResult> AnalyseRows(const std::vector<UpkeepRow>& rows, const QList<TableColumn>& columns,
                                       const ColorTable* colors, int threads);
+
+// How many workers the analysis uses: the cores this process may run on.
+int AnalysisWorkers();
+
+// One batch of rows analysed on the process's pool of workers, which start
+// once and serve every batch of every fill. The batch begins on
+// construction; results() waits for it. Destroying an unfinished batch drops
+// what no worker has begun and waits for the rest, so colors and the rows
+// are not used after it.
+class AnalysisBatch
+{
+public:
+    AnalysisBatch(std::vector<UpkeepRow> rows, const QList<TableColumn>& columns, const ColorTable* colors);
+    ~AnalysisBatch();
+    AnalysisBatch(const AnalysisBatch&) = delete;
+    AnalysisBatch& operator=(const AnalysisBatch&) = delete;
+
+    const std::vector<UpkeepRow>& rows() const;
+    std::vector<UpkeepResult>& results();
+
+    struct Job;
+
+private:
+    std::shared_ptr<Job> m_job;
+};

@@ -21,6 +21,9 @@
 namespace {
 
 const QString kVersion = QStringLiteral("5");
+// How long the structural check on open may take; a bigger file is checked
+// by its reads.
+constexpr int kQuickCheckBudgetMs = 2000;
 
 // The value of DbVersion, "" when the file has no settings table or no such
 // row. Any other failure (not a database, locked, damaged) is thrown.
@@ -112,6 +115,8 @@ void CDb::ConnectToDb(QString& sDbName)
     io.setBusy(true);
     ShowStatus(QStringLiteral("Открываем базу данных..."), 1);
     CloseConnection();
+    // Until this open succeeds no database is open: the panel says so.
+    io.setDatabasePanel(QString());
 
     auto finish = [&]() {
         m_compactNeeded = false;
@@ -146,10 +151,15 @@ void CDb::ConnectToDb(QString& sDbName)
                 why = QStringLiteral("файл доступен только для чтения");
             } else {
                 try {
-                    version = readVersion(con);
+                    if (QuickCheckPasses(con, kQuickCheckBudgetMs, &why))
+                        version = readVersion(con);
                 } catch (const KvError& e) {
                     why = e.description();
                 }
+                // A current file that lacks the columns added since gets them now.
+                QString added;
+                if (why.isEmpty() && version == kVersion && !AddMissingAdColumns(con, &added))
+                    why = QStringLiteral("не удалось добавить новые столбцы: ") + added;
             }
         }
     }

@@ -42,9 +42,27 @@ public:
     void CreateNewDb();
     void CompactDb(bool bReconnect);
 
-    // sWhere: a condition on tblAd (empty for all rows).
+    // What a fill did: the rows it was to fill, those written, those the
+    // database refused for their content (left as they were), and whether it
+    // was stopped (StopFill, or the database closed) before the end.
+    struct FillOutcome
+    {
+        long long rows = 0;
+        long long written = 0;
+        long long skipped = 0;
+        bool stopped = false;
+    };
+
+    // sWhere: a condition on tblAd (empty for all rows). Both write in
+    // transactions and raise a KvError naming the file and the cause when a
+    // read or a write fails (a busy file after the busy timeout); they say
+    // "Очистили." / "Заполнили." only for work that was done.
     void ClearAnalysisFields(const QString& sWhere);
-    void UpdateAnalysisFields(const QString& sWhere);
+    FillOutcome UpdateAnalysisFields(const QString& sWhere);
+    // Asks a running fill to stop after the batch it is writing; the batches
+    // written stay. For window events (Esc, the Stop button).
+    void StopFill() { m_stopFill = true; }
+    bool FillRunning() const { return m_filling; }
 
     // The city district of a telephone number "(code)digits" from the
     // exchange tables of St Petersburg (812) and Moscow (095, 495, 499); ""
@@ -64,6 +82,8 @@ private:
     bool m_compactNeeded = false;
     bool m_remembersPath = true;
     QString m_compactError;
+    bool m_stopFill = false;
+    bool m_filling = false;
     std::unique_ptr<Statements> m_statements; // prepared on Con(), dropped before it closes
 };
 

@@ -10,6 +10,7 @@
 #include "db/TableColumns.h"
 #include "db/UserIo.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
@@ -21,6 +22,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 namespace {
 
@@ -97,11 +102,39 @@ bool firstNumsMatch(const QString& f, const QString& subscriber)
     return false;
 }
 
+// Scratch files beside a target are named ".NAME.PID.XXXXXX.tmp": the
+// process that made them is told by its number.
+QString scratchPrefix(const QString& target)
+{
+    return QStringLiteral(".") + QFileInfo(target).fileName() + QLatin1Char('.');
+}
+
+// Removes the scratch files (and their journals) that an earlier run of ours
+// left beside target when it was killed: those whose process is gone.
+void removeStaleScratch(const QString& target)
+{
+    const QDir folder = QFileInfo(target).absoluteDir();
+    const QString prefix = scratchPrefix(target);
+    const QStringList names =
+        folder.entryList({prefix + QStringLiteral("*.tmp"), prefix + QStringLiteral("*.tmp-journal")},
+                         QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QStringList parts = name.mid(prefix.size()).split(QLatin1Char('.'));
+        bool ok = false;
+        const long pid = parts.value(0).toLong(&ok);
+        if (!ok || pid <= 0 || parts.size() != 3)
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue; // its process still runs (or is not ours to judge)
+        QFile::remove(folder.filePath(name));
+    }
+}
+
 // A unique empty file beside target for a copy to be built in.
 QString scratchBeside(const QString& target, QString* error)
 {
-    QTemporaryFile tmp(QFileInfo(target).absolutePath() + QStringLiteral("/.") + QFileInfo(target).fileName() +
-                       QStringLiteral(".XXXXXX.tmp"));
+    QTemporaryFile tmp(QFileInfo(target).absolutePath() + QLatin1Char('/') + scratchPrefix(target) +
+                       QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".XXXXXX.tmp"));
     tmp.setAutoRemove(false);
     if (!tmp.open()) {
         if (error)
@@ -109,6 +142,28 @@ QString scratchBeside(const QString& target, QString* error)
         return QString();
     }
     return tmp.fileName();
+}
+
+// The permissions a new file gets under the user's umask.
+QFile::Permissions newFilePermissions()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t mode = 0666 & ~mask;
+    QFile::Permissions p;
+    if (mode & S_IRUSR)
+        p |= QFile::ReadOwner | QFile::ReadUser;
+    if (mode & S_IWUSR)
+        p |= QFile::WriteOwner | QFile::WriteUser;
+    if (mode & S_IRGRP)
+        p |= QFile::ReadGroup;
+    if (mode & S_IWGRP)
+        p |= QFile::WriteGroup;
+    if (mode & S_IROTH)
+        p |= QFile::ReadOther;
+    if (mode & S_IWOTH)
+        p |= QFile::WriteOther;
+    return p;
 }
 
 bool samePath(const QString& a, const QString& b)
@@ -241,6 +296,7 @@ void CDb::CreateNewDb()
                false);
 
     QString error;
+    removeStaleScratch(chosen);
     const QString scratch = scratchBeside(chosen, &error);
     if (scratch.isEmpty()) {
         io.setBusy(false);
@@ -279,8 +335,8 @@ void CDb::CreateNewDb()
             execOrThrow(q, QStringLiteral("VACUUM"));
         }
         CloseDbConnection(copyName);
-        if (QFileInfo::exists(chosen))
-            QFile::setPermissions(scratch, QFile::permissions(chosen));
+        // A replaced file keeps its permissions; a new one gets the user's umask.
+        QFile::setPermissions(scratch, QFileInfo::exists(chosen) ? QFile::permissions(chosen) : newFilePermissions());
         // Replaces a file the user chose to overwrite in one step.
         if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(chosen).constData()) != 0)
             throw KvError(QStringLiteral("Не удалось записать ") + chosen + QStringLiteral(": ") +
@@ -343,10 +399,13 @@ void CDb::CompactDb(bool bReconnect)
 void CDb::ClearAnalysisFields(const QString& sWhere)
 {
     UserIo& io = userIo();
+    QSqlDatabase con = Con();
+    if (!con.isOpen())
+        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Database);
     io.setBusy(true);
     ShowStatus(QStringLiteral("Очишаем вычисляемые поля..."), 1);
     QStringList sets;
-    for (const TableColumn& c : TableColumns(Con(), QStringLiteral("tblAd"))) {
+    for (const TableColumn& c : TableColumns(con, QStringLiteral("tblAd"))) {
         if (IsNeverTouchedColumn(c.name) || c.name == QLatin1String("Price") ||
             c.name == QLatin1String("PriceCurrency"))
             continue;
@@ -356,16 +415,23 @@ void CDb::ClearAnalysisFields(const QString& sWhere)
         sets << SqlName(c.name) + QLatin1Char('=') + QLatin1String(value);
     }
     const QString where = sWhere.isEmpty() ? QString() : QStringLiteral(" WHERE ") + sWhere;
-    const QString andWhere = sWhere.isEmpty() ? QString() : QStringLiteral(" AND ") + sWhere;
-    try {
-        if (!sets.isEmpty())
-            GetScalar(QStringLiteral("UPDATE tblAd SET ") + sets.join(QStringLiteral(", ")) + where);
-    } catch (const KvError&) {
-        // Each statement's failure is passed over.
-    }
-    try {
-        GetScalar(QStringLiteral("UPDATE tblAd SET Price=NULL, PriceCurrency='' WHERE Newspaper<>'Шанс'") + andWhere);
-    } catch (const KvError&) {
+    const QString andWhere = sWhere.isEmpty() ? QString() : QStringLiteral(" AND (") + sWhere + QLatin1Char(')');
+    // Both statements or neither: a kill or a refusal leaves no row half cleared.
+    QByteArray script = "BEGIN IMMEDIATE;\n";
+    if (!sets.isEmpty())
+        script += (QStringLiteral("UPDATE tblAd SET ") + sets.join(QStringLiteral(", ")) + where).toUtf8() + ";\n";
+    script += (QStringLiteral("UPDATE tblAd SET Price=NULL, PriceCurrency='' WHERE Newspaper<>'Шанс'") + andWhere)
+                  .toUtf8() +
+              ";\nCOMMIT;\n";
+    sqlite3* handle = NativeHandle(con);
+    const int rc = sqlite3_exec(handle, script.constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString why = DbFailureText(m_dbName, sqlite3_extended_errcode(handle),
+                                          QString::fromUtf8(sqlite3_errmsg(handle)));
+        if (!sqlite3_get_autocommit(handle))
+            sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        io.setBusy(false);
+        throw KvError(why, KvError::Database);
     }
     m_compactNeeded = true;
     ShowStatus(QStringLiteral("Очистили."), 1);

@@ -32,4 +32,5 @@ struct CDb::Statements
     NativeStatement zonesMsk;
     bool prepared = false;
     QHash<QByteArray, std::shared_ptr<NativeStatement>> updates; // upkeep statements by column signature
+    NativeStatement fillReader; // the batches of the running fill
 };

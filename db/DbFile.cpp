@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QElapsedTimer>
 #include <QStandardPaths>
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -123,7 +125,7 @@ QSqlDatabase OpenDbConnection(const QString& connectionName, const QString& path
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=") + QString::number(kBusyTimeoutMs));
         if (!db.open())
             return fail(db.lastError().text());
         QString why;
@@ -142,6 +144,157 @@ void CloseDbConnection(const QString& connectionName)
         db.close();
     }
     QSqlDatabase::removeDatabase(connectionName);
+}
+
+bool AddMissingAdColumns(const QSqlDatabase& con, QString* error)
+{
+    struct Added
+    {
+        const char* name;
+        const char* definition;
+    };
+    static constexpr Added kAdded[] = {
+        {"CityCode", "VARCHAR(10) DEFAULT ''"},
+        {"SourceUrl", "VARCHAR(2048) DEFAULT ''"},
+    };
+    sqlite3* db = NativeHandle(con);
+    if (!db)
+        return true;
+    QStringList have;
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA table_info(tblAd)", -1, &st, nullptr) != SQLITE_OK) {
+            if (error)
+                *error = QString::fromUtf8(sqlite3_errmsg(db));
+            return false;
+        }
+        while (sqlite3_step(st) == SQLITE_ROW)
+            have << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))).toLower();
+        sqlite3_finalize(st);
+    }
+    if (have.isEmpty())
+        return true; // no tblAd: the version check tells the user
+    QByteArray script;
+    for (const Added& a : kAdded) {
+        if (!have.contains(QString::fromLatin1(a.name).toLower()))
+            script += QByteArray("ALTER TABLE tblAd ADD COLUMN ") + a.name + ' ' + a.definition + ";\n";
+    }
+    if (script.isEmpty())
+        return true;
+    script = "BEGIN IMMEDIATE;\n" + script + "COMMIT;\n";
+    char* message = nullptr;
+    if (sqlite3_exec(db, script.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        if (error)
+            *error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+        sqlite3_free(message);
+        if (!sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    return true;
+}
+
+bool QuickCheckPasses(const QSqlDatabase& con, int budgetMs, QString* error)
+{
+    sqlite3* db = NativeHandle(con);
+    if (!db)
+        return true;
+    QElapsedTimer timer;
+    timer.start();
+    struct Budget
+    {
+        QElapsedTimer* timer;
+        int ms;
+    } budget{&timer, budgetMs};
+    sqlite3_progress_handler(
+        db, 1000,
+        [](void* p) -> int {
+            const auto* b = static_cast<const Budget*>(p);
+            return b->timer->elapsed() > b->ms ? 1 : 0;
+        },
+        &budget);
+    sqlite3_stmt* st = nullptr;
+    QString finding;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW)
+            finding = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        rc = sqlite3_errcode(db);
+    const QString engine = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    if (rc == SQLITE_INTERRUPT)
+        return true; // out of time: a big file is checked by its reads
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        if (error)
+            *error = engine;
+        return false;
+    }
+    if (rc == SQLITE_ROW && finding != QLatin1String("ok")) {
+        if (error)
+            *error = QStringLiteral("файл базы данных повреждён (") + finding + QLatin1Char(')');
+        return false;
+    }
+    return true;
+}
+
+QString DbFailureText(const QString& path, int sqliteCode, const QString& engineText, bool reading)
+{
+    QString what;
+    switch (sqliteCode & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        what = QStringLiteral("файл занят другой программой");
+        break;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        what = QStringLiteral("нет права записи в файл или в его папку");
+        break;
+    case SQLITE_FULL:
+        what = QStringLiteral("нет места на диске");
+        break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        what = QStringLiteral("файл базы данных повреждён");
+        break;
+    case SQLITE_IOERR:
+        what = QStringLiteral("ошибка ввода-вывода");
+        break;
+    default:
+        break;
+    }
+    QString text = (reading ? QStringLiteral("Не удалось прочитать файл БД ") : QStringLiteral("Не удалось записать в файл БД ")) +
+                   path + QStringLiteral(": ");
+    if (!what.isEmpty())
+        text += what + QStringLiteral(" (") + engineText + QLatin1Char(')');
+    else
+        text += engineText;
+    return text;
+}
+
+bool SchemaReadable(const QSqlDatabase& con, const QString& path, QString* error, bool* notDatabase)
+{
+    sqlite3* db = NativeHandle(con);
+    if (!db)
+        return true;
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sqlite_master", -1, &st, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        if (error)
+            *error = DbFailureText(path, sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)), true);
+        if (notDatabase)
+            *notDatabase = (sqlite3_errcode(db) & 0xFF) == SQLITE_NOTADB;
+        sqlite3_finalize(st);
+        return false;
+    }
+    sqlite3_finalize(st);
+    return true;
 }
 
 QString ShippedDemoDatabase(const QString& programFolder)

@@ -20,6 +20,9 @@ bool CreateDatabaseFromSchema(const QString& path, QString* error = nullptr, boo
 // On failure the connection is removed again, error is filled and an invalid
 // QSqlDatabase is returned.
 QSqlDatabase OpenDbConnection(const QString& connectionName, const QString& path, QString* error = nullptr);
+// How long a statement waits for a file another connection holds busy before
+// it reports "database is locked".
+constexpr int kBusyTimeoutMs = 5000;
 // Closes and removes a connection made by OpenDbConnection.
 void CloseDbConnection(const QString& connectionName);
 
@@ -27,6 +30,27 @@ void CloseDbConnection(const QString& connectionName);
 // empty file counts as one): the header and the length it announces. Fills
 // error with the reason when not.
 bool LooksLikeSqliteFile(const QString& path, QString* error = nullptr);
+
+// Adds to tblAd of con the columns added after the first release that it
+// lacks (CityCode, SourceUrl), all in one transaction. False with error
+// filled when the file refused them (nothing is added then).
+bool AddMissingAdColumns(const QSqlDatabase& con, QString* error = nullptr);
+
+// A quick structural check of the file behind con (PRAGMA quick_check),
+// stopped after budgetMs for a big file (which then counts as whole). False
+// with the engine's finding in error for a damaged file or a failing read.
+bool QuickCheckPasses(const QSqlDatabase& con, int budgetMs, QString* error = nullptr);
+
+// The message for a write (or read) of the file path that the engine refused:
+// the file, what happened in words, and the engine's own text.
+QString DbFailureText(const QString& path, int sqliteCode, const QString& engineText, bool reading = false);
+
+// Reads the schema of the file behind con; false with DbFailureText in
+// error when the file cannot be read now (busy, damaged). Tells a busy file
+// from one that is no ad database: notDatabase tells a file that is no SQLite
+// database at all.
+bool SchemaReadable(const QSqlDatabase& con, const QString& path, QString* error = nullptr,
+                    bool* notDatabase = nullptr);
 
 // The database to open at start-up: the stored "Db"/"CurrentDb", or on the
 // first start a copy of the shipped demo database in the user's data folder

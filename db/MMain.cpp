@@ -11,7 +11,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 void ShowStatus(const QString& text, double pause, bool typed, bool bold)
 {
@@ -73,9 +75,16 @@ void Wait(double seconds)
     QElapsedTimer timer;
     timer.start();
     const qint64 limitNs = static_cast<qint64>(seconds * 1e9);
-    do {
+    // Events are handled every few milliseconds; in between the thread
+    // sleeps, so a pause costs next to no processor time.
+    constexpr qint64 sliceNs = 2'000'000;
+    while (true) {
         userIo().processEvents();
-    } while (timer.nsecsElapsed() <= limitNs);
+        const qint64 left = limitNs - timer.nsecsElapsed();
+        if (left < 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(left + 1, sliceNs)));
+    }
 }
 
 // --- SQL and value helpers -------------------------------------------------

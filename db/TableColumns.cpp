@@ -42,6 +42,7 @@ bool IsNeverTouchedColumn(const QString& name)
 {
     static const QStringList fixed = {
         QStringLiteral("ID"),        QStringLiteral("Ad"),      QStringLiteral("Newspaper"), QStringLiteral("PubDate"),
-        QStringLiteral("UserNotes"), QStringLiteral("AddTime"), QStringLiteral("Favorites")};
+        QStringLiteral("UserNotes"), QStringLiteral("AddTime"), QStringLiteral("Favorites"),
+        QStringLiteral("CityCode"),  QStringLiteral("SourceUrl")};
     return fixed.contains(name, Qt::CaseInsensitive) || name.startsWith(QLatin1String("UDF"), Qt::CaseInsensitive);
 }

@@ -20,5 +20,6 @@ struct TableColumn
 QList<TableColumn> TableColumns(const QSqlDatabase& con, const QString& table);
 
 // Columns of tblAd the upkeep leaves alone: ID, Ad, Newspaper, PubDate,
-// UserNotes, AddTime, Favorites and every "UDF..." column (any letter case).
+// UserNotes, AddTime, Favorites, what the extractor knew (CityCode,
+// SourceUrl) and every "UDF..." column (any letter case).
 bool IsNeverTouchedColumn(const QString& name);

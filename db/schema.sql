@@ -4,7 +4,9 @@
 -- (PRAGMA table_info) and cuts values to. Yes/no columns store -1 for yes and
 -- 0 for no. Dates are 'YYYY-MM-DD', date-and-time 'YYYY-MM-DD HH:MM:SS'.
 -- The column order of tblAd matters: Color comes before ColorDesc,
--- ColorExample and Metallic, and Phone1 before Phone2.
+-- ColorExample and Metallic, and Phone1 before Phone2. Columns added after
+-- the first release go at the end of tblAd; opening an older file adds the
+-- ones it lacks (AddedAdColumns in DbFile.cpp lists them with their types).
 
 CREATE TABLE tblAd (
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -35,7 +37,12 @@ CREATE TABLE tblAd (
     Phone2District VARCHAR(50),
     UserNotes VARCHAR(255),
     AddTime TEXT,
-    Favorites INTEGER NOT NULL DEFAULT 0
+    Favorites INTEGER NOT NULL DEFAULT 0,
+    -- What the extractor knew about the ad: the city code it was read with
+    -- (empty when none) and the address of the page it came from (a text
+    -- file's file: address).
+    CityCode VARCHAR(10) DEFAULT '',
+    SourceUrl VARCHAR(2048) DEFAULT ''
 );
 
 -- An ad met again on a later run is refused.

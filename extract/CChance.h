@@ -42,6 +42,7 @@ public:
 
 protected:
     void HandlePage(const PageSnapshot& doc, bool tabWasClicked) override;
+    void EndRunAfterFailedLoad() override;
     QString ContextName() const override { return QStringLiteral("CChance.DocumentComplete"); }
 
 private:

@@ -11,6 +11,9 @@ public:
     virtual void EndExtraction() = 0;
     // A page finished loading in the tab's browser, the user switched to the tab (tabWasClicked), or pressed Space.
     virtual void DocumentComplete(bool tabWasClicked = false) = 0;
+    // A page of the tab failed to load (an HTTP or network error) while no
+    // other load has taken its place. Only a run under way takes notice.
+    virtual void LoadFailed() {}
     // 0: idle; 1 and up: a run is under way.
     virtual int RunState() const = 0;
     // The any-page extractor's ExtractionComplete flag; the window clears it when

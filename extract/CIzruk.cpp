@@ -106,6 +106,7 @@ void CIzruk::HandlePage(const PageSnapshot& doc, bool)
         m_addedCount += StoreAds(doc);
         ShowStatus(QStringLiteral("Переходим к первой странице с объявлениями..."), 1);
         m_runState = 3;
+        ContinueRun();
         if (QWebEnginePage* page = Page())
             page->load(QUrl(m_firstListUrl));
         return;
@@ -137,27 +138,41 @@ void CIzruk::HandlePage(const PageSnapshot& doc, bool)
     }
 }
 
+void CIzruk::EndRunAfterFailedLoad()
+{
+    // As the server's own problem page ends it.
+    EndExtraction();
+    ShowStatus(QStringLiteral("Проблемы с сервером."));
+}
+
 int CIzruk::StoreAds(const PageSnapshot& doc)
 {
     BeginStore();
     int stored = 0;
-    for (const QString& text : AdTexts(doc)) {
-        try {
-            CAd ad;
-            ad.Init(text, QStringLiteral("Изрук"), m_cityCode);
-            ad.PrepareAd();
-            const QVariant pubDate = PubDateFromText(ad.Ad());
-            const QString phone1 = ad.Phone1();
-            const QString phone2 = ad.Phone2();
-            const QString shrunk = ad.ShrinkAd();
-            if (InsertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Phone1, Phone2, AddTime) "
-                                         "VALUES (?, 'Изрук', ?, ?, ?, ?)"),
-                          {shrunk, pubDate, phone1, phone2, m_addTime}))
-                ++stored;
-        } catch (const std::exception&) {
-            // A candidate that fails is dropped; the others go on.
+    try {
+        for (const QString& text : AdTexts(doc)) {
+            try {
+                CAd ad;
+                ad.Init(text, QStringLiteral("Изрук"), m_cityCode);
+                ad.PrepareAd();
+                const QVariant pubDate = PubDateFromText(ad.Ad());
+                const QString phone1 = ad.Phone1();
+                const QString phone2 = ad.Phone2();
+                const QString shrunk = ad.ShrinkAd();
+                if (InsertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Phone1, Phone2, AddTime, "
+                                             "CityCode, SourceUrl) VALUES (?, 'Изрук', ?, ?, ?, ?, ?, ?)"),
+                              {shrunk, pubDate, phone1, phone2, m_addTime, m_cityCode, doc.url}))
+                    ++stored;
+            } catch (const StoreFailure&) {
+                throw;
+            } catch (const std::exception&) {
+                // A candidate that fails is dropped; the others go on.
+            }
         }
+        EndStore();
+    } catch (...) {
+        AbortStore();
+        throw;
     }
-    EndStore();
     return stored;
 }

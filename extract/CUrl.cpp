@@ -7,6 +7,8 @@
 #include "extract/MHtml.h"
 #include "extract/WebDocument.h"
 
+#include <QUrl>
+
 CUrl::CUrl(ExtractorHost* host) : ExtractorBase(host, QStringLiteral("URL")) {}
 
 void CUrl::StartExtraction()
@@ -51,28 +53,47 @@ int CUrl::StoreAds(const PageSnapshot& doc)
     QString textFile = Host() ? Host()->UrlTextFile() : QString();
     if (textFile.isEmpty())
         textFile = m_textFilePath;
-    const QString source = SourceName(address, textFile);
+    // Where the ads were read: the page, or for a converted file the file
+    // (or the plain-text web page) itself.
+    const bool converted = !textFile.isEmpty() && address.endsWith(TempHtmlName(), Qt::CaseInsensitive);
+    const bool webText = converted && textFile.contains(QLatin1String("://"));
+    const QString source = webText ? SourceName(textFile, QString()) : SourceName(address, textFile);
+    const QString sourceUrl =
+        !converted ? doc.url : webText ? textFile : QUrl::fromLocalFile(textFile).toString();
     int stored = 0;
-    for (const QString& text : Candidates(doc, m_adTag)) {
-        try {
-            CAd ad;
-            ad.Init(text, source, QString());
-            if (!ad.IsAutoAd())
-                continue;
-            ad.PrepareAd();
-            const QString phone1 = ad.Phone1();
-            const QString phone2 = ad.Phone2();
-            const QString shrunk = ad.ShrinkAd();
-            if (InsertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2, AddTime) "
-                                         "VALUES (?, ?, ?, ?, ?)"),
-                          {shrunk, source, phone1, phone2, m_addTime}))
-                ++stored;
-        } catch (const std::exception&) {
-            // A candidate that fails is dropped; the others go on.
+    try {
+        for (const QString& text : Candidates(doc, m_adTag)) {
+            try {
+                CAd ad;
+                ad.Init(text, source, QString());
+                if (!ad.IsAutoAd())
+                    continue;
+                ad.PrepareAd();
+                const QString phone1 = ad.Phone1();
+                const QString phone2 = ad.Phone2();
+                const QString shrunk = ad.ShrinkAd();
+                if (InsertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2, AddTime, CityCode, "
+                                             "SourceUrl) VALUES (?, ?, ?, ?, ?, '', ?)"),
+                              {shrunk, source, phone1, phone2, m_addTime, sourceUrl}))
+                    ++stored;
+            } catch (const StoreFailure&) {
+                throw;
+            } catch (const std::exception&) {
+                // A candidate that fails is dropped; the others go on.
+            }
         }
+        EndStore();
+    } catch (...) {
+        AbortStore();
+        throw;
     }
-    EndStore();
     return stored;
+}
+
+void CUrl::EndRunAfterFailedLoad()
+{
+    FinishRun(m_page > 1, 1, 0, UrlNewStartHint(), 0);
+    ExtractionComplete = true;
 }
 
 void CUrl::HandlePage(const PageSnapshot& doc, bool)

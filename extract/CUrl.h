@@ -19,14 +19,16 @@ public:
     bool ExtractionComplete = false;
     void setExtractionComplete(bool complete) override { ExtractionComplete = complete; }
 
-    // The text file a converted page ("Temp.htm") came from, for a caller
-    // without a window; with a window its address box tells.
+    // The text file a converted page (TempHtmlPath) came from, for a caller
+    // without a window; with a window its address box tells. A web address
+    // here is a plain-text answer that was converted the same way.
     void setTextFilePath(const QString& sPath) { m_textFilePath = sPath; }
     QString AdTag() const { return m_adTag; }
     int PageNumber() const { return m_page; }
 
-    // The candidates' ad texts (trimmed) among the elements tagged sTag: inner
-    // text of at least 30 characters and no table inside.
+    // The candidates' ad texts (trimmed, line breaks as CR LF) among the
+    // elements tagged sTag: inner text of at least 30 characters and no table
+    // inside.
     static QStringList Candidates(const PageSnapshot& doc, const QString& sTag);
     // The Newspaper value of a page: the text file's path for a converted
     // file, the path of a local page, else the host (at most 30 characters).
@@ -42,6 +44,7 @@ public:
 
 protected:
     void HandlePage(const PageSnapshot& doc, bool tabWasClicked) override;
+    void EndRunAfterFailedLoad() override;
     QString ContextName() const override { return QStringLiteral("CUrl.DocumentComplete"); }
 
 private:

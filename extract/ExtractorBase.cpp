@@ -2,14 +2,20 @@
 
 #include "analysis/KvError.h"
 #include "db/CDb.h"
+#include "db/DbFile.h"
 #include "db/MMain.h"
+#include "db/SqlFunctions.h"
 #include "db/UserIo.h"
 #include "extract/ExtractDates.h"
 #include "extract/ExtractorHost.h"
 #include "extract/WebDocument.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTimer>
 
+#include <sqlite3.h>
 
 namespace {
 
@@ -80,8 +86,29 @@ void ExtractorBase::DocumentComplete(bool tabWasClicked)
     });
 }
 
+void ExtractorBase::LoadFailed()
+{
+    if (m_runState == 0)
+        return;
+    const int generation = m_generation;
+    QTimer::singleShot(1, &m_context, [this, generation] {
+        if (generation != m_generation || m_runState == 0)
+            return;
+        m_handledGeneration = m_generation;
+        try {
+            EndRunAfterFailedLoad();
+        } catch (const RunStopped&) {
+            m_runState = 0;
+        } catch (const std::exception& e) {
+            ShowError(ContextName(), e);
+            EndExtraction();
+        }
+    });
+}
+
 void ExtractorBase::HandleDocument(bool tabWasClicked)
 {
+    m_handledGeneration = m_generation;
     try {
         const PageSnapshot doc = TakeSnapshot(Page());
         if (m_host && m_host->IsStartMode(m_tab)) {
@@ -93,6 +120,13 @@ void ExtractorBase::HandleDocument(bool tabWasClicked)
             }
         }
         HandlePage(doc, tabWasClicked);
+    } catch (const RunStopped&) {
+        // The user stopped the run: the stop has said all there is to say;
+        // a step taken before the check may have moved the state on again.
+        m_runState = 0;
+    } catch (const StoreFailure& e) {
+        ShowError(ContextName(), KvError::Database, e.text());
+        EndExtraction();
     } catch (const std::exception& e) {
         ShowError(ContextName(), e);
         EndExtraction();
@@ -107,24 +141,86 @@ void ExtractorBase::StampRun()
 
 bool ExtractorBase::InsertRow(const QString& sSql, const QVariantList& values)
 {
-    try {
-        GetScalar(sSql, values);
+    QSqlDatabase con = Db().Con();
+    if (!con.isOpen())
+        throw StoreFailure(QStringLiteral("Нет открытой базы данных"));
+    QSqlQuery q(con);
+    if (!q.prepare(sSql))
+        throw StoreFailure(DbFailureText(Db().DbName(), q.lastError().nativeErrorCode().toInt(),
+                                         q.lastError().databaseText()));
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (q.exec())
         return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    const int code = q.lastError().nativeErrorCode().toInt();
+    if ((code & 0xFF) == SQLITE_CONSTRAINT)
+        return false; // met before: the unique index keeps the first
+    throw StoreFailure(DbFailureText(Db().DbName(), code, q.lastError().databaseText()));
 }
 
 void ExtractorBase::BeginStore()
 {
     userIo().setBusy(true);
     ShowStatus(QStringLiteral("Заполняем базу данных..."), 1);
+    if (RunEnded()) {
+        userIo().setBusy(false);
+        throw RunStopped();
+    }
+    QSqlDatabase con = Db().Con();
+    sqlite3* handle = con.isOpen() ? NativeHandle(con) : nullptr;
+    if (!handle) {
+        userIo().setBusy(false);
+        throw StoreFailure(QStringLiteral("Нет открытой базы данных"));
+    }
+    const int rc = sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        userIo().setBusy(false);
+        throw StoreFailure(DbFailureText(Db().DbName(), rc, QString::fromUtf8(sqlite3_errmsg(handle))));
+    }
 }
 
 void ExtractorBase::EndStore()
 {
+    QSqlDatabase con = Db().Con();
+    sqlite3* handle = con.isOpen() ? NativeHandle(con) : nullptr;
+    const int rc = handle ? sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr) : SQLITE_MISUSE;
+    if (rc != SQLITE_OK) {
+        const QString why = handle ? DbFailureText(Db().DbName(), rc, QString::fromUtf8(sqlite3_errmsg(handle)))
+                                   : QStringLiteral("Нет открытой базы данных");
+        AbortStore();
+        throw StoreFailure(why);
+    }
     ShowStatus(QStringLiteral("Заполнили."), 1);
     userIo().setBusy(false);
+}
+
+void ExtractorBase::AbortStore()
+{
+    QSqlDatabase con = Db().Con();
+    if (sqlite3* handle = con.isOpen() ? NativeHandle(con) : nullptr) {
+        if (!sqlite3_get_autocommit(handle))
+            sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    userIo().setBusy(false);
+}
+
+void ExtractorBase::ContinueRun() const
+{
+    if (RunEnded())
+        throw RunStopped();
+}
+
+QString WithCrLf(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n') && (i == 0 || text.at(i - 1) != QLatin1Char('\r')))
+            out += QLatin1Char('\r');
+        out += c;
+    }
+    return out;
 }
 
 void ExtractorBase::FinishRun(bool showWalked, double walkedPause, double donePause, const QString& sHint,
@@ -132,9 +228,11 @@ void ExtractorBase::FinishRun(bool showWalked, double walkedPause, double donePa
 {
     if (showWalked)
         ShowStatus(QStringLiteral("Переходы по страницам завершены."), walkedPause);
-    // The stamp is our own text, never a page's; quoted all the same.
+    ContinueRun();
+    // The run's rows, and any an earlier run stored but never filled (it was
+    // killed before its end). The stamp is our own text; quoted all the same.
     if (!m_addTime.isEmpty())
-        Db().UpdateAnalysisFields(QStringLiteral("AddTime=") + SqlText(m_addTime));
+        Db().UpdateAnalysisFields(UnfilledAdsCondition(m_addTime));
     EndExtraction();
     ShowStatus(QStringLiteral("Извлечение объявлений завершено."), donePause);
     userIo().notify(QStringLiteral("Извлечение объявлений завершено. Было добавлено в базу новых объявлений: ") +
@@ -144,8 +242,14 @@ void ExtractorBase::FinishRun(bool showWalked, double walkedPause, double donePa
     ShowStatus(sHint, hintPause);
 }
 
+QString UnfilledAdsCondition(const QString& addTime)
+{
+    return QStringLiteral("AddTime=") + SqlText(addTime) + QStringLiteral(" OR Model IS NULL");
+}
+
 void ExtractorBase::Act(const QList<PageAction>& actions)
 {
+    ContinueRun();
     const int done = RunActions(Page(), actions);
     if (done < actions.size())
         throw KvError(QStringLiteral("Не удалось выполнить действие на странице"));

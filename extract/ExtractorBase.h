@@ -30,6 +30,9 @@ public:
     void DocumentComplete(bool tabWasClicked = false) override;
     // Handles the page shown at once (outside the browser's signals).
     void HandleDocument(bool tabWasClicked = false);
+    // Ends a run under way after a failed load, once control is back in the
+    // event loop (EndRunAfterFailedLoad).
+    void LoadFailed() override;
 
     // The run's time stamp as stored ("YYYY-MM-DD HH:MM:00"); empty until the
     // first page of ads of the run.
@@ -45,6 +48,9 @@ protected:
     virtual void HandlePage(const PageSnapshot& doc, bool tabWasClicked) = 0;
     // "CIzruk.DocumentComplete" and so on.
     virtual QString ContextName() const = 0;
+    // How a run ends when a page of it failed to load: by default as it ends
+    // normally, with what was stored and its derived columns filled.
+    virtual void EndRunAfterFailedLoad() = 0;
 
     QWebEnginePage* Page() const;
     ExtractorHost* Host() const { return m_host; }
@@ -54,15 +60,27 @@ protected:
     void BeginRun();
     // Sets AddTime when it is empty.
     void StampRun();
-    // Runs an INSERT with bound values on the open database; false when the
-    // database refused the row (a repeated ad, a closed database).
+    // Runs an INSERT with bound values on the open database inside the
+    // page's transaction; false when the database refused the row for its
+    // content (a repeated ad). Any other refusal (a busy or read-only file, a
+    // closed database) throws StoreFailure, which ends the page's storing.
     static bool InsertRow(const QString& sSql, const QVariantList& values);
     // The end of a run: fills the derived columns of the run's rows, ends
     // the run, reports the count and refreshes the grid.
     void FinishRun(bool showWalked, double walkedPause, double donePause, const QString& sHint, double hintPause);
-    // Shows "Заполняем базу данных..." and the busy pointer around a page's inserts.
+    // Shows "Заполняем базу данных..." and the busy pointer around a page's
+    // inserts, which go into one transaction: BeginStore opens it, EndStore
+    // commits it (both throw StoreFailure when the file refuses), and
+    // AbortStore rolls it back after a failure. No window event runs while
+    // it is open.
     void BeginStore();
     void EndStore();
+    static void AbortStore();
+    // Whether the run that was under way when this page's handling began has
+    // been ended meanwhile (Stop answered during a pause).
+    bool RunEnded() const { return m_handledGeneration != m_generation; }
+    // Throws RunStopped when RunEnded: no further step of that run is taken.
+    void ContinueRun() const;
     // Actions on the page shown, addressed by the indexes of doc.
     void Act(const QList<PageAction>& actions);
     void Click(int index) { Act({PageAction{PageAction::Kind::Click, index, {}}}); }
@@ -76,7 +94,35 @@ private:
     QString m_tab;
     QObject m_context; // owns the posted page handling; dies with the extractor
     int m_generation = 0; // bumped by EndExtraction: page events posted before it are dropped
+    int m_handledGeneration = 0; // m_generation when the page being handled was taken
 };
+
+// A write of the ads of a page that the database refused as a whole.
+class StoreFailure : public std::exception
+{
+public:
+    explicit StoreFailure(QString text) : m_text(std::move(text)), m_utf8(m_text.toUtf8()) {}
+    const QString& text() const { return m_text; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_text;
+    QByteArray m_utf8;
+};
+
+// The run was stopped while a page of it was being handled.
+struct RunStopped : std::exception
+{
+    const char* what() const noexcept override { return "stopped"; }
+};
+
+// The text of an ad made fit for one stored line: a lone line feed counts as
+// CR LF, which the analysis turns into a space.
+QString WithCrLf(const QString& text);
+
+// The rows the upkeep at the end of a run fills: those stamped addTime and
+// those never filled (Model is empty only until the first fill).
+QString UnfilledAdsCondition(const QString& addTime);
 
 // The hint that asks for a new starting address.
 QString NewStartHint();

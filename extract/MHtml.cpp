@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 using namespace MStrings;
 
@@ -92,21 +93,61 @@ void CheckAllBoxes(QWebEnginePage* page, const PageSnapshot& doc)
     }
 }
 
+namespace {
+
+// The process's converted page, removed at exit by its owner.
+struct OwnTempPage
+{
+    QString path;
+    OwnTempPage()
+    {
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        if (folder.isEmpty() || !QDir().mkpath(folder))
+            folder = QDir::tempPath();
+        QTemporaryFile file(QDir(folder).filePath(QStringLiteral("Temp-XXXXXX.htm")));
+        file.setAutoRemove(false);
+        if (file.open())
+            path = QFileInfo(file.fileName()).absoluteFilePath();
+    }
+    ~OwnTempPage()
+    {
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
+};
+
+OwnTempPage& ownTempPage()
+{
+    static OwnTempPage page;
+    return page;
+}
+
+} // namespace
+
 QString TempHtmlPath()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return QDir(folder).filePath(QStringLiteral("Temp.htm"));
+    return ownTempPage().path;
+}
+
+QString TempHtmlName()
+{
+    const QString path = TempHtmlPath();
+    return path.isEmpty() ? QStringLiteral("Temp.htm") : QFileInfo(path).fileName();
 }
 
 QString TextFileToHtml(const QString& sPath)
 {
-    const QStringList lines = ReadLines(sPath); // throws for a missing or unreadable file
+    return TextLinesToHtml(ReadLines(sPath), sPath); // throws for a missing or unreadable file
+}
+
+QString TextLinesToHtml(const QStringList& lines, const QString& origin)
+{
     if (lines.isEmpty())
-        throw KvError(QStringLiteral("Файл ") + sPath + QStringLiteral(" пуст"));
+        throw KvError(QStringLiteral("Файл ") + origin + QStringLiteral(" пуст"));
     const QString target = TempHtmlPath();
-    QDir().mkpath(QFileInfo(target).absolutePath());
+    if (target.isEmpty())
+        throw KvError(QStringLiteral("Не удалось создать временный файл в папке ") +
+                      QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
     QString page = QStringLiteral("<html>\r\n<head><meta charset=\"utf-8\"></head>\r\n");
     for (const QString& line : lines)
         page += QStringLiteral("<p>") + escapeHtml(line) + QStringLiteral("</p>\r\n");

@@ -22,10 +22,17 @@ int CountCheckBoxes(const PageSnapshot& doc);
 // after each so that the window and the page stay responsive.
 void CheckAllBoxes(QWebEnginePage* page, const PageSnapshot& doc);
 
-// Converts a text file into a page in the cache folder ("Temp.htm"): one
+// Converts a text file into a page in the cache folder (TempHtmlPath): one
 // paragraph per line, the text escaped so that it shows as text, written as
 // UTF-8. Returns the page's full path. Throws KvError when the file cannot be
 // read, has no line, or the page cannot be written.
 QString TextFileToHtml(const QString& sPath);
-// Where TextFileToHtml writes its page.
+// The same for lines of text already read (a plain-text web page); origin
+// names them in an error.
+QString TextLinesToHtml(const QStringList& lines, const QString& origin);
+// Where TextFileToHtml writes its page: a file of this process's own in the
+// cache folder ("Temp-XXXXXX.htm"), made on first use and removed when the
+// process ends; empty when none can be made.
 QString TempHtmlPath();
+// Its file name.
+QString TempHtmlName();

@@ -1,6 +1,8 @@
 // The page rules of CUrl that need no ad analysis.
 #include "extract/CUrl.h"
 
+#include "extract/MHtml.h"
+
 #include <QUrl>
 
 QString UrlNewStartHint()
@@ -13,13 +15,13 @@ QStringList CUrl::Candidates(const PageSnapshot& doc, const QString& sTag)
     QStringList texts;
     for (const PageElement& e : doc.elements)
         if (e.tag == sTag && e.text.size() >= 30 && !e.hasTable)
-            texts << e.text.trimmed();
+            texts << WithCrLf(e.text.trimmed());
     return texts;
 }
 
 QString CUrl::SourceName(const QString& sAddress, const QString& sTextFilePath)
 {
-    if (sAddress.endsWith(QLatin1String("Temp.htm"), Qt::CaseInsensitive) && !sTextFilePath.isEmpty())
+    if (sAddress.endsWith(TempHtmlName(), Qt::CaseInsensitive) && !sTextFilePath.isEmpty())
         return sTextFilePath;
     const QUrl url(sAddress);
     if (url.isLocalFile())

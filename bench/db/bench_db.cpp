@@ -171,7 +171,7 @@ void BM_AnalysisOnly(benchmark::State& state)
         q.exec(QStringLiteral("SELECT ID, Ad, Newspaper, Phone1, Phone2 FROM tblAd ORDER BY ID"));
         while (q.next())
             rows.push_back(
-                {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), true, q.value(3), q.value(4)});
+                {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), true, q.value(3), q.value(4), {}});
     }
     const QList<TableColumn> columns = TableColumns(Db().Con(), QStringLiteral("tblAd"));
     {
@@ -234,11 +234,21 @@ void BM_BareUpdates(benchmark::State& state)
 BENCHMARK(BM_UpdateAnalysisFields)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_AnalysisOnly)
     ->Arg(1)
-    ->Arg(static_cast<int>(std::max(1u, std::min(16u, std::thread::hardware_concurrency()))))
+    ->Arg(AnalysisWorkers())
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
 BENCHMARK(BM_BareUpdates)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// --- pauses ----------------------------------------------------------------
+
+// A 0.2 s pause: the wall time is the pause, the processor time what it costs.
+void BM_Wait(benchmark::State& state)
+{
+    for (auto _ : state)
+        Wait(0.2);
+}
+BENCHMARK(BM_Wait)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // --- districts -------------------------------------------------------------
 

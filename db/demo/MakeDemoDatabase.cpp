@@ -71,10 +71,10 @@ int main(int argc, char** argv)
             const QVariant nullText(QMetaType(QMetaType::QString));
             try {
                 GetScalar(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Price, PriceCurrency, Phone1, "
-                                         "Phone2, AddTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                                         "Phone2, AddTime, CityCode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                           {text, f.at(0), f.at(2).isEmpty() ? nullText : QVariant(f.at(2)),
                            f.at(4).isEmpty() ? QVariant(QMetaType(QMetaType::Double)) : QVariant(f.at(4).toDouble()),
-                           f.at(5), phone1, phone2, f.at(3)});
+                           f.at(5), phone1, phone2, f.at(3), f.at(1)});
                 ++stored;
             } catch (const KvError&) {
                 ++refused; // met before: the unique index keeps one

@@ -7,6 +7,7 @@
 #include "app/frmMain.h"
 #include "browser/MyGrid.h"
 #include "db/CDb.h"
+#include "db/MMain.h"
 #include "db/UserSettings.h"
 #include "extract/CExtractor.h"
 #include "tests/app/RecordingUserIo.h"
@@ -22,6 +23,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -54,7 +56,9 @@ public:
         m_host.TabsEnabled(true);
     }
     void DocumentComplete(bool tabWasClicked) override { pages << tabWasClicked; }
+    void LoadFailed() override { ++loadFailures; }
     int RunState() const override { return m_state; }
+    int loadFailures = 0;
 
 private:
     ExtractorHost& m_host;
@@ -271,6 +275,80 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && !finished.last().at(0).toBool(), 30000);
         QVERIFY(m_url->pages.isEmpty());
         QCOMPARE(m_io->statusText(), QStringLiteral("Готово"));
+        QCOMPARE(m_url->loadFailures, 0);
+
+        // During a run the running extractor is told, so that the run ends.
+        m_url->StartExtraction();
+        finished.clear();
+        m_window->addressBox(QStringLiteral("URL"))->setEditText(QStringLiteral("http://127.0.0.1:9/again"));
+        button(QStringLiteral("cmdURLGo"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_url->loadFailures, 1, 5000);
+        QVERIFY(m_url->pages.isEmpty());
+    }
+
+    // Fill from the menu: a busy file reaches the error box and never the
+    // success text; the Stop button beside the progress stops a long fill,
+    // keeping what was written.
+    void fillFromTheMenu()
+    {
+        const QString db = path(QStringLiteral("ads.sqlite"));
+        QStringList values;
+        for (int i = 0; i < 5000; ++i)
+            values << QStringLiteral("('ВАЗ 2107, %1 г.в., белый, т. 312-45-67 №%2', 'Изрук', '', '')").arg(1980 + i % 20).arg(i);
+        QVERIFY(makeDb(db, QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES ") +
+                               values.join(QLatin1Char(','))));
+        openWindow();
+        QString name = db;
+        Db().ConnectToDb(name);
+        QAction* fill = m_window->findChild<QAction*>(QStringLiteral("mnuFillFields"));
+        {
+            sqlite3* other = nullptr;
+            sqlite3_open(QFile::encodeName(db).constData(), &other);
+            QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+            m_io->answers.enqueue(true);
+            fill->trigger();
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        }
+        QCOMPARE(m_io->errors.size(), 1);
+        QVERIFY2(m_io->errors.first().contains(db) && m_io->errors.first().contains(QStringLiteral("занят")),
+                 qPrintable(m_io->errors.first()));
+        QVERIFY(m_io->statusText() != QStringLiteral("Заполнили."));
+        QVERIFY(!m_window->stopFillButton()->isVisible());
+
+        m_window->show();
+        QTimer::singleShot(0, m_window.get(), [this] {
+            QVERIFY(m_window->stopFillButton()->isVisible());
+            m_window->stopFillButton()->click();
+        });
+        m_io->answers.enqueue(true);
+        fill->trigger();
+        QVERIFY2(m_io->statusText().startsWith(QStringLiteral("Остановлено. Заполнено объявлений: 2048 из 5000")),
+                 qPrintable(m_io->statusText()));
+        QVERIFY(!m_window->stopFillButton()->isVisible());
+        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IS NOT NULL")).toInt(), 2048);
+    }
+
+    // "Открыть страницу объявления" opens the page an ad was read from in
+    // the any-page tab; an ad without one offers nothing.
+    void adPageOpensInTheUrlTab()
+    {
+        const QString db = path(QStringLiteral("ads.sqlite"));
+        const QString page = m_server->baseUrl() + QStringLiteral("/other.html");
+        QVERIFY(makeDb(db, QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, SourceUrl) VALUES "
+                                          "('ВАЗ 2107, 1995 г.', 'x', '%1'), ('ГАЗ 3110, 2001 г.', 'y', '');")
+                               .arg(page)));
+        openWindow();
+        QString name = db;
+        Db().ConnectToDb(name);
+        m_window->mgrdMain()->Refresh();
+        QCOMPARE(m_window->mgrdMain()->adPageUrl(1), QUrl());
+        const QUrl url = m_window->mgrdMain()->adPageUrl(0);
+        QCOMPARE(url, QUrl(page));
+        emit m_window->mgrdMain()->adPageRequested(url);
+        QCOMPARE(m_window->sstMain()->currentIndex(), int(frmMain::TabUrl));
+        QVERIFY(loaded(QStringLiteral("URL"), page));
     }
 
     void textFileIsConvertedFirst()

@@ -2,6 +2,7 @@
 // counting and deleting, statements with bound values.
 #include "DbTestCase.h"
 #include "DbTestSupport.h"
+#include "db/TableColumns.h"
 #include "analysis/KvError.h"
 #include "db/CDb.h"
 #include "db/DbFile.h"
@@ -147,6 +148,12 @@ private slots:
             writeBytes(m_path, bytes);
         }
         const QByteArray before = fileBytes(m_path);
+        // Another database is open before: once the open fails, none is, and
+        // the panel shows no path.
+        QString good = m_dir->filePath(QStringLiteral("good.sqlite"));
+        QVERIFY(makeDb(good));
+        Db().ConnectToDb(good);
+        QCOMPARE(m_io->databasePanel, good);
         QString name = m_path;
         bool thrown = false;
         try {
@@ -161,8 +168,33 @@ private slots:
         QVERIFY(!Db().isOpen());
         QVERIFY(!QSqlDatabase::contains(QStringLiteral("karvista")));
         QVERIFY(Db().DbName().isEmpty());
+        QVERIFY(m_io->databasePanel.isEmpty());
         QCOMPARE(fileBytes(m_path), before);
         QVERIFY(!m_io->busy);
+    }
+
+    // A file of this version made before CityCode and SourceUrl gets them on
+    // open, at the end of tblAd, with its rows and DbVersion as they were.
+    void olderFileGetsNewColumns()
+    {
+        QVERIFY(makeDb(m_path, QStringLiteral("INSERT INTO tblAd (Ad, Newspaper) VALUES ('ВАЗ 2107, 1995 г.', 'Изрук');"
+                                              "ALTER TABLE tblAd DROP COLUMN SourceUrl;"
+                                              "ALTER TABLE tblAd DROP COLUMN CityCode;")));
+        QString name = m_path;
+        Db().ConnectToDb(name);
+        QVERIFY(Db().isOpen());
+        QStringList columns;
+        for (const TableColumn& c : TableColumns(Db().Con(), QStringLiteral("tblAd")))
+            columns << c.name;
+        QCOMPARE(columns.mid(columns.size() - 3), (QStringList{QStringLiteral("Favorites"), QStringLiteral("CityCode"),
+                                                               QStringLiteral("SourceUrl")}));
+        QCOMPARE(GetScalar(QStringLiteral("SELECT CityCode || '|' || SourceUrl || '|' || Ad FROM tblAd")).toString(),
+                 QStringLiteral("||ВАЗ 2107, 1995 г."));
+        QCOMPARE(Db().GetDbSetting(QStringLiteral("DbVersion"), QString()), QStringLiteral("5"));
+        Db().CloseConnection();
+        // Opened again, nothing more is added.
+        Db().ConnectToDb(name);
+        QCOMPARE(TableColumns(Db().Con(), QStringLiteral("tblAd")).size(), columns.size());
     }
 
     void lockedFile()

@@ -6,6 +6,8 @@
 #include "tests/support/ScriptedUserIo.h"
 
 #include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -43,6 +45,31 @@ private slots:
         QVERIFY(count("Metallic <> 0") > 10);
         QVERIFY(count("Phone1District <> ''") > 100);
         QVERIFY(count("Phone1 LIKE '(095)%'") > 20);
+        QCOMPARE(count("CityCode = ''"), 0);
+
+        // Clear, then Fill, gives every derived column back as it was: the
+        // upkeep reads each ad with the city code it was stored with.
+        const QString everything = QStringLiteral("SELECT * FROM tblAd ORDER BY ID");
+        auto rows = [&] {
+            QStringList out;
+            QSqlQuery q(Db().Con());
+            q.exec(everything);
+            while (q.next()) {
+                QStringList fields;
+                for (int i = 0; i < q.record().count(); ++i)
+                    fields << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
+                out << fields.join(QLatin1Char('|'));
+            }
+            return out;
+        };
+        const QStringList before = rows();
+        Db().ClearAnalysisFields(QString());
+        QCOMPARE(count("Phone1District <> ''"), 0);
+        Db().UpdateAnalysisFields(QString());
+        const QStringList after = rows();
+        QCOMPARE(after.size(), before.size());
+        for (qsizetype i = 0; i < before.size(); ++i)
+            QVERIFY2(after.at(i) == before.at(i), qPrintable(before.at(i) + QStringLiteral("\n") + after.at(i)));
         Db().CloseConnection();
         UserSettings::instance().setFile(QString());
     }

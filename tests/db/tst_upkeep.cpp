@@ -183,11 +183,51 @@ private slots:
             ++n;
         }
         QCOMPARE(n, 5000);
-        QCOMPARE(m_io->statusHistory.filter(QStringLiteral("Заполняем")).size(), 5000);
+        // The line shows each percentage once, as it changes.
+        const QStringList progress = m_io->statusHistory.filter(QStringLiteral("Заполняем"));
+        QCOMPARE(progress.size(), 101);
+        QCOMPARE(progress.first(), QStringLiteral("Заполняем вычисляемые поля... (0%)"));
+        QCOMPARE(progress.last(), QStringLiteral("Заполняем вычисляемые поля... (100%)"));
     }
 
-    // The events processed after each row may close the database: the
-    // upkeep stops writing and ends as usual.
+    // Window events run between batches with no transaction open: a note
+    // typed meanwhile stays though another database is opened next; a stop
+    // keeps the batches written and says how many.
+    void eventsDuringAFill_data()
+    {
+        QTest::addColumn<bool>("closeAfterEdit");
+        QTest::newRow("edit, then another database") << true;
+        QTest::newRow("edit, then Stop") << false;
+    }
+    void eventsDuringAFill()
+    {
+        QFETCH(bool, closeAfterEdit);
+        QStringList values;
+        for (int i = 0; i < 5000; ++i)
+            values << QStringLiteral("(%1, 'Изрук', '', '')").arg(SqlText(kAd1 + QStringLiteral(" №%1").arg(i)));
+        open(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES ") +
+             values.join(QLatin1Char(',')));
+        QTimer::singleShot(0, [closeAfterEdit] {
+            GetScalar(QStringLiteral("UPDATE tblAd SET UserNotes='моя заметка', Favorites=-1 WHERE ID=4000"));
+            if (closeAfterEdit)
+                Db().CloseConnection();
+            else
+                Db().StopFill();
+        });
+        const CDb::FillOutcome outcome = Db().UpdateAnalysisFields(QString());
+        QVERIFY(outcome.stopped);
+        QCOMPARE(outcome.written, 2048);
+        QCOMPARE(m_io->statusText(), QStringLiteral("Остановлено. Заполнено объявлений: 2048 из 5000."));
+        Db().CloseConnection();
+        QString name = m_path;
+        Db().ConnectToDb(name);
+        QCOMPARE(GetScalar(QStringLiteral("SELECT UserNotes || Favorites FROM tblAd WHERE ID=4000")).toString(),
+                 QStringLiteral("моя заметка-1"));
+        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IS NOT NULL")).toInt(), 2048);
+    }
+
+    // The events processed after each batch may close the database: the
+    // upkeep stops writing, keeps the batch written and says it stopped.
     void databaseClosedMeanwhile()
     {
         QStringList values;
@@ -196,10 +236,12 @@ private slots:
         open(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES ") +
              values.join(QLatin1Char(',')));
         QTimer::singleShot(0, [] { Db().CloseConnection(); });
-        Db().UpdateAnalysisFields(QString());
+        const CDb::FillOutcome outcome = Db().UpdateAnalysisFields(QString());
         QVERIFY(!Db().isOpen());
-        QCOMPARE(m_io->statusText(), QStringLiteral("Заполнили."));
-        QCOMPARE(m_io->statusHistory.filter(QStringLiteral("Заполняем")).size(), 1);
+        QVERIFY(outcome.stopped);
+        QCOMPARE(outcome.written, 2048);
+        QCOMPARE(m_io->statusText(), QStringLiteral("Остановлено. Заполнено объявлений: 2048 из 3000."));
+        QCOMPARE(execOnFile(m_path, QStringLiteral("SELECT 1")), QString());
     }
 
 private:

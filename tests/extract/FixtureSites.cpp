@@ -76,6 +76,8 @@ void IzrukSite::install(FixtureServer& server)
     });
     server.handle(QStringLiteral("/full"), [this](const FixtureServer::Request& r) {
         ++fullTextPages;
+        if (failFullText)
+            return FixtureServer::html("<html><body>Internal error</body></html>", 500);
         if (busyFullText)
             return FixtureServer::html(page(QStringLiteral("Ошибка"),
                                             QStringLiteral("<p>В связи с большим числом обращений сервер не отвечает.</p>")));
@@ -118,6 +120,8 @@ void ChanceSite::install(FixtureServer& server)
             return FixtureServer::html(
                 page(title, QStringLiteral("<p>По вашему запросу не найдено ни одного объявления</p>")));
         const int pageNo = qMax(1, r.form.value(QStringLiteral("PAGE"), QStringLiteral("1")).toInt());
+        if (pageNo == failPage)
+            return FixtureServer::html("<html><body>Internal error</body></html>", 500);
         const int pages = (total + show - 1) / show;
         QString body = QStringLiteral("<form><table>");
         for (int n = (pageNo - 1) * show + 1; n <= qMin(pageNo * show, total); ++n) {

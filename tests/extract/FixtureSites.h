@@ -16,6 +16,7 @@ struct IzrukSite
     int total = 25;
     bool busyFullText = false;
     bool withoutTotal = false; // result lists lack "N_TOTAL"
+    bool failFullText = false; // the full-text page answers with an HTTP error
     int listPages = 0;     // result lists served
     int fullTextPages = 0; // full-text pages served
     void install(FixtureServer& server);
@@ -29,6 +30,7 @@ struct IzrukSite
 struct ChanceSite
 {
     int total = 150;
+    int failPage = 0; // this result page answers with an HTTP error
     QList<int> shown; // "SHOW" of every result page served
     void install(FixtureServer& server);
     static QString adText(int n);

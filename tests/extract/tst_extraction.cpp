@@ -192,6 +192,53 @@ private slots:
                  total);
         QCOMPARE(count(QStringLiteral("Newspaper = 'Изрук' AND PubDate = '2004-03-05' AND Phone1 <> ''")), total);
         QCOMPARE(count(QStringLiteral("Model IS NULL OR Model = '' OR Year IS NULL")), 0);
+        // What the extractor knew: the city code and the page each ad was read from.
+        QCOMPARE(count(QStringLiteral("CityCode = '") + m_extractors->izruk.CityCode() +
+                       QStringLiteral("' AND SourceUrl LIKE '") + m_server->baseUrl() + QStringLiteral("/full%'")),
+                 total);
+    }
+
+    // A page that fails to load during a run ends it: on the first site as
+    // its overload page does, on the second as a run ends, with what was
+    // stored filled.
+    void failedLoadEndsTheRun()
+    {
+        m_izruk.failFullText = true;
+        go(QStringLiteral("Izruk"), m_server->baseUrl() + QStringLiteral("/form/"));
+        QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdIzrukStart"))->isEnabled(), 30000);
+        button(QStringLiteral("cmdIzrukStart"))->click();
+        QVERIFY(waitStatus(QStringLiteral("Проблемы с сервером.")));
+        QVERIFY(idle(QStringLiteral("Izruk")));
+        QCOMPARE(m_extractors->izruk.RunState(), 0);
+        QVERIFY(m_io->notices.isEmpty());
+
+        m_chance.failPage = 2;
+        go(QStringLiteral("Chance"), m_server->baseUrl() + QStringLiteral("/find/form/?THEME=06-211"));
+        QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdChanceStart"))->isEnabled(), 30000);
+        button(QStringLiteral("cmdChanceStart"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_io->notices.contains(finished(100)), 60000);
+        QVERIFY(idle(QStringLiteral("Chance")));
+        QCOMPARE(count(), 100);
+        QCOMPARE(count(QStringLiteral("Model IS NULL OR Model = ''")), 0);
+        QCOMPARE(count(QStringLiteral("CityCode = '812' AND SourceUrl LIKE '") + m_server->baseUrl() +
+                       QStringLiteral("/find/result/%'")),
+                 100);
+    }
+
+    // An address outside the second site: once it has loaded, the line no
+    // longer says it is on its way.
+    void chanceOutsideAddress()
+    {
+        m_window->sstMain()->setCurrentIndex(1);
+        QVERIFY(waitStatus(QStringLiteral("Нажмите кнопку \"Переход\" чтобы перейти на страницу")));
+        QTest::qWait(500);
+        m_io->statusHistory.clear();
+        go(QStringLiteral("Chance"), QUrl::fromLocalFile(QStringLiteral(KARVISTA_TEST_DATA "/extract/paragraphs.html")).toString());
+        QVERIFY(sawStatus(QStringLiteral("Переходим...")));
+        QTRY_VERIFY_WITH_TIMEOUT(!page(QStringLiteral("Chance"))->isLoading() &&
+                                     page(QStringLiteral("Chance"))->url().isLocalFile(),
+                                 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_io->statusText(), QStringLiteral("Готово"), 5000);
     }
 
     void izrukServerProblem()
@@ -223,29 +270,41 @@ private slots:
         QVERIFY(m_io->notices.isEmpty());
     }
 
+    // Stop is answered while the run pauses before its next list: that
+    // list is never asked for, and nothing more is stored.
     void izrukStoppedByTheUser()
     {
         m_izruk.total = 40;
+        m_io->visible = true; // the run pauses on its messages as in the window
         go(QStringLiteral("Izruk"), m_server->baseUrl() + QStringLiteral("/form/"));
         QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdIzrukStart"))->isEnabled(), 30000);
         button(QStringLiteral("cmdIzrukStart"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(count() >= 10, 30000);
-        m_io->answers.enqueue(true);
-        button(QStringLiteral("cmdIzrukStart"))->click();
+        int requests = -1;
+        QTimer watch;
+        watch.setInterval(5);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (requests >= 0 || m_io->statusText() != QStringLiteral("Переходим к слеюующей странице с объявлениями..."))
+                return;
+            requests = static_cast<int>(m_server->requests().size());
+            m_io->answers.enqueue(true);
+            button(QStringLiteral("cmdIzrukStart"))->click();
+        });
+        watch.start();
+        QTRY_VERIFY2_WITH_TIMEOUT(requests >= 0 && m_io->statusText().startsWith(QStringLiteral("Остановлено.")),
+                                  qPrintable(m_io->statusHistory.join(QStringLiteral(" | "))), 30000);
+        watch.stop();
         QCOMPARE(m_io->questions.last(), QStringLiteral("Остановить извлечение объявлений? [default Yes]"));
-        QVERIFY(m_io->statusText().startsWith(QStringLiteral("Остановлено.")));
         QCOMPARE(m_extractors->izruk.RunState(), 0);
         QVERIFY(idle(QStringLiteral("Izruk")));
         const long long kept = count();
-        QVERIFY(kept >= 10 && kept < 40);
+        QCOMPARE(kept, 10);
         QCOMPARE(count(QStringLiteral("Model IS NULL OR Model = ''")), kept); // derived columns stay empty
 
-        // The run goes no further: no more lists are asked for, nothing more is stored.
-        // A list the browser had asked for before the stop may still reach the server.
-        QTest::qWait(1000);
-        const int lists = m_izruk.listPages;
-        QTest::qWait(3000);
-        QCOMPARE(m_izruk.listPages, lists);
+        QTest::qWait(4000);
+        QStringList after;
+        for (qsizetype i = requests; i < m_server->requests().size(); ++i)
+            after << m_server->requests().at(i).path;
+        QVERIFY2(after.isEmpty(), qPrintable(after.join(QLatin1Char(' '))));
         QVERIFY(m_io->statusText().startsWith(QStringLiteral("Остановлено.")));
         QVERIFY(!button(QStringLiteral("cmdIzrukStart"))->isEnabled());
         QVERIFY(m_io->notices.isEmpty());

@@ -2,11 +2,17 @@
 #include "cli/CliCommand.h"
 #include "db/CDb.h"
 #include "db/DbFile.h"
+#include "extract/MHtml.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/TestFolders.h"
 #include "tests/support/WebTestMain.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+#include <QUrl>
+
+#include <sqlite3.h>
 #include <QFile>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -86,6 +92,115 @@ private slots:
         QCOMPARE(run({QStringLiteral("--db"), m_db, paged}, &out, &err), 0);
         QCOMPARE(out.trimmed(), paged + QStringLiteral(": найдено 2, сохранено 0"));
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 10);
+    }
+
+    // Where each ad came from; a web address ending ".txt" is loaded as a
+    // page and its plain text converted like a file; ads a killed import
+    // left unfilled are filled by the next one.
+    void sourcesAndLeftovers()
+    {
+        FixtureServer server(QStringLiteral(KARVISTA_TEST_DATA "/extract"));
+        QVERIFY(server.start());
+        const QString previous = m_db;
+        m_db = m_dir.filePath(QStringLiteral("sources.sqlite"));
+        QVERIFY(CreateDatabaseFromSchema(m_db));
+        {
+            QSqlDatabase con = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("seed"));
+            con.setDatabaseName(m_db);
+            QVERIFY(con.open());
+            QSqlQuery q(con);
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2, AddTime) VALUES "
+                                          "('ВАЗ 2109, 1999 г.в., белый, 2000$, т. 111-22-33', 'x', '', '', "
+                                          "'2004-01-01 10:00:00')")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("seed"));
+        const QString webText = server.url(QStringLiteral("/ads.txt")).toString();
+        const QString html = QDir::cleanPath(QStringLiteral(KARVISTA_TEST_DATA "/extract/paragraphs.html"));
+        QString out, err;
+        QCOMPARE(run({QStringLiteral("--db"), m_db, webText, html}, &out, &err), 0);
+        QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                 QStringList({webText + QStringLiteral(": found 2, stored 2"), html + QStringLiteral(": found 2, stored 2")}));
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Newspaper = '") + server.baseUrl().mid(7) +
+                       QStringLiteral("' AND SourceUrl = '") + webText + QLatin1Char('\''))
+                     .toInt(),
+                 2);
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE SourceUrl = '") +
+                       QUrl::fromLocalFile(html).toString() + QStringLiteral("' AND CityCode = ''"))
+                     .toInt(),
+                 2);
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IS NULL OR Model = ''")).toInt(), 0);
+        m_db = previous;
+    }
+
+    // A file another program holds for writing: after the busy timeout the
+    // page's ads are refused together, said with the file and the cause.
+    void busyDatabase()
+    {
+        const QString db = m_dir.filePath(QStringLiteral("busy.sqlite"));
+        QVERIFY(CreateDatabaseFromSchema(db));
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        const QString html = QDir::cleanPath(QStringLiteral(KARVISTA_TEST_DATA "/extract/paragraphs.html"));
+        QString out, err;
+        const int rc = run({QStringLiteral("--db"), db, html}, &out, &err);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QCOMPARE(rc, 1);
+        QVERIFY2(err.contains(db) && err.contains(QStringLiteral("файл занят другой программой")), qPrintable(err));
+        QCOMPARE(out.trimmed(), html + QStringLiteral(": found 2, stored 0"));
+        QVERIFY(!err.contains(QStringLiteral("Заполнили.")));
+    }
+
+    // A candidate the database refuses for its content is dropped and the
+    // page's other ads are stored and filled.
+    void refusedCandidateIsDropped()
+    {
+        const QString db = m_dir.filePath(QStringLiteral("refusing.sqlite"));
+        QVERIFY(CreateDatabaseFromSchema(db));
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other,
+                              "CREATE TRIGGER noSedan BEFORE INSERT ON tblAd WHEN NEW.Ad LIKE '%21099%' "
+                              "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(other);
+        const QString html = QDir::cleanPath(QStringLiteral(KARVISTA_TEST_DATA "/extract/paragraphs.html"));
+        QString out, err;
+        QCOMPARE(run({QStringLiteral("--db"), db, html}, &out, &err), 0);
+        QCOMPARE(out.trimmed(), html + QStringLiteral(": found 2, stored 1"));
+        const QString previous = m_db;
+        m_db = db;
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Ad LIKE '%2107%' AND Model <> ''")).toInt(), 1);
+        m_db = previous;
+    }
+
+    // Each process converts text files into a page of its own, which it
+    // removes when it ends.
+    void ownTemporaryPage()
+    {
+        const QString own = TempHtmlPath();
+        QVERIFY(!own.isEmpty());
+        QVERIFY(QFileInfo(own).fileName() != QLatin1String("Temp.htm"));
+        QTemporaryDir home;
+        const QString text = home.filePath(QStringLiteral("ads.txt"));
+        QVERIFY(QFile::copy(QStringLiteral(KARVISTA_TEST_DATA "/extract/ads.txt"), text));
+        const QString db = home.filePath(QStringLiteral("cli.sqlite"));
+        QVERIFY(CreateDatabaseFromSchema(db));
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        cli.setProcessEnvironment(env);
+        cli.start(QStringLiteral(KARVISTA_BIN_DIR "/karvista-cli"), {QStringLiteral("import"), QStringLiteral("--db"), db, text});
+        QVERIFY(cli.waitForFinished(120000));
+        QCOMPARE(cli.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(cli.readAllStandardOutput()).contains(QStringLiteral("stored 2")));
+        QDirIterator it(home.path(), {QStringLiteral("Temp*.htm")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QVERIFY2(!it.hasNext(), qPrintable(it.hasNext() ? it.next() : QString()));
+        QVERIFY(QFileInfo::exists(own)); // ours is still there
     }
 
     void usageErrors_data()

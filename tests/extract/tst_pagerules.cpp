@@ -6,6 +6,7 @@
 #include "extract/MHtml.h"
 #include "tests/extract/SnapshotBuilder.h"
 
+#include "analysis/CAd.h"
 #include "analysis/KvError.h"
 
 #include <QDate>
@@ -255,13 +256,29 @@ private slots:
                  QStringList(QStringLiteral("Продаю ВАЗ 2107, 1998 г.в., т. 123-45-67")));
         QCOMPARE(CUrl::Candidates(b.doc(), QStringLiteral("P")).size(), 1);
 
+        // A line break inside a candidate (a <br> in a cell) counts as CR LF:
+        // the ad is stored on one line and its telephone read as on one line.
+        SnapshotBuilder broken;
+        broken.add(QStringLiteral("TD"), QStringLiteral("Продаю ВАЗ 2107, 1998 г.в.,\nт. 123-45-67\r\nторг"));
+        const QStringList texts = CUrl::Candidates(broken.doc(), QStringLiteral("TD"));
+        QCOMPARE(texts, QStringList(QStringLiteral("Продаю ВАЗ 2107, 1998 г.в.,\r\nт. 123-45-67\r\nторг")));
+        CAd multi, single;
+        multi.Init(texts.first(), QString(), QString());
+        single.Init(QStringLiteral("Продаю ВАЗ 2107, 1998 г.в., т. 123-45-67 торг"), QString(), QString());
+        QVERIFY(!multi.PrepareAd().contains(QLatin1Char('\n')));
+        QCOMPARE(multi.Phone1(), single.Phone1());
+        QVERIFY(!multi.Phone1().isEmpty());
+
         QCOMPARE(CUrl::SourceName(QStringLiteral("http://www.avto.example/list/1.html"), {}),
                  QStringLiteral("www.avto.example"));
         QCOMPARE(CUrl::SourceName(QStringLiteral("http://a-very-long-host-name-of-a-car-market.example/x"), {}),
                  QStringLiteral("a-very-long-host-name-of-a-car"));
         QCOMPARE(CUrl::SourceName(QStringLiteral("https://secure.example/x"), {}), QStringLiteral("secure.example"));
-        QCOMPARE(CUrl::SourceName(QStringLiteral("file:///tmp/cache/Temp.htm"), QStringLiteral("/home/u/ads.txt")),
+        QCOMPARE(CUrl::SourceName(QUrl::fromLocalFile(TempHtmlPath()).toString(), QStringLiteral("/home/u/ads.txt")),
                  QStringLiteral("/home/u/ads.txt"));
+        // Another process's converted page is a page like any other.
+        QCOMPARE(CUrl::SourceName(QStringLiteral("file:///tmp/cache/Temp.htm"), QStringLiteral("/home/u/ads.txt")),
+                 QStringLiteral("/tmp/cache/Temp.htm"));
         QCOMPARE(CUrl::SourceName(QStringLiteral("file:///home/u/page.html"), {}), QStringLiteral("/home/u/page.html"));
     }
 
