@@ -15,8 +15,8 @@ int ClearCommand::execute(const QStringList& args, CliStreams& streams)
     if (const int rc = ParseCommandLine(parser, args, QStringLiteral("clear"), streams); rc >= 0)
         return rc;
     ConsoleUserIo io(streams.err);
-    if (!OpenDatabaseForTool(parser.value(db), parser.isSet(force), io, streams.err))
-        return 1;
+    if (const int opened = OpenDatabaseForTool(parser.value(db), parser.isSet(force), io, streams.err); opened != 0)
+        return opened;
     int rc = 0;
     try {
         Db().ClearAnalysisFields(QString());

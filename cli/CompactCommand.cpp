@@ -14,8 +14,8 @@ int CompactCommand::execute(const QStringList& args, CliStreams& streams)
     if (const int rc = ParseCommandLine(parser, args, QStringLiteral("compact"), streams); rc >= 0)
         return rc;
     ConsoleUserIo io(streams.err);
-    if (!OpenDatabaseForTool(parser.value(db), parser.isSet(force), io, streams.err))
-        return 1;
+    if (const int opened = OpenDatabaseForTool(parser.value(db), parser.isSet(force), io, streams.err); opened != 0)
+        return opened;
     Db().CompactDb(false);
     if (!Db().lastCompactError().isEmpty()) {
         streams.err << "compact: " << Db().lastCompactError() << "\n";

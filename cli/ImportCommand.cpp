@@ -119,8 +119,8 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
         return 2;
     }
     ConsoleUserIo io(streams.err);
-    if (!OpenDatabaseForTool(parser.value(db), parser.isSet(force), io, streams.err))
-        return 1;
+    if (const int opened = OpenDatabaseForTool(parser.value(db), parser.isSet(force), io, streams.err); opened != 0)
+        return opened;
 
     QWebEngineProfile profile; // off the record: nothing of the pages is kept
     QWebEnginePage page(&profile);
@@ -162,7 +162,7 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
                 const QStringList lines = plainTextLines(page);
                 const QUrl converted = QUrl::fromLocalFile(TextLinesToHtml(lines, source));
                 if (!waitForLoad(page, [&] { page.load(converted); }))
-                    throw KvError(QStringLiteral("the converted page could not be loaded"));
+                    throw KvError(QStringLiteral("не удалось загрузить преобразованную страницу"));
                 extractor.setTextFilePath(url.toString());
             } catch (const std::exception& e) {
                 streams.err << "import: " << source << ": " << QString::fromUtf8(e.what()) << "\n";

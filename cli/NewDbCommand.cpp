@@ -30,8 +30,8 @@ int NewDbCommand::execute(const QStringList& args, CliStreams& streams)
         return 1;
     }
     ConsoleUserIo io(streams.err);
-    if (!OpenDatabaseForTool(parser.value(from), parser.isSet(force), io, streams.err))
-        return 1;
+    if (const int opened = OpenDatabaseForTool(parser.value(from), parser.isSet(force), io, streams.err); opened != 0)
+        return opened;
     io.fileName = parser.value(to);
     const bool keepSettings = parser.isSet(keep);
     io.answer = [keepSettings](const QString& question) {

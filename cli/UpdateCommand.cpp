@@ -18,8 +18,8 @@ int UpdateCommand::execute(const QStringList& args, CliStreams& streams)
     if (const int rc = ParseCommandLine(parser, args, QStringLiteral("update"), streams); rc >= 0)
         return rc;
     ConsoleUserIo io(streams.err);
-    if (!OpenDatabaseForTool(parser.value(db), parser.isSet(force), io, streams.err))
-        return 1;
+    if (const int opened = OpenDatabaseForTool(parser.value(db), parser.isSet(force), io, streams.err); opened != 0)
+        return opened;
     const QString condition = parser.value(where).trimmed();
     if (!condition.isEmpty()) {
         // The upkeep passes over a failing selection; here it is an error.

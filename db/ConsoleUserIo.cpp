@@ -2,6 +2,7 @@
 
 #include "analysis/KvError.h"
 #include "db/CDb.h"
+#include "db/DbFile.h"
 
 #include <QFileInfo>
 
@@ -47,11 +48,20 @@ void ConsoleUserIo::errorBox(const QString& text)
     m_err.flush();
 }
 
-bool OpenDatabaseForTool(const QString& path, bool force, ConsoleUserIo& io, QTextStream& err)
+int OpenDatabaseForTool(const QString& path, bool force, ConsoleUserIo& io, QTextStream& err)
 {
     if (path.isEmpty()) {
         err << "не указана база данных (--db ФАЙЛ)\n";
-        return false;
+        return 2;
+    }
+    if (!QFileInfo(path).isFile()) {
+        err << "не найден файл базы данных " << path << "\n";
+        return 2;
+    }
+    QString why;
+    if (!LooksLikeSqliteFile(path, &why)) {
+        err << "не база данных объявлений: " << path << ": " << why << "\n";
+        return 2;
     }
     io.answer = [force](const QString& question) {
         return force && question.startsWith(QStringLiteral("Данная база данных старой версии"));
@@ -62,12 +72,11 @@ bool OpenDatabaseForTool(const QString& path, bool force, ConsoleUserIo& io, QTe
         Db().ConnectToDb(name);
     } catch (const KvError& e) {
         err << e.description() << '\n';
-        return false;
+        return 1;
     }
     if (!Db().isOpen()) {
-        const bool hint = !force && QFileInfo::exists(path);
-        err << "не открыта база данных " << path << (hint ? " (не текущей версии; --force откроет её всё равно)\n" : "\n");
-        return false;
+        err << "не база данных объявлений текущей версии: " << path << (force ? "\n" : " (--force откроет её всё равно)\n");
+        return 2;
     }
-    return true;
+    return 0;
 }

@@ -42,6 +42,8 @@ private:
 
 // Opens path for a command: no question can be asked, so a file that is not a
 // current database of ours is refused unless force (which answers the
-// version question with Yes). Writes the reason to err and returns false when
-// nothing was opened. The user's remembered database is left as it was.
-bool OpenDatabaseForTool(const QString& path, bool force, ConsoleUserIo& io, QTextStream& err);
+// version question with Yes). The user's remembered database is left as it was.
+// Returns the command's exit code: 0 when the database is open; 2 when no path
+// was given, the file is missing or is not an ad database of this version;
+// 1 when it could not be used (busy, read-only, damaged). The reason goes to err.
+int OpenDatabaseForTool(const QString& path, bool force, ConsoleUserIo& io, QTextStream& err);

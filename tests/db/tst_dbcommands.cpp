@@ -127,7 +127,8 @@ private slots:
     }
 
     // With no one to ask, a file that is not a current database is refused
-    // untouched; --force opens it as Yes would.
+    // untouched with the exit code of a file that is not an ad database (2);
+    // --force opens it as Yes would.
     void refusals_data()
     {
         QTest::addColumn<QString>("command");
@@ -142,18 +143,18 @@ private slots:
             m_path, kAds + QStringLiteral("UPDATE tblSettings SET SettingValue='4' WHERE SettingName='DbVersion';")));
         const QByteArray before = fileBytes(m_path);
         Run r = runCli({command, QStringLiteral("--db"), m_path});
-        QCOMPARE(r.rc, 1);
+        QCOMPARE(r.rc, 2);
         QVERIFY(r.err.contains(QStringLiteral("--force")));
         QCOMPARE(fileBytes(m_path), before);
 
         const QString junk = m_dir->filePath(QStringLiteral("junk.sqlite"));
         writeBytes(junk, QByteArray(4096, 'x'));
         r = runCli({command, QStringLiteral("--db"), junk, QStringLiteral("--force")});
-        QCOMPARE(r.rc, 1);
+        QCOMPARE(r.rc, 2);
         QCOMPARE(fileBytes(junk), QByteArray(4096, 'x'));
 
         r = runCli({command, QStringLiteral("--db"), m_dir->filePath(QStringLiteral("missing.sqlite"))});
-        QCOMPARE(r.rc, 1);
+        QCOMPARE(r.rc, 2);
 
         QCOMPARE(runCli({command, QStringLiteral("--db"), m_path, QStringLiteral("--force")}).rc, 0);
     }

@@ -119,7 +119,7 @@ private slots:
         QString out, err;
         QCOMPARE(run({QStringLiteral("--db"), m_db, webText, html}, &out, &err), 0);
         QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-                 QStringList({webText + QStringLiteral(": found 2, stored 2"), html + QStringLiteral(": found 2, stored 2")}));
+                 QStringList({webText + QStringLiteral(": найдено 2, сохранено 2"), html + QStringLiteral(": найдено 2, сохранено 2")}));
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Newspaper = '") + server.baseUrl().mid(7) +
                        QStringLiteral("' AND SourceUrl = '") + webText + QLatin1Char('\''))
                      .toInt(),
@@ -148,7 +148,7 @@ private slots:
         sqlite3_close(other);
         QCOMPARE(rc, 1);
         QVERIFY2(err.contains(db) && err.contains(QStringLiteral("файл занят другой программой")), qPrintable(err));
-        QCOMPARE(out.trimmed(), html + QStringLiteral(": found 2, stored 0"));
+        QCOMPARE(out.trimmed(), html + QStringLiteral(": найдено 2, сохранено 0"));
         QVERIFY(!err.contains(QStringLiteral("Заполнили.")));
     }
 
@@ -169,7 +169,7 @@ private slots:
         const QString html = QDir::cleanPath(QStringLiteral(KARVISTA_TEST_DATA "/extract/paragraphs.html"));
         QString out, err;
         QCOMPARE(run({QStringLiteral("--db"), db, html}, &out, &err), 0);
-        QCOMPARE(out.trimmed(), html + QStringLiteral(": found 2, stored 1"));
+        QCOMPARE(out.trimmed(), html + QStringLiteral(": найдено 2, сохранено 1"));
         const QString previous = m_db;
         m_db = db;
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Ad LIKE '%2107%' AND Model <> ''")).toInt(), 1);
@@ -197,7 +197,7 @@ private slots:
         cli.start(QStringLiteral(KARVISTA_BIN_DIR "/karvista-cli"), {QStringLiteral("import"), QStringLiteral("--db"), db, text});
         QVERIFY(cli.waitForFinished(120000));
         QCOMPARE(cli.exitCode(), 0);
-        QVERIFY(QString::fromUtf8(cli.readAllStandardOutput()).contains(QStringLiteral("stored 2")));
+        QVERIFY(QString::fromUtf8(cli.readAllStandardOutput()).contains(QStringLiteral("сохранено 2")));
         QDirIterator it(home.path(), {QStringLiteral("Temp*.htm")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         QVERIFY2(!it.hasNext(), qPrintable(it.hasNext() ? it.next() : QString()));
         QVERIFY(QFileInfo::exists(own)); // ours is still there
