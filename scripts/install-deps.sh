@@ -12,9 +12,9 @@ packages=(
     fonts-dejavu-core qt6-translations-l10n
     xvfb xauth
 )
-# The optional tools behind the fuzz target and the PDF checks.
+# The optional tools behind the fuzz target, the PDF checks and the timings.
 if [ "${KARVISTA_EXTRA_TOOLS:-1}" = 1 ]; then
-    packages+=(clang libclang-rt-dev poppler-utils)
+    packages+=(clang libclang-rt-dev poppler-utils hyperfine)
 fi
 
 missing=()
