@@ -1,5 +1,7 @@
 #include "analysis/CAd.h"
 
+#include "analysis/AdMarks.h"
+
 #include "analysis/ColorTable.h"
 #include "analysis/KvError.h"
 #include "analysis/MNumbers.h"
@@ -42,6 +44,8 @@ void CAd::setAd(const QString& ad)
     if (ad == u"Click the Refresh button, or try again later.")
         return;
     m_ad = ad;
+    // Spaces copied from web pages read as plain spaces everywhere.
+    AdMarks::PlainSpaces(m_ad);
 }
 
 QString CAd::DefaultCityCode()
@@ -54,6 +58,9 @@ QString CAd::DefaultCityCode()
 bool CAd::IsAutoAd()
 {
     if (m_ad.size() < 30)
+        return false;
+    // A wanted ad is no sale.
+    if (StartsWith(Trim(m_ad), u"куплю"_s, false))
         return false;
     if (Model().isEmpty())
         return false;
@@ -77,14 +84,7 @@ QString CAd::PrepareAd()
     }
     if (Like(a, u"*[!а-я]у. е.[!а-я]*"_s))
         a = ReplaceAll(a, u"у. е."_s, u"у.е."_s, true);
-    if (Contains(a, u"+7"_s, true)) {
-        if (Like(a, u"*+7[-,0-9]#*"_s)) {
-            a = ReplaceAll(a, u"+7-"_s, QString(), true);
-            a = ReplaceAll(a, u"+7"_s, QString(), true);
-        } else if (Like(a, u"*+7 [(,0-9]*"_s)) {
-            a = ReplaceAll(a, u"+7 "_s, QString(), true);
-        }
-    }
+    a = AdMarks::DropCountryCode(a);
     for (qsizetype p = LikePos(a, u" т. [(,0-9]*"_s, false); p > 0; p = LikePos(a, u" т. [(,0-9]*"_s, false))
         a.replace(p, 3, u"Т."_s);
     for (qsizetype p = LikePos(a, u" т.[(,0-9]*"_s, true); p > 0; p = LikePos(a, u" т.[(,0-9]*"_s, true))

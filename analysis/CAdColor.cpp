@@ -1,6 +1,8 @@
 // Colour recognition of CAd.
 #include "analysis/CAd.h"
 
+#include "analysis/AdMarks.h"
+
 #include "analysis/ColorTable.h"
 #include "analysis/KvError.h"
 #include "analysis/MNumbers.h"
@@ -107,8 +109,34 @@ QString baseColour(QString& t, bool& found)
     if (has(u"табак"_s))
         return u"табак"_s;
 
+    // A paint name counts where it begins a word, and not as the model after
+    // the make ("Хонда Аккорд"), after "не" or "без" ("не такси"), or after
+    // the telephone mark (a seller's name).
+    qsizetype secondWord = -2;
+    qsizetype phoneMark = -2;
+    auto paintCounts = [&](const QString& search) {
+        if (secondWord == -2) {
+            secondWord = -1;
+            qsizetype i = AdMarks::SaleWordsEnd(t);
+            while (i < t.size() && IsWordChar(t.at(i), true))
+                ++i;
+            while (i < t.size() && !IsWordChar(t.at(i), true))
+                ++i;
+            if (i < t.size())
+                secondWord = i;
+            phoneMark = AdMarks::PhoneMarkPos(t);
+        }
+        for (qsizetype p = Find(t, search, false, 1); p > 0; p = Find(t, search, false, p + 1)) {
+            const qsizetype i = p - 1;
+            if ((i > 0 && IsWordChar(t.at(i - 1), false)) || i == secondWord || AdMarks::DeniedBefore(t, i)
+                || (phoneMark >= 0 && i > phoneMark))
+                continue;
+            return true;
+        }
+        return false;
+    };
     for (const auto& [search, result] : kPaints) {
-        if (has(search))
+        if (has(search) && paintCounts(search))
             return result.isEmpty() ? search : result;
     }
 
@@ -311,6 +339,7 @@ bool CAd::Metallic()
         return LikeNoCase(m_ad, u"*[!а-я]мет.*"_s);
     const QString before3 = Mid(m_ad, qMax<qsizetype>(1, p - 3), qMin<qsizetype>(3, p - 1));
     const QString before2 = Mid(m_ad, qMax<qsizetype>(1, p - 2), qMin<qsizetype>(2, p - 1));
-    const bool negated = Lower(before3) == u" не" || Lower(before2) == u"не";
+    // "неметаллик", and "не металлик" written apart.
+    const bool negated = Lower(before3) == u" не" || Lower(before2) == u"не" || AdMarks::DeniedBefore(m_ad, p - 1);
     return !negated;
 }

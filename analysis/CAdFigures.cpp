@@ -1,6 +1,8 @@
 // Model, price, year and mileage of CAd.
 #include "analysis/CAd.h"
 
+#include "analysis/AdMarks.h"
+
 #include "analysis/KvError.h"
 #include "analysis/MNumbers.h"
 #include "analysis/MStrings.h"
@@ -37,6 +39,15 @@ bool isDigitsOnly(const QString& s)
     return true;
 }
 
+// Whether text ends with a digit, spaces after it aside.
+bool endsWithFigure(const QString& text)
+{
+    qsizetype e = text.size();
+    while (e > 0 && text.at(e - 1) == u' ')
+        --e;
+    return e > 0 && IsDigitChar(text.at(e - 1));
+}
+
 QString wholeNumberOrNull(const QString& s)
 {
     if (s.isEmpty())
@@ -56,11 +67,8 @@ namespace {
 // paper that may head its ads with the make.
 QString modelOf(const QString& ad, bool chance)
 {
-    QString s = ad;
-    if (StartsWith(s, u"продаю"_s, false))
-        s = Trim(Mid(s, 7));
-    if (StartsWith(s, u"ам "_s, false))
-        s = Mid(s, 4);
+    // The sale words that open many ads come before the make.
+    QString s = ad.mid(AdMarks::SaleWordsEnd(ad));
 
     static const QStringList joins = {
         u"[а-я,a-z][а-я,a-z] *"_s,
@@ -168,12 +176,95 @@ QString CAd::Model()
     return model;
 }
 
+namespace {
+
+// Writes the rouble and thousand marks of today's ads in the forms the price
+// reading knows: "950000р", "1 790 000 ₽" and "170 тыс. р." end in " руб.",
+// "850 т.р." in " тыс. руб.", "1,5т.у.е." in " тыс. у.е.", a "млн" with no
+// currency after it is roubles, and "у.е" without its final point is "у.е.".
+QString plainPriceMarks(const QString& a)
+{
+    auto letter = [](QChar c) { return IsRussianLetter(c) || IsLatinLetter(c); };
+    // Whether a figure (or "тыс."/"тыс"/"млн") stands right before i, spaces between.
+    auto afterFigure = [&](const QString& t, qsizetype i) {
+        qsizetype e = i;
+        while (e > 0 && t.at(e - 1) == u' ')
+            --e;
+        if (e > 0 && IsDigitChar(t.at(e - 1)))
+            return true;
+        if (e > 0 && t.at(e - 1) == u'.')
+            --e;
+        for (QStringView w : {QStringView(u"тыс"), QStringView(u"млн")}) {
+            const qsizetype b = e - w.size();
+            if (b >= 0 && AdMarks::WordAt(t, b, w) && !(b > 0 && letter(t.at(b - 1))))
+                return true;
+        }
+        return false;
+    };
+    QString r;
+    r.reserve(a.size() + 16);
+    const qsizetype n = a.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = a.at(i);
+        const bool wordStart = i == 0 || !letter(a.at(i - 1));
+        if (wordStart && (c == u'т' || c == u'Т') && afterFigure(a, i)) {
+            if (AdMarks::WordAt(a, i, u"т.р.") || AdMarks::WordAt(a, i, u"т.р", true)) {
+                r += u" тыс. руб."_s;
+                i += AdMarks::WordAt(a, i, u"т.р.") ? 4 : 3;
+                continue;
+            }
+            if (AdMarks::WordAt(a, i, u"т.у.е", true)) {
+                r += u" тыс. у.е"_s;
+                i += 5;
+                if (i >= n || a.at(i) != u'.')
+                    r += u'.';
+                continue;
+            }
+        }
+        if (c == u'₽' && afterFigure(a, i)) {
+            r += u" руб."_s;
+            ++i;
+            continue;
+        }
+        if (wordStart && (c == u'р' || c == u'Р') && afterFigure(a, i) && !(i + 1 < n && letter(a.at(i + 1)))
+            && !(i + 1 < n && (a.at(i + 1) == u'-' || a.at(i + 1) == u'/'))) {
+            r += u" руб"_s;
+            ++i;
+            continue;
+        }
+        if (wordStart && AdMarks::WordAt(a, i, u"млн", true) && afterFigure(a, i)) {
+            qsizetype j = i + 3;
+            if (j < n && a.at(j) == u'.')
+                ++j;
+            r += u"млн"_s;
+            r += QStringView(a).mid(i + 3, j - i - 3);
+            if (!AdMarks::MarkFollows(a, j, AdMarks::Currency))
+                r += u" руб."_s;
+            i = j;
+            continue;
+        }
+        // "у.е" whose final point is missing, before anything but a letter.
+        if (wordStart && AdMarks::WordAt(a, i, u"у.е", true) && !(i + 3 < n && a.at(i + 3) == u'.')) {
+            r += QStringView(a).mid(i, 3);
+            r += u'.';
+            i += 3;
+            continue;
+        }
+        r += c;
+        ++i;
+    }
+    return r;
+}
+
+} // namespace
+
 QString CAd::Price()
 {
     QString a = JoinDigitGroups(m_ad);
     for (qsizetype p = LikePos(a, u"[!а-я]у. е.[!а-я]*"_s, false); p > 0;
          p = LikePos(a, u"[!а-я]у. е.[!а-я]*"_s, false))
         a.remove(p + 2, 1);
+    a = plainPriceMarks(a);
     spaceAfterEach(a, u"[!а-я, ]руб[!а-я]*"_s);
 
     QString currency;
@@ -184,7 +275,8 @@ QString CAd::Price()
         currency = u"у.е."_s;
     } else if ((p = LikePos(a, u" евро[!а-я]*"_s, false)) > 0) {
         currency = u"евро"_s;
-    } else if ((p = LikePos(a, u" руб[.,л, ]*"_s, false)) > 0) {
+    } else if ((p = LikePos(a, u" руб[.,л, ]*"_s, false)) > 0
+               || (EndsWith(a, u" руб"_s, false) && (p = a.size() - 3) > 0)) {
         currency = u"руб"_s;
     }
 
@@ -200,12 +292,21 @@ QString CAd::Price()
             } else {
                 const qsizetype start = qMax<qsizetype>(1, p - 10);
                 QString w = Trim(Mid(a, start, p - start));
+                double factor = 0;
+                QString word;
                 if (Contains(w, u"тыс"_s, false)) {
-                    w = Trim(TextBefore(w, u"тыс"_s, false));
+                    factor = 1000;
+                    word = u"тыс"_s;
+                } else if (Contains(w, u"млн"_s, false)) {
+                    factor = 1000000;
+                    word = u"млн"_s;
+                }
+                if (factor > 0) {
+                    w = Trim(TextBefore(w, word, false));
                     if (Like(w, u"#, #"_s))
                         w.remove(u' ');
                     num = Trim(Mid(w, LastNonNumberPos(w, true) + 1));
-                    num = MNumbers::ShortestText(MNumbers::ToDouble(num) * 1000);
+                    num = MNumbers::ShortestText(MNumbers::ToDouble(num) * factor);
                 } else {
                     num = Trim(Mid(w, LastNonNumberPos(w, true) + 1));
                 }
@@ -223,8 +324,10 @@ QString CAd::Price()
     }
     num.remove(u',');
     num.remove(u'.');
-    if (num.size() > 6 && !num.startsWith(u"999"))
-        num.truncate(6);
+    // Rouble prices run to millions; other currencies to six digits.
+    const qsizetype longest = currency == u"руб" ? 9 : 6;
+    if (num.size() > longest && !num.startsWith(u"999"))
+        num.truncate(longest);
     if (isDigitsOnly(num))
         return num;
     m_priceCurrency.clear();
@@ -260,7 +363,7 @@ QString CAd::Year()
         {u"*[!а-я]г.в. ##*"_s, 6, 2},
         {u"*## г/в[!а-я]*"_s, 0, 2},
         {u"*[!0-9]19[7,8,9]#[!0-9]*"_s, 1, 4},
-        {u"*[!0-9]200#[!0-9]*"_s, 1, 4},
+        {u"*[!0-9]20[0-2]#[!0-9]*"_s, 1, 4},
         {u"*[!0-9,-]##-##[!0-9,-]*"_s, 1, 2},
     };
     // The searches take each shape without its leading star; made once, they
@@ -271,21 +374,27 @@ QString CAd::Year()
             l.append(s.pattern.mid(1));
         return l;
     }();
+    // The rows of a bare four-digit year: a figure with a currency mark after
+    // it is a price ("2000 у.е."), and the search goes on after it.
+    constexpr std::size_t kBareFrom = 7, kBareTo = 8;
     for (std::size_t k = 0; k < std::size(shapes); ++k) {
         const Shape& s = shapes[k];
         if (!Like(r, s.pattern))
             continue;
-        const qsizetype p = LikePos(r, tails.at(static_cast<qsizetype>(k)), false);
+        const QString& tail = tails.at(static_cast<qsizetype>(k));
+        qsizetype p = LikePos(r, tail, false);
+        if (k >= kBareFrom && k <= kBareTo) {
+            while (p > 0 && AdMarks::MarkFollows(r, p + s.offset + s.length - 1, AdMarks::Currency))
+                p = LikePosFrom(r, tail, false, p + 1);
+            if (p == 0)
+                continue;
+        }
         if (p == 0)
             return u"NULL"_s;
         QString digits = Mid(r, p + s.offset, s.length);
-        if (digits.size() == 2) {
-            const QChar first = digits.at(0);
-            if (first == u'0')
-                digits.prepend(u"20"_s);
-            else if (first >= u'5' && first <= u'9')
-                digits.prepend(u"19"_s);
-        }
+        // Two-digit years pivot at 30, as publication dates do.
+        if (digits.size() == 2 && IsDigitChar(digits.at(0)))
+            digits.prepend(digits.at(0) <= u'2' ? u"20"_s : u"19"_s);
         return wholeNumberOrNull(digits);
     }
     return u"NULL"_s;
@@ -308,10 +417,13 @@ QString CAd::Distance()
             QString w = Trim(Mid(a, p + 6));
             if (w.startsWith(u'-'))
                 w.remove(0, 1);
+            const QString before = Left(a, p - 1);
             if (!w.isEmpty() && IsDigitChar(w.at(0)))
                 result = LeadingNumber(w, false);
-            else
-                result = TrailingNumber(Trim(Left(a, p - 1)), false);
+            // "пробег родной": a figure before the word counts only when it
+            // stands right before it ("120000 пробег").
+            else if (!IsWordChar(w, false) || endsWithFigure(before))
+                result = TrailingNumber(Trim(before), false);
         }
     } catch (const KvError&) {
         result.clear();

@@ -1,6 +1,8 @@
 // Telephone numbers of CAd.
 #include "analysis/CAd.h"
 
+#include "analysis/AdMarks.h"
+
 #include "analysis/MStrings.h"
 
 using namespace MStrings;
@@ -58,7 +60,9 @@ QString CAd::Phone1()
 
 void CAd::findPhones(bool& found)
 {
-    QString s = TidyPunctuation(m_ad, 1);
+    // The country code goes as PrepareAd drops it, so that a text read as
+    // written gives the numbers of its prepared form.
+    QString s = TidyPunctuation(AdMarks::DropCountryCode(m_ad), 1);
     s = TextBefore(s, u" Опубликовано:"_s, false);
     if (Like(s, u"*## 8(##*"_s)) {
         const qsizetype p = LikePos(s, u"## 8(##*"_s, false);
@@ -75,14 +79,24 @@ void CAd::findPhones(bool& found)
     s = TidyPunctuation(s, 1);
 
     qsizetype start = 0;
-    qsizetype p = LikePos(s, u"[!а-я]т.[(,0-9]*"_s, false);
+    // A "т." right after a figure ("14т.", "120т.км") is no telephone mark.
+    qsizetype p = LikePos(s, u"[!а-я0-9]т.[(,0-9]*"_s, false);
     if (p == 0)
-        p = LikePos(s, u"[!а-я]т.[!а-я]*"_s, false);
+        p = LikePos(s, u"[!а-я0-9]т.[!а-я]*"_s, false);
     if (p > 0) {
         start = p + 3;
     } else {
         // No mark: the tail of a local number, then back to where it begins.
-        const qsizetype q = LikePos(s, u"##?##?##*"_s, false);
+        // Figures followed by a year, currency or mileage mark are none.
+        qsizetype q = LikePos(s, u"##?##?##*"_s, false);
+        while (q > 0) {
+            qsizetype e = q - 1; // 0-based end of the run of phone characters
+            while (e < s.size() && isPhoneChar(s.at(e)))
+                ++e;
+            if (!AdMarks::MarkFollows(s, e, AdMarks::Year | AdMarks::Currency | AdMarks::Km))
+                break;
+            q = LikePosFrom(s, u"##?##?##*"_s, false, e + 1);
+        }
         if (q == 0)
             return;
         start = 1;
@@ -217,11 +231,11 @@ QString CAd::TakePhone(QString& text)
             }
         }
         if (!shaped) {
-            QString plain = num;
-            plain.remove(u'-');
-            if (Like(plain, u"8##########"_s)) {
-                code = Mid(plain, 2, 3);
-                num = Mid(plain, 5);
+            // The hyphens go whether or not the number has the trunk shape.
+            num.remove(u'-');
+            if (Like(num, u"8##########"_s)) {
+                code = Mid(num, 2, 3);
+                num = Mid(num, 5);
             } else if (Like(num, u"8###-#######"_s)) {
                 code = Mid(num, 2, 3);
                 num = Mid(num, 6);

@@ -566,8 +566,12 @@ QString LeadingNumber(const QString& text, bool inThousands)
         if (num.contains(u',') || num.contains(u'.'))
             num = MNumbers::ShortestText(MNumbers::ToDouble(num));
         const QString rest = Trim(head.mid(i));
+        // A "т." before a telephone number is the telephone mark, not thousands.
+        const QString lowerRest = Lower(rest);
+        const bool phoneMark = Like(lowerRest, QStringLiteral("т.[(,0-9]*"))
+            || Like(lowerRest, QStringLiteral("т. [(,0-9]*"));
         const bool thousands = inThousands || Like(rest, QStringLiteral("тыс[!а-я]*"))
-            || Like(rest, QStringLiteral("тысяч[!а-я]*")) || Like(Lower(rest), QStringLiteral("т[!а-я]*"));
+            || Like(rest, QStringLiteral("тысяч[!а-я]*")) || (Like(lowerRest, QStringLiteral("т[!а-я]*")) && !phoneMark);
         return scaleNumber(num, thousands);
     }
     return QString();
