@@ -22,15 +22,25 @@ bool letterAt(const QString& text, qsizetype i)
 
 void PlainSpaces(QString& text)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c == 0x00A0 || c == 0x2007 || c == 0x202F)
-            text[i] = u' ';
+    const QChar* t = text.constData();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    auto odd = [](char16_t c) { return c == 0x00A0 || c == 0x2007 || c == 0x202F; };
+    while (i < n && !odd(t[i].unicode()))
+        ++i;
+    if (i == n)
+        return; // the text stays shared
+    QChar* w = text.data();
+    for (; i < n; ++i) {
+        if (odd(w[i].unicode()))
+            w[i] = u' ';
     }
 }
 
 QString DropCountryCode(const QString& text)
 {
+    if (!text.contains(u'+'))
+        return text;
     qsizetype p = text.indexOf(u"+7"_s);
     if (p < 0)
         return text;

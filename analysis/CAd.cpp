@@ -14,12 +14,6 @@ namespace {
 
 const QString kChance = u"Шанс"_s;
 
-// Inserts s after 1-based position p (p = 0 puts it in front).
-void insertAfter(QString& text, qsizetype p, const QString& s)
-{
-    text.insert(qBound<qsizetype>(0, p, text.size()), s);
-}
-
 // Removes the character at 1-based position p, if there is one.
 void removeAt(QString& text, qsizetype p, qsizetype count = 1)
 {
@@ -43,7 +37,8 @@ void CAd::setAd(const QString& ad)
     // The embedded browser's page-failed text is no ad; keep what we had.
     if (ad == u"Click the Refresh button, or try again later.")
         return;
-    m_ad = ad;
+    // Texts are at most 32,767 characters long: a longer one is cut there.
+    m_ad = ad.size() > kMaxAdLength ? ad.left(kMaxAdLength) : ad;
     // Spaces copied from web pages read as plain spaces everywhere.
     AdMarks::PlainSpaces(m_ad);
 }
@@ -74,20 +69,19 @@ QString CAd::PrepareAd()
     a.replace(u'ё', u'е');
     a = TidyPunctuation(a, 1);
 
-    if (Like(Left(a, 25), u"*[! ](*"_s)) {
-        for (qsizetype p = LikePos(a, u"[! ](*"_s, false); p > 0; p = LikePos(a, u"[! ](*"_s, false))
-            insertAfter(a, p, u" "_s);
-    }
-    if (Like(a, u"*:[! ,0-9]*"_s)) {
-        for (qsizetype p = LikePos(a, u":[! ,0-9]*"_s, false); p > 0; p = LikePos(a, u":[! ,0-9]*"_s, false))
-            insertAfter(a, p, u" "_s);
-    }
+    if (Like(Left(a, 25), u"*[! ](*"_s))
+        SpaceAfterEach(a, u"[! ](*"_s);
+    if (Like(a, u"*:[! ,0-9]*"_s))
+        SpaceAfterEach(a, u":[! ,0-9]*"_s);
     if (Like(a, u"*[!а-я]у. е.[!а-я]*"_s))
         a = ReplaceAll(a, u"у. е."_s, u"у.е."_s, true);
     a = AdMarks::DropCountryCode(a);
-    for (qsizetype p = LikePos(a, u" т. [(,0-9]*"_s, false); p > 0; p = LikePos(a, u" т. [(,0-9]*"_s, false))
+    // A replacement makes no match before the place it wrote, so each search
+    // goes on from there.
+    for (qsizetype p = LikePos(a, u" т. [(,0-9]*"_s, false); p > 0;
+         p = LikePosFrom(a, u" т. [(,0-9]*"_s, false, p + 1))
         a.replace(p, 3, u"Т."_s);
-    for (qsizetype p = LikePos(a, u" т.[(,0-9]*"_s, true); p > 0; p = LikePos(a, u" т.[(,0-9]*"_s, true))
+    for (qsizetype p = LikePos(a, u" т.[(,0-9]*"_s, true); p > 0; p = LikePosFrom(a, u" т.[(,0-9]*"_s, true, p + 1))
         a.replace(p, 2, u"Т."_s);
 
     static const QStringList areaGroups = {u"* Т.(#) ##*"_s, u"* Т.(##) ##*"_s, u"* Т.(###) ##*"_s,

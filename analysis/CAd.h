@@ -21,8 +21,14 @@ public:
 
     void Init(const QString& ad, const QString& newspaper, const QString& defaultCityCode);
 
+    // The longest text the analysis reads; setAd keeps the first this many
+    // characters of a longer one.
+    static constexpr qsizetype kMaxAdLength = 32767;
+
     QString Ad() const { return m_ad; }
-    // Ignores the browser's page-failed text; see the implementation.
+    // Ignores the browser's page-failed text; see the implementation. Cuts a
+    // text to kMaxAdLength characters and reads no-break, figure and narrow
+    // no-break spaces as plain spaces.
     void setAd(const QString& ad);
     QString Newspaper() const { return m_newspaper; }
     QString DefaultCityCode();

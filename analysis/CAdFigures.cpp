@@ -12,22 +12,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-void insertAfter(QString& text, qsizetype p, const QString& s)
-{
-    text.insert(qBound<qsizetype>(0, p, text.size()), s);
-}
-
-// Inserts a space after every match start of pattern until none is left.
-// Every pattern given here is a few fixed characters (then "*") whose later
-// characters refuse a space where one could land: a match starting before p
-// would have to hold the new space in such a place, so the search goes on
-// from p + 1 with the same result as starting over.
-void spaceAfterEach(QString& text, const QString& pattern)
-{
-    for (qsizetype p = LikePos(text, pattern, false); p > 0; p = LikePosFrom(text, pattern, false, p + 1))
-        insertAfter(text, p, u" "_s);
-}
-
 bool isDigitsOnly(const QString& s)
 {
     if (s.isEmpty())
@@ -87,7 +71,7 @@ QString modelOf(const QString& ad, bool chance)
         }
     }
 
-    spaceAfterEach(s, u"[,.][а-я,0-9]*"_s);
+    SpaceAfterEach(s, u"[,.][а-я,0-9]*"_s);
     if (Like(Lower(s), u"*гольф #*"_s)) {
         const qsizetype p = LikePos(s, u"гольф #*"_s, false);
         s = Left(s, p + 4) + u"-"_s + Mid(s, p + 6);
@@ -202,57 +186,67 @@ QString plainPriceMarks(const QString& a)
         return false;
     };
     QString r;
-    r.reserve(a.size() + 16);
     const qsizetype n = a.size();
+    qsizetype from = 0; // copied to r up to here
+    // Copies what stands before i, then the rewrite.
+    auto rewrite = [&](qsizetype i, QStringView by) {
+        if (r.isEmpty())
+            r.reserve(n + 16);
+        r += QStringView(a).mid(from, i - from);
+        r += by;
+    };
     for (qsizetype i = 0; i < n;) {
         const QChar c = a.at(i);
         const bool wordStart = i == 0 || !letter(a.at(i - 1));
         if (wordStart && (c == u'т' || c == u'Т') && afterFigure(a, i)) {
             if (AdMarks::WordAt(a, i, u"т.р.") || AdMarks::WordAt(a, i, u"т.р", true)) {
-                r += u" тыс. руб."_s;
+                rewrite(i, u" тыс. руб.");
                 i += AdMarks::WordAt(a, i, u"т.р.") ? 4 : 3;
+                from = i;
                 continue;
             }
             if (AdMarks::WordAt(a, i, u"т.у.е", true)) {
-                r += u" тыс. у.е"_s;
+                const bool point = i + 5 < n && a.at(i + 5) == u'.';
+                rewrite(i, point ? u" тыс. у.е" : u" тыс. у.е.");
                 i += 5;
-                if (i >= n || a.at(i) != u'.')
-                    r += u'.';
+                from = i;
                 continue;
             }
         }
         if (c == u'₽' && afterFigure(a, i)) {
-            r += u" руб."_s;
-            ++i;
+            rewrite(i, u" руб.");
+            from = ++i;
             continue;
         }
         if (wordStart && (c == u'р' || c == u'Р') && afterFigure(a, i) && !(i + 1 < n && letter(a.at(i + 1)))
             && !(i + 1 < n && (a.at(i + 1) == u'-' || a.at(i + 1) == u'/'))) {
-            r += u" руб"_s;
-            ++i;
+            rewrite(i, u" руб");
+            from = ++i;
             continue;
         }
         if (wordStart && AdMarks::WordAt(a, i, u"млн", true) && afterFigure(a, i)) {
             qsizetype j = i + 3;
             if (j < n && a.at(j) == u'.')
                 ++j;
-            r += u"млн"_s;
-            r += QStringView(a).mid(i + 3, j - i - 3);
-            if (!AdMarks::MarkFollows(a, j, AdMarks::Currency))
-                r += u" руб."_s;
+            if (!AdMarks::MarkFollows(a, j, AdMarks::Currency)) {
+                rewrite(j, u" руб.");
+                from = j;
+            }
             i = j;
             continue;
         }
         // "у.е" whose final point is missing, before anything but a letter.
         if (wordStart && AdMarks::WordAt(a, i, u"у.е", true) && !(i + 3 < n && a.at(i + 3) == u'.')) {
-            r += QStringView(a).mid(i, 3);
-            r += u'.';
+            rewrite(i + 3, u".");
             i += 3;
+            from = i;
             continue;
         }
-        r += c;
         ++i;
     }
+    if (from == 0)
+        return a;
+    r += QStringView(a).mid(from);
     return r;
 }
 
@@ -265,7 +259,7 @@ QString CAd::Price()
          p = LikePos(a, u"[!а-я]у. е.[!а-я]*"_s, false))
         a.remove(p + 2, 1);
     a = plainPriceMarks(a);
-    spaceAfterEach(a, u"[!а-я, ]руб[!а-я]*"_s);
+    SpaceAfterEach(a, u"[!а-я, ]руб[!а-я]*"_s);
 
     QString currency;
     qsizetype p = FindLast(a, u"$"_s, true);
@@ -337,8 +331,8 @@ QString CAd::Price()
 QString CAd::Year()
 {
     QString r = m_ad;
-    spaceAfterEach(r, u"[а-я][,.][а-я]*"_s);
-    spaceAfterEach(r, u"#[а-я]*"_s);
+    SpaceAfterEach(r, u"[а-я][,.][а-я]*"_s);
+    SpaceAfterEach(r, u"#[а-я]*"_s);
     r = TidyPunctuation(r, 1);
     r = ReplaceAll(r, u"г. в."_s, u"г.в."_s, false);
     r = ReplaceAll(r, u"год выпуска"_s, u"г.в."_s, false);
@@ -403,7 +397,7 @@ QString CAd::Year()
 QString CAd::Distance()
 {
     QString a = JoinDigitGroups(m_ad);
-    spaceAfterEach(a, u"[а-я][,.][а-я]*"_s);
+    SpaceAfterEach(a, u"[а-я][,.][а-я]*"_s);
     a = TidyPunctuation(a, 1);
 
     QString result;

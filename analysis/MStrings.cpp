@@ -379,6 +379,26 @@ qsizetype LikePosAny(const QString& text, bool caseSensitive, const QStringList&
     return 0;
 }
 
+void SpaceAfterEach(QString& text, const QString& pattern)
+{
+    // A space inserted after a match start leaves every later match where it
+    // was (one place on), and no match can begin at the space: the matches
+    // of the text as given, left to right, are the places.
+    qsizetype p = LikePos(text, pattern, false);
+    if (p == 0)
+        return;
+    QString r;
+    r.reserve(text.size() + 16);
+    qsizetype from = 0; // 0-based: copied up to here
+    for (; p > 0; p = LikePosFrom(text, pattern, false, p + 1)) {
+        r += QStringView(text).mid(from, p - from);
+        r += u' ';
+        from = p;
+    }
+    r += QStringView(text).mid(from);
+    text = r;
+}
+
 QString RemoveLike(const QString& text, const QStringList& patterns)
 {
     QString r = text;
@@ -629,15 +649,27 @@ QString TrailingNumber(const QString& text, bool inThousands)
 QString JoinDigitGroups(const QString& text)
 {
     // The same as removing the space found by LikePos(text, "# #*") until it
-    // finds none: a group that begins the text is never joined.
-    QString r = text;
+    // finds none: a group that begins the text is never joined. A space goes
+    // when a digit stands before it (at index 1 or later, counted in the text
+    // as it is then) and a digit after it; removing one never changes what
+    // stands around another, so one pass does it.
+    const qsizetype n = text.size();
+    const QChar* t = text.constData();
     qsizetype i = 1;
-    while (i + 2 < r.size()) {
-        if (IsDigitChar(r.at(i)) && r.at(i + 1) == u' ' && IsDigitChar(r.at(i + 2)))
-            r.remove(i + 1, 1);
-        else
-            ++i;
+    while (i + 2 < n && !(t[i + 1] == u' ' && IsDigitChar(t[i]) && IsDigitChar(t[i + 2])))
+        ++i;
+    if (i + 2 >= n)
+        return text;
+    QString r(n, Qt::Uninitialized);
+    QChar* o = r.data();
+    qsizetype k = 0;
+    for (qsizetype j = 0; j < n; ++j) {
+        // Index 0 of the result never counts as the digit before a space.
+        if (t[j] == u' ' && k >= 2 && IsDigitChar(o[k - 1]) && j + 1 < n && IsDigitChar(t[j + 1]))
+            continue;
+        o[k++] = t[j];
     }
+    r.truncate(k);
     return r;
 }
 

@@ -5,6 +5,8 @@
 #include "analysis/MStrings.h"
 
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 
 namespace {
@@ -246,10 +248,25 @@ qsizetype WildcardPattern::findPrefixMatch(QStringView text, qsizetype from) con
 
 const WildcardPattern* WildcardPattern::cached(const QString& pattern, bool foldCase)
 {
-    // The analysis' patterns are literals whose text never moves: a slot
-    // chosen by the text's address finds them without hashing the text. The
-    // text is compared all the same, since a user's pattern may come to live
-    // where another one was.
+    // One table for the whole process: a pattern is compiled once, by the
+    // first thread that needs it, and read by every thread after that. The
+    // compiled forms never change and live as long as the process, so a
+    // pointer handed out stays good without any lock.
+    struct Table
+    {
+        std::shared_mutex lock;
+        std::unordered_map<QString, std::unique_ptr<const WildcardPattern>> byText[2];
+        std::size_t size = 0;
+    };
+    static Table table;
+
+    // The analysis' patterns are literals whose text never moves: a slot of
+    // this thread chosen by the text's address finds them without hashing or
+    // locking. The slot's copy shares the pattern's characters when it was
+    // made from the same string: one buffer of the same length holds the same
+    // text, and the copy keeps that buffer alive and unchanged (a write would
+    // detach). A user's pattern may come to live where another one was, so
+    // the text is compared otherwise.
     struct Slot
     {
         const QChar* data = nullptr;
@@ -257,26 +274,33 @@ const WildcardPattern* WildcardPattern::cached(const QString& pattern, bool fold
         const WildcardPattern* compiled = nullptr;
     };
     thread_local Slot recent[2][256];
-    thread_local std::unordered_map<QString, std::unique_ptr<const WildcardPattern>> cache[2];
     const int f = foldCase ? 1 : 0;
     Slot& slot = recent[f][(reinterpret_cast<quintptr>(pattern.constData()) >> 3) & 255];
-    // The slot's copy shares the pattern's characters when it was made from
-    // the same string: one buffer of the same length holds the same text, and
-    // the copy keeps that buffer alive and unchanged (a write would detach).
     if (slot.compiled && slot.text.constData() == pattern.constData() && slot.text.size() == pattern.size())
         return slot.compiled;
     if (slot.data == pattern.constData() && slot.compiled && slot.text == pattern)
         return slot.compiled;
 
-    auto& c = cache[f];
     const WildcardPattern* compiled = nullptr;
-    if (auto it = c.find(pattern); it != c.end()) {
-        compiled = it->second.get();
-    } else {
+    bool full = false;
+    {
+        std::shared_lock read(table.lock);
+        if (auto it = table.byText[f].find(pattern); it != table.byText[f].end())
+            compiled = it->second.get();
         // User patterns come and go; past this many the caller compiles its own.
-        if (c.size() >= 1024)
+        full = table.size >= 2048;
+    }
+    if (!compiled) {
+        if (full)
             return nullptr;
-        compiled = c.emplace(pattern, std::make_unique<const WildcardPattern>(pattern, foldCase)).first->second.get();
+        // Compiled outside the lock: an invalid pattern throws here and
+        // leaves the table as it was.
+        auto made = std::make_unique<const WildcardPattern>(pattern, foldCase);
+        std::unique_lock write(table.lock);
+        auto [it, inserted] = table.byText[f].try_emplace(pattern, std::move(made));
+        if (inserted)
+            ++table.size;
+        compiled = it->second.get();
     }
     slot.data = pattern.constData();
     slot.text = pattern;
