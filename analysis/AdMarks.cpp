@@ -25,7 +25,7 @@ void PlainSpaces(QString& text)
     const QChar* t = text.constData();
     const qsizetype n = text.size();
     qsizetype i = 0;
-    auto odd = [](char16_t c) { return c == 0x00A0 || c == 0x2007 || c == 0x202F; };
+    auto odd = [](char16_t c) { return c >= 0x00A0 && (c == 0x00A0 || c == 0x2007 || c == 0x202F); };
     while (i < n && !odd(t[i].unicode()))
         ++i;
     if (i == n)

@@ -65,6 +65,11 @@ public:
     QVariant Property(const QString& columnName);
     // Whether Property knows the name.
     static bool HasProperty(const QString& columnName);
+    // The place of a property in the lookup, for callers that ask for the
+    // same columns over and over: -1 for a name that is no property.
+    static int PropertyIndex(const QString& columnName);
+    // The property at a place PropertyIndex gave; invalid for any other.
+    QVariant Property(int index);
 
 private:
     // The condition a word names ("отличное" gives "отл."); empty when none.

@@ -49,7 +49,9 @@ namespace {
 
 // The model from the text's first words; chance: whether the ad is from the
 // paper that may head its ads with the make.
-QString modelOf(const QString& ad, bool chance)
+// The text Model reads its words from: sale words skipped, the make joined
+// to the model, punctuation tidied.
+QString modelText(const QString& ad)
 {
     // The sale words that open many ads come before the make.
     QString s = ad.mid(AdMarks::SaleWordsEnd(ad));
@@ -76,7 +78,27 @@ QString modelOf(const QString& ad, bool chance)
         const qsizetype p = LikePos(s, u"гольф #*"_s, false);
         s = Left(s, p + 4) + u"-"_s + Mid(s, p + 6);
     }
-    s = TidyPunctuation(s, 1);
+    return TidyPunctuation(s, 1);
+}
+
+QString modelOf(const QString& ad, bool chance)
+{
+    // Every step of modelText looks only a few characters around itself (the
+    // sale words and the join at the start, pairs of characters, "гольф #"),
+    // so the text made from the ad's head agrees with the one made from the
+    // whole ad but for its last few dozen characters. The first word alone
+    // is wanted for every paper but the second: when it ends well inside
+    // the head, the head tells it.
+    constexpr qsizetype kHead = 96, kMargin = 48;
+    QString s;
+    if (!chance && ad.size() > kHead) {
+        s = modelText(ad.left(kHead));
+        const qsizetype space = s.indexOf(u' ');
+        if (space < 0 || space >= s.size() - kMargin)
+            s = modelText(ad);
+    } else {
+        s = modelText(ad);
+    }
 
     QString r;
     if (!chance) {

@@ -68,11 +68,13 @@ void CAd::findPhones(bool& found)
         const qsizetype p = LikePos(s, u"## 8(##*"_s, false);
         s.insert(qMin(p + 1, s.size()), u',');
     }
-    if (Like(Lower(s), u"*[!а-я]тел[!а-я]*"_s)) {
+    // On the lower-cased text, as the rows are written; matching with both
+    // sides upper-cased reads the same and copies nothing.
+    if (LikeNoCase(s, u"*[!а-я]тел[!а-я]*"_s)) {
         const qsizetype p = LikePos(s, u"[!а-я]тел[!а-я]*"_s, false);
         s = Left(s, p + 1) + Mid(s, p + 4);
     }
-    if (Like(Lower(s), u"* т #*"_s)) {
+    if (LikeNoCase(s, u"* т #*"_s)) {
         const qsizetype p = LikePos(s, u" т #*"_s, false);
         s.insert(qMin(p + 1, s.size()), u'.');
     }

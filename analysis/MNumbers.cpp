@@ -95,6 +95,9 @@ double ToDouble(const QString& text)
 
 QString ShortestTextC(double value)
 {
+    // Whole numbers, the usual case, as integers (the same digits).
+    if (value == std::floor(value) && std::fabs(value) < 1e15)
+        return QString::number(static_cast<qlonglong>(value));
     QString s = QString::number(value, 'f', QLocale::FloatingPointShortest);
     if (s == u"-0")
         s = QStringLiteral("0");

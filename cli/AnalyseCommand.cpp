@@ -7,57 +7,86 @@
 #include "db/DbFile.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlDatabase>
 
 #include <optional>
 
+#include <sys/stat.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// Appends s to out as a JSON string.
+void appendJson(QString& out, QStringView s)
+{
+    out += u'"';
+    const QChar* d = s.data();
+    const qsizetype n = s.size();
+    qsizetype from = 0; // written up to here
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = d[i].unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\' && (c < 0xD800 || c > 0xDFFF))
+            continue;
+        // Control characters and lone surrogates are escaped so that
+        // nothing is lost on the way to UTF-8.
+        if (QChar::isHighSurrogate(c) && i + 1 < n && d[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        out += s.mid(from, i - from);
+        from = i + 1;
+        switch (c) {
+        case u'"':
+            out += u"\\\""_s;
+            break;
+        case u'\\':
+            out += u"\\\\"_s;
+            break;
+        case u'\n':
+            out += u"\\n"_s;
+            break;
+        case u'\r':
+            out += u"\\r"_s;
+            break;
+        case u'\t':
+            out += u"\\t"_s;
+            break;
+        default:
+            out += u"\\u"_s + QString::number(c, 16).rightJustified(4, u'0');
+        }
+    }
+    out += s.mid(from);
+    out += u'"';
+}
 
 QString jsonString(const QString& s)
 {
     QString r;
     r.reserve(s.size() + 2);
-    r += u'"';
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar c = s.at(i);
-        switch (c.unicode()) {
-        case u'"':
-            r += u"\\\""_s;
-            break;
-        case u'\\':
-            r += u"\\\\"_s;
-            break;
-        case u'\n':
-            r += u"\\n"_s;
-            break;
-        case u'\r':
-            r += u"\\r"_s;
-            break;
-        case u'\t':
-            r += u"\\t"_s;
-            break;
-        default: {
-            // Control characters and lone surrogates are escaped so that
-            // nothing is lost on the way to UTF-8.
-            const bool pairHigh = c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate();
-            const bool pairLow = c.isLowSurrogate() && i > 0 && s.at(i - 1).isHighSurrogate();
-            if (c.unicode() < 0x20 || (c.isSurrogate() && !pairHigh && !pairLow))
-                r += u"\\u"_s + QString::number(c.unicode(), 16).rightJustified(4, u'0');
-            else
-                r += c;
-        }
-        }
-    }
-    r += u'"';
+    appendJson(r, s);
     return r;
 }
 
+// Whether the input may come from a program that waits for each answer
+// (a terminal or a pipe) rather than from a file or a text in memory.
+bool answersEachLine(QTextStream& in)
+{
+    auto* file = qobject_cast<QFile*>(in.device());
+    if (!file)
+        return in.device() != nullptr;
+    struct stat st;
+    if (file->handle() < 0 || fstat(file->handle(), &st) != 0)
+        return true;
+    return !S_ISREG(st.st_mode);
+}
+
 // One output line for one input line; throws what the analysis throws.
-QString analyseLine(const QString& line, const ColorTable* colors)
+// cutLength: set to the ad's length when it is longer than the analysis reads.
+QString analyseLine(const QString& line, const ColorTable* colors, qsizetype& cutLength)
 {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &parseError);
@@ -77,36 +106,56 @@ QString analyseLine(const QString& line, const ColorTable* colors)
     const QString adText = field(u"ad"_s, true);
     const QString newspaper = field(u"newspaper"_s, false);
     const QString city = field(u"city"_s, false);
+    if (adText.size() > CAd::kMaxAdLength)
+        cutLength = adText.size();
 
-    QString out = u"{"_s;
-    auto add = [&](const QString& key, const QString& jsonValue) {
+    QString out;
+    out.reserve(2 * adText.size() + 512);
+    out += u'{';
+    auto add = [&](QStringView key) {
         if (out.size() > 1)
             out += u',';
-        out += jsonString(key) + u':' + jsonValue;
+        out += u'"';
+        out += key;
+        out += u"\":"_s;
     };
 
     CAd prepared(colors);
     prepared.Init(adText, newspaper, city);
-    add(u"PrepareAd"_s, jsonString(prepared.PrepareAd()));
-    add(u"ShrinkAd"_s, jsonString(prepared.ShrinkAd()));
+    add(u"PrepareAd");
+    appendJson(out, prepared.PrepareAd());
+    add(u"ShrinkAd");
+    appendJson(out, prepared.ShrinkAd());
 
     CAd test(colors);
     test.Init(adText, newspaper, city);
-    add(u"IsAutoAd"_s, test.IsAutoAd() ? u"true"_s : u"false"_s);
+    add(u"IsAutoAd");
+    out += test.IsAutoAd() ? u"true"_s : u"false"_s;
 
     CAd ad(colors);
     ad.Init(adText, newspaper, city);
-    static const QStringList columns = {
-        u"Model"_s,   u"Price"_s,     u"PriceCurrency"_s, u"Year"_s,    u"Distance"_s,   u"State"_s,  u"Color"_s,
-        u"ColorDesc"_s, u"ColorExample"_s, u"Metallic"_s, u"Corrosion"_s, u"Injector"_s, u"Automat"_s, u"Farkop"_s,
-        u"MulTLock"_s, u"CenterLock"_s, u"Tonic"_s,       u"AntiNoise"_s, u"Phone1"_s,   u"Phone2"_s,
+    struct Column
+    {
+        QString name;
+        int index;
     };
-    for (const QString& column : columns) {
-        const QVariant v = ad.Property(column);
+    static const std::vector<Column> columns = [] {
+        std::vector<Column> list;
+        for (const char* name : {"Model", "Price", "PriceCurrency", "Year", "Distance", "State", "Color",
+                                 "ColorDesc", "ColorExample", "Metallic", "Corrosion", "Injector", "Automat",
+                                 "Farkop", "MulTLock", "CenterLock", "Tonic", "AntiNoise", "Phone1", "Phone2"}) {
+            const QString n = QString::fromLatin1(name);
+            list.push_back({n, CAd::PropertyIndex(n)});
+        }
+        return list;
+    }();
+    for (const Column& column : columns) {
+        const QVariant v = ad.Property(column.index);
+        add(column.name);
         if (v.typeId() == QMetaType::Bool)
-            add(column, v.toBool() ? u"true"_s : u"false"_s);
+            out += v.toBool() ? u"true"_s : u"false"_s;
         else
-            add(column, jsonString(v.toString()));
+            appendJson(out, v.toString());
     }
     out += u'}';
     return out;
@@ -156,11 +205,18 @@ int AnalyseCommand::execute(const QStringList& args, CliStreams& streams)
     const ColorTable* colors = dbColors ? &*dbColors : nullptr;
 
     bool failed = false;
+    const bool flushEachLine = answersEachLine(streams.in);
     QString line;
+    qsizetype lineNumber = 0;
     while (streams.in.readLineInto(&line)) {
+        ++lineNumber;
         QString result;
+        qsizetype cutLength = 0;
         try {
-            result = analyseLine(line, colors);
+            result = analyseLine(line, colors, cutLength);
+            if (cutLength > 0)
+                streams.err << "karvista-cli analyse: line " << lineNumber << ": the ad has " << cutLength
+                            << " characters; the analysis reads the first " << CAd::kMaxAdLength << "\n";
         } catch (const KvError& e) {
             result = u"{\"error\":"_s + jsonString(e.description()) + u'}';
             failed = true;
@@ -169,8 +225,12 @@ int AnalyseCommand::execute(const QStringList& args, CliStreams& streams)
             failed = true;
         }
         streams.out << result << '\n';
-        streams.out.flush();
+        // A program that talks with this one line by line gets each answer
+        // at once; a file read from start to end is answered in large writes.
+        if (flushEachLine)
+            streams.out.flush();
     }
+    streams.out.flush();
     if (dbColors) {
         dbColors.reset();
         CloseDbConnection(connection);
