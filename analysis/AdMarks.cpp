@@ -1,5 +1,6 @@
 #include "analysis/AdMarks.h"
 
+#include "analysis/CharScan.h"
 #include "analysis/MStrings.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -22,12 +23,11 @@ bool letterAt(const QString& text, qsizetype i)
 
 void PlainSpaces(QString& text)
 {
-    const QChar* t = text.constData();
+    const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
-    qsizetype i = 0;
-    auto odd = [](char16_t c) { return c >= 0x00A0 && (c == 0x00A0 || c == 0x2007 || c == 0x202F); };
-    while (i < n && !odd(t[i].unicode()))
-        ++i;
+    auto odd = [](char16_t c) { return c == 0x00A0 || c == 0x2007 || c == 0x202F; };
+    // Most texts hold none: two scans for the three characters tell.
+    qsizetype i = qMin(FindEitherChar(t, 0, n, 0x00A0, 0x2007), FindEitherChar(t, 0, n, 0x202F, 0x202F));
     if (i == n)
         return; // the text stays shared
     QChar* w = text.data();

@@ -23,9 +23,9 @@ bool negatedBefore(const QString& text, qsizetype p, qsizetype n = 3)
 // "без" right before it does not deny.
 bool heldAnywhere(const QString& text, std::initializer_list<QStringView> words)
 {
-    for (QStringView w : words) {
-        const QString word = w.toString();
-        for (qsizetype p = Find(text, word, false, 1); p > 0; p = Find(text, word, false, p + 1)) {
+    for (QStringView word : words) {
+        for (qsizetype p = Find(QStringView(text), word, false, 1); p > 0;
+             p = Find(QStringView(text), word, false, p + 1)) {
             if (!AdMarks::DeniedBefore(text, p - 1))
                 return true;
         }
@@ -115,11 +115,22 @@ QString CAd::State()
             phrases += row.phrases;
         return PhraseSet(phrases);
     }();
+    // Each row's phrases by their places in the set, found once.
+    static const std::vector<std::vector<int>> rowAt = [] {
+        std::vector<std::vector<int>> v;
+        for (const Row& row : rows) {
+            v.emplace_back();
+            for (const QString& phrase : row.phrases)
+                v.back().push_back(all.indexOf(phrase));
+        }
+        return v;
+    }();
     const PhraseSet::Hits hits = all.scan(r);
-    for (const Row& row : rows) {
+    for (std::size_t k = 0; k < std::size(rows); ++k) {
+        const Row& row = rows[k];
         bool present = false;
-        for (const QString& phrase : row.phrases)
-            present = present || hits.has(phrase);
+        for (int at : rowAt[k])
+            present = present || hits.at(at);
         if (!present)
             continue;
         if (!row.result.isEmpty())

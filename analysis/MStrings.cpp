@@ -67,6 +67,11 @@ static inline bool sameChar(char16_t a, char16_t b, bool cs)
 
 qsizetype Find(const QString& text, const QString& part, bool caseSensitive, qsizetype from)
 {
+    return Find(QStringView(text), QStringView(part), caseSensitive, from);
+}
+
+qsizetype Find(QStringView text, QStringView part, bool caseSensitive, qsizetype from)
+{
     const qsizetype n = text.size(), m = part.size();
     if (m == 0 || from < 1)
         return m == 0 ? 0 : Find(text, part, caseSensitive, 1);
@@ -75,13 +80,18 @@ qsizetype Find(const QString& text, const QString& part, bool caseSensitive, qsi
     if (from - 1 > n - m)
         return 0;
     // Short needles in short texts: a plain scan for one character of the
-    // needle beats the general search. Spaces stand every few characters in
-    // an ad, so the scan looks for the needle's first other character; each
-    // place it stops at is one start, tried in order, so the first match
-    // found is the leftmost.
+    // needle beats the general search; the first match found is the leftmost.
+    // The needle's rarest character is the one looked for (the first of the
+    // rarest): each place it stops at is one start, tried in order.
     qsizetype a = 0;
-    while (a + 1 < m && p[a] == u' ')
-        ++a;
+    int rarest = CharFrequency(p[0]);
+    for (qsizetype k = 1; k < m; ++k) {
+        const int f = CharFrequency(p[k]);
+        if (f < rarest) {
+            rarest = f;
+            a = k;
+        }
+    }
     const qsizetype end = n - m + 1 + a; // one past the last place the anchor can stand
     if (caseSensitive) {
         const char16_t c = p[a];

@@ -39,6 +39,7 @@ QString Left(const QString& text, qsizetype n);
 // 1-based position of part in text at or after 1-based position from; 0 when
 // absent or part is empty.
 qsizetype Find(const QString& text, const QString& part, bool caseSensitive, qsizetype from = 1);
+qsizetype Find(QStringView text, QStringView part, bool caseSensitive, qsizetype from = 1);
 // 1-based position of the last occurrence of part; 0 when absent.
 qsizetype FindLast(const QString& text, const QString& part, bool caseSensitive);
 // Every non-overlapping occurrence, left to right, replaced once; inserted text

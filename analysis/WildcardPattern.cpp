@@ -98,16 +98,23 @@ WildcardPattern::WildcardPattern(QStringView pattern, bool foldCase) : m_fold(fo
         for (qsizetype k = 0; k < s.length; ++k) {
             const std::size_t tk = s.begin + static_cast<std::size_t>(k);
             const Token& t = m_tokens[tk];
-            // Roughly how often the token takes a character of an ad: each
-            // character it accepts counts one, the space (every sixth or so) more.
-            int cost = 0;
+            // Roughly how often the token takes a character of an ad: the
+            // frequencies of the characters it accepts.
+            int count = 0;
             for (std::size_t w = 0; w < kTableWords; ++w)
-                cost += __builtin_popcountll(m_tables[tk * kTableWords + w]);
-            if (accepts(tk, u' '))
-                cost += 15;
+                count += __builtin_popcountll(m_tables[tk * kTableWords + w]);
+            int cost = 0;
+            if (count <= 64) {
+                for (char16_t c = 0; c < kTableEnd; ++c) {
+                    if (accepts(tk, c))
+                        cost += CharFrequency(c);
+                }
+            } else {
+                cost = 100 * count;
+            }
             bool above = t.kind == Kind::AnyChar || t.kind == Kind::NotSet;
             if (t.kind == Kind::Literal && t.ch >= kTableEnd)
-                cost = 1;
+                cost = CharFrequency(t.ch);
             for (std::uint32_t r = t.first; t.kind == Kind::Set && r < t.first + t.count; ++r)
                 above = above || m_ranges[r].second >= kTableEnd;
             if (above)
@@ -120,7 +127,7 @@ WildcardPattern::WildcardPattern(QStringView pattern, bool foldCase) : m_fold(fo
             if (t.kind == Kind::Literal && t.ch >= kTableEnd) {
                 s.literalAnchor = true;
                 s.anchorChars[0] = s.anchorChars[1] = t.ch;
-            } else if (!above && cost - (accepts(tk, u' ') ? 15 : 0) <= 2) {
+            } else if (!above && count <= 2) {
                 int found = 0;
                 for (char16_t c = 0; c < kTableEnd; ++c) {
                     if (accepts(tk, c))
@@ -273,9 +280,10 @@ const WildcardPattern* WildcardPattern::cached(const QString& pattern, bool fold
         QString text;
         const WildcardPattern* compiled = nullptr;
     };
-    thread_local Slot recent[2][256];
+    thread_local Slot recent[2][1024];
     const int f = foldCase ? 1 : 0;
-    Slot& slot = recent[f][(reinterpret_cast<quintptr>(pattern.constData()) >> 3) & 255];
+    const quintptr address = reinterpret_cast<quintptr>(pattern.constData());
+    Slot& slot = recent[f][((address >> 3) ^ (address >> 13)) & 1023];
     if (slot.compiled && slot.text.constData() == pattern.constData() && slot.text.size() == pattern.size())
         return slot.compiled;
     if (slot.data == pattern.constData() && slot.compiled && slot.text == pattern)
