@@ -15,6 +15,39 @@ bool isPhoneChar(QChar c)
     return IsDigitChar(c) || c == u'(' || c == u')' || c == u'-' || c == u' ';
 }
 
+// Whether text has the shape of mask: "#" a digit, "~" one of "-", "," and
+// " ", any other character itself; the whole text unless prefix, when text
+// need only begin so. (What Like does with "[-, ]" for "~", on the short
+// number texts here, without a pattern to look up.)
+bool hasShape(QStringView text, QStringView mask, bool prefix = false)
+{
+    if (prefix ? text.size() < mask.size() : text.size() != mask.size())
+        return false;
+    for (qsizetype i = 0; i < mask.size(); ++i) {
+        const QChar c = text.at(i);
+        switch (mask.at(i).unicode()) {
+        case u'#':
+            if (!IsDigitChar(c))
+                return false;
+            break;
+        case u'~':
+            if (c != u'-' && c != u',' && c != u' ')
+                return false;
+            break;
+        default:
+            if (c != mask.at(i))
+                return false;
+        }
+    }
+    return true;
+}
+
+// "(##)" to "(#####)": a code in parentheses alone.
+bool bareCode(QStringView num)
+{
+    return hasShape(num, u"(##)") || hasShape(num, u"(###)") || hasShape(num, u"(####)") || hasShape(num, u"(#####)");
+}
+
 } // namespace
 
 QString CAd::Phone1()
@@ -151,8 +184,7 @@ QString CAd::TakePhone(QString& text)
             if (c != u' ')
                 num.append(c);
         } else {
-            if (num.size() < 5 || Like(num, u"(###)"_s) || Like(num, u"(##)"_s) || Like(num, u"(####)"_s)
-                || Like(num, u"(#####)"_s)) {
+            if (num.size() < 5 || bareCode(num)) {
                 num.clear();
                 opens.clear();
                 continue;
@@ -186,8 +218,8 @@ QString CAd::TakePhone(QString& text)
         a = num.count(u'(');
         b = num.count(u')');
         if (a != b) {
-            if (Like(num, u"###)##*"_s) || Like(num, u"##)##*"_s) || Like(num, u"####)##*"_s)
-                || Like(num, u"#####)##*"_s)) {
+            if (hasShape(num, u"###)##", true) || hasShape(num, u"##)##", true) || hasShape(num, u"####)##", true)
+                || hasShape(num, u"#####)##", true)) {
                 num.prepend(u'(');
             } else {
                 num.remove(u'(');
@@ -213,19 +245,19 @@ QString CAd::TakePhone(QString& text)
     if (code.isEmpty()) {
         struct Shape
         {
-            QString pattern;
-            qsizetype prefix; // characters the pattern is tested on (0: all)
+            QString pattern; // the shape the number begins with
+            qsizetype prefix; // its length
             qsizetype codeFrom, codeLength, subscriberFrom;
         };
         static const Shape trunk[] = {
-            {u"8[-, ]##[-, ]"_s, 5, 3, 2, 6},
-            {u"8[-, ]###[-, ]"_s, 6, 3, 3, 7},
-            {u"8[-, ]####[-, ]"_s, 7, 3, 4, 8},
-            {u"8[-, ]#####[-, ]"_s, 8, 3, 5, 9},
+            {u"8~##~"_s, 5, 3, 2, 6},
+            {u"8~###~"_s, 6, 3, 3, 7},
+            {u"8~####~"_s, 7, 3, 4, 8},
+            {u"8~#####~"_s, 8, 3, 5, 9},
         };
         bool shaped = false;
         for (const Shape& sh : trunk) {
-            if (Like(Left(num, sh.prefix), sh.pattern)) {
+            if (hasShape(num, sh.pattern, true)) {
                 code = Mid(num, sh.codeFrom, sh.codeLength);
                 num = Mid(num, sh.subscriberFrom);
                 shaped = true;
@@ -235,17 +267,16 @@ QString CAd::TakePhone(QString& text)
         if (!shaped) {
             // The hyphens go whether or not the number has the trunk shape.
             num.remove(u'-');
-            if (Like(num, u"8##########"_s)) {
+            if (hasShape(num, u"8##########")) {
                 code = Mid(num, 2, 3);
                 num = Mid(num, 5);
-            } else if (Like(num, u"8###-#######"_s)) {
+            } else if (hasShape(num, u"8###-#######")) {
                 code = Mid(num, 2, 3);
                 num = Mid(num, 6);
-            } else if (Like(num, u"###[-, ]###[-, ]####"_s) || Like(num, u"###[-, ]###[-, ]##[-, ]##"_s)
-                       || Like(num, u"###[-, ]#######"_s)) {
+            } else if (hasShape(num, u"###~###~####") || hasShape(num, u"###~###~##~##") || hasShape(num, u"###~#######")) {
                 code = Mid(num, 1, 3);
                 num = Mid(num, 5);
-            } else if (Like(num, u"##########"_s)) {
+            } else if (hasShape(num, u"##########")) {
                 code = Mid(num, 1, 3);
                 num = Mid(num, 4);
             } else {
