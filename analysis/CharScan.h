@@ -69,12 +69,12 @@ inline void FoldCase(const char16_t* in, char16_t* out, qsizetype n, bool upper)
 // Roughly how often a character stands in an ad, in hundredths of a percent
 // (letters of either case alike): the searches look first for the rarest
 // character of what they seek, so they stop at fewer places.
-inline int CharFrequency(char16_t c)
+constexpr int CharFrequencySlow(char16_t c)
 {
     // а б в г д е ж з и й к л м н о п р с т у ф х ц ч ш щ ъ ы ь э ю я
-    static constexpr short russian[32] = {801, 159, 454, 170, 298, 845, 94,  165, 735, 121, 349,
-                                          440, 321, 670, 1097, 281, 473, 547, 626, 262, 26,  97,
-                                          48,  144, 73,  36,  4,   190, 174, 32,  64,  201};
+    constexpr short russian[32] = {801, 159, 454, 170, 298, 845, 94,  165, 735, 121, 349,
+                                   440, 321, 670, 1097, 281, 473, 547, 626, 262, 26,  97,
+                                   48,  144, 73,  36,  4,   190, 174, 32,  64,  201};
     if (c >= 0x430 && c <= 0x44F)
         return russian[c - 0x430];
     if (c >= 0x410 && c <= 0x42F)
@@ -92,4 +92,20 @@ inline int CharFrequency(char16_t c)
     if (c == u'-' || c == u'(' || c == u')')
         return 60;
     return 10;
+}
+
+struct CharFrequencyTable
+{
+    short value[0x500] = {};
+    constexpr CharFrequencyTable()
+    {
+        for (int c = 0; c < 0x500; ++c)
+            value[c] = static_cast<short>(CharFrequencySlow(static_cast<char16_t>(c)));
+    }
+};
+
+inline int CharFrequency(char16_t c)
+{
+    static constexpr CharFrequencyTable table;
+    return c < 0x500 ? table.value[c] : 10;
 }
