@@ -21,6 +21,67 @@ void removeAt(QString& text, qsizetype p, qsizetype count = 1)
         text.remove(p - 1, count);
 }
 
+// The telephone marks " Т.(code) ##" lose the space after the code: the
+// groups of one to five digits in turn, each as long as a mark with a
+// capital "Т" of that group is left, its leftmost mark (either case, not at
+// the very start) first. No removal makes or spoils another mark, so the
+// marks are found once and the spaces dropped in one pass; a capital mark at
+// the very start that no search would reach ends the work there.
+QString JoinAreaCodes(const QString& a)
+{
+    struct Mark
+    {
+        qsizetype space; // index of the space to drop
+        bool capital;
+    };
+    std::vector<Mark> marks[5];
+    bool capitalAtStart[5] = {};
+    const qsizetype n = a.size();
+    for (qsizetype i = 0; i + 4 < n; ++i) {
+        if (a.at(i) != u' ' || (a.at(i + 1) != u'Т' && a.at(i + 1) != u'т') || a.at(i + 2) != u'.'
+            || a.at(i + 3) != u'(')
+            continue;
+        qsizetype j = i + 4;
+        while (j < n && j - (i + 4) < 6 && IsDigitChar(a.at(j)))
+            ++j;
+        const qsizetype digits = j - (i + 4);
+        if (digits < 1 || digits > 5 || j + 3 >= n || a.at(j) != u')' || a.at(j + 1) != u' '
+            || !IsDigitChar(a.at(j + 2)) || !IsDigitChar(a.at(j + 3)))
+            continue;
+        const bool capital = a.at(i + 1) == u'Т';
+        if (i == 0)
+            capitalAtStart[digits - 1] = capital;
+        else
+            marks[digits - 1].push_back({j + 1, capital});
+    }
+    std::vector<char> drop(static_cast<std::size_t>(n), 0);
+    bool any = false;
+    for (int d = 0; d < 5; ++d) {
+        qsizetype last = -1; // the last mark to go
+        for (std::size_t k = 0; k < marks[d].size(); ++k) {
+            if (marks[d][k].capital || capitalAtStart[d])
+                last = static_cast<qsizetype>(k);
+        }
+        if (!capitalAtStart[d] && last < 0)
+            continue;
+        for (qsizetype k = 0; k <= last; ++k) {
+            drop[static_cast<std::size_t>(marks[d][static_cast<std::size_t>(k)].space)] = 1;
+            any = true;
+        }
+        if (capitalAtStart[d])
+            break;
+    }
+    if (!any)
+        return a;
+    QString r;
+    r.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!drop[static_cast<std::size_t>(i)])
+            r += a.at(i);
+    }
+    return r;
+}
+
 } // namespace
 
 CAd::CAd(const ColorTable* colors) : m_colors(colors) {}
@@ -84,27 +145,7 @@ QString CAd::PrepareAd()
     for (qsizetype p = LikePos(a, u" т.[(,0-9]*"_s, true); p > 0; p = LikePosFrom(a, u" т.[(,0-9]*"_s, true, p + 1))
         a.replace(p, 2, u"Т."_s);
 
-    static const QStringList areaGroups = {u"* Т.(#) ##*"_s, u"* Т.(##) ##*"_s, u"* Т.(###) ##*"_s,
-                                           u"* Т.(####) ##*"_s, u"* Т.(#####) ##*"_s};
-    static const QStringList areaTails = [] {
-        QStringList l;
-        for (const QString& g : areaGroups)
-            l.append(g.mid(1));
-        return l;
-    }();
-    for (bool again = true; again;) {
-        again = false;
-        for (qsizetype d = 0; d < areaGroups.size(); ++d) {
-            if (!Like(a, areaGroups.at(d)))
-                continue;
-            const qsizetype p = LikePos(a, areaTails.at(d), false);
-            if (p > 0) {
-                removeAt(a, p + 5 + (d + 1));
-                again = true;
-            }
-            break;
-        }
-    }
+    a = JoinAreaCodes(a);
 
     for (qsizetype p = LikePos(a, u"##.; #"_s, false); p > 0; p = LikePos(a, u"##.; #"_s, false))
         a = Left(a, p + 1) + u","_s + Mid(a, p + 4);
