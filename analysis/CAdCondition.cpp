@@ -77,8 +77,10 @@ QString CAd::ConditionWord(const QString& text)
 
 QString CAd::State()
 {
-    QString r = RemoveParts(m_ad, false,
-                            {u"техническое"_s, u"тех."_s, u"техн."_s, u"технич."_s, u"внешнее"_s, u"внешн."_s});
+    // Every qualifier holds "тех" or "внеш": without them there is nothing to remove.
+    QString r = Contains(m_ad, u"тех"_s, false) || Contains(m_ad, u"внеш"_s, false)
+        ? RemoveParts(m_ad, false, {u"техническое"_s, u"тех."_s, u"техн."_s, u"технич."_s, u"внешнее"_s, u"внешн."_s})
+        : m_ad;
     r = ReplaceAll(r, u" и "_s, u" "_s, true);
     r = ReplaceAll(r, u"   "_s, u" "_s, true);
     r = ReplaceAll(r, u"  "_s, u" "_s, true);

@@ -274,9 +274,27 @@ QString plainPriceMarks(const QString& a)
 
 } // namespace
 
+namespace {
+
+// Price and Distance both read the text with its digit groups joined: the
+// last text of this thread and its joined form are kept.
+QString joinedDigits(const QString& ad)
+{
+    thread_local QString lastAd;
+    thread_local QString lastJoined;
+    if (lastAd == ad)
+        return lastJoined;
+    QString joined = JoinDigitGroups(ad);
+    lastAd = ad;
+    lastJoined = joined;
+    return joined;
+}
+
+} // namespace
+
 QString CAd::Price()
 {
-    QString a = JoinDigitGroups(m_ad);
+    QString a = joinedDigits(m_ad);
     for (qsizetype p = LikePos(a, u"[!а-я]у. е.[!а-я]*"_s, false); p > 0;
          p = LikePos(a, u"[!а-я]у. е.[!а-я]*"_s, false))
         a.remove(p + 2, 1);
@@ -358,10 +376,11 @@ QString CAd::Year()
     r = TidyPunctuation(r, 1);
     r = ReplaceAll(r, u"г. в."_s, u"г.в."_s, false);
     r = ReplaceAll(r, u"год выпуска"_s, u"г.в."_s, false);
+    // (A second "год вып." pass finds nothing: "г.в." makes none.)
     r = ReplaceAll(r, u"год вып."_s, u"г.в."_s, false);
-    r = ReplaceAll(r, u"год вып."_s, u"г.в."_s, false);
+    // The replacement makes no match before where it wrote.
     for (qsizetype p = LikePos(r, u"[!а-я]год[!а-я]*"_s, false); p > 0;
-         p = LikePos(r, u"[!а-я]год[!а-я]*"_s, false))
+         p = LikePosFrom(r, u"[!а-я]год[!а-я]*"_s, false, p + 1))
         r.replace(p, 3, u"г."_s);
 
     struct Shape
@@ -418,7 +437,7 @@ QString CAd::Year()
 
 QString CAd::Distance()
 {
-    QString a = JoinDigitGroups(m_ad);
+    QString a = joinedDigits(m_ad);
     SpaceAfterEach(a, u"[а-я][,.][а-я]*"_s);
     a = TidyPunctuation(a, 1);
 
