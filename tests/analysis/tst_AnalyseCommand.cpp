@@ -16,6 +16,7 @@ private slots:
     void badLinesGiveErrorsAndTheRestGoesOn();
     void coloursFromTheDatabase();
     void unreadableDatabaseRefused();
+    void longAdIsCutAndSaidSo();
 
 private:
     struct Run
@@ -123,6 +124,20 @@ void TestAnalyseCommand::unreadableDatabaseRefused()
         QVERIFY(r.lines.isEmpty());
         QVERIFY(r.err.contains(path));
     }
+}
+
+void TestAnalyseCommand::longAdIsCutAndSaidSo()
+{
+    const QString longAd = "ВАЗ 2107, т. 123-45-67, " + QString("(812)-").repeated(10000);
+    const Run r = run({"--db", ""}, "{\"ad\": \"" + longAd + "\"}\n{\"ad\": \"ВАЗ 2107\"}\n");
+    QCOMPARE(r.rc, 0);
+    QCOMPARE(r.lines.size(), 2);
+    QVERIFY2(r.err.contains("line 1: the ad has 60024 characters; the analysis reads the first 32767"),
+             qPrintable(r.err));
+    QVERIFY(!r.err.contains("line 2"));
+    const QJsonObject o = QJsonDocument::fromJson(r.lines.at(0).toUtf8()).object();
+    QCOMPARE(o.value("Phone1").toString(), QString("1234567"));
+    QCOMPARE(o.value("ShrinkAd").toString().size(), 255);
 }
 
 QTEST_GUILESS_MAIN(TestAnalyseCommand)
