@@ -246,7 +246,7 @@ QString plainPriceMarks(const QString& a)
             from = ++i;
             continue;
         }
-        if (wordStart && AdMarks::WordAt(a, i, u"млн", true) && afterFigure(a, i)) {
+        if (wordStart && (c == u'м' || c == u'М') && AdMarks::WordAt(a, i, u"млн", true) && afterFigure(a, i)) {
             qsizetype j = i + 3;
             if (j < n && a.at(j) == u'.')
                 ++j;
@@ -258,7 +258,8 @@ QString plainPriceMarks(const QString& a)
             continue;
         }
         // "у.е" whose final point is missing, before anything but a letter.
-        if (wordStart && AdMarks::WordAt(a, i, u"у.е", true) && !(i + 3 < n && a.at(i + 3) == u'.')) {
+        if (wordStart && (c == u'у' || c == u'У') && AdMarks::WordAt(a, i, u"у.е", true)
+            && !(i + 3 < n && a.at(i + 3) == u'.')) {
             rewrite(i + 3, u".");
             i += 3;
             from = i;

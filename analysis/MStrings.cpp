@@ -462,19 +462,23 @@ static unsigned tidyPairs(const QString& text)
     const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
     qsizetype i = 0;
 #if defined(__SSE2__)
-    // Look only where a character that begins a pair stands before one that
-    // ends a pair (digits and hyphens, frequent in ads, do neither).
+    // Look only where one of the pairs stands.
     auto is = [](__m128i v, char16_t ch) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(ch))); };
     for (; i + 9 <= n; i += 8) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + 1));
         const __m128i cSpace = is(c, u' '), cColon = is(c, u':'), cComma = is(c, u','), cDot = is(c, u'.');
         const __m128i dSpace = is(d, u' '), dColon = is(d, u':'), dComma = is(d, u','), dDot = is(d, u'.');
-        const __m128i begins = _mm_or_si128(_mm_or_si128(cSpace, cColon),
-                                            _mm_or_si128(_mm_or_si128(cComma, cDot), is(c, u'(')));
-        const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_or_si128(dSpace, dColon), _mm_or_si128(dComma, dDot)),
-                                          _mm_or_si128(is(d, u';'), is(d, u')')));
-        int m = _mm_movemask_epi8(_mm_and_si128(begins, ends));
+        // Only the pairs of the table: ", " and ". ", frequent in ads, are none.
+        const __m128i dSemicolon = is(d, u';');
+        const __m128i afterSpace = _mm_or_si128(_mm_or_si128(_mm_or_si128(dSpace, dColon), _mm_or_si128(dComma, dDot)),
+                                                _mm_or_si128(dSemicolon, is(d, u')')));
+        const __m128i afterColon = _mm_or_si128(_mm_or_si128(dColon, dDot), _mm_or_si128(dComma, dSemicolon));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(cSpace, afterSpace), _mm_and_si128(cColon, afterColon)),
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(cComma, _mm_or_si128(dComma, dDot)), _mm_and_si128(cDot, dDot)),
+                         _mm_and_si128(is(c, u'('), dSpace)));
+        int m = _mm_movemask_epi8(hits);
         while (m != 0) {
             const int k = __builtin_ctz(static_cast<unsigned>(m)) / 2;
             mask |= tidyPair(t[i + k], t[i + k + 1]);
