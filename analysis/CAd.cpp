@@ -126,7 +126,8 @@ bool CAd::IsAutoAd()
 QString CAd::PrepareAd()
 {
     QString a = m_ad;
-    a.remove(u"\r\n"_s);
+    if (a.contains(u'\r'))
+        a.remove(u"\r\n"_s);
     a.replace(u'ё', u'е');
     a = TidyPunctuation(a, 1);
 
