@@ -30,6 +30,34 @@ inline qsizetype FindEitherChar(const char16_t* text, qsizetype from, qsizetype 
     return end;
 }
 
+// The first index in [from, end) whose character lies in [lo1, hi1] or in
+// [lo2, hi2]; end when none.
+inline qsizetype FindInRanges(const char16_t* text, qsizetype from, qsizetype end, char16_t lo1, char16_t hi1,
+                              char16_t lo2, char16_t hi2)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    // c lies in [lo, hi] exactly when c - lo, unsigned, does not exceed hi - lo.
+    auto inRange = [](__m128i c, char16_t lo, char16_t hi) {
+        const __m128i off = _mm_sub_epi16(c, _mm_set1_epi16(static_cast<short>(lo)));
+        return _mm_cmpeq_epi16(_mm_subs_epu16(off, _mm_set1_epi16(static_cast<short>(hi - lo))),
+                               _mm_setzero_si128());
+    };
+    for (; i + 8 <= end; i += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(inRange(c, lo1, hi1), inRange(c, lo2, hi2)));
+        if (mask != 0)
+            return i + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+    }
+#endif
+    for (; i < end; ++i) {
+        const char16_t c = text[i];
+        if ((c >= lo1 && c <= hi1) || (c >= lo2 && c <= hi2))
+            return i;
+    }
+    return end;
+}
+
 // Upper- or lower-cases Latin and Russian letters of n characters from in to
 // out (which may be the same); nothing else changes.
 inline void FoldCase(const char16_t* in, char16_t* out, qsizetype n, bool upper)

@@ -25,7 +25,10 @@ WildcardPattern::WildcardPattern(QStringView pattern, bool foldCase) : m_fold(fo
     m_tokens.reserve(static_cast<std::size_t>(n));
     std::size_t segmentBegin = 0;
     auto closeSegment = [&]() {
-        m_segments.push_back({segmentBegin, static_cast<qsizetype>(m_tokens.size() - segmentBegin), 0, {0, 0}, false});
+        Segment segment{};
+        segment.begin = segmentBegin;
+        segment.length = static_cast<qsizetype>(m_tokens.size() - segmentBegin);
+        m_segments.push_back(segment);
         segmentBegin = m_tokens.size();
     };
     for (qsizetype i = 0; i < n; ++i) {
@@ -138,6 +141,36 @@ WildcardPattern::WildcardPattern(QStringView pattern, bool foldCase) : m_fold(fo
                 s.literalAnchor = true;
             }
         }
+        // A token that takes up to two runs of characters is looked for eight
+        // characters a step too.
+        s.rangeAnchor = false;
+        if (s.length > 0 && !s.literalAnchor) {
+            const std::size_t tk = s.begin + static_cast<std::size_t>(s.anchor);
+            const Token& t = m_tokens[tk];
+            bool above = t.kind == Kind::AnyChar || t.kind == Kind::NotSet || t.kind == Kind::Literal;
+            for (std::uint32_t r = t.first; t.kind == Kind::Set && r < t.first + t.count; ++r)
+                above = above || m_ranges[r].second >= kTableEnd;
+            int runs = 0;
+            for (char16_t c = 0; !above && c < kTableEnd; ++c) {
+                if (!accepts(tk, c) || (c > 0 && accepts(tk, static_cast<char16_t>(c - 1))))
+                    continue;
+                char16_t hi = c;
+                while (hi + 1 < kTableEnd && accepts(tk, static_cast<char16_t>(hi + 1)))
+                    ++hi;
+                if (runs < 2) {
+                    s.anchorRanges[runs][0] = c;
+                    s.anchorRanges[runs][1] = hi;
+                }
+                ++runs;
+            }
+            if (!above && runs >= 1 && runs <= 2) {
+                if (runs == 1) {
+                    s.anchorRanges[1][0] = s.anchorRanges[0][0];
+                    s.anchorRanges[1][1] = s.anchorRanges[0][1];
+                }
+                s.rangeAnchor = true;
+            }
+        }
     }
 }
 
@@ -194,6 +227,16 @@ qsizetype WildcardPattern::findSegment(const Segment& s, QStringView text, qsize
         const qsizetype end = last + s.anchor; // inclusive
         for (qsizetype q = FindEitherChar(t, from + s.anchor, end + 1, a, b); q <= end;
              q = FindEitherChar(t, q + 1, end + 1, a, b)) {
+            if (segmentAt(s, t, q - s.anchor))
+                return q - s.anchor;
+        }
+        return -1;
+    }
+    if (s.rangeAnchor) {
+        const qsizetype end = last + s.anchor; // inclusive
+        const char16_t(&r)[2][2] = s.anchorRanges;
+        for (qsizetype q = FindInRanges(t, from + s.anchor, end + 1, r[0][0], r[0][1], r[1][0], r[1][1]); q <= end;
+             q = FindInRanges(t, q + 1, end + 1, r[0][0], r[0][1], r[1][0], r[1][1])) {
             if (segmentAt(s, t, q - s.anchor))
                 return q - s.anchor;
         }

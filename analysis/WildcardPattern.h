@@ -57,6 +57,10 @@ private:
         qsizetype anchor;     // offset of the token searched for
         char16_t anchorChars[2]; // the characters a literal anchor accepts
         bool literalAnchor;
+        // An anchor that takes one or two runs of characters (a digit, a
+        // list of letters) and none above the table: the runs.
+        bool rangeAnchor = false;
+        char16_t anchorRanges[2][2] = {};
     };
 
     bool tokenMatches(const Token& t, char16_t c) const;
