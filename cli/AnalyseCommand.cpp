@@ -86,10 +86,14 @@ bool answersEachLine(QTextStream& in)
 
 // One output line for one input line; throws what the analysis throws.
 // cutLength: set to the ad's length when it is longer than the analysis reads.
-QString analyseLine(const QString& line, const ColorTable* colors, qsizetype& cutLength)
+QString analyseLine(const QByteArray& line, const ColorTable* colors, qsizetype& cutLength)
 {
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &parseError);
+    QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
+    // Bytes that are no UTF-8 read as replacement characters, as a text
+    // stream decodes them.
+    if (parseError.error == QJsonParseError::IllegalUTF8String)
+        doc = QJsonDocument::fromJson(QString::fromUtf8(line).toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError)
         throw KvError(u"invalid JSON: "_s + parseError.errorString());
     if (!doc.isObject())
@@ -206,9 +210,33 @@ int AnalyseCommand::execute(const QStringList& args, CliStreams& streams)
 
     bool failed = false;
     const bool flushEachLine = answersEachLine(streams.in);
-    QString line;
+    // The lines as bytes straight from the input device when there is one
+    // (the JSON reader takes UTF-8), else from the text stream.
+    QIODevice* device = streams.in.device();
     qsizetype lineNumber = 0;
-    while (streams.in.readLineInto(&line)) {
+    auto nextLine = [&](QByteArray& bytes) {
+        if (!device) {
+            QString text;
+            if (!streams.in.readLineInto(&text))
+                return false;
+            bytes = text.toUtf8();
+            return true;
+        }
+        // A line holds at least its "\n" but the last: nothing read is the end.
+        bytes = device->readLine();
+        if (bytes.isEmpty())
+            return false;
+        // A byte order mark opening the input goes, as the text stream drops it.
+        if (lineNumber == 0 && bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        if (bytes.endsWith('\n'))
+            bytes.chop(1);
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        return true;
+    };
+    QByteArray line;
+    while (nextLine(line)) {
         ++lineNumber;
         QString result;
         qsizetype cutLength = 0;
