@@ -214,6 +214,9 @@ int AnalyseCommand::execute(const QStringList& args, CliStreams& streams)
     // (the JSON reader takes UTF-8), else from the text stream.
     QIODevice* device = streams.in.device();
     qsizetype lineNumber = 0;
+    QByteArray pending;      // read, not yet handed out from consumed on
+    qsizetype consumed = 0;
+    bool ended = false;
     auto nextLine = [&](QByteArray& bytes) {
         if (!device) {
             QString text;
@@ -222,10 +225,32 @@ int AnalyseCommand::execute(const QStringList& args, CliStreams& streams)
             bytes = text.toUtf8();
             return true;
         }
-        // A line holds at least its "\n" but the last: nothing read is the end.
-        bytes = device->readLine();
-        if (bytes.isEmpty())
-            return false;
+        // Read in large blocks (the standard input is unbuffered); a read
+        // returns as soon as some bytes have come, so a program that writes
+        // one line and waits gets its answer.
+        for (;;) {
+            const qsizetype end = pending.indexOf('\n', consumed);
+            if (end >= 0) {
+                bytes = pending.mid(consumed, end + 1 - consumed);
+                consumed = end + 1;
+                break;
+            }
+            if (ended) {
+                if (consumed >= pending.size())
+                    return false;
+                bytes = pending.mid(consumed);
+                consumed = pending.size();
+                break;
+            }
+            const QByteArray block = device->read(1 << 16);
+            if (block.isEmpty()) {
+                ended = true;
+                continue;
+            }
+            pending.remove(0, consumed);
+            consumed = 0;
+            pending += block;
+        }
         // A byte order mark opening the input goes, as the text stream drops it.
         if (lineNumber == 0 && bytes.startsWith("\xEF\xBB\xBF"))
             bytes.remove(0, 3);
