@@ -20,54 +20,67 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Appends s to out as a JSON string.
-void appendJson(QString& out, QStringView s)
+// Appends s to out as a JSON string in UTF-8. Control characters and lone
+// surrogates are escaped so that nothing is lost on the way.
+void appendJson(QByteArray& out, QStringView s)
 {
-    out += u'"';
-    const QChar* d = s.data();
+    out += '"';
+    const char16_t* d = s.utf16();
     const qsizetype n = s.size();
-    qsizetype from = 0; // written up to here
+    auto escape = [&](char16_t c) {
+        static const char hex[] = "0123456789abcdef";
+        const char e[6] = {'\\', 'u', hex[(c >> 12) & 15], hex[(c >> 8) & 15], hex[(c >> 4) & 15], hex[c & 15]};
+        out.append(e, 6);
+    };
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = d[i].unicode();
-        if (c >= 0x20 && c != u'"' && c != u'\\' && (c < 0xD800 || c > 0xDFFF))
-            continue;
-        // Control characters and lone surrogates are escaped so that
-        // nothing is lost on the way to UTF-8.
-        if (QChar::isHighSurrogate(c) && i + 1 < n && d[i + 1].isLowSurrogate()) {
+        const char16_t c = d[i];
+        if (c < 0x80) {
+            switch (c) {
+            case u'"':
+                out += "\\\"";
+                break;
+            case u'\\':
+                out += "\\\\";
+                break;
+            case u'\n':
+                out += "\\n";
+                break;
+            case u'\r':
+                out += "\\r";
+                break;
+            case u'\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20)
+                    escape(c);
+                else
+                    out += char(c);
+            }
+        } else if (c < 0x800) {
+            const char b[2] = {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+            out.append(b, 2);
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(d[i + 1])) {
+            const char32_t u = QChar::surrogateToUcs4(c, d[i + 1]);
+            const char b[4] = {char(0xF0 | (u >> 18)), char(0x80 | ((u >> 12) & 0x3F)), char(0x80 | ((u >> 6) & 0x3F)),
+                               char(0x80 | (u & 0x3F))};
+            out.append(b, 4);
             ++i;
-            continue;
-        }
-        out += s.mid(from, i - from);
-        from = i + 1;
-        switch (c) {
-        case u'"':
-            out += u"\\\""_s;
-            break;
-        case u'\\':
-            out += u"\\\\"_s;
-            break;
-        case u'\n':
-            out += u"\\n"_s;
-            break;
-        case u'\r':
-            out += u"\\r"_s;
-            break;
-        case u'\t':
-            out += u"\\t"_s;
-            break;
-        default:
-            out += u"\\u"_s + QString::number(c, 16).rightJustified(4, u'0');
+        } else if (QChar::isSurrogate(c)) {
+            escape(c);
+        } else {
+            const char b[3] = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+            out.append(b, 3);
         }
     }
-    out += s.mid(from);
-    out += u'"';
+    out += '"';
 }
 
-QString jsonString(const QString& s)
+QByteArray errorLine(const QString& message)
 {
-    QString r;
-    r.reserve(s.size() + 2);
-    appendJson(r, s);
+    QByteArray r = "{\"error\":";
+    appendJson(r, message);
+    r += '}';
     return r;
 }
 
@@ -86,7 +99,7 @@ bool answersEachLine(QTextStream& in)
 
 // One output line for one input line; throws what the analysis throws.
 // cutLength: set to the ad's length when it is longer than the analysis reads.
-QString analyseLine(const QByteArray& line, const ColorTable* colors, qsizetype& cutLength)
+QByteArray analyseLine(const QByteArray& line, const ColorTable* colors, qsizetype& cutLength)
 {
     QJsonParseError parseError;
     QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
@@ -113,55 +126,53 @@ QString analyseLine(const QByteArray& line, const ColorTable* colors, qsizetype&
     if (adText.size() > CAd::kMaxAdLength)
         cutLength = adText.size();
 
-    QString out;
-    out.reserve(2 * adText.size() + 512);
-    out += u'{';
-    auto add = [&](QStringView key) {
+    QByteArray out;
+    out.reserve(6 * adText.size() + 1024);
+    out += '{';
+    auto add = [&](const char* key) {
         if (out.size() > 1)
-            out += u',';
-        out += u'"';
+            out += ',';
+        out += '"';
         out += key;
-        out += u"\":"_s;
+        out += "\":";
     };
 
     CAd prepared(colors);
     prepared.Init(adText, newspaper, city);
-    add(u"PrepareAd");
+    add("PrepareAd");
     appendJson(out, prepared.PrepareAd());
-    add(u"ShrinkAd");
+    add("ShrinkAd");
     appendJson(out, prepared.ShrinkAd());
 
     CAd test(colors);
     test.Init(adText, newspaper, city);
-    add(u"IsAutoAd");
-    out += test.IsAutoAd() ? u"true"_s : u"false"_s;
+    add("IsAutoAd");
+    out += test.IsAutoAd() ? "true" : "false";
 
     CAd ad(colors);
     ad.Init(adText, newspaper, city);
     struct Column
     {
-        QString name;
+        const char* name;
         int index;
     };
     static const std::vector<Column> columns = [] {
         std::vector<Column> list;
         for (const char* name : {"Model", "Price", "PriceCurrency", "Year", "Distance", "State", "Color",
                                  "ColorDesc", "ColorExample", "Metallic", "Corrosion", "Injector", "Automat",
-                                 "Farkop", "MulTLock", "CenterLock", "Tonic", "AntiNoise", "Phone1", "Phone2"}) {
-            const QString n = QString::fromLatin1(name);
-            list.push_back({n, CAd::PropertyIndex(n)});
-        }
+                                 "Farkop", "MulTLock", "CenterLock", "Tonic", "AntiNoise", "Phone1", "Phone2"})
+            list.push_back({name, CAd::PropertyIndex(QString::fromLatin1(name))});
         return list;
     }();
     for (const Column& column : columns) {
         const QVariant v = ad.Property(column.index);
         add(column.name);
         if (v.typeId() == QMetaType::Bool)
-            out += v.toBool() ? u"true"_s : u"false"_s;
+            out += v.toBool() ? "true" : "false";
         else
             appendJson(out, v.toString());
     }
-    out += u'}';
+    out += '}';
     return out;
 }
 
@@ -260,10 +271,30 @@ int AnalyseCommand::execute(const QStringList& args, CliStreams& streams)
             bytes.chop(1);
         return true;
     };
+    // The answers as UTF-8 straight to the output device when there is one,
+    // in large writes (or one a line, see above); else through the stream.
+    QIODevice* output = streams.out.device();
+    QByteArray written;
+    auto send = [&](bool now) {
+        if (written.isEmpty())
+            return;
+        if (output) {
+            output->write(written);
+            if (now)
+                if (auto* file = qobject_cast<QFileDevice*>(output))
+                    file->flush();
+        } else {
+            streams.out << QString::fromUtf8(written);
+            if (now)
+                streams.out.flush();
+        }
+        written.clear();
+    };
+    streams.out.flush();
     QByteArray line;
     while (nextLine(line)) {
         ++lineNumber;
-        QString result;
+        QByteArray result;
         qsizetype cutLength = 0;
         try {
             result = analyseLine(line, colors, cutLength);
@@ -271,19 +302,20 @@ int AnalyseCommand::execute(const QStringList& args, CliStreams& streams)
                 streams.err << "karvista-cli analyse: line " << lineNumber << ": the ad has " << cutLength
                             << " characters; the analysis reads the first " << CAd::kMaxAdLength << "\n";
         } catch (const KvError& e) {
-            result = u"{\"error\":"_s + jsonString(e.description()) + u'}';
+            result = errorLine(e.description());
             failed = true;
         } catch (const std::exception& e) {
-            result = u"{\"error\":"_s + jsonString(QString::fromUtf8(e.what())) + u'}';
+            result = errorLine(QString::fromUtf8(e.what()));
             failed = true;
         }
-        streams.out << result << '\n';
+        written += result;
+        written += '\n';
         // A program that talks with this one line by line gets each answer
         // at once; a file read from start to end is answered in large writes.
-        if (flushEachLine)
-            streams.out.flush();
+        if (flushEachLine || written.size() >= (1 << 16))
+            send(flushEachLine);
     }
-    streams.out.flush();
+    send(true);
     if (dbColors) {
         dbColors.reset();
         CloseDbConnection(connection);
