@@ -24,56 +24,73 @@ namespace {
 // surrogates are escaped so that nothing is lost on the way.
 void appendJson(QByteArray& out, QStringView s)
 {
-    out += '"';
     const char16_t* d = s.utf16();
     const qsizetype n = s.size();
+    // At most six bytes for a character (an escape), written through a pointer.
+    const qsizetype start = out.size();
+    out.resize(start + 6 * n + 2);
+    char* o = out.data() + start;
+    static const char hex[] = "0123456789abcdef";
     auto escape = [&](char16_t c) {
-        static const char hex[] = "0123456789abcdef";
-        const char e[6] = {'\\', 'u', hex[(c >> 12) & 15], hex[(c >> 8) & 15], hex[(c >> 4) & 15], hex[c & 15]};
-        out.append(e, 6);
+        *o++ = '\\';
+        *o++ = 'u';
+        *o++ = hex[(c >> 12) & 15];
+        *o++ = hex[(c >> 8) & 15];
+        *o++ = hex[(c >> 4) & 15];
+        *o++ = hex[c & 15];
     };
+    *o++ = '"';
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = d[i];
         if (c < 0x80) {
+            if (c >= 0x20 && c != u'"' && c != u'\\') {
+                *o++ = char(c);
+                continue;
+            }
             switch (c) {
             case u'"':
-                out += "\\\"";
+                *o++ = '\\';
+                *o++ = '"';
                 break;
             case u'\\':
-                out += "\\\\";
+                *o++ = '\\';
+                *o++ = '\\';
                 break;
             case u'\n':
-                out += "\\n";
+                *o++ = '\\';
+                *o++ = 'n';
                 break;
             case u'\r':
-                out += "\\r";
+                *o++ = '\\';
+                *o++ = 'r';
                 break;
             case u'\t':
-                out += "\\t";
+                *o++ = '\\';
+                *o++ = 't';
                 break;
             default:
-                if (c < 0x20)
-                    escape(c);
-                else
-                    out += char(c);
+                escape(c);
             }
         } else if (c < 0x800) {
-            const char b[2] = {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
-            out.append(b, 2);
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
         } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(d[i + 1])) {
             const char32_t u = QChar::surrogateToUcs4(c, d[i + 1]);
-            const char b[4] = {char(0xF0 | (u >> 18)), char(0x80 | ((u >> 12) & 0x3F)), char(0x80 | ((u >> 6) & 0x3F)),
-                               char(0x80 | (u & 0x3F))};
-            out.append(b, 4);
+            *o++ = char(0xF0 | (u >> 18));
+            *o++ = char(0x80 | ((u >> 12) & 0x3F));
+            *o++ = char(0x80 | ((u >> 6) & 0x3F));
+            *o++ = char(0x80 | (u & 0x3F));
             ++i;
         } else if (QChar::isSurrogate(c)) {
-            escape(c);
+            escape(c); // a lone surrogate
         } else {
-            const char b[3] = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
-            out.append(b, 3);
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
         }
     }
-    out += '"';
+    *o++ = '"';
+    out.truncate(o - out.constData());
 }
 
 QByteArray errorLine(const QString& message)
