@@ -1,5 +1,7 @@
 #include "analysis/CAd.h"
 
+#include "analysis/AdMarks.h"
+
 #include "analysis/ColorTable.h"
 #include "analysis/KvError.h"
 #include "analysis/MNumbers.h"
@@ -12,17 +14,72 @@ namespace {
 
 const QString kChance = u"Шанс"_s;
 
-// Inserts s after 1-based position p (p = 0 puts it in front).
-void insertAfter(QString& text, qsizetype p, const QString& s)
-{
-    text.insert(qBound<qsizetype>(0, p, text.size()), s);
-}
-
 // Removes the character at 1-based position p, if there is one.
 void removeAt(QString& text, qsizetype p, qsizetype count = 1)
 {
     if (p >= 1 && p <= text.size())
         text.remove(p - 1, count);
+}
+
+// The telephone marks " Т.(code) ##" lose the space after the code: the
+// groups of one to five digits in turn, each as long as a mark with a
+// capital "Т" of that group is left, its leftmost mark (either case, not at
+// the very start) first. No removal makes or spoils another mark, so the
+// marks are found once and the spaces dropped in one pass; a capital mark at
+// the very start that no search would reach ends the work there.
+QString JoinAreaCodes(const QString& a)
+{
+    struct Mark
+    {
+        qsizetype space; // index of the space to drop
+        bool capital;
+    };
+    std::vector<Mark> marks[5];
+    bool capitalAtStart[5] = {};
+    const qsizetype n = a.size();
+    for (qsizetype i = 0; i + 4 < n; ++i) {
+        if (a.at(i) != u' ' || (a.at(i + 1) != u'Т' && a.at(i + 1) != u'т') || a.at(i + 2) != u'.'
+            || a.at(i + 3) != u'(')
+            continue;
+        qsizetype j = i + 4;
+        while (j < n && j - (i + 4) < 6 && IsDigitChar(a.at(j)))
+            ++j;
+        const qsizetype digits = j - (i + 4);
+        if (digits < 1 || digits > 5 || j + 3 >= n || a.at(j) != u')' || a.at(j + 1) != u' '
+            || !IsDigitChar(a.at(j + 2)) || !IsDigitChar(a.at(j + 3)))
+            continue;
+        const bool capital = a.at(i + 1) == u'Т';
+        if (i == 0)
+            capitalAtStart[digits - 1] = capital;
+        else
+            marks[digits - 1].push_back({j + 1, capital});
+    }
+    std::vector<char> drop(static_cast<std::size_t>(n), 0);
+    bool any = false;
+    for (int d = 0; d < 5; ++d) {
+        qsizetype last = -1; // the last mark to go
+        for (std::size_t k = 0; k < marks[d].size(); ++k) {
+            if (marks[d][k].capital || capitalAtStart[d])
+                last = static_cast<qsizetype>(k);
+        }
+        if (!capitalAtStart[d] && last < 0)
+            continue;
+        for (qsizetype k = 0; k <= last; ++k) {
+            drop[static_cast<std::size_t>(marks[d][static_cast<std::size_t>(k)].space)] = 1;
+            any = true;
+        }
+        if (capitalAtStart[d])
+            break;
+    }
+    if (!any)
+        return a;
+    QString r;
+    r.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!drop[static_cast<std::size_t>(i)])
+            r += a.at(i);
+    }
+    return r;
 }
 
 } // namespace
@@ -41,7 +98,10 @@ void CAd::setAd(const QString& ad)
     // The embedded browser's page-failed text is no ad; keep what we had.
     if (ad == u"Click the Refresh button, or try again later.")
         return;
-    m_ad = ad;
+    // Texts are at most 32,767 characters long: a longer one is cut there.
+    m_ad = ad.size() > kMaxAdLength ? ad.left(kMaxAdLength) : ad;
+    // Spaces copied from web pages read as plain spaces everywhere.
+    AdMarks::PlainSpaces(m_ad);
 }
 
 QString CAd::DefaultCityCode()
@@ -55,6 +115,9 @@ bool CAd::IsAutoAd()
 {
     if (m_ad.size() < 30)
         return false;
+    // A wanted ad is no sale.
+    if (StartsWith(Trim(m_ad), u"куплю"_s, false))
+        return false;
     if (Model().isEmpty())
         return false;
     return !Phone1().isEmpty();
@@ -63,54 +126,27 @@ bool CAd::IsAutoAd()
 QString CAd::PrepareAd()
 {
     QString a = m_ad;
-    a.remove(u"\r\n"_s);
+    if (a.contains(u'\r'))
+        a.remove(u"\r\n"_s);
     a.replace(u'ё', u'е');
     a = TidyPunctuation(a, 1);
 
-    if (Like(Left(a, 25), u"*[! ](*"_s)) {
-        for (qsizetype p = LikePos(a, u"[! ](*"_s, false); p > 0; p = LikePos(a, u"[! ](*"_s, false))
-            insertAfter(a, p, u" "_s);
-    }
-    if (Like(a, u"*:[! ,0-9]*"_s)) {
-        for (qsizetype p = LikePos(a, u":[! ,0-9]*"_s, false); p > 0; p = LikePos(a, u":[! ,0-9]*"_s, false))
-            insertAfter(a, p, u" "_s);
-    }
+    if (Like(Left(a, 25), u"*[! ](*"_s))
+        SpaceAfterEach(a, u"[! ](*"_s);
+    if (Like(a, u"*:[! ,0-9]*"_s))
+        SpaceAfterEach(a, u":[! ,0-9]*"_s);
     if (Like(a, u"*[!а-я]у. е.[!а-я]*"_s))
         a = ReplaceAll(a, u"у. е."_s, u"у.е."_s, true);
-    if (Contains(a, u"+7"_s, true)) {
-        if (Like(a, u"*+7[-,0-9]#*"_s)) {
-            a = ReplaceAll(a, u"+7-"_s, QString(), true);
-            a = ReplaceAll(a, u"+7"_s, QString(), true);
-        } else if (Like(a, u"*+7 [(,0-9]*"_s)) {
-            a = ReplaceAll(a, u"+7 "_s, QString(), true);
-        }
-    }
-    for (qsizetype p = LikePos(a, u" т. [(,0-9]*"_s, false); p > 0; p = LikePos(a, u" т. [(,0-9]*"_s, false))
+    a = AdMarks::DropCountryCode(a);
+    // A replacement makes no match before the place it wrote, so each search
+    // goes on from there.
+    for (qsizetype p = LikePos(a, u" т. [(,0-9]*"_s, false); p > 0;
+         p = LikePosFrom(a, u" т. [(,0-9]*"_s, false, p + 1))
         a.replace(p, 3, u"Т."_s);
-    for (qsizetype p = LikePos(a, u" т.[(,0-9]*"_s, true); p > 0; p = LikePos(a, u" т.[(,0-9]*"_s, true))
+    for (qsizetype p = LikePos(a, u" т.[(,0-9]*"_s, true); p > 0; p = LikePosFrom(a, u" т.[(,0-9]*"_s, true, p + 1))
         a.replace(p, 2, u"Т."_s);
 
-    static const QStringList areaGroups = {u"* Т.(#) ##*"_s, u"* Т.(##) ##*"_s, u"* Т.(###) ##*"_s,
-                                           u"* Т.(####) ##*"_s, u"* Т.(#####) ##*"_s};
-    static const QStringList areaTails = [] {
-        QStringList l;
-        for (const QString& g : areaGroups)
-            l.append(g.mid(1));
-        return l;
-    }();
-    for (bool again = true; again;) {
-        again = false;
-        for (qsizetype d = 0; d < areaGroups.size(); ++d) {
-            if (!Like(a, areaGroups.at(d)))
-                continue;
-            const qsizetype p = LikePos(a, areaTails.at(d), false);
-            if (p > 0) {
-                removeAt(a, p + 5 + (d + 1));
-                again = true;
-            }
-            break;
-        }
-    }
+    a = JoinAreaCodes(a);
 
     for (qsizetype p = LikePos(a, u"##.; #"_s, false); p > 0; p = LikePos(a, u"##.; #"_s, false))
         a = Left(a, p + 1) + u","_s + Mid(a, p + 4);

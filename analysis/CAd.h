@@ -21,8 +21,14 @@ public:
 
     void Init(const QString& ad, const QString& newspaper, const QString& defaultCityCode);
 
+    // The longest text the analysis reads; setAd keeps the first this many
+    // characters of a longer one.
+    static constexpr qsizetype kMaxAdLength = 32767;
+
     QString Ad() const { return m_ad; }
-    // Ignores the browser's page-failed text; see the implementation.
+    // Ignores the browser's page-failed text; see the implementation. Cuts a
+    // text to kMaxAdLength characters and reads no-break, figure and narrow
+    // no-break spaces as plain spaces.
     void setAd(const QString& ad);
     QString Newspaper() const { return m_newspaper; }
     QString DefaultCityCode();
@@ -59,6 +65,11 @@ public:
     QVariant Property(const QString& columnName);
     // Whether Property knows the name.
     static bool HasProperty(const QString& columnName);
+    // The place of a property in the lookup, for callers that ask for the
+    // same columns over and over: -1 for a name that is no property.
+    static int PropertyIndex(const QString& columnName);
+    // The property at a place PropertyIndex gave; invalid for any other.
+    QVariant Property(int index);
 
 private:
     // The condition a word names ("отличное" gives "отл."); empty when none.

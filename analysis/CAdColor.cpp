@@ -1,6 +1,8 @@
 // Colour recognition of CAd.
 #include "analysis/CAd.h"
 
+#include "analysis/AdMarks.h"
+
 #include "analysis/ColorTable.h"
 #include "analysis/KvError.h"
 #include "analysis/MNumbers.h"
@@ -62,9 +64,22 @@ QString baseColour(QString& t, bool& found)
     auto has = [&](const QString& part) { return hits.has(part); };
     auto word = [&](const QString& part) { return WordAround(t, part); };
 
-    for (const QString& w : kPlainWords) {
-        if (has(w))
-            return word(w);
+    // The lists' places in the set, found once.
+    static const std::vector<int> plainAt = [] {
+        std::vector<int> v;
+        for (const QString& w : kPlainWords)
+            v.push_back(stageOneWords().indexOf(w));
+        return v;
+    }();
+    static const std::vector<int> paintAt = [] {
+        std::vector<int> v;
+        for (const auto& paint : kPaints)
+            v.push_back(stageOneWords().indexOf(paint.first));
+        return v;
+    }();
+    for (std::size_t k = 0; k < plainAt.size(); ++k) {
+        if (hits.at(plainAt[k]))
+            return word(kPlainWords.at(static_cast<qsizetype>(k)));
     }
     if (has(u"бордо"_s))
         return u"бордо"_s;
@@ -107,8 +122,35 @@ QString baseColour(QString& t, bool& found)
     if (has(u"табак"_s))
         return u"табак"_s;
 
-    for (const auto& [search, result] : kPaints) {
-        if (has(search))
+    // A paint name counts where it begins a word, and not as the model after
+    // the make ("Хонда Аккорд"), after "не" or "без" ("не такси"), or after
+    // the telephone mark (a seller's name).
+    qsizetype secondWord = -2;
+    qsizetype phoneMark = -2;
+    auto paintCounts = [&](const QString& search) {
+        if (secondWord == -2) {
+            secondWord = -1;
+            qsizetype i = AdMarks::SaleWordsEnd(t);
+            while (i < t.size() && IsWordChar(t.at(i), true))
+                ++i;
+            while (i < t.size() && !IsWordChar(t.at(i), true))
+                ++i;
+            if (i < t.size())
+                secondWord = i;
+            phoneMark = AdMarks::PhoneMarkPos(t);
+        }
+        for (qsizetype p = Find(t, search, false, 1); p > 0; p = Find(t, search, false, p + 1)) {
+            const qsizetype i = p - 1;
+            if ((i > 0 && IsWordChar(t.at(i - 1), false)) || i == secondWord || AdMarks::DeniedBefore(t, i)
+                || (phoneMark >= 0 && i > phoneMark))
+                continue;
+            return true;
+        }
+        return false;
+    };
+    for (std::size_t k = 0; k < std::size(kPaints); ++k) {
+        const auto& [search, result] = kPaints[k];
+        if (hits.at(paintAt[k]) && paintCounts(search))
             return result.isEmpty() ? search : result;
     }
 
@@ -126,67 +168,82 @@ QString baseColour(QString& t, bool& found)
     return QString();
 }
 
-// Stage 2: a paint name by its typical words, on the lower-cased text.
+// Stage 2: a paint name by its typical words, on the lower-cased text. A
+// pattern cannot match where a word it holds is missing, so one pass for all
+// those words first tells which patterns need trying at all.
 QString paintName(const QString& t)
 {
+    static const PhraseSet words = PhraseSet({
+        u"асфальт"_s, u"асф"_s, u"королева"_s, u"корол"_s, u"волна"_s, u"путь"_s, u"полночь"_s,
+        u"брызги шамп"_s, u"нива"_s, u"золот"_s, u"сад"_s, u"зелен"_s, u"зел"_s, u"сини"_s, u"люкс"_s,
+        u"фея"_s, u"кофе с мол"_s, u"монте-карло"_s, u"бел"_s, u"сер"_s, u"беж"_s, u"син"_s, u"бакл"_s,
+        u"опал"_s, u"океан"_s, u"оливк"_s, u"сталь"_s, u"малина"_s, u"графит"_s, u"кр. мет"_s});
+    const PhraseSet::Hits hits = words.scan(t);
+    auto has = [&](const QString& w) { return hits.has(w); };
     const QString s = Lower(t);
     auto like = [&](const QString& p) { return Like(s, p); };
-    if (like(u"* асфальт[!а-я]*"_s) || like(u"*мок*асф*"_s))
+    if ((has(u"асфальт"_s) && like(u"* асфальт[!а-я]*"_s)) || (has(u"асф"_s) && like(u"*мок*асф*"_s)))
         return u"мокрый асфальт"_s;
-    if (like(u"*королева*"_s) || like(u"*снеж*корол*"_s))
+    if (has(u"корол"_s) && (like(u"*королева*"_s) || like(u"*снеж*корол*"_s)))
         return u"снежная королева"_s;
-    if (like(u"*морск*волна*"_s))
+    if (has(u"волна"_s) && like(u"*морск*волна*"_s))
         return u"морская волна"_s;
-    if (like(u"*млеч*путь*"_s))
+    if (has(u"путь"_s) && like(u"*млеч*путь*"_s))
         return u"млечный путь"_s;
-    if (like(u"*син*полночь*"_s))
+    if (has(u"полночь"_s) && like(u"*син*полночь*"_s))
         return u"синяя полночь"_s;
-    if (like(u"*брызги шамп*"_s))
+    if (has(u"брызги шамп"_s) && like(u"*брызги шамп*"_s))
         return u"брызги шампанского"_s;
-    if (like(u"*золот*нива*"_s))
+    if (has(u"нива"_s) && like(u"*золот*нива*"_s))
         return u"золотая нива"_s;
-    if (Contains(t, u"золот"_s, false)) {
+    if (has(u"золот"_s)) {
         const QString w = WordAround(t, u"золот"_s);
         return (w == u"золото" || w == u"золот") ? u"золотой"_s : w;
     }
-    if (like(u"*[!а-я]зел*[!а-я]сад[!а-я]*"_s))
+    if (has(u"сад"_s) && like(u"*[!а-я]зел*[!а-я]сад[!а-я]*"_s))
         return u"зеленый сад"_s;
-    if (Contains(t, u"зелен"_s, false)) {
+    if (has(u"зелен"_s)) {
         const QString w = WordAround(t, u"зелен"_s);
         return w == u"зелен" ? u"зеленый"_s : w;
     }
-    if (like(u"*[!а-я]зел[!а-я]*"_s))
+    if (has(u"зел"_s) && like(u"*[!а-я]зел[!а-я]*"_s))
         return u"зеленый"_s;
-    if (like(u"*[!а-я]сини[й,и][!а-я]*"_s))
+    if (has(u"сини"_s) && like(u"*[!а-я]сини[й,и][!а-я]*"_s))
         return u"синий"_s;
-    if (like(u"*антил*люкс*"_s))
+    if (has(u"люкс"_s) && like(u"*антил*люкс*"_s))
         return u"антилопа люкс"_s;
-    if (like(u"*лесн*фея*"_s) || like(u"*[!а-я]фея[!а-я]*"_s))
+    if (has(u"фея"_s) && (like(u"*лесн*фея*"_s) || like(u"*[!а-я]фея[!а-я]*"_s)))
         return u"лесная фея"_s;
-    if (like(u"*[!а-я]кофе с мол*"_s))
+    if (has(u"кофе с мол"_s) && like(u"*[!а-я]кофе с мол*"_s))
         return u"кофе с молоком"_s;
-    if (Contains(s, u"монте-карло"_s, true))
+    if (has(u"монте-карло"_s))
         return u"Монте-Карло"_s;
-    static const std::pair<QString, QString> words[] = {
-        {u"*[!а-я]бел[!а-я]*"_s, u"белый"_s},       {u"*[!а-я]сер[!а-я]*"_s, u"серый"_s},
-        {u"*[!а-я]беж[!а-я]*"_s, u"бежевый"_s},     {u"*[!а-я]син[!а-я]*"_s, u"синий"_s},
-        {u"*[!а-я]бакл[!а-я]*"_s, u"баклажан"_s},   {u"*[!а-я]опал[!а-я]*"_s, u"опал"_s},
-        {u"*[!а-я]океан[!а-я]*"_s, u"океан"_s},     {u"*оливк*"_s, u"оливковый"_s},
+    struct Word
+    {
+        QString needed;
+        QString pattern;
+        QString result;
     };
-    for (const auto& [pattern, result] : words) {
-        if (like(pattern))
-            return result;
+    static const Word plain[] = {
+        {u"бел"_s, u"*[!а-я]бел[!а-я]*"_s, u"белый"_s},       {u"сер"_s, u"*[!а-я]сер[!а-я]*"_s, u"серый"_s},
+        {u"беж"_s, u"*[!а-я]беж[!а-я]*"_s, u"бежевый"_s},     {u"син"_s, u"*[!а-я]син[!а-я]*"_s, u"синий"_s},
+        {u"бакл"_s, u"*[!а-я]бакл[!а-я]*"_s, u"баклажан"_s},  {u"опал"_s, u"*[!а-я]опал[!а-я]*"_s, u"опал"_s},
+        {u"океан"_s, u"*[!а-я]океан[!а-я]*"_s, u"океан"_s},   {u"оливк"_s, u"*оливк*"_s, u"оливковый"_s},
+    };
+    for (const Word& w : plain) {
+        if (has(w.needed) && like(w.pattern))
+            return w.result;
     }
-    if (like(u"*[!а-я]сталь*"_s)) {
+    if (has(u"сталь"_s) && like(u"*[!а-я]сталь*"_s)) {
         // Steel grey only when a metallic mark follows.
         const qsizetype p = LikePos(s, u"[!а-я]сталь*"_s, false);
         return Like(Mid(s, p + 7, 10), u"*[!а-я]мет*"_s) ? u"сталь"_s : QString();
     }
-    if (like(u"*[!а-я]малина[!а-я]*"_s))
+    if (has(u"малина"_s) && like(u"*[!а-я]малина[!а-я]*"_s))
         return u"малина"_s;
-    if (like(u"*[!а-я]графит*"_s))
+    if (has(u"графит"_s) && like(u"*[!а-я]графит*"_s))
         return u"графитовый"_s;
-    if (like(u"*[!а-я]кр. мет[.,а]*"_s))
+    if (has(u"кр. мет"_s) && like(u"*[!а-я]кр. мет[.,а]*"_s))
         return u"красный"_s;
     return QString();
 }
@@ -311,6 +368,7 @@ bool CAd::Metallic()
         return LikeNoCase(m_ad, u"*[!а-я]мет.*"_s);
     const QString before3 = Mid(m_ad, qMax<qsizetype>(1, p - 3), qMin<qsizetype>(3, p - 1));
     const QString before2 = Mid(m_ad, qMax<qsizetype>(1, p - 2), qMin<qsizetype>(2, p - 1));
-    const bool negated = Lower(before3) == u" не" || Lower(before2) == u"не";
+    // "неметаллик", and "не металлик" written apart.
+    const bool negated = Lower(before3) == u" не" || Lower(before2) == u"не" || AdMarks::DeniedBefore(m_ad, p - 1);
     return !negated;
 }

@@ -1,6 +1,8 @@
 // Condition and equipment of CAd.
 #include "analysis/CAd.h"
 
+#include "analysis/AdMarks.h"
+
 #include "analysis/MStrings.h"
 #include "analysis/PhraseSet.h"
 
@@ -9,11 +11,49 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Whether the up to n characters before 1-based position p, trimmed, are "не".
+// Whether the up to n characters before 1-based position p, trimmed, are
+// "не" in any letter case.
 bool negatedBefore(const QString& text, qsizetype p, qsizetype n = 3)
 {
     const qsizetype start = qMax<qsizetype>(1, p - n);
-    return Trim(Mid(text, start, p - start)) == u"не";
+    return Lower(Trim(Mid(text, start, p - start))) == u"не";
+}
+
+// Whether one of words occurs (case-insensitively) at a place that "не" or
+// "без" right before it does not deny.
+bool heldAnywhere(const QString& text, std::initializer_list<QStringView> words)
+{
+    for (QStringView word : words) {
+        for (qsizetype p = Find(QStringView(text), word, false, 1); p > 0;
+             p = Find(QStringView(text), word, false, p + 1)) {
+            if (!AdMarks::DeniedBefore(text, p - 1))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether c, upper-cased, lies outside А-Я (what "[!а-я]" takes once both
+// sides of a match are upper-cased).
+bool outsideRussian(QChar c)
+{
+    const char16_t u = UpperChar(c.unicode());
+    return u < u'А' || u > u'Я';
+}
+
+// Whether word occurs (case-insensitively) after a character outside А-Я,
+// and with one such character after it when closed, at a place that "не" or
+// "без" does not deny.
+bool heldAfterNonLetter(const QString& text, const QString& word, bool closed = false)
+{
+    for (qsizetype p = Find(text, word, false, 2); p > 0; p = Find(text, word, false, p + 1)) {
+        const qsizetype end = p - 1 + word.size(); // 0-based, just after the word
+        if (!outsideRussian(text.at(p - 2)) || (closed && (end >= text.size() || !outsideRussian(text.at(end)))))
+            continue;
+        if (!AdMarks::DeniedBefore(text, p - 1))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -37,8 +77,10 @@ QString CAd::ConditionWord(const QString& text)
 
 QString CAd::State()
 {
-    QString r = RemoveParts(m_ad, false,
-                            {u"техническое"_s, u"тех."_s, u"техн."_s, u"технич."_s, u"внешнее"_s, u"внешн."_s});
+    // Every qualifier holds "тех" or "внеш": without them there is nothing to remove.
+    QString r = Contains(m_ad, u"тех"_s, false) || Contains(m_ad, u"внеш"_s, false)
+        ? RemoveParts(m_ad, false, {u"техническое"_s, u"тех."_s, u"техн."_s, u"технич."_s, u"внешнее"_s, u"внешн."_s})
+        : m_ad;
     r = ReplaceAll(r, u" и "_s, u" "_s, true);
     r = ReplaceAll(r, u"   "_s, u" "_s, true);
     r = ReplaceAll(r, u"  "_s, u" "_s, true);
@@ -75,11 +117,22 @@ QString CAd::State()
             phrases += row.phrases;
         return PhraseSet(phrases);
     }();
+    // Each row's phrases by their places in the set, found once.
+    static const std::vector<std::vector<int>> rowAt = [] {
+        std::vector<std::vector<int>> v;
+        for (const Row& row : rows) {
+            v.emplace_back();
+            for (const QString& phrase : row.phrases)
+                v.back().push_back(all.indexOf(phrase));
+        }
+        return v;
+    }();
     const PhraseSet::Hits hits = all.scan(r);
-    for (const Row& row : rows) {
+    for (std::size_t k = 0; k < std::size(rows); ++k) {
+        const Row& row = rows[k];
         bool present = false;
-        for (const QString& phrase : row.phrases)
-            present = present || hits.has(phrase);
+        for (int at : rowAt[k])
+            present = present || hits.at(at);
         if (!present)
             continue;
         if (!row.result.isEmpty())
@@ -107,60 +160,70 @@ bool CAd::Corrosion()
 {
     if (Contains(m_ad, u"жучки"_s, false))
         return true;
-    // The denials ignore case like the rest: "Без коррозии" denies too.
-    if (const qsizetype p = PosOfAny(m_ad, false, {u"корроз"_s, u"короз"_s}); p > 0) {
+    // The first corrosion word decides: "без", "не" right before it (also
+    // glued: "нержавеющий"), or "нет" after it in the same clause, deny it.
+    auto denied = [&](qsizetype p, qsizetype length) {
         const QString head = Trim(Left(m_ad, p - 1));
-        return !(EndsWith(head, u"без"_s, false) || EndsWith(head, u"не"_s, false));
-    }
+        return EndsWith(head, u"без"_s, false) || EndsWith(head, u"не"_s, false)
+            || AdMarks::DeniedAfter(m_ad, p - 1 + length);
+    };
+    if (const qsizetype p = PosOfAny(m_ad, false, {u"корроз"_s, u"короз"_s}); p > 0)
+        return !denied(p, 5);
     if (const qsizetype p = Find(m_ad, u"гнил"_s, false); p > 0)
-        return !EndsWith(Trim(Left(m_ad, p - 1)), u"не"_s, false);
+        return !denied(p, 4);
+    if (const qsizetype p = PosOfAny(m_ad, false, {u"ржав"_s, u"рыжик"_s}); p > 0)
+        return !denied(p, 4);
     return false;
 }
 
 // The equipment words are matched with both sides upper-cased, so a capital
 // letter at the start of a sentence counts; [!а-я] then still asks for a
-// character other than a Russian letter before the word.
+// character other than a Russian letter before the word. "без" or "не" as a
+// word right before one denies it ("без фаркопа").
 bool CAd::Injector()
 {
-    return LikeNoCase(m_ad, u"*[!а-я]инж*"_s);
+    return heldAfterNonLetter(m_ad, u"инж"_s);
 }
 
 bool CAd::Automat()
 {
-    if (PosOfAny(m_ad, false, {u"АКПП"_s, u"КПП-автомат"_s, u"КПП-авт"_s}) > 0)
+    if (heldAnywhere(m_ad, {u"АКПП", u"КПП-автомат", u"КПП-авт", u"вариатор", u"робот", u"DSG", u"CVT",
+                            u"PowerShift", u"типтроник"}))
         return true;
-    if (LikeNoCase(m_ad, u"*автомат*"_s)) {
-        QString s = TextBefore(m_ad, u"автомат"_s, false);
+    for (qsizetype p = Find(m_ad, u"автомат"_s, false, 1); p > 0; p = Find(m_ad, u"автомат"_s, false, p + 1)) {
+        QString s = Left(m_ad, p - 1);
         s = CutSuffix(s, {u".-"_s, u"-"_s});
         // A carburettor "автомат" is no gearbox.
-        return !(EndsWith(s, u"карбюратор"_s, false) || EndsWith(s, u"карб"_s, false));
+        if (EndsWith(s, u"карбюратор"_s, false) || EndsWith(s, u"карб"_s, false))
+            return false;
+        if (!AdMarks::DeniedBefore(m_ad, p - 1))
+            return true;
     }
     return false;
 }
 
 bool CAd::Farkop()
 {
-    return ContainsAny(m_ad, {u"фаркоп"_s});
+    return heldAnywhere(m_ad, {u"фаркоп"});
 }
 
 bool CAd::MulTLock()
 {
-    return ContainsAny(m_ad, {u"Mul-T-Lock"_s, u"MulTLock"_s, u"мультилок"_s, u"мульт."_s});
+    return heldAnywhere(m_ad, {u"Mul-T-Lock", u"MulTLock", u"мультилок", u"мульт."});
 }
 
 bool CAd::CenterLock()
 {
-    return ContainsAny(m_ad, {u"ц.з."_s, u"ц. з."_s, u"ц/з"_s, u"центр.зам"_s, u"центр. зам"_s,
-                              u"центральный замок"_s})
-        || LikeNoCase(m_ad, u"*[!а-я]цз[!а-я]*"_s);
+    return heldAnywhere(m_ad, {u"ц.з.", u"ц. з.", u"ц/з", u"центр.зам", u"центр. зам", u"центральный замок"})
+        || heldAfterNonLetter(m_ad, u"цз"_s, true);
 }
 
 bool CAd::Tonic()
 {
-    return LikeNoCase(m_ad, u"*[!а-я]тонир*"_s);
+    return heldAfterNonLetter(m_ad, u"тонир"_s);
 }
 
 bool CAd::AntiNoise()
 {
-    return LikeNoCase(m_ad, u"*[!а-я]шумоиз*"_s);
+    return heldAfterNonLetter(m_ad, u"шумоиз"_s);
 }

@@ -1,6 +1,8 @@
 // Model, price, year and mileage of CAd.
 #include "analysis/CAd.h"
 
+#include "analysis/AdMarks.h"
+
 #include "analysis/KvError.h"
 #include "analysis/MNumbers.h"
 #include "analysis/MStrings.h"
@@ -9,22 +11,6 @@ using namespace MStrings;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-void insertAfter(QString& text, qsizetype p, const QString& s)
-{
-    text.insert(qBound<qsizetype>(0, p, text.size()), s);
-}
-
-// Inserts a space after every match start of pattern until none is left.
-// Every pattern given here is a few fixed characters (then "*") whose later
-// characters refuse a space where one could land: a match starting before p
-// would have to hold the new space in such a place, so the search goes on
-// from p + 1 with the same result as starting over.
-void spaceAfterEach(QString& text, const QString& pattern)
-{
-    for (qsizetype p = LikePos(text, pattern, false); p > 0; p = LikePosFrom(text, pattern, false, p + 1))
-        insertAfter(text, p, u" "_s);
-}
 
 bool isDigitsOnly(const QString& s)
 {
@@ -35,6 +21,15 @@ bool isDigitsOnly(const QString& s)
             return false;
     }
     return true;
+}
+
+// Whether text ends with a digit, spaces after it aside.
+bool endsWithFigure(const QString& text)
+{
+    qsizetype e = text.size();
+    while (e > 0 && text.at(e - 1) == u' ')
+        --e;
+    return e > 0 && IsDigitChar(text.at(e - 1));
 }
 
 QString wholeNumberOrNull(const QString& s)
@@ -54,13 +49,12 @@ namespace {
 
 // The model from the text's first words; chance: whether the ad is from the
 // paper that may head its ads with the make.
-QString modelOf(const QString& ad, bool chance)
+// The text Model reads its words from: sale words skipped, the make joined
+// to the model, punctuation tidied.
+QString modelText(const QString& ad)
 {
-    QString s = ad;
-    if (StartsWith(s, u"продаю"_s, false))
-        s = Trim(Mid(s, 7));
-    if (StartsWith(s, u"ам "_s, false))
-        s = Mid(s, 4);
+    // The sale words that open many ads come before the make.
+    QString s = ad.mid(AdMarks::SaleWordsEnd(ad));
 
     static const QStringList joins = {
         u"[а-я,a-z][а-я,a-z] *"_s,
@@ -79,12 +73,32 @@ QString modelOf(const QString& ad, bool chance)
         }
     }
 
-    spaceAfterEach(s, u"[,.][а-я,0-9]*"_s);
+    SpaceAfterEach(s, u"[,.][а-я,0-9]*"_s);
     if (Like(Lower(s), u"*гольф #*"_s)) {
         const qsizetype p = LikePos(s, u"гольф #*"_s, false);
         s = Left(s, p + 4) + u"-"_s + Mid(s, p + 6);
     }
-    s = TidyPunctuation(s, 1);
+    return TidyPunctuation(s, 1);
+}
+
+QString modelOf(const QString& ad, bool chance)
+{
+    // Every step of modelText looks only a few characters around itself (the
+    // sale words and the join at the start, pairs of characters, "гольф #"),
+    // so the text made from the ad's head agrees with the one made from the
+    // whole ad but for its last few dozen characters. The first word alone
+    // is wanted for every paper but the second: when it ends well inside
+    // the head, the head tells it.
+    constexpr qsizetype kHead = 96, kMargin = 48;
+    QString s;
+    if (!chance && ad.size() > kHead) {
+        s = modelText(ad.left(kHead));
+        const qsizetype space = s.indexOf(u' ');
+        if (space < 0 || space >= s.size() - kMargin)
+            s = modelText(ad);
+    } else {
+        s = modelText(ad);
+    }
 
     QString r;
     if (!chance) {
@@ -168,13 +182,125 @@ QString CAd::Model()
     return model;
 }
 
+namespace {
+
+// Writes the rouble and thousand marks of today's ads in the forms the price
+// reading knows: "950000р", "1 790 000 ₽" and "170 тыс. р." end in " руб.",
+// "850 т.р." in " тыс. руб.", "1,5т.у.е." in " тыс. у.е.", a "млн" with no
+// currency after it is roubles, and "у.е" without its final point is "у.е.".
+QString plainPriceMarks(const QString& a)
+{
+    auto letter = [](QChar c) { return IsRussianLetter(c) || IsLatinLetter(c); };
+    // Whether a figure (or "тыс."/"тыс"/"млн") stands right before i, spaces between.
+    auto afterFigure = [&](const QString& t, qsizetype i) {
+        qsizetype e = i;
+        while (e > 0 && t.at(e - 1) == u' ')
+            --e;
+        if (e > 0 && IsDigitChar(t.at(e - 1)))
+            return true;
+        if (e > 0 && t.at(e - 1) == u'.')
+            --e;
+        for (QStringView w : {QStringView(u"тыс"), QStringView(u"млн")}) {
+            const qsizetype b = e - w.size();
+            if (b >= 0 && AdMarks::WordAt(t, b, w) && !(b > 0 && letter(t.at(b - 1))))
+                return true;
+        }
+        return false;
+    };
+    QString r;
+    const qsizetype n = a.size();
+    qsizetype from = 0; // copied to r up to here
+    // Copies what stands before i, then the rewrite.
+    auto rewrite = [&](qsizetype i, QStringView by) {
+        if (r.isEmpty())
+            r.reserve(n + 16);
+        r += QStringView(a).mid(from, i - from);
+        r += by;
+    };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = a.at(i);
+        const bool wordStart = i == 0 || !letter(a.at(i - 1));
+        if (wordStart && (c == u'т' || c == u'Т') && afterFigure(a, i)) {
+            if (AdMarks::WordAt(a, i, u"т.р.") || AdMarks::WordAt(a, i, u"т.р", true)) {
+                rewrite(i, u" тыс. руб.");
+                i += AdMarks::WordAt(a, i, u"т.р.") ? 4 : 3;
+                from = i;
+                continue;
+            }
+            if (AdMarks::WordAt(a, i, u"т.у.е", true)) {
+                const bool point = i + 5 < n && a.at(i + 5) == u'.';
+                rewrite(i, point ? u" тыс. у.е" : u" тыс. у.е.");
+                i += 5;
+                from = i;
+                continue;
+            }
+        }
+        if (c == u'₽' && afterFigure(a, i)) {
+            rewrite(i, u" руб.");
+            from = ++i;
+            continue;
+        }
+        if (wordStart && (c == u'р' || c == u'Р') && afterFigure(a, i) && !(i + 1 < n && letter(a.at(i + 1)))
+            && !(i + 1 < n && (a.at(i + 1) == u'-' || a.at(i + 1) == u'/'))) {
+            rewrite(i, u" руб");
+            from = ++i;
+            continue;
+        }
+        if (wordStart && (c == u'м' || c == u'М') && AdMarks::WordAt(a, i, u"млн", true) && afterFigure(a, i)) {
+            qsizetype j = i + 3;
+            if (j < n && a.at(j) == u'.')
+                ++j;
+            if (!AdMarks::MarkFollows(a, j, AdMarks::Currency)) {
+                rewrite(j, u" руб.");
+                from = j;
+            }
+            i = j;
+            continue;
+        }
+        // "у.е" whose final point is missing, before anything but a letter.
+        if (wordStart && (c == u'у' || c == u'У') && AdMarks::WordAt(a, i, u"у.е", true)
+            && !(i + 3 < n && a.at(i + 3) == u'.')) {
+            rewrite(i + 3, u".");
+            i += 3;
+            from = i;
+            continue;
+        }
+        ++i;
+    }
+    if (from == 0)
+        return a;
+    r += QStringView(a).mid(from);
+    return r;
+}
+
+} // namespace
+
+namespace {
+
+// Price and Distance both read the text with its digit groups joined: the
+// last text of this thread and its joined form are kept.
+QString joinedDigits(const QString& ad)
+{
+    thread_local QString lastAd;
+    thread_local QString lastJoined;
+    if (lastAd == ad)
+        return lastJoined;
+    QString joined = JoinDigitGroups(ad);
+    lastAd = ad;
+    lastJoined = joined;
+    return joined;
+}
+
+} // namespace
+
 QString CAd::Price()
 {
-    QString a = JoinDigitGroups(m_ad);
+    QString a = joinedDigits(m_ad);
     for (qsizetype p = LikePos(a, u"[!а-я]у. е.[!а-я]*"_s, false); p > 0;
          p = LikePos(a, u"[!а-я]у. е.[!а-я]*"_s, false))
         a.remove(p + 2, 1);
-    spaceAfterEach(a, u"[!а-я, ]руб[!а-я]*"_s);
+    a = plainPriceMarks(a);
+    SpaceAfterEach(a, u"[!а-я, ]руб[!а-я]*"_s);
 
     QString currency;
     qsizetype p = FindLast(a, u"$"_s, true);
@@ -184,7 +310,8 @@ QString CAd::Price()
         currency = u"у.е."_s;
     } else if ((p = LikePos(a, u" евро[!а-я]*"_s, false)) > 0) {
         currency = u"евро"_s;
-    } else if ((p = LikePos(a, u" руб[.,л, ]*"_s, false)) > 0) {
+    } else if ((p = LikePos(a, u" руб[.,л, ]*"_s, false)) > 0
+               || (EndsWith(a, u" руб"_s, false) && (p = a.size() - 3) > 0)) {
         currency = u"руб"_s;
     }
 
@@ -200,12 +327,21 @@ QString CAd::Price()
             } else {
                 const qsizetype start = qMax<qsizetype>(1, p - 10);
                 QString w = Trim(Mid(a, start, p - start));
+                double factor = 0;
+                QString word;
                 if (Contains(w, u"тыс"_s, false)) {
-                    w = Trim(TextBefore(w, u"тыс"_s, false));
+                    factor = 1000;
+                    word = u"тыс"_s;
+                } else if (Contains(w, u"млн"_s, false)) {
+                    factor = 1000000;
+                    word = u"млн"_s;
+                }
+                if (factor > 0) {
+                    w = Trim(TextBefore(w, word, false));
                     if (Like(w, u"#, #"_s))
                         w.remove(u' ');
                     num = Trim(Mid(w, LastNonNumberPos(w, true) + 1));
-                    num = MNumbers::ShortestText(MNumbers::ToDouble(num) * 1000);
+                    num = MNumbers::ShortestText(MNumbers::ToDouble(num) * factor);
                 } else {
                     num = Trim(Mid(w, LastNonNumberPos(w, true) + 1));
                 }
@@ -223,8 +359,10 @@ QString CAd::Price()
     }
     num.remove(u',');
     num.remove(u'.');
-    if (num.size() > 6 && !num.startsWith(u"999"))
-        num.truncate(6);
+    // Rouble prices run to millions; other currencies to six digits.
+    const qsizetype longest = currency == u"руб" ? 9 : 6;
+    if (num.size() > longest && !num.startsWith(u"999"))
+        num.truncate(longest);
     if (isDigitsOnly(num))
         return num;
     m_priceCurrency.clear();
@@ -234,15 +372,16 @@ QString CAd::Price()
 QString CAd::Year()
 {
     QString r = m_ad;
-    spaceAfterEach(r, u"[а-я][,.][а-я]*"_s);
-    spaceAfterEach(r, u"#[а-я]*"_s);
+    SpaceAfterEach(r, u"[а-я][,.][а-я]*"_s);
+    SpaceAfterEach(r, u"#[а-я]*"_s);
     r = TidyPunctuation(r, 1);
     r = ReplaceAll(r, u"г. в."_s, u"г.в."_s, false);
     r = ReplaceAll(r, u"год выпуска"_s, u"г.в."_s, false);
+    // (A second "год вып." pass finds nothing: "г.в." makes none.)
     r = ReplaceAll(r, u"год вып."_s, u"г.в."_s, false);
-    r = ReplaceAll(r, u"год вып."_s, u"г.в."_s, false);
+    // The replacement makes no match before where it wrote.
     for (qsizetype p = LikePos(r, u"[!а-я]год[!а-я]*"_s, false); p > 0;
-         p = LikePos(r, u"[!а-я]год[!а-я]*"_s, false))
+         p = LikePosFrom(r, u"[!а-я]год[!а-я]*"_s, false, p + 1))
         r.replace(p, 3, u"г."_s);
 
     struct Shape
@@ -260,7 +399,7 @@ QString CAd::Year()
         {u"*[!а-я]г.в. ##*"_s, 6, 2},
         {u"*## г/в[!а-я]*"_s, 0, 2},
         {u"*[!0-9]19[7,8,9]#[!0-9]*"_s, 1, 4},
-        {u"*[!0-9]200#[!0-9]*"_s, 1, 4},
+        {u"*[!0-9]20[0-2]#[!0-9]*"_s, 1, 4},
         {u"*[!0-9,-]##-##[!0-9,-]*"_s, 1, 2},
     };
     // The searches take each shape without its leading star; made once, they
@@ -271,21 +410,27 @@ QString CAd::Year()
             l.append(s.pattern.mid(1));
         return l;
     }();
+    // The rows of a bare four-digit year: a figure with a currency mark after
+    // it is a price ("2000 у.е."), and the search goes on after it.
+    constexpr std::size_t kBareFrom = 7, kBareTo = 8;
     for (std::size_t k = 0; k < std::size(shapes); ++k) {
         const Shape& s = shapes[k];
         if (!Like(r, s.pattern))
             continue;
-        const qsizetype p = LikePos(r, tails.at(static_cast<qsizetype>(k)), false);
+        const QString& tail = tails.at(static_cast<qsizetype>(k));
+        qsizetype p = LikePos(r, tail, false);
+        if (k >= kBareFrom && k <= kBareTo) {
+            while (p > 0 && AdMarks::MarkFollows(r, p + s.offset + s.length - 1, AdMarks::Currency))
+                p = LikePosFrom(r, tail, false, p + 1);
+            if (p == 0)
+                continue;
+        }
         if (p == 0)
             return u"NULL"_s;
         QString digits = Mid(r, p + s.offset, s.length);
-        if (digits.size() == 2) {
-            const QChar first = digits.at(0);
-            if (first == u'0')
-                digits.prepend(u"20"_s);
-            else if (first >= u'5' && first <= u'9')
-                digits.prepend(u"19"_s);
-        }
+        // Two-digit years pivot at 30, as publication dates do.
+        if (digits.size() == 2 && IsDigitChar(digits.at(0)))
+            digits.prepend(digits.at(0) <= u'2' ? u"20"_s : u"19"_s);
         return wholeNumberOrNull(digits);
     }
     return u"NULL"_s;
@@ -293,8 +438,8 @@ QString CAd::Year()
 
 QString CAd::Distance()
 {
-    QString a = JoinDigitGroups(m_ad);
-    spaceAfterEach(a, u"[а-я][,.][а-я]*"_s);
+    QString a = joinedDigits(m_ad);
+    SpaceAfterEach(a, u"[а-я][,.][а-я]*"_s);
     a = TidyPunctuation(a, 1);
 
     QString result;
@@ -308,10 +453,13 @@ QString CAd::Distance()
             QString w = Trim(Mid(a, p + 6));
             if (w.startsWith(u'-'))
                 w.remove(0, 1);
+            const QString before = Left(a, p - 1);
             if (!w.isEmpty() && IsDigitChar(w.at(0)))
                 result = LeadingNumber(w, false);
-            else
-                result = TrailingNumber(Trim(Left(a, p - 1)), false);
+            // "пробег родной": a figure before the word counts only when it
+            // stands right before it ("120000 пробег").
+            else if (!IsWordChar(w, false) || endsWithFigure(before))
+                result = TrailingNumber(Trim(before), false);
         }
     } catch (const KvError&) {
         result.clear();

@@ -1,6 +1,8 @@
 // Telephone numbers of CAd.
 #include "analysis/CAd.h"
 
+#include "analysis/AdMarks.h"
+
 #include "analysis/MStrings.h"
 
 using namespace MStrings;
@@ -11,6 +13,39 @@ namespace {
 bool isPhoneChar(QChar c)
 {
     return IsDigitChar(c) || c == u'(' || c == u')' || c == u'-' || c == u' ';
+}
+
+// Whether text has the shape of mask: "#" a digit, "~" one of "-", "," and
+// " ", any other character itself; the whole text unless prefix, when text
+// need only begin so. (What Like does with "[-, ]" for "~", on the short
+// number texts here, without a pattern to look up.)
+bool hasShape(QStringView text, QStringView mask, bool prefix = false)
+{
+    if (prefix ? text.size() < mask.size() : text.size() != mask.size())
+        return false;
+    for (qsizetype i = 0; i < mask.size(); ++i) {
+        const QChar c = text.at(i);
+        switch (mask.at(i).unicode()) {
+        case u'#':
+            if (!IsDigitChar(c))
+                return false;
+            break;
+        case u'~':
+            if (c != u'-' && c != u',' && c != u' ')
+                return false;
+            break;
+        default:
+            if (c != mask.at(i))
+                return false;
+        }
+    }
+    return true;
+}
+
+// "(##)" to "(#####)": a code in parentheses alone.
+bool bareCode(QStringView num)
+{
+    return hasShape(num, u"(##)") || hasShape(num, u"(###)") || hasShape(num, u"(####)") || hasShape(num, u"(#####)");
 }
 
 } // namespace
@@ -58,31 +93,45 @@ QString CAd::Phone1()
 
 void CAd::findPhones(bool& found)
 {
-    QString s = TidyPunctuation(m_ad, 1);
+    // The country code goes as PrepareAd drops it, so that a text read as
+    // written gives the numbers of its prepared form.
+    QString s = TidyPunctuation(AdMarks::DropCountryCode(m_ad), 1);
     s = TextBefore(s, u" Опубликовано:"_s, false);
     if (Like(s, u"*## 8(##*"_s)) {
         const qsizetype p = LikePos(s, u"## 8(##*"_s, false);
         s.insert(qMin(p + 1, s.size()), u',');
     }
-    if (Like(Lower(s), u"*[!а-я]тел[!а-я]*"_s)) {
+    // On the lower-cased text, as the rows are written; matching with both
+    // sides upper-cased reads the same and copies nothing.
+    if (LikeNoCase(s, u"*[!а-я]тел[!а-я]*"_s)) {
         const qsizetype p = LikePos(s, u"[!а-я]тел[!а-я]*"_s, false);
         s = Left(s, p + 1) + Mid(s, p + 4);
     }
-    if (Like(Lower(s), u"* т #*"_s)) {
+    if (LikeNoCase(s, u"* т #*"_s)) {
         const qsizetype p = LikePos(s, u" т #*"_s, false);
         s.insert(qMin(p + 1, s.size()), u'.');
     }
     s = TidyPunctuation(s, 1);
 
     qsizetype start = 0;
-    qsizetype p = LikePos(s, u"[!а-я]т.[(,0-9]*"_s, false);
+    // A "т." right after a figure ("14т.", "120т.км") is no telephone mark.
+    qsizetype p = LikePos(s, u"[!а-я0-9]т.[(,0-9]*"_s, false);
     if (p == 0)
-        p = LikePos(s, u"[!а-я]т.[!а-я]*"_s, false);
+        p = LikePos(s, u"[!а-я0-9]т.[!а-я]*"_s, false);
     if (p > 0) {
         start = p + 3;
     } else {
         // No mark: the tail of a local number, then back to where it begins.
-        const qsizetype q = LikePos(s, u"##?##?##*"_s, false);
+        // Figures followed by a year, currency or mileage mark are none.
+        qsizetype q = LikePos(s, u"##?##?##*"_s, false);
+        while (q > 0) {
+            qsizetype e = q - 1; // 0-based end of the run of phone characters
+            while (e < s.size() && isPhoneChar(s.at(e)))
+                ++e;
+            if (!AdMarks::MarkFollows(s, e, AdMarks::Year | AdMarks::Currency | AdMarks::Km))
+                break;
+            q = LikePosFrom(s, u"##?##?##*"_s, false, e + 1);
+        }
         if (q == 0)
             return;
         start = 1;
@@ -135,8 +184,7 @@ QString CAd::TakePhone(QString& text)
             if (c != u' ')
                 num.append(c);
         } else {
-            if (num.size() < 5 || Like(num, u"(###)"_s) || Like(num, u"(##)"_s) || Like(num, u"(####)"_s)
-                || Like(num, u"(#####)"_s)) {
+            if (num.size() < 5 || bareCode(num)) {
                 num.clear();
                 opens.clear();
                 continue;
@@ -170,8 +218,8 @@ QString CAd::TakePhone(QString& text)
         a = num.count(u'(');
         b = num.count(u')');
         if (a != b) {
-            if (Like(num, u"###)##*"_s) || Like(num, u"##)##*"_s) || Like(num, u"####)##*"_s)
-                || Like(num, u"#####)##*"_s)) {
+            if (hasShape(num, u"###)##", true) || hasShape(num, u"##)##", true) || hasShape(num, u"####)##", true)
+                || hasShape(num, u"#####)##", true)) {
                 num.prepend(u'(');
             } else {
                 num.remove(u'(');
@@ -197,19 +245,19 @@ QString CAd::TakePhone(QString& text)
     if (code.isEmpty()) {
         struct Shape
         {
-            QString pattern;
-            qsizetype prefix; // characters the pattern is tested on (0: all)
+            QString pattern; // the shape the number begins with
+            qsizetype prefix; // its length
             qsizetype codeFrom, codeLength, subscriberFrom;
         };
         static const Shape trunk[] = {
-            {u"8[-, ]##[-, ]"_s, 5, 3, 2, 6},
-            {u"8[-, ]###[-, ]"_s, 6, 3, 3, 7},
-            {u"8[-, ]####[-, ]"_s, 7, 3, 4, 8},
-            {u"8[-, ]#####[-, ]"_s, 8, 3, 5, 9},
+            {u"8~##~"_s, 5, 3, 2, 6},
+            {u"8~###~"_s, 6, 3, 3, 7},
+            {u"8~####~"_s, 7, 3, 4, 8},
+            {u"8~#####~"_s, 8, 3, 5, 9},
         };
         bool shaped = false;
         for (const Shape& sh : trunk) {
-            if (Like(Left(num, sh.prefix), sh.pattern)) {
+            if (hasShape(num, sh.pattern, true)) {
                 code = Mid(num, sh.codeFrom, sh.codeLength);
                 num = Mid(num, sh.subscriberFrom);
                 shaped = true;
@@ -217,19 +265,18 @@ QString CAd::TakePhone(QString& text)
             }
         }
         if (!shaped) {
-            QString plain = num;
-            plain.remove(u'-');
-            if (Like(plain, u"8##########"_s)) {
-                code = Mid(plain, 2, 3);
-                num = Mid(plain, 5);
-            } else if (Like(num, u"8###-#######"_s)) {
+            // The hyphens go whether or not the number has the trunk shape.
+            num.remove(u'-');
+            if (hasShape(num, u"8##########")) {
+                code = Mid(num, 2, 3);
+                num = Mid(num, 5);
+            } else if (hasShape(num, u"8###-#######")) {
                 code = Mid(num, 2, 3);
                 num = Mid(num, 6);
-            } else if (Like(num, u"###[-, ]###[-, ]####"_s) || Like(num, u"###[-, ]###[-, ]##[-, ]##"_s)
-                       || Like(num, u"###[-, ]#######"_s)) {
+            } else if (hasShape(num, u"###~###~####") || hasShape(num, u"###~###~##~##") || hasShape(num, u"###~#######")) {
                 code = Mid(num, 1, 3);
                 num = Mid(num, 5);
-            } else if (Like(num, u"##########"_s)) {
+            } else if (hasShape(num, u"##########")) {
                 code = Mid(num, 1, 3);
                 num = Mid(num, 4);
             } else {

@@ -1,6 +1,8 @@
 // Lookup from a tblAd column name to the CAd property that fills it.
 #include "analysis/CAd.h"
 
+#include <QHash>
+
 #include <variant>
 
 namespace {
@@ -39,27 +41,46 @@ const Entry kProperties[] = {
     {"Phone2", &CAd::Phone2},
 };
 
-// Column names compare without regard to case, as the database does.
-const Entry* find(const QString& columnName)
+// Column names compare without regard to case, as the database does. Callers
+// spell them as the columns do, so a table of the exact names answers first.
+int indexOf(const QString& columnName)
 {
-    for (const Entry& e : kProperties) {
-        if (columnName.compare(QLatin1StringView(e.column), Qt::CaseInsensitive) == 0)
-            return &e;
+    static const QHash<QString, int> exact = [] {
+        QHash<QString, int> h;
+        for (std::size_t i = 0; i < std::size(kProperties); ++i)
+            h.insert(QString::fromLatin1(kProperties[i].column), static_cast<int>(i));
+        return h;
+    }();
+    if (const auto it = exact.constFind(columnName); it != exact.constEnd())
+        return *it;
+    for (std::size_t i = 0; i < std::size(kProperties); ++i) {
+        if (columnName.compare(QLatin1StringView(kProperties[i].column), Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
     }
-    return nullptr;
+    return -1;
 }
 
 } // namespace
 
+int CAd::PropertyIndex(const QString& columnName)
+{
+    return indexOf(columnName);
+}
+
+QVariant CAd::Property(int index)
+{
+    if (index < 0 || index >= static_cast<int>(std::size(kProperties)))
+        return QVariant();
+    return std::visit([this](auto member) -> QVariant { return QVariant((this->*member)()); },
+                      kProperties[index].get);
+}
+
 QVariant CAd::Property(const QString& columnName)
 {
-    const Entry* e = find(columnName);
-    if (!e)
-        return QVariant();
-    return std::visit([this](auto member) -> QVariant { return QVariant((this->*member)()); }, e->get);
+    return Property(indexOf(columnName));
 }
 
 bool CAd::HasProperty(const QString& columnName)
 {
-    return find(columnName) != nullptr;
+    return indexOf(columnName) >= 0;
 }

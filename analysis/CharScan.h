@@ -30,6 +30,34 @@ inline qsizetype FindEitherChar(const char16_t* text, qsizetype from, qsizetype 
     return end;
 }
 
+// The first index in [from, end) whose character lies in [lo1, hi1] or in
+// [lo2, hi2]; end when none.
+inline qsizetype FindInRanges(const char16_t* text, qsizetype from, qsizetype end, char16_t lo1, char16_t hi1,
+                              char16_t lo2, char16_t hi2)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    // c lies in [lo, hi] exactly when c - lo, unsigned, does not exceed hi - lo.
+    auto inRange = [](__m128i c, char16_t lo, char16_t hi) {
+        const __m128i off = _mm_sub_epi16(c, _mm_set1_epi16(static_cast<short>(lo)));
+        return _mm_cmpeq_epi16(_mm_subs_epu16(off, _mm_set1_epi16(static_cast<short>(hi - lo))),
+                               _mm_setzero_si128());
+    };
+    for (; i + 8 <= end; i += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(inRange(c, lo1, hi1), inRange(c, lo2, hi2)));
+        if (mask != 0)
+            return i + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+    }
+#endif
+    for (; i < end; ++i) {
+        const char16_t c = text[i];
+        if ((c >= lo1 && c <= hi1) || (c >= lo2 && c <= hi2))
+            return i;
+    }
+    return end;
+}
+
 // Upper- or lower-cases Latin and Russian letters of n characters from in to
 // out (which may be the same); nothing else changes.
 inline void FoldCase(const char16_t* in, char16_t* out, qsizetype n, bool upper)
@@ -64,4 +92,48 @@ inline void FoldCase(const char16_t* in, char16_t* out, qsizetype n, bool upper)
             out[i] = ((c >= u'A' && c <= u'Z') || (c >= 0x410 && c <= 0x42F)) ? char16_t(c + 32)
                 : c == 0x401 ? char16_t(0x451) : c;
     }
+}
+
+// Roughly how often a character stands in an ad, in hundredths of a percent
+// (letters of either case alike): the searches look first for the rarest
+// character of what they seek, so they stop at fewer places.
+constexpr int CharFrequencySlow(char16_t c)
+{
+    // а б в г д е ж з и й к л м н о п р с т у ф х ц ч ш щ ъ ы ь э ю я
+    constexpr short russian[32] = {801, 159, 454, 170, 298, 845, 94,  165, 735, 121, 349,
+                                   440, 321, 670, 1097, 281, 473, 547, 626, 262, 26,  97,
+                                   48,  144, 73,  36,  4,   190, 174, 32,  64,  201};
+    if (c >= 0x430 && c <= 0x44F)
+        return russian[c - 0x430];
+    if (c >= 0x410 && c <= 0x42F)
+        return russian[c - 0x410];
+    if (c == 0x451 || c == 0x401)
+        return 4;
+    if (c == u' ')
+        return 1500;
+    if (c >= u'0' && c <= u'9')
+        return 120;
+    if (c == u',' || c == u'.')
+        return 300;
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
+        return 40;
+    if (c == u'-' || c == u'(' || c == u')')
+        return 60;
+    return 10;
+}
+
+struct CharFrequencyTable
+{
+    short value[0x500] = {};
+    constexpr CharFrequencyTable()
+    {
+        for (int c = 0; c < 0x500; ++c)
+            value[c] = static_cast<short>(CharFrequencySlow(static_cast<char16_t>(c)));
+    }
+};
+
+inline int CharFrequency(char16_t c)
+{
+    static constexpr CharFrequencyTable table;
+    return c < 0x500 ? table.value[c] : 10;
 }

@@ -4,7 +4,9 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
+#include <string>
 
 namespace MNumbers {
 
@@ -37,8 +39,16 @@ double ToDouble(const QString& text)
 {
     // Read by hand so that "," and "." both work whatever the locale, and
     // nothing but a plain decimal figure passes.
-    QByteArray plain;
-    plain.reserve(text.size());
+    char plain[64];
+    std::size_t used = 0;
+    std::string longer; // for figures that do not fit plain
+    auto put = [&](char c) {
+        if (used < sizeof plain)
+            plain[used] = c;
+        else
+            longer.push_back(c);
+        ++used;
+    };
     qsizetype i = 0;
     const qsizetype n = text.size();
     auto skipSpaces = [&]() {
@@ -46,8 +56,9 @@ double ToDouble(const QString& text)
             ++i;
     };
     skipSpaces();
+    bool negative = false;
     if (i < n && (text.at(i) == u'+' || text.at(i) == u'-')) {
-        plain.append(text.at(i) == u'-' ? '-' : '+');
+        negative = text.at(i) == u'-';
         ++i;
         skipSpaces();
     }
@@ -56,10 +67,10 @@ double ToDouble(const QString& text)
     for (; i < n; ++i) {
         const QChar c = text.at(i);
         if (c >= u'0' && c <= u'9') {
-            plain.append(static_cast<char>(c.unicode()));
+            put(static_cast<char>(c.unicode()));
             ++digits;
         } else if ((c == u',' || c == u'.') && !separator) {
-            plain.append('.');
+            put('.');
             separator = true;
         } else {
             break;
@@ -68,15 +79,25 @@ double ToDouble(const QString& text)
     skipSpaces();
     if (i != n || digits == 0)
         throw KvError(QStringLiteral("Type mismatch"), KvError::TypeMismatch);
-    bool ok = false;
-    const double v = QString::fromLatin1(plain).toDouble(&ok);
-    if (!ok)
+    double v = 0;
+    std::from_chars_result r;
+    if (used <= sizeof plain) {
+        r = std::from_chars(plain, plain + used, v);
+    } else {
+        longer.insert(0, plain, sizeof plain);
+        r = std::from_chars(longer.data(), longer.data() + longer.size(), v);
+    }
+    // A figure too large or too small for a double is no number.
+    if (r.ec != std::errc())
         throw KvError(QStringLiteral("Type mismatch"), KvError::TypeMismatch);
-    return v;
+    return negative ? -v : v;
 }
 
 QString ShortestTextC(double value)
 {
+    // Whole numbers, the usual case, as integers (the same digits).
+    if (value == std::floor(value) && std::fabs(value) < 1e15)
+        return QString::number(static_cast<qlonglong>(value));
     QString s = QString::number(value, 'f', QLocale::FloatingPointShortest);
     if (s == u"-0")
         s = QStringLiteral("0");

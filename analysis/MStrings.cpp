@@ -67,6 +67,11 @@ static inline bool sameChar(char16_t a, char16_t b, bool cs)
 
 qsizetype Find(const QString& text, const QString& part, bool caseSensitive, qsizetype from)
 {
+    return Find(QStringView(text), QStringView(part), caseSensitive, from);
+}
+
+qsizetype Find(QStringView text, QStringView part, bool caseSensitive, qsizetype from)
+{
     const qsizetype n = text.size(), m = part.size();
     if (m == 0 || from < 1)
         return m == 0 ? 0 : Find(text, part, caseSensitive, 1);
@@ -75,13 +80,18 @@ qsizetype Find(const QString& text, const QString& part, bool caseSensitive, qsi
     if (from - 1 > n - m)
         return 0;
     // Short needles in short texts: a plain scan for one character of the
-    // needle beats the general search. Spaces stand every few characters in
-    // an ad, so the scan looks for the needle's first other character; each
-    // place it stops at is one start, tried in order, so the first match
-    // found is the leftmost.
+    // needle beats the general search; the first match found is the leftmost.
+    // The needle's rarest character is the one looked for (the first of the
+    // rarest): each place it stops at is one start, tried in order.
     qsizetype a = 0;
-    while (a + 1 < m && p[a] == u' ')
-        ++a;
+    int rarest = CharFrequency(p[0]);
+    for (qsizetype k = 1; k < m; ++k) {
+        const int f = CharFrequency(p[k]);
+        if (f < rarest) {
+            rarest = f;
+            a = k;
+        }
+    }
     const qsizetype end = n - m + 1 + a; // one past the last place the anchor can stand
     if (caseSensitive) {
         const char16_t c = p[a];
@@ -379,6 +389,26 @@ qsizetype LikePosAny(const QString& text, bool caseSensitive, const QStringList&
     return 0;
 }
 
+void SpaceAfterEach(QString& text, const QString& pattern)
+{
+    // A space inserted after a match start leaves every later match where it
+    // was (one place on), and no match can begin at the space: the matches
+    // of the text as given, left to right, are the places.
+    qsizetype p = LikePos(text, pattern, false);
+    if (p == 0)
+        return;
+    QString r;
+    r.reserve(text.size() + 16);
+    qsizetype from = 0; // 0-based: copied up to here
+    for (; p > 0; p = LikePosFrom(text, pattern, false, p + 1)) {
+        r += QStringView(text).mid(from, p - from);
+        r += u' ';
+        from = p;
+    }
+    r += QStringView(text).mid(from);
+    text = r;
+}
+
 QString RemoveLike(const QString& text, const QStringList& patterns)
 {
     QString r = text;
@@ -432,19 +462,23 @@ static unsigned tidyPairs(const QString& text)
     const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
     qsizetype i = 0;
 #if defined(__SSE2__)
-    // Look only where a character that begins a pair stands before one that
-    // ends a pair (digits and hyphens, frequent in ads, do neither).
+    // Look only where one of the pairs stands.
     auto is = [](__m128i v, char16_t ch) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(ch))); };
     for (; i + 9 <= n; i += 8) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + 1));
         const __m128i cSpace = is(c, u' '), cColon = is(c, u':'), cComma = is(c, u','), cDot = is(c, u'.');
         const __m128i dSpace = is(d, u' '), dColon = is(d, u':'), dComma = is(d, u','), dDot = is(d, u'.');
-        const __m128i begins = _mm_or_si128(_mm_or_si128(cSpace, cColon),
-                                            _mm_or_si128(_mm_or_si128(cComma, cDot), is(c, u'(')));
-        const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_or_si128(dSpace, dColon), _mm_or_si128(dComma, dDot)),
-                                          _mm_or_si128(is(d, u';'), is(d, u')')));
-        int m = _mm_movemask_epi8(_mm_and_si128(begins, ends));
+        // Only the pairs of the table: ", " and ". ", frequent in ads, are none.
+        const __m128i dSemicolon = is(d, u';');
+        const __m128i afterSpace = _mm_or_si128(_mm_or_si128(_mm_or_si128(dSpace, dColon), _mm_or_si128(dComma, dDot)),
+                                                _mm_or_si128(dSemicolon, is(d, u')')));
+        const __m128i afterColon = _mm_or_si128(_mm_or_si128(dColon, dDot), _mm_or_si128(dComma, dSemicolon));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(cSpace, afterSpace), _mm_and_si128(cColon, afterColon)),
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(cComma, _mm_or_si128(dComma, dDot)), _mm_and_si128(cDot, dDot)),
+                         _mm_and_si128(is(c, u'('), dSpace)));
+        int m = _mm_movemask_epi8(hits);
         while (m != 0) {
             const int k = __builtin_ctz(static_cast<unsigned>(m)) / 2;
             mask |= tidyPair(t[i + k], t[i + k + 1]);
@@ -566,8 +600,12 @@ QString LeadingNumber(const QString& text, bool inThousands)
         if (num.contains(u',') || num.contains(u'.'))
             num = MNumbers::ShortestText(MNumbers::ToDouble(num));
         const QString rest = Trim(head.mid(i));
+        // A "т." before a telephone number is the telephone mark, not thousands.
+        const QString lowerRest = Lower(rest);
+        const bool phoneMark = Like(lowerRest, QStringLiteral("т.[(,0-9]*"))
+            || Like(lowerRest, QStringLiteral("т. [(,0-9]*"));
         const bool thousands = inThousands || Like(rest, QStringLiteral("тыс[!а-я]*"))
-            || Like(rest, QStringLiteral("тысяч[!а-я]*")) || Like(Lower(rest), QStringLiteral("т[!а-я]*"));
+            || Like(rest, QStringLiteral("тысяч[!а-я]*")) || (Like(lowerRest, QStringLiteral("т[!а-я]*")) && !phoneMark);
         return scaleNumber(num, thousands);
     }
     return QString();
@@ -625,15 +663,27 @@ QString TrailingNumber(const QString& text, bool inThousands)
 QString JoinDigitGroups(const QString& text)
 {
     // The same as removing the space found by LikePos(text, "# #*") until it
-    // finds none: a group that begins the text is never joined.
-    QString r = text;
+    // finds none: a group that begins the text is never joined. A space goes
+    // when a digit stands before it (at index 1 or later, counted in the text
+    // as it is then) and a digit after it; removing one never changes what
+    // stands around another, so one pass does it.
+    const qsizetype n = text.size();
+    const QChar* t = text.constData();
     qsizetype i = 1;
-    while (i + 2 < r.size()) {
-        if (IsDigitChar(r.at(i)) && r.at(i + 1) == u' ' && IsDigitChar(r.at(i + 2)))
-            r.remove(i + 1, 1);
-        else
-            ++i;
+    while (i + 2 < n && !(t[i + 1] == u' ' && IsDigitChar(t[i]) && IsDigitChar(t[i + 2])))
+        ++i;
+    if (i + 2 >= n)
+        return text;
+    QString r(n, Qt::Uninitialized);
+    QChar* o = r.data();
+    qsizetype k = 0;
+    for (qsizetype j = 0; j < n; ++j) {
+        // Index 0 of the result never counts as the digit before a space.
+        if (t[j] == u' ' && k >= 2 && IsDigitChar(o[k - 1]) && j + 1 < n && IsDigitChar(t[j + 1]))
+            continue;
+        o[k++] = t[j];
     }
+    r.truncate(k);
     return r;
 }
 

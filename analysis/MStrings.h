@@ -39,6 +39,7 @@ QString Left(const QString& text, qsizetype n);
 // 1-based position of part in text at or after 1-based position from; 0 when
 // absent or part is empty.
 qsizetype Find(const QString& text, const QString& part, bool caseSensitive, qsizetype from = 1);
+qsizetype Find(QStringView text, QStringView part, bool caseSensitive, qsizetype from = 1);
 // 1-based position of the last occurrence of part; 0 when absent.
 qsizetype FindLast(const QString& text, const QString& part, bool caseSensitive);
 // Every non-overlapping occurrence, left to right, replaced once; inserted text
@@ -82,6 +83,11 @@ qsizetype LikePos(const QString& text, const QString& pattern, bool caseSensitiv
 // loops that know no match can begin before the one they just handled.
 qsizetype LikePosFrom(const QString& text, const QString& pattern, bool caseSensitive, qsizetype from);
 qsizetype LikePosAny(const QString& text, bool caseSensitive, const QStringList& patterns);
+// Inserts a space after the 1-based place of every match LikePos
+// (case-insensitive) finds, until it finds none. For patterns whose first
+// element takes no space and whose later elements refuse a space where the
+// inserted one could land; one pass over the text does it.
+void SpaceAfterEach(QString& text, const QString& pattern);
 QString RemoveLike(const QString& text, const QStringList& patterns);
 QString TidyPunctuation(const QString& text, int times);
 int CountDigits(const QString& text);

@@ -1,5 +1,6 @@
 #include "analysis/PhraseSet.h"
 
+#include "analysis/CharScan.h"
 #include "analysis/MStrings.h"
 
 #include <atomic>
@@ -30,8 +31,16 @@ PhraseSet::Hits PhraseSet::scan(const QString& text) const
     Hits hits;
     hits.m_set = this;
     hits.m_found.assign(static_cast<std::size_t>(m_phrases.size()), 0);
-    const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
+    // The text upper-cased once, eight characters a step.
+    char16_t local[512];
+    std::vector<char16_t> heap;
+    char16_t* u = local;
+    if (n > qsizetype(std::size(local))) {
+        heap.resize(static_cast<std::size_t>(n));
+        u = heap.data();
+    }
+    FoldCase(reinterpret_cast<const char16_t*>(text.constData()), u, n, true);
     auto tryAt = [&](qsizetype i, int k) {
         char& found = hits.m_found[static_cast<std::size_t>(k)];
         if (found)
@@ -42,26 +51,25 @@ PhraseSet::Hits PhraseSet::scan(const QString& text) const
             return;
         const char16_t* q = reinterpret_cast<const char16_t*>(p.constData());
         for (qsizetype j = 0; j < m; ++j) {
-            if (MStrings::UpperChar(t[i + j]) != q[j])
+            if (u[i + j] != q[j])
                 return;
         }
         found = 1;
     };
-    char16_t next = n > 0 ? MStrings::UpperChar(t[0]) : 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = next;
-        next = i + 1 < n ? MStrings::UpperChar(t[i + 1]) : 0;
-        if (i + 1 < n) {
-            // Most character pairs begin no phrase: a bit tells without
-            // touching the bucket lists.
-            const std::size_t b = bucket(c, next);
-            if ((m_usedBuckets[b / 64] >> (b % 64)) & 1) {
-                for (int k : m_byStart[b])
-                    tryAt(i, k);
-            }
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        // Most character pairs begin no phrase: a bit tells without
+        // touching the bucket lists.
+        const std::size_t b = bucket(u[i], u[i + 1]);
+        if ((m_usedBuckets[b / 64] >> (b % 64)) & 1) {
+            for (int k : m_byStart[b])
+                tryAt(i, k);
         }
-        for (int k : m_short)
-            tryAt(i, k);
+    }
+    if (!m_short.empty()) {
+        for (qsizetype i = 0; i < n; ++i) {
+            for (int k : m_short)
+                tryAt(i, k);
+        }
     }
     return hits;
 }

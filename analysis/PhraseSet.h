@@ -20,6 +20,8 @@ public:
     public:
         // Whether phrase, one of the set's, occurs in the scanned text.
         bool has(const QString& phrase) const;
+        // Whether the phrase at index (PhraseSet::indexOf) occurs.
+        bool at(int index) const { return index >= 0 && m_found[static_cast<std::size_t>(index)]; }
 
     private:
         friend class PhraseSet;
@@ -28,6 +30,8 @@ public:
     };
 
     Hits scan(const QString& text) const;
+    // The index of one of the set's phrases for Hits::at; -1 for another text.
+    int indexOf(const QString& phrase) const { return m_index.value(phrase, -1); }
 
 private:
     static std::size_t bucket(char16_t first, char16_t second) { return ((first & 63u) << 6) | (second & 63u); }

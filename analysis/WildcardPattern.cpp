@@ -5,6 +5,8 @@
 #include "analysis/MStrings.h"
 
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 
 namespace {
@@ -23,7 +25,10 @@ WildcardPattern::WildcardPattern(QStringView pattern, bool foldCase) : m_fold(fo
     m_tokens.reserve(static_cast<std::size_t>(n));
     std::size_t segmentBegin = 0;
     auto closeSegment = [&]() {
-        m_segments.push_back({segmentBegin, static_cast<qsizetype>(m_tokens.size() - segmentBegin), 0, {0, 0}, false});
+        Segment segment{};
+        segment.begin = segmentBegin;
+        segment.length = static_cast<qsizetype>(m_tokens.size() - segmentBegin);
+        m_segments.push_back(segment);
         segmentBegin = m_tokens.size();
     };
     for (qsizetype i = 0; i < n; ++i) {
@@ -96,16 +101,23 @@ WildcardPattern::WildcardPattern(QStringView pattern, bool foldCase) : m_fold(fo
         for (qsizetype k = 0; k < s.length; ++k) {
             const std::size_t tk = s.begin + static_cast<std::size_t>(k);
             const Token& t = m_tokens[tk];
-            // Roughly how often the token takes a character of an ad: each
-            // character it accepts counts one, the space (every sixth or so) more.
-            int cost = 0;
+            // Roughly how often the token takes a character of an ad: the
+            // frequencies of the characters it accepts.
+            int count = 0;
             for (std::size_t w = 0; w < kTableWords; ++w)
-                cost += __builtin_popcountll(m_tables[tk * kTableWords + w]);
-            if (accepts(tk, u' '))
-                cost += 15;
+                count += __builtin_popcountll(m_tables[tk * kTableWords + w]);
+            int cost = 0;
+            if (count <= 64) {
+                for (char16_t c = 0; c < kTableEnd; ++c) {
+                    if (accepts(tk, c))
+                        cost += CharFrequency(c);
+                }
+            } else {
+                cost = 100 * count;
+            }
             bool above = t.kind == Kind::AnyChar || t.kind == Kind::NotSet;
             if (t.kind == Kind::Literal && t.ch >= kTableEnd)
-                cost = 1;
+                cost = CharFrequency(t.ch);
             for (std::uint32_t r = t.first; t.kind == Kind::Set && r < t.first + t.count; ++r)
                 above = above || m_ranges[r].second >= kTableEnd;
             if (above)
@@ -118,7 +130,7 @@ WildcardPattern::WildcardPattern(QStringView pattern, bool foldCase) : m_fold(fo
             if (t.kind == Kind::Literal && t.ch >= kTableEnd) {
                 s.literalAnchor = true;
                 s.anchorChars[0] = s.anchorChars[1] = t.ch;
-            } else if (!above && cost - (accepts(tk, u' ') ? 15 : 0) <= 2) {
+            } else if (!above && count <= 2) {
                 int found = 0;
                 for (char16_t c = 0; c < kTableEnd; ++c) {
                     if (accepts(tk, c))
@@ -127,6 +139,36 @@ WildcardPattern::WildcardPattern(QStringView pattern, bool foldCase) : m_fold(fo
                 if (found == 1)
                     s.anchorChars[1] = s.anchorChars[0];
                 s.literalAnchor = true;
+            }
+        }
+        // A token that takes up to two runs of characters is looked for eight
+        // characters a step too.
+        s.rangeAnchor = false;
+        if (s.length > 0 && !s.literalAnchor) {
+            const std::size_t tk = s.begin + static_cast<std::size_t>(s.anchor);
+            const Token& t = m_tokens[tk];
+            bool above = t.kind == Kind::AnyChar || t.kind == Kind::NotSet || t.kind == Kind::Literal;
+            for (std::uint32_t r = t.first; t.kind == Kind::Set && r < t.first + t.count; ++r)
+                above = above || m_ranges[r].second >= kTableEnd;
+            int runs = 0;
+            for (char16_t c = 0; !above && c < kTableEnd; ++c) {
+                if (!accepts(tk, c) || (c > 0 && accepts(tk, static_cast<char16_t>(c - 1))))
+                    continue;
+                char16_t hi = c;
+                while (hi + 1 < kTableEnd && accepts(tk, static_cast<char16_t>(hi + 1)))
+                    ++hi;
+                if (runs < 2) {
+                    s.anchorRanges[runs][0] = c;
+                    s.anchorRanges[runs][1] = hi;
+                }
+                ++runs;
+            }
+            if (!above && runs >= 1 && runs <= 2) {
+                if (runs == 1) {
+                    s.anchorRanges[1][0] = s.anchorRanges[0][0];
+                    s.anchorRanges[1][1] = s.anchorRanges[0][1];
+                }
+                s.rangeAnchor = true;
             }
         }
     }
@@ -190,6 +232,16 @@ qsizetype WildcardPattern::findSegment(const Segment& s, QStringView text, qsize
         }
         return -1;
     }
+    if (s.rangeAnchor) {
+        const qsizetype end = last + s.anchor; // inclusive
+        const char16_t(&r)[2][2] = s.anchorRanges;
+        for (qsizetype q = FindInRanges(t, from + s.anchor, end + 1, r[0][0], r[0][1], r[1][0], r[1][1]); q <= end;
+             q = FindInRanges(t, q + 1, end + 1, r[0][0], r[0][1], r[1][0], r[1][1])) {
+            if (segmentAt(s, t, q - s.anchor))
+                return q - s.anchor;
+        }
+        return -1;
+    }
     const std::size_t anchorToken = s.begin + static_cast<std::size_t>(s.anchor);
     for (qsizetype j = from; j <= last; ++j) {
         if (accepts(anchorToken, t[j + s.anchor]) && segmentAt(s, t, j))
@@ -246,37 +298,60 @@ qsizetype WildcardPattern::findPrefixMatch(QStringView text, qsizetype from) con
 
 const WildcardPattern* WildcardPattern::cached(const QString& pattern, bool foldCase)
 {
-    // The analysis' patterns are literals whose text never moves: a slot
-    // chosen by the text's address finds them without hashing the text. The
-    // text is compared all the same, since a user's pattern may come to live
-    // where another one was.
+    // One table for the whole process: a pattern is compiled once, by the
+    // first thread that needs it, and read by every thread after that. The
+    // compiled forms never change and live as long as the process, so a
+    // pointer handed out stays good without any lock.
+    struct Table
+    {
+        std::shared_mutex lock;
+        std::unordered_map<QString, std::unique_ptr<const WildcardPattern>> byText[2];
+        std::size_t size = 0;
+    };
+    static Table table;
+
+    // The analysis' patterns are literals whose text never moves: a slot of
+    // this thread chosen by the text's address finds them without hashing or
+    // locking. The slot's copy shares the pattern's characters when it was
+    // made from the same string: one buffer of the same length holds the same
+    // text, and the copy keeps that buffer alive and unchanged (a write would
+    // detach). A user's pattern may come to live where another one was, so
+    // the text is compared otherwise.
     struct Slot
     {
         const QChar* data = nullptr;
         QString text;
         const WildcardPattern* compiled = nullptr;
     };
-    thread_local Slot recent[2][256];
-    thread_local std::unordered_map<QString, std::unique_ptr<const WildcardPattern>> cache[2];
+    thread_local Slot recent[2][1024];
     const int f = foldCase ? 1 : 0;
-    Slot& slot = recent[f][(reinterpret_cast<quintptr>(pattern.constData()) >> 3) & 255];
-    // The slot's copy shares the pattern's characters when it was made from
-    // the same string: one buffer of the same length holds the same text, and
-    // the copy keeps that buffer alive and unchanged (a write would detach).
+    const quintptr address = reinterpret_cast<quintptr>(pattern.constData());
+    Slot& slot = recent[f][((address >> 3) ^ (address >> 13)) & 1023];
     if (slot.compiled && slot.text.constData() == pattern.constData() && slot.text.size() == pattern.size())
         return slot.compiled;
     if (slot.data == pattern.constData() && slot.compiled && slot.text == pattern)
         return slot.compiled;
 
-    auto& c = cache[f];
     const WildcardPattern* compiled = nullptr;
-    if (auto it = c.find(pattern); it != c.end()) {
-        compiled = it->second.get();
-    } else {
+    bool full = false;
+    {
+        std::shared_lock read(table.lock);
+        if (auto it = table.byText[f].find(pattern); it != table.byText[f].end())
+            compiled = it->second.get();
         // User patterns come and go; past this many the caller compiles its own.
-        if (c.size() >= 1024)
+        full = table.size >= 2048;
+    }
+    if (!compiled) {
+        if (full)
             return nullptr;
-        compiled = c.emplace(pattern, std::make_unique<const WildcardPattern>(pattern, foldCase)).first->second.get();
+        // Compiled outside the lock: an invalid pattern throws here and
+        // leaves the table as it was.
+        auto made = std::make_unique<const WildcardPattern>(pattern, foldCase);
+        std::unique_lock write(table.lock);
+        auto [it, inserted] = table.byText[f].try_emplace(pattern, std::move(made));
+        if (inserted)
+            ++table.size;
+        compiled = it->second.get();
     }
     slot.data = pattern.constData();
     slot.text = pattern;

@@ -33,9 +33,11 @@ public:
     // ended with "*"); -1 when none.
     qsizetype findPrefixMatch(QStringView text, qsizetype from) const;
 
-    // A compiled form of pattern from a per-thread cache (the analysis matches
+    // A compiled form of pattern from the process' cache (the analysis matches
     // the same few dozen patterns over and over), or null when the cache is
-    // full; entries live as long as the thread.
+    // full. Each pattern is compiled once per process and then shared,
+    // read-only, by every thread; entries live as long as the process. Safe
+    // to call from any number of threads at once.
     static const WildcardPattern* cached(const QString& pattern, bool foldCase);
 
 private:
@@ -55,6 +57,10 @@ private:
         qsizetype anchor;     // offset of the token searched for
         char16_t anchorChars[2]; // the characters a literal anchor accepts
         bool literalAnchor;
+        // An anchor that takes one or two runs of characters (a digit, a
+        // list of letters) and none above the table: the runs.
+        bool rangeAnchor = false;
+        char16_t anchorRanges[2][2] = {};
     };
 
     bool tokenMatches(const Token& t, char16_t c) const;

@@ -7,60 +7,123 @@
 #include "db/DbFile.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlDatabase>
 
 #include <optional>
 
+#include <sys/stat.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString jsonString(const QString& s)
+// Appends s to out as a JSON string in UTF-8. Control characters and lone
+// surrogates are escaped so that nothing is lost on the way.
+void appendJson(QByteArray& out, QStringView s)
 {
-    QString r;
-    r.reserve(s.size() + 2);
-    r += u'"';
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar c = s.at(i);
-        switch (c.unicode()) {
-        case u'"':
-            r += u"\\\""_s;
-            break;
-        case u'\\':
-            r += u"\\\\"_s;
-            break;
-        case u'\n':
-            r += u"\\n"_s;
-            break;
-        case u'\r':
-            r += u"\\r"_s;
-            break;
-        case u'\t':
-            r += u"\\t"_s;
-            break;
-        default: {
-            // Control characters and lone surrogates are escaped so that
-            // nothing is lost on the way to UTF-8.
-            const bool pairHigh = c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate();
-            const bool pairLow = c.isLowSurrogate() && i > 0 && s.at(i - 1).isHighSurrogate();
-            if (c.unicode() < 0x20 || (c.isSurrogate() && !pairHigh && !pairLow))
-                r += u"\\u"_s + QString::number(c.unicode(), 16).rightJustified(4, u'0');
-            else
-                r += c;
-        }
+    const char16_t* d = s.utf16();
+    const qsizetype n = s.size();
+    // At most six bytes for a character (an escape), written through a pointer.
+    const qsizetype start = out.size();
+    out.resize(start + 6 * n + 2);
+    char* o = out.data() + start;
+    static const char hex[] = "0123456789abcdef";
+    auto escape = [&](char16_t c) {
+        *o++ = '\\';
+        *o++ = 'u';
+        *o++ = hex[(c >> 12) & 15];
+        *o++ = hex[(c >> 8) & 15];
+        *o++ = hex[(c >> 4) & 15];
+        *o++ = hex[c & 15];
+    };
+    *o++ = '"';
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = d[i];
+        if (c < 0x80) {
+            if (c >= 0x20 && c != u'"' && c != u'\\') {
+                *o++ = char(c);
+                continue;
+            }
+            switch (c) {
+            case u'"':
+                *o++ = '\\';
+                *o++ = '"';
+                break;
+            case u'\\':
+                *o++ = '\\';
+                *o++ = '\\';
+                break;
+            case u'\n':
+                *o++ = '\\';
+                *o++ = 'n';
+                break;
+            case u'\r':
+                *o++ = '\\';
+                *o++ = 'r';
+                break;
+            case u'\t':
+                *o++ = '\\';
+                *o++ = 't';
+                break;
+            default:
+                escape(c);
+            }
+        } else if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(d[i + 1])) {
+            const char32_t u = QChar::surrogateToUcs4(c, d[i + 1]);
+            *o++ = char(0xF0 | (u >> 18));
+            *o++ = char(0x80 | ((u >> 12) & 0x3F));
+            *o++ = char(0x80 | ((u >> 6) & 0x3F));
+            *o++ = char(0x80 | (u & 0x3F));
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            escape(c); // a lone surrogate
+        } else {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
         }
     }
-    r += u'"';
+    *o++ = '"';
+    out.truncate(o - out.constData());
+}
+
+QByteArray errorLine(const QString& message)
+{
+    QByteArray r = "{\"error\":";
+    appendJson(r, message);
+    r += '}';
     return r;
 }
 
+// Whether the input may come from a program that waits for each answer
+// (a terminal or a pipe) rather than from a file or a text in memory.
+bool answersEachLine(QTextStream& in)
+{
+    auto* file = qobject_cast<QFile*>(in.device());
+    if (!file)
+        return in.device() != nullptr;
+    struct stat st;
+    if (file->handle() < 0 || fstat(file->handle(), &st) != 0)
+        return true;
+    return !S_ISREG(st.st_mode);
+}
+
 // One output line for one input line; throws what the analysis throws.
-QString analyseLine(const QString& line, const ColorTable* colors)
+// cutLength: set to the ad's length when it is longer than the analysis reads.
+QByteArray analyseLine(const QByteArray& line, const ColorTable* colors, qsizetype& cutLength)
 {
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &parseError);
+    QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
+    // Bytes that are no UTF-8 read as replacement characters, as a text
+    // stream decodes them.
+    if (parseError.error == QJsonParseError::IllegalUTF8String)
+        doc = QJsonDocument::fromJson(QString::fromUtf8(line).toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError)
         throw KvError(u"invalid JSON: "_s + parseError.errorString());
     if (!doc.isObject())
@@ -77,38 +140,56 @@ QString analyseLine(const QString& line, const ColorTable* colors)
     const QString adText = field(u"ad"_s, true);
     const QString newspaper = field(u"newspaper"_s, false);
     const QString city = field(u"city"_s, false);
+    if (adText.size() > CAd::kMaxAdLength)
+        cutLength = adText.size();
 
-    QString out = u"{"_s;
-    auto add = [&](const QString& key, const QString& jsonValue) {
+    QByteArray out;
+    out.reserve(6 * adText.size() + 1024);
+    out += '{';
+    auto add = [&](const char* key) {
         if (out.size() > 1)
-            out += u',';
-        out += jsonString(key) + u':' + jsonValue;
+            out += ',';
+        out += '"';
+        out += key;
+        out += "\":";
     };
 
     CAd prepared(colors);
     prepared.Init(adText, newspaper, city);
-    add(u"PrepareAd"_s, jsonString(prepared.PrepareAd()));
-    add(u"ShrinkAd"_s, jsonString(prepared.ShrinkAd()));
+    add("PrepareAd");
+    appendJson(out, prepared.PrepareAd());
+    add("ShrinkAd");
+    appendJson(out, prepared.ShrinkAd());
 
     CAd test(colors);
     test.Init(adText, newspaper, city);
-    add(u"IsAutoAd"_s, test.IsAutoAd() ? u"true"_s : u"false"_s);
+    add("IsAutoAd");
+    out += test.IsAutoAd() ? "true" : "false";
 
     CAd ad(colors);
     ad.Init(adText, newspaper, city);
-    static const QStringList columns = {
-        u"Model"_s,   u"Price"_s,     u"PriceCurrency"_s, u"Year"_s,    u"Distance"_s,   u"State"_s,  u"Color"_s,
-        u"ColorDesc"_s, u"ColorExample"_s, u"Metallic"_s, u"Corrosion"_s, u"Injector"_s, u"Automat"_s, u"Farkop"_s,
-        u"MulTLock"_s, u"CenterLock"_s, u"Tonic"_s,       u"AntiNoise"_s, u"Phone1"_s,   u"Phone2"_s,
+    struct Column
+    {
+        const char* name;
+        int index;
     };
-    for (const QString& column : columns) {
-        const QVariant v = ad.Property(column);
+    static const std::vector<Column> columns = [] {
+        std::vector<Column> list;
+        for (const char* name : {"Model", "Price", "PriceCurrency", "Year", "Distance", "State", "Color",
+                                 "ColorDesc", "ColorExample", "Metallic", "Corrosion", "Injector", "Automat",
+                                 "Farkop", "MulTLock", "CenterLock", "Tonic", "AntiNoise", "Phone1", "Phone2"})
+            list.push_back({name, CAd::PropertyIndex(QString::fromLatin1(name))});
+        return list;
+    }();
+    for (const Column& column : columns) {
+        const QVariant v = ad.Property(column.index);
+        add(column.name);
         if (v.typeId() == QMetaType::Bool)
-            add(column, v.toBool() ? u"true"_s : u"false"_s);
+            out += v.toBool() ? "true" : "false";
         else
-            add(column, jsonString(v.toString()));
+            appendJson(out, v.toString());
     }
-    out += u'}';
+    out += '}';
     return out;
 }
 
@@ -156,21 +237,102 @@ int AnalyseCommand::execute(const QStringList& args, CliStreams& streams)
     const ColorTable* colors = dbColors ? &*dbColors : nullptr;
 
     bool failed = false;
-    QString line;
-    while (streams.in.readLineInto(&line)) {
-        QString result;
+    const bool flushEachLine = answersEachLine(streams.in);
+    // The lines as bytes straight from the input device when there is one
+    // (the JSON reader takes UTF-8), else from the text stream.
+    QIODevice* device = streams.in.device();
+    qsizetype lineNumber = 0;
+    QByteArray pending;      // read, not yet handed out from consumed on
+    qsizetype consumed = 0;
+    bool ended = false;
+    auto nextLine = [&](QByteArray& bytes) {
+        if (!device) {
+            QString text;
+            if (!streams.in.readLineInto(&text))
+                return false;
+            bytes = text.toUtf8();
+            return true;
+        }
+        // Read in large blocks (the standard input is unbuffered); a read
+        // returns as soon as some bytes have come, so a program that writes
+        // one line and waits gets its answer.
+        for (;;) {
+            const qsizetype end = pending.indexOf('\n', consumed);
+            if (end >= 0) {
+                bytes = pending.mid(consumed, end + 1 - consumed);
+                consumed = end + 1;
+                break;
+            }
+            if (ended) {
+                if (consumed >= pending.size())
+                    return false;
+                bytes = pending.mid(consumed);
+                consumed = pending.size();
+                break;
+            }
+            const QByteArray block = device->read(1 << 16);
+            if (block.isEmpty()) {
+                ended = true;
+                continue;
+            }
+            pending.remove(0, consumed);
+            consumed = 0;
+            pending += block;
+        }
+        // A byte order mark opening the input goes, as the text stream drops it.
+        if (lineNumber == 0 && bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        if (bytes.endsWith('\n'))
+            bytes.chop(1);
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        return true;
+    };
+    // The answers as UTF-8 straight to the output device when there is one,
+    // in large writes (or one a line, see above); else through the stream.
+    QIODevice* output = streams.out.device();
+    QByteArray written;
+    auto send = [&](bool now) {
+        if (written.isEmpty())
+            return;
+        if (output) {
+            output->write(written);
+            if (now)
+                if (auto* file = qobject_cast<QFileDevice*>(output))
+                    file->flush();
+        } else {
+            streams.out << QString::fromUtf8(written);
+            if (now)
+                streams.out.flush();
+        }
+        written.clear();
+    };
+    streams.out.flush();
+    QByteArray line;
+    while (nextLine(line)) {
+        ++lineNumber;
+        QByteArray result;
+        qsizetype cutLength = 0;
         try {
-            result = analyseLine(line, colors);
+            result = analyseLine(line, colors, cutLength);
+            if (cutLength > 0)
+                streams.err << "karvista-cli analyse: line " << lineNumber << ": the ad has " << cutLength
+                            << " characters; the analysis reads the first " << CAd::kMaxAdLength << "\n";
         } catch (const KvError& e) {
-            result = u"{\"error\":"_s + jsonString(e.description()) + u'}';
+            result = errorLine(e.description());
             failed = true;
         } catch (const std::exception& e) {
-            result = u"{\"error\":"_s + jsonString(QString::fromUtf8(e.what())) + u'}';
+            result = errorLine(QString::fromUtf8(e.what()));
             failed = true;
         }
-        streams.out << result << '\n';
-        streams.out.flush();
+        written += result;
+        written += '\n';
+        // A program that talks with this one line by line gets each answer
+        // at once; a file read from start to end is answered in large writes.
+        if (flushEachLine || written.size() >= (1 << 16))
+            send(flushEachLine);
     }
+    send(true);
     if (dbColors) {
         dbColors.reset();
         CloseDbConnection(connection);

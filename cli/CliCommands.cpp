@@ -5,6 +5,7 @@
 #include "cli/ConditionCommand.h"
 #include "cli/ExportCommand.h"
 #include "cli/ImportCommand.h"
+#include "cli/TruthCommand.h"
 #include "cli/NewDbCommand.h"
 #include "cli/UpdateCommand.h"
 
@@ -13,6 +14,7 @@ std::vector<std::unique_ptr<CliCommand>> AllCliCommands()
 {
     std::vector<std::unique_ptr<CliCommand>> list;
     list.push_back(std::make_unique<AnalyseCommand>());
+    list.push_back(std::make_unique<TruthCommand>());
     list.push_back(std::make_unique<UpdateCommand>());
     list.push_back(std::make_unique<ClearCommand>());
     list.push_back(std::make_unique<CompactCommand>());

@@ -53,7 +53,14 @@ void analyse(const QString& text, const QString& newspaper, const QString& city)
         for (QChar c : number)
             check(number == u"NULL" || (c >= u'0' && c <= u'9') || c == u'-');
     }
-    check(ad.Ad() == text);
+    // The properties never change the text; setting it cuts it to the
+    // longest length read and makes the web pages' spaces plain.
+    QString expected = text.left(CAd::kMaxAdLength);
+    for (QChar& c : expected) {
+        if (c == QChar(0x00A0) || c == QChar(0x2007) || c == QChar(0x202F))
+            c = u' ';
+    }
+    check(ad.Ad() == expected);
 }
 
 // A plain reference for the pattern language: parse the pattern element by

@@ -1,5 +1,6 @@
 #include "cli/CliCommand.h"
 
+#include <QBuffer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -16,6 +17,8 @@ private slots:
     void badLinesGiveErrorsAndTheRestGoesOn();
     void coloursFromTheDatabase();
     void unreadableDatabaseRefused();
+    void longAdIsCutAndSaidSo();
+    void bytesFromADeviceReadAsText();
 
 private:
     struct Run
@@ -123,6 +126,51 @@ void TestAnalyseCommand::unreadableDatabaseRefused()
         QVERIFY(r.lines.isEmpty());
         QVERIFY(r.err.contains(path));
     }
+}
+
+void TestAnalyseCommand::longAdIsCutAndSaidSo()
+{
+    const QString longAd = "ВАЗ 2107, т. 123-45-67, " + QString("(812)-").repeated(10000);
+    const Run r = run({"--db", ""}, "{\"ad\": \"" + longAd + "\"}\n{\"ad\": \"ВАЗ 2107\"}\n");
+    QCOMPARE(r.rc, 0);
+    QCOMPARE(r.lines.size(), 2);
+    QVERIFY2(r.err.contains("line 1: the ad has 60024 characters; the analysis reads the first 32767"),
+             qPrintable(r.err));
+    QVERIFY(!r.err.contains("line 2"));
+    const QJsonObject o = QJsonDocument::fromJson(r.lines.at(0).toUtf8()).object();
+    QCOMPARE(o.value("Phone1").toString(), QString("1234567"));
+    QCOMPARE(o.value("ShrinkAd").toString().size(), 255);
+}
+
+// Input from a device is read as bytes; it must give what the same input
+// gives as text: a byte order mark dropped, CR LF line ends, bytes that are
+// no UTF-8 read as replacement characters, a last line without its end.
+void TestAnalyseCommand::bytesFromADeviceReadAsText()
+{
+    const QByteArray input = "\xEF\xBB\xBF{\"ad\": \"ВАЗ 2107, т. 123-45-67\", \"city\": \"812\"}\r\n"
+                             "{\"ad\": \"\xFF\xFE ВАЗ 2109\"}\n\nnot json\n{\"ad\": \"Лада\"}";
+    QBuffer buffer;
+    buffer.setData(input);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QString outText, errText;
+    QTextStream in(&buffer), out(&outText), err(&errText);
+    in.setEncoding(QStringConverter::Utf8);
+    CliStreams streams{in, out, err};
+    const int rc = RunCli({"karvista-cli", "analyse", "--db", ""}, streams);
+    out.flush();
+
+    QString textInput = QString::fromUtf8(input);
+    if (textInput.startsWith(QChar(0xFEFF)))
+        textInput.remove(0, 1); // the byte order mark, which a text stream drops
+    const Run asText = run({"--db", ""}, textInput);
+    QCOMPARE(rc, asText.rc);
+    QCOMPARE(rc, 1);
+    QStringList lines = outText.split('\n');
+    lines.removeLast();
+    QCOMPARE(lines, asText.lines);
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(QJsonDocument::fromJson(lines.at(0).toUtf8()).object().value("Phone1").toString(),
+             QString("(812)1234567"));
 }
 
 QTEST_GUILESS_MAIN(TestAnalyseCommand)

@@ -56,6 +56,9 @@ private slots:
     void shrinkAd();
     void properties_data();
     void properties();
+    void todaysAds_data();
+    void todaysAds();
+    void wantedAdIsNoSale();
     void colorLookup();
     void phonesKeepEarlierValues();
     void propertyLookup();
@@ -204,8 +207,8 @@ void TestCAd::properties_data()
     row("glued roubles", "ВАЗ, 80000руб., торг", {"Price=80000", "PriceCurrency=руб"});
     row("price in euro", "ВАЗ, 4000 евро, торг", {"Price=4000", "PriceCurrency=евро"});
     row("no figure at the mark", "ВАЗ, цена в у.е. договорная", {"Price=NULL", "PriceCurrency="});
-    row("seven digits cut to six", "ВАЗ, 1234567 руб.", {"Price=123456"});
-    row("nines stay whole", "ВАЗ, 9999999 руб.", {"Price=9999999"});
+    row("seven digits cut to six", "ВАЗ, 1234567 у.е.", {"Price=123456"});
+    row("nines stay whole", "ВАЗ, 9999999 у.е.", {"Price=9999999"});
     row("range gives its upper end", "ВАЗ, 2000-2500 у.е., торг", {"Price=2500"});
     row("digit groups joined", "ВАЗ, 1 500 у.е., торг", {"Price=1500"});
     row("у. е. written apart", "ВАЗ, 1500 у. е., торг", {"Price=1500", "PriceCurrency=у.е."});
@@ -283,7 +286,7 @@ void TestCAd::properties_data()
     row("no colour", "ВАЗ 2107", {"Color=", "ColorDesc=", "ColorExample=NULL"});
     row("metallic", "ВАЗ, металлик", {"Metallic=true"});
     row("not metallic", "ВАЗ, неметаллик", {"Metallic=false"});
-    row("separate не does not deny", "ВАЗ, не металлик", {"Metallic=true"});
+    row("separate не denies too", "ВАЗ, не металлик", {"Metallic=false"});
     row("capitalised denial", "ВАЗ, НЕметаллик", {"Metallic=false"});
     row("metallic mark", "ВАЗ, син. мет.", {"Metallic=true"});
     row("no metallic word", "ВАЗ, синий", {"Metallic=false"});
@@ -325,6 +328,155 @@ void TestCAd::properties()
         QCOMPARE(name + '=' + text(a.Property(name)), check);
     }
     QCOMPARE(a.Ad(), ad); // properties never change the text
+}
+
+// Ads as people write them today, read as written (as karvista-cli analyse
+// reads them) and after PrepareAd (as the stored text is read): both must
+// give what a reader sees. Newspaper "Изрук", city 812 unless given.
+void TestCAd::todaysAds_data()
+{
+    QTest::addColumn<QString>("ad");
+    QTest::addColumn<QString>("city");
+    QTest::addColumn<QStringList>("checks");
+    auto row = [](const char* name, const QString& ad, const QStringList& checks, const QString& city = "812") {
+        QTest::newRow(name) << ad << city << checks;
+    };
+    // Telephones: the hyphens of a number with no trunk shape go with it.
+    row("phone 921 after т.", "ВАЗ 2114, 2007 г.в., т. 921 555-20-20", {"Phone1=(921)5552020"});
+    row("phone with an unclosed code", "ВАЗ 2114, 2007 г.в., т. (812 555-12-34", {"Phone1=(812)5551234"});
+    // Telephones with the country code or the trunk prefix.
+    row("+7(", "Kia Rio, 2015 г.в. +7(921)555-20-20", {"Phone1=(921)5552020", "Phone2="});
+    row("+7 (", "Kia Rio, 2015 г.в. +7 (931) 555-72-18", {"Phone1=(931)5557218"});
+    row("+7 spaced, city 343", "Kia Rio, 2015 г.в. +7 912 555-33-22", {"Phone1=(912)5553322"}, "343");
+    row("+7 all spaces", "Kia Rio, 2015 г.в. +7 981 555 02 02", {"Phone1=(981)5550202"});
+    row("+7 glued", "Kia Rio, 2015 г.в. +79215551234", {"Phone1=(921)5551234"});
+    row("8 glued", "Kia Rio, 2015 г.в. 89225553412", {"Phone1=(922)5553412"});
+    row("8 (999)", "Kia Rio, 2015 г.в. 8 (999) 555-23-67", {"Phone1=(999)5552367"});
+    row("8-999-", "Kia Rio, 2015 г.в. 8-999-555-23-67", {"Phone1=(999)5552367"});
+    row("8 (8352)", "Kia Rio, 2015 г.в. 8 (8352) 55-44-33", {"Phone1=(8352)554433"});
+    row("mobile without 8, city 095", "Kia Rio, 2015 г.в. 921 555-47-47", {"Phone1=(921)5554747"}, "095");
+    row("mobile spaced, city 095", "Kia Rio, 2015 г.в. 916 555 03-03", {"Phone1=(916)5550303"}, "095");
+    row("+7(383), city 383", "Kia Rio, 2015 г.в. +7(383)555-77-66", {"Phone1=(383)5557766"}, "383");
+    row("country code glues nothing", "ВАЗ 2107, т. 555-30-23 +79606350009",
+        {"Phone1=(812)5553023", "Phone2=(960)6350009"});
+    row("country code right after a number", "ВАЗ 2107, т. 555-30-23+79606350009",
+        {"Phone1=(812)5553023", "Phone2=(960)6350009"});
+    row("т. after a figure is no mark", "Пассат, пробег 14т. Цена 10900$, звонить (095) 926-00-09",
+        {"Phone1=(095)9260009", "Price=10900", "PriceCurrency=$"}, "095");
+    // Telephone from other figures.
+    row("figures with marks are no telephone", "ГАЗ 31105 2006 г.в., 190000 руб. 8-928-555-00-88",
+        {"Phone1=(928)5550088", "Phone2=", "Year=2006", "Price=190000", "PriceCurrency=руб"}, "863");
+    // Year.
+    row("2015 г.в.", "Kia Rio, 2015 г.в.", {"Year=2015"});
+    row("15 г.в.", "Kia Rio, 15 г.в.", {"Year=2015"});
+    row("95 г.в.", "Kia Rio, 95 г.в.", {"Year=1995"});
+    row("bare 2021", "Kia Rio 2021, отл. сост.", {"Year=2021"});
+    row("a price is no year", "ВАЗ 2106, белый, на ходу, 2000 у.е.", {"Year=NULL", "Price=2000"});
+    row("a year before a price", "ВАЗ 2106, 1998, 2000 у.е.", {"Year=1998", "Price=2000"});
+    // Price.
+    row("roubles keep millions", "Skoda Octavia, 2017 г.в., 1 150 000 руб.",
+        {"Price=1150000", "PriceCurrency=руб", "Year=2017"});
+    row("млн", "Toyota Camry, 2018 г.в., 1,2 млн руб.", {"Price=1200000", "PriceCurrency=руб"});
+    row("млн alone", "Toyota Camry, 2018 г.в., цена 2 млн, торг", {"Price=2000000", "PriceCurrency=руб"});
+    row("р glued", "Kia Rio, 950000р", {"Price=950000", "PriceCurrency=руб"});
+    row("₽", "Kia Rio, 1 790 000 ₽", {"Price=1790000", "PriceCurrency=руб"});
+    row("т.р.", "ВАЗ 2110, 850 т.р.", {"Price=850000", "PriceCurrency=руб"});
+    row("тыс. р.", "ВАЗ 2110, 170 тыс. р.", {"Price=170000", "PriceCurrency=руб"});
+    row("рублей", "ВАЗ 2110, 170000 рублей", {"Price=170000", "PriceCurrency=руб"});
+    row("руб at the end", "ВАЗ 2110, 170000 руб", {"Price=170000", "PriceCurrency=руб"});
+    row("цена with р.", "ВАЗ 2110, Цена 590000р.", {"Price=590000", "PriceCurrency=руб"});
+    row("т.у.е.", "Audi A4, 1,5т.у.е.", {"Price=1500", "PriceCurrency=у.е."});
+    row("т.у.е without its point", "ВАЗ-2107, 95г.в, 1,5т.у.е, 80т.км, т.5551234", {"Price=1500", "PriceCurrency=у.е."});
+    row("у.е without its point", "Audi A4, 1500 у.е, торг", {"Price=1500", "PriceCurrency=у.е."});
+    row("т. before a telephone is no thousand", "ВАЗ 2109, цена 4100, т. 527-39-84",
+        {"Price=4100", "PriceCurrency=$", "Phone1=(812)5273984"});
+    row("р-н is no rouble", "ВАЗ 2109, 3 р-н, 2500 у.е.", {"Price=2500", "PriceCurrency=у.е."});
+    // Spaces copied from web pages.
+    row("no-break spaces", QString::fromUtf8("Kia Rio, 650\u00A0000\u00A0руб."), {"Price=650000", "PriceCurrency=руб"});
+    row("figure and narrow spaces", QString::fromUtf8("Kia Rio, 1\u2007150\u202F000 руб."), {"Price=1150000"});
+    // Model.
+    row("продам", "Продам ВАЗ 2107, 1995 г.в.", {"Model=ВАЗ-2107"});
+    row("срочно продаю а/м", "Срочно! Продаю а/м ВАЗ 2107", {"Model=ВАЗ-2107"});
+    row("продается автомобиль", "ПРОДАЕТСЯ автомобиль Лада Гранта", {"Model=ЛАДА-ГРАНТА"});
+    row("ам", "ам ВАЗ 2109", {"Model=ВАЗ-2109"});
+    row("авто is no make", "Авто: ВАЗ 2109, 2003 г.в.", {"Model=ВАЗ-2109"});
+    row("a make that begins like a sale word", "Автобус ПАЗ 3205", {"Model=АВТОБУС-ПАЗ"});
+    // State.
+    row("Не на ходу", "ВАЗ 2109, Не на ходу", {"State=не на ходу"});
+    row("НЕ рабочее сост.", "ВАЗ 2109, НЕ рабочее сост.", {"State=не рабочее"});
+    // Corrosion and the other flags.
+    row("rust and corrosion denied", "ВАЗ 2109, ржавчины и коррозии нет", {"Corrosion=false"});
+    row("rot denied after", "ВАЗ 2109, гнили нет", {"Corrosion=false"});
+    row("corrosion denied after", "ВАЗ 2109, коррозии нет", {"Corrosion=false"});
+    row("нет in the next clause", "ВАЗ 2109, коррозия, торга нет", {"Corrosion=true"});
+    row("rust", "ВАЗ 2109, есть ржавчина", {"Corrosion=true"});
+    row("рыжики", "ВАЗ 2109, есть рыжики", {"Corrosion=true"});
+    row("no rust", "ВАЗ 2109, без ржавчины", {"Corrosion=false"});
+    row("rust denied after", "ВАЗ 2109, ржавчины нет", {"Corrosion=false"});
+    row("stainless is no rust", "ВАЗ 2109, нержавеющий глушитель", {"Corrosion=false"});
+    row("без фаркопа", "ВАЗ 2109, без фаркопа", {"Farkop=false"});
+    row("на машине фаркоп", "ВАЗ 2109, на машине фаркоп", {"Farkop=true"});
+    row("denied flags", "ВАЗ 2109, не тонирована, без ц/з, без инжектора, без шумоизоляции",
+        {"Tonic=false", "CenterLock=false", "Injector=false", "AntiNoise=false"});
+    row("one denied, one held", "ВАЗ 2109, без тонировки, задние стекла: тонировка",
+        {"Tonic=true"});
+    // Gearbox.
+    row("вариатор", "Nissan Qashqai, Вариатор", {"Automat=true"});
+    row("робот", "Ford Focus, коробка робот", {"Automat=true"});
+    row("DSG", "VW Passat, dsg", {"Automat=true"});
+    row("CVT", "Nissan Note, CVT", {"Automat=true"});
+    row("PowerShift", "Ford Focus, Powershift", {"Automat=true"});
+    row("типтроник", "Audi A6, Типтроник", {"Automat=true"});
+    row("без АКПП", "ВАЗ 2109, без АКПП", {"Automat=false"});
+    row("не автомат", "ВАЗ 2109, коробка не автомат", {"Automat=false"});
+    // Metallic.
+    row("не металлик", "ВАЗ 2109, синий, не металлик", {"Metallic=false"});
+    row("Не металлик", "ВАЗ 2109. Не металлик", {"Metallic=false"});
+    // Colour.
+    row("model is no paint", "Хонда Аккорд, черный", {"Color=черный"});
+    row("second word after sale words", "Продам Рено Лагуна, черный", {"Color=черный"});
+    row("Рено Лагуна", "Рено Лагуна, черный", {"Color=черный"});
+    row("не такси", "ВАЗ 2107, черный, не такси", {"Color=черный"});
+    row("без признаков", "ВАЗ 2107, зеленый, без признаков коррозии", {"Color=зеленый"});
+    row("name after the phone mark", "ВАЗ 2107, цвет черный, т. 555-12-34, Валентина", {"Color=черный"});
+    row("paint inside a word", "ВАЗ 2107, черный, с сюрпризом", {"Color=черный"});
+    row("a paint that counts", "ВАЗ 2107, цвет валентина, т. 555-12-34", {"Color=валентина"});
+    // Distance.
+    row("пробег родной", "Мазда 626, пробег родной", {"Distance=NULL"});
+    row("пробег небольшой", "ВАЗ 2107, 1995, пробег небольшой", {"Distance=NULL"});
+    row("figure right before пробег", "ВАЗ 2107, 120000 пробег родной", {"Distance=120000"});
+}
+
+void TestCAd::todaysAds()
+{
+    QFETCH(QString, ad);
+    QFETCH(QString, city);
+    QFETCH(QStringList, checks);
+    for (const bool prepared : {false, true}) {
+        CAd a;
+        a.Init(ad, "Изрук", city);
+        if (prepared)
+            a.PrepareAd();
+        for (const QString& check : checks) {
+            const QString name = check.section('=', 0, 0);
+            const QVariant v = a.Property(name);
+            QVERIFY2(v.isValid(), qPrintable(name));
+            QCOMPARE((prepared ? "prepared " : "") + name + '=' + text(v), (prepared ? "prepared " : "") + check);
+        }
+    }
+}
+
+void TestCAd::wantedAdIsNoSale()
+{
+    for (const QString& ad : {QString("Куплю ВАЗ 2107 в любом состоянии, т. 555-12-34"),
+                              QString("  КУПЛЮ ВАЗ 2107 в любом состоянии, т. 555-12-34")}) {
+        CAd a;
+        a.Init(ad, "Изрук", "812");
+        QVERIFY2(!a.IsAutoAd(), qPrintable(ad));
+    }
+    CAd sale;
+    sale.Init("Продам ВАЗ 2107 в любом состоянии, т. 555-12-34", "Изрук", "812");
+    QVERIFY(sale.IsAutoAd());
 }
 
 void TestCAd::colorLookup()

@@ -4,6 +4,10 @@
 
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 class TestWildcardPattern : public QObject
 {
     Q_OBJECT
@@ -17,6 +21,7 @@ private slots:
     void invalidPattern();
     void prefixSearchAgreesWithNaiveScan();
     void hostilePatternsStayFast();
+    void oneCompiledFormSharedByThreads();
 };
 
 void TestWildcardPattern::matchesWholeText_data()
@@ -139,6 +144,44 @@ void TestWildcardPattern::hostilePatternsStayFast()
     QVERIFY(!WildcardPattern(pattern).matches(text));
     QCOMPARE(MStrings::LikePos(text, QString("a*").repeated(20) + QLatin1Char('B'), true), 0);
     QCOMPARE(MStrings::LikePos(text + QLatin1Char('b'), QString("a*").repeated(20) + QLatin1Char('B'), true), 0);
+}
+
+// The upkeep runs the analysis on several threads at once: each pattern is
+// compiled once for the process and every thread reads that one form.
+void TestWildcardPattern::oneCompiledFormSharedByThreads()
+{
+    const QStringList patterns = {"*[!а-я]т.[(,0-9]*", "*## г.в.*", "*руб*", "[а-я][а-я][а-я] *"};
+    const QStringList texts = {"ВАЗ 2107, 1995 г.в., 2000 руб., т. 123-45-67", "ВАЗ, торг", "руб"};
+    std::vector<bool> expected;
+    for (const QString& p : patterns)
+        for (const QString& t : texts)
+            expected.push_back(WildcardPattern(p).matches(t));
+
+    constexpr int kThreads = 8;
+    std::vector<std::vector<const WildcardPattern*>> seen(kThreads);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int n = 0; n < kThreads; ++n) {
+        threads.emplace_back([&, n] {
+            for (int round = 0; round < 200; ++round) {
+                std::size_t k = 0;
+                for (const QString& p : patterns) {
+                    // A pattern of this thread's own comes and goes between the shared ones.
+                    MStrings::Like(texts.first(), QString("*%1*%2*").arg(n).arg(round));
+                    for (const QString& t : texts)
+                        wrong += MStrings::Like(t, p) != expected[k++];
+                }
+            }
+            for (const QString& p : patterns)
+                seen[static_cast<std::size_t>(n)].push_back(WildcardPattern::cached(p, false));
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    QCOMPARE(wrong.load(), 0);
+    for (int n = 1; n < kThreads; ++n)
+        QCOMPARE(seen[static_cast<std::size_t>(n)], seen[0]);
+    QVERIFY(seen[0].front() != nullptr);
 }
 
 QTEST_APPLESS_MAIN(TestWildcardPattern)
