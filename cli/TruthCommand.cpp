@@ -106,7 +106,7 @@ QString TruthCommand::name() const
 
 QString TruthCommand::description() const
 {
-    return u"agreement of the analysis with a file of labelled ads (FILE [--db FILE] [--misses])"_s;
+    return u"согласие анализа с файлом размеченных объявлений (ФАЙЛ [--db ФАЙЛ] [--misses])"_s;
 }
 
 int TruthCommand::execute(const QStringList& args, CliStreams& streams)
@@ -114,20 +114,20 @@ int TruthCommand::execute(const QStringList& args, CliStreams& streams)
     const QString me = u"karvista-cli truth"_s;
     QCommandLineParser parser;
     parser.setApplicationDescription(description());
-    parser.addPositionalArgument(u"FILE"_s, u"labelled ads, one JSON object a line"_s);
-    const QCommandLineOption dbOption(u"db"_s, u"database whose tblColors names the colours"_s, u"FILE"_s);
-    const QCommandLineOption missesOption(u"misses"_s, u"also list every field read otherwise than labelled"_s);
+    parser.addPositionalArgument(u"ФАЙЛ"_s, u"размеченные объявления, по объекту JSON в строке"_s);
+    const QCommandLineOption dbOption(u"db"_s, u"база данных, таблица цветов которой называет цвета"_s, u"ФАЙЛ"_s);
+    const QCommandLineOption missesOption(u"misses"_s, u"перечислить также каждое поле, прочитанное не так, как размечено"_s);
     parser.addOptions({dbOption, missesOption});
     if (const int rc = ParseCommandLine(parser, args, me, streams, true); rc >= 0)
         return rc;
     if (parser.positionalArguments().size() != 1) {
-        streams.err << me << ": give one file of labelled ads\n";
+        streams.err << me << ": укажите один файл размеченных объявлений\n";
         return 2;
     }
     const QString path = parser.positionalArguments().first();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        streams.err << me << ": cannot read " << path << ": " << file.errorString() << "\n";
+        streams.err << me << ": не удалось прочитать " << path << ": " << file.errorString() << "\n";
         return 2;
     }
 
@@ -148,7 +148,7 @@ int TruthCommand::execute(const QStringList& args, CliStreams& streams)
             dbColors.reset();
             con = QSqlDatabase();
             CloseDbConnection(connection);
-            streams.err << me << ": cannot read the colour table of " << dbPath << ": " << error << "\n";
+            streams.err << me << ": не удалось прочитать таблицу цветов из " << dbPath << ": " << error << "\n";
             return 2;
         }
     }
@@ -170,12 +170,12 @@ int TruthCommand::execute(const QStringList& args, CliStreams& streams)
         QJsonParseError parseError;
         const QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
         if (parseError.error != QJsonParseError::NoError) {
-            bad(u"invalid JSON: "_s + parseError.errorString());
+            bad(u"ошибка JSON: "_s + parseError.errorString());
             continue;
         }
         const QJsonObject obj = doc.object();
         if (!obj.value(u"ad"_s).isString() || !obj.value(u"truth"_s).isObject()) {
-            bad(u"a line must hold an object with the text \"ad\" and the object \"truth\""_s);
+            bad(u"в строке должен быть объект с текстом \"ad\" и объектом \"truth\""_s);
             continue;
         }
         const QJsonObject truth = obj.value(u"truth"_s).toObject();
@@ -187,7 +187,7 @@ int TruthCommand::execute(const QStringList& args, CliStreams& streams)
             got = reading(obj.value(u"ad"_s).toString(), obj.value(u"newspaper"_s).toString(),
                           obj.value(u"city"_s).toString(), colors);
         } catch (const KvError& e) {
-            bad(u"the analysis failed: "_s + e.description());
+            bad(u"анализ не удался: "_s + e.description());
             continue;
         }
         for (const QString& field : kFields) {

@@ -82,7 +82,7 @@ void TestTruthCommand::badLinesAreNamedAndTheRestCounts()
 {
     const Run r = runOn("not json\n{\"ad\": 5, \"truth\": {}}\n\n" + kTwoAds);
     QCOMPARE(r.rc, 1);
-    QVERIFY2(r.err.contains("truth.jsonl:1: invalid JSON"), qPrintable(r.err));
+    QVERIFY2(r.err.contains("truth.jsonl:1: ошибка JSON"), qPrintable(r.err));
     QVERIFY2(r.err.contains("truth.jsonl:2: "), qPrintable(r.err));
     QCOMPARE(row(r.out, "price").mid(0, 3), (QStringList{"price", "2/2", "100.0%"}));
 
