@@ -91,41 +91,25 @@ void CChance::EndRunAfterFailedLoad()
 
 int CChance::StoreAds(const PageSnapshot& doc)
 {
-    BeginStore();
-    int stored = 0;
     const QDate today = now().date();
-    try {
-        for (const Row& row : Rows(doc)) {
-            try {
-                CAd ad;
-                ad.Init(row.adText, QStringLiteral("Шанс"), QStringLiteral("812"));
-                ad.setAd(RewriteAd(ad.PrepareAd()));
-                const QVariant pubDate = PubDateFromCell(row.adCell, today);
-                QVariant price = PriceFromCell(row.priceCell);
-                QString currency = QStringLiteral("$");
-                if (price.isNull()) {
-                    const QString own = ad.Price();
-                    price = own == QLatin1String("NULL") || own.isEmpty() ? QVariant() : QVariant(own.toDouble());
-                    currency = ad.PriceCurrency();
-                }
-                const QString phone1 = ad.Phone1();
-                const QString phone2 = ad.Phone2();
-                const QString shrunk = ad.ShrinkAd();
-                if (InsertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Price, PriceCurrency, "
-                                             "Phone1, Phone2, AddTime, CityCode, SourceUrl) "
-                                             "VALUES (?, 'Шанс', ?, ?, ?, ?, ?, ?, '812', ?)"),
-                              {shrunk, pubDate, price, currency, phone1, phone2, m_addTime, doc.url}))
-                    ++stored;
-            } catch (const StoreFailure&) {
-                throw;
-            } catch (const std::exception&) {
-                // A row that fails is dropped; the others go on.
-            }
+    return StoreEach(Rows(doc), [&](const Row& row) {
+        CAd ad;
+        ad.Init(row.adText, QStringLiteral("Шанс"), QStringLiteral("812"));
+        ad.setAd(RewriteAd(ad.PrepareAd()));
+        const QVariant pubDate = PubDateFromCell(row.adCell, today);
+        QVariant price = PriceFromCell(row.priceCell);
+        QString currency = QStringLiteral("$");
+        if (price.isNull()) {
+            const QString own = ad.Price();
+            price = own == QLatin1String("NULL") || own.isEmpty() ? QVariant() : QVariant(own.toDouble());
+            currency = ad.PriceCurrency();
         }
-        EndStore();
-    } catch (...) {
-        AbortStore();
-        throw;
-    }
-    return stored;
+        const QString phone1 = ad.Phone1();
+        const QString phone2 = ad.Phone2();
+        const QString shrunk = ad.ShrinkAd();
+        return InsertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Price, PriceCurrency, "
+                                        "Phone1, Phone2, AddTime, CityCode, SourceUrl) "
+                                        "VALUES (?, 'Шанс', ?, ?, ?, ?, ?, ?, '812', ?)"),
+                         {shrunk, pubDate, price, currency, phone1, phone2, m_addTime, doc.url});
+    });
 }

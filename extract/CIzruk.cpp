@@ -147,32 +147,16 @@ void CIzruk::EndRunAfterFailedLoad()
 
 int CIzruk::StoreAds(const PageSnapshot& doc)
 {
-    BeginStore();
-    int stored = 0;
-    try {
-        for (const QString& text : AdTexts(doc)) {
-            try {
-                CAd ad;
-                ad.Init(text, QStringLiteral("Изрук"), m_cityCode);
-                ad.PrepareAd();
-                const QVariant pubDate = PubDateFromText(ad.Ad());
-                const QString phone1 = ad.Phone1();
-                const QString phone2 = ad.Phone2();
-                const QString shrunk = ad.ShrinkAd();
-                if (InsertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Phone1, Phone2, AddTime, "
-                                             "CityCode, SourceUrl) VALUES (?, 'Изрук', ?, ?, ?, ?, ?, ?)"),
-                              {shrunk, pubDate, phone1, phone2, m_addTime, m_cityCode, doc.url}))
-                    ++stored;
-            } catch (const StoreFailure&) {
-                throw;
-            } catch (const std::exception&) {
-                // A candidate that fails is dropped; the others go on.
-            }
-        }
-        EndStore();
-    } catch (...) {
-        AbortStore();
-        throw;
-    }
-    return stored;
+    return StoreEach(AdTexts(doc), [&](const QString& text) {
+        CAd ad;
+        ad.Init(text, QStringLiteral("Изрук"), m_cityCode);
+        ad.PrepareAd();
+        const QVariant pubDate = PubDateFromText(ad.Ad());
+        const QString phone1 = ad.Phone1();
+        const QString phone2 = ad.Phone2();
+        const QString shrunk = ad.ShrinkAd();
+        return InsertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Phone1, Phone2, AddTime, "
+                                        "CityCode, SourceUrl) VALUES (?, 'Изрук', ?, ?, ?, ?, ?, ?)"),
+                         {shrunk, pubDate, phone1, phone2, m_addTime, m_cityCode, doc.url});
+    });
 }

@@ -44,7 +44,6 @@ int CUrl::CountAds(const PageSnapshot& doc)
 
 int CUrl::StoreAds(const PageSnapshot& doc)
 {
-    BeginStore();
     // The window's address box holds the page's address and, for a converted
     // file, the file's path; without a window the page and the caller tell.
     QString address = Host() ? Host()->AddressText(Tab()) : QString();
@@ -60,34 +59,19 @@ int CUrl::StoreAds(const PageSnapshot& doc)
     const QString source = webText ? SourceName(textFile, QString()) : SourceName(address, textFile);
     const QString sourceUrl =
         !converted ? doc.url : webText ? textFile : QUrl::fromLocalFile(textFile).toString();
-    int stored = 0;
-    try {
-        for (const QString& text : Candidates(doc, m_adTag)) {
-            try {
-                CAd ad;
-                ad.Init(text, source, QString());
-                if (!ad.IsAutoAd())
-                    continue;
-                ad.PrepareAd();
-                const QString phone1 = ad.Phone1();
-                const QString phone2 = ad.Phone2();
-                const QString shrunk = ad.ShrinkAd();
-                if (InsertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2, AddTime, CityCode, "
-                                             "SourceUrl) VALUES (?, ?, ?, ?, ?, '', ?)"),
-                              {shrunk, source, phone1, phone2, m_addTime, sourceUrl}))
-                    ++stored;
-            } catch (const StoreFailure&) {
-                throw;
-            } catch (const std::exception&) {
-                // A candidate that fails is dropped; the others go on.
-            }
-        }
-        EndStore();
-    } catch (...) {
-        AbortStore();
-        throw;
-    }
-    return stored;
+    return StoreEach(Candidates(doc, m_adTag), [&](const QString& text) {
+        CAd ad;
+        ad.Init(text, source, QString());
+        if (!ad.IsAutoAd())
+            return false;
+        ad.PrepareAd();
+        const QString phone1 = ad.Phone1();
+        const QString phone2 = ad.Phone2();
+        const QString shrunk = ad.ShrinkAd();
+        return InsertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2, AddTime, CityCode, "
+                                        "SourceUrl) VALUES (?, ?, ?, ?, ?, '', ?)"),
+                         {shrunk, source, phone1, phone2, m_addTime, sourceUrl});
+    });
 }
 
 void CUrl::EndRunAfterFailedLoad()

@@ -76,6 +76,11 @@ protected:
     void BeginStore();
     void EndStore();
     static void AbortStore();
+    // Stores a page's candidates in one such transaction: storeOne(item)
+    // returns whether it stored a row. A candidate whose handling throws is
+    // dropped and the others go on; a StoreFailure (or RunStopped from
+    // BeginStore) rolls the page back and travels on. Returns the rows stored.
+    template <class Items, class StoreOne> int StoreEach(const Items& items, StoreOne&& storeOne);
     // Whether the run that was under way when this page's handling began has
     // been ended meanwhile (Stop answered during a pause).
     bool RunEnded() const { return m_handledGeneration != m_generation; }
@@ -109,6 +114,29 @@ private:
     QString m_text;
     QByteArray m_utf8;
 };
+
+template <class Items, class StoreOne> int ExtractorBase::StoreEach(const Items& items, StoreOne&& storeOne)
+{
+    BeginStore();
+    int stored = 0;
+    try {
+        for (const auto& item : items) {
+            try {
+                if (storeOne(item))
+                    ++stored;
+            } catch (const StoreFailure&) {
+                throw;
+            } catch (const std::exception&) {
+                // A candidate that fails is dropped; the others go on.
+            }
+        }
+        EndStore();
+    } catch (...) {
+        AbortStore();
+        throw;
+    }
+    return stored;
+}
 
 // The run was stopped while a page of it was being handled.
 struct RunStopped : std::exception
