@@ -41,6 +41,33 @@ bool IsTextField(const OutColumn& column)
     return column.format == CellFormat::Text;
 }
 
+QStringList GuardedCaptions(const AdQuery& query)
+{
+    QStringList captions;
+    for (const OutColumn& c : query.columns)
+        captions << GuardFormula(c.caption);
+    return captions;
+}
+
+bool ReadGuardedAdRows(const QSqlDatabase& db, const AdQuery& query,
+                       const std::function<bool(const QStringList&)>& onRow, QString* error)
+{
+    QList<bool> guarded;
+    for (const OutColumn& c : query.columns)
+        guarded << IsTextField(c);
+    QStringList fields;
+    return ReadAdRows(
+        db, query,
+        [&](const QStringList& row) {
+            fields = row;
+            for (qsizetype c = 0; c < fields.size() && c < guarded.size(); ++c)
+                if (guarded.at(c))
+                    fields[c] = GuardFormula(fields.at(c));
+            return onRow(fields);
+        },
+        error);
+}
+
 QByteArray CsvWriter::line(const QStringList& fields)
 {
     QStringList quoted;
@@ -278,10 +305,7 @@ bool exportFast(sqlite3* handle, CsvWriter& w, const AdQuery& query, QString* er
 bool ExportAdsCsv(QIODevice* device, const QSqlDatabase& db, const AdQuery& query, QString* error)
 {
     CsvWriter w(device);
-    QStringList heading;
-    for (const OutColumn& c : query.columns)
-        heading << GuardFormula(c.caption);
-    if (!w.writeBom() || !w.writeRow(heading)) {
+    if (!w.writeBom() || !w.writeRow(GuardedCaptions(query))) {
         if (error)
             *error = w.errorString();
         return false;
@@ -293,21 +317,9 @@ bool ExportAdsCsv(QIODevice* device, const QSqlDatabase& db, const AdQuery& quer
     }
     if (sqlite3* handle = NativeHandle(db))
         return exportFast(handle, w, query, error);
-    QList<bool> guarded;
-    for (const OutColumn& c : query.columns)
-        guarded << IsTextField(c);
     QString readError;
-    QStringList fields;
-    const bool read = ReadAdRows(
-        db, query,
-        [&](const QStringList& row) {
-            fields = row;
-            for (qsizetype c = 0; c < fields.size() && c < guarded.size(); ++c)
-                if (guarded.at(c))
-                    fields[c] = GuardFormula(fields.at(c));
-            return w.writeRow(fields);
-        },
-        &readError);
+    const bool read = ReadGuardedAdRows(
+        db, query, [&](const QStringList& row) { return w.writeRow(row); }, &readError);
     if (!w.errorString().isEmpty()) {
         if (error)
             *error = w.errorString();

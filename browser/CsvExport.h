@@ -6,6 +6,8 @@
 #include <QByteArrayView>
 #include <QStringView>
 
+#include <functional>
+
 class QIODevice;
 class QSqlDatabase;
 struct AdQuery;
@@ -21,6 +23,12 @@ bool NeedsFormulaGuard(QByteArrayView utf8);
 QString GuardFormula(const QString& text);
 // Whether a column's values are text fields (guarded), not numbers, dates or marks.
 bool IsTextField(const OutColumn& column);
+// The captions of query's columns, guarded as text fields.
+QStringList GuardedCaptions(const AdQuery& query);
+// ReadAdRows with every text field guarded (GuardFormula): the rows a
+// plain-text format writes.
+bool ReadGuardedAdRows(const QSqlDatabase& db, const AdQuery& query,
+                       const std::function<bool(const QStringList&)>& onRow, QString* error);
 
 // Comma-separated text that spreadsheet programs read with the Cyrillic
 // intact: UTF-8 with a byte-order mark, CR LF line ends, fields separated by

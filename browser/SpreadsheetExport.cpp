@@ -272,27 +272,12 @@ bool exportXlsxFile(const QString& path, const QSqlDatabase& db, const AdQuery& 
 
 bool ExportAdsRfcCsv(QIODevice* device, const QSqlDatabase& db, const AdQuery& query, QString* error)
 {
-    QStringList heading;
-    QList<bool> guarded;
-    for (const OutColumn& c : query.columns) {
-        heading << GuardFormula(c.caption);
-        guarded << IsTextField(c);
-    }
-    if (!writeAll(device, QByteArray("\xEF\xBB\xBF") + RfcCsvLine(heading), error))
+    if (!writeAll(device, QByteArray("\xEF\xBB\xBF") + RfcCsvLine(GuardedCaptions(query)), error))
         return false;
     QString writeError;
     QString readError;
-    QStringList fields;
-    const bool read = ReadAdRows(
-        db, query,
-        [&](const QStringList& row) {
-            fields = row;
-            for (qsizetype c = 0; c < fields.size() && c < guarded.size(); ++c)
-                if (guarded.at(c))
-                    fields[c] = GuardFormula(fields.at(c));
-            return writeAll(device, RfcCsvLine(fields), &writeError);
-        },
-        &readError);
+    const bool read = ReadGuardedAdRows(
+        db, query, [&](const QStringList& row) { return writeAll(device, RfcCsvLine(row), &writeError); }, &readError);
     if (!writeError.isEmpty())
         return fail(error, writeError);
     if (!read)
