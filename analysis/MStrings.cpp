@@ -124,9 +124,15 @@ qsizetype FindLast(const QString& text, const QString& part, bool caseSensitive)
     const qsizetype n = text.size(), m = part.size();
     if (m == 0 || m > n)
         return 0;
-    for (qsizetype i = n - m; i >= 0; --i) {
-        qsizetype k = 0;
-        while (k < m && sameChar(text.at(i + k).unicode(), part.at(k).unicode(), caseSensitive))
+    const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* p = reinterpret_cast<const char16_t*>(part.constData());
+    // The places the first character of part stands, from the right.
+    const char16_t first = caseSensitive ? p[0] : UpperChar(p[0]);
+    const char16_t other = caseSensitive ? p[0] : LowerChar(first);
+    for (qsizetype i = FindEitherCharBackward(t, 0, n - m + 1, first, other); i >= 0;
+         i = FindEitherCharBackward(t, 0, i, first, other)) {
+        qsizetype k = 1;
+        while (k < m && sameChar(t[i + k], p[k], caseSensitive))
             ++k;
         if (k == m)
             return i + 1;
@@ -227,23 +233,6 @@ bool ContainsAny(const QString& text, const QStringList& parts)
             return true;
     }
     return false;
-}
-
-bool IsLatinLetter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
-}
-
-bool IsRussianLetter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'А' && u <= u'я') || u == u'Ё' || u == u'ё';
-}
-
-bool IsDigitChar(QChar c)
-{
-    return c.unicode() >= u'0' && c.unicode() <= u'9';
 }
 
 bool IsWordChar(QChar c, bool allowDigits)
