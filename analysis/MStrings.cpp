@@ -491,6 +491,21 @@ QString TidyPunctuation(const QString& text, int times)
         {QStringLiteral(" )"), QStringLiteral(")")},  {QStringLiteral(",,"), QStringLiteral(",")},
         {QStringLiteral(",."), QStringLiteral(".")},  {QStringLiteral(".."), QStringLiteral(".")},
     };
+    // The properties tidy the same text over and over (the stored text, the
+    // text with its country codes dropped, which is mostly the same): this
+    // thread's last few texts that had nothing to tidy are known at once.
+    struct Tidy
+    {
+        QString text[4];
+        unsigned next = 0;
+    };
+    thread_local Tidy tidy;
+    if (times >= 1) {
+        for (const QString& known : tidy.text) {
+            if (known.size() == text.size() && known == text)
+                return text;
+        }
+    }
     QString r = text;
     std::vector<qsizetype> sites;
     for (int t = 0; t < times; ++t) {
@@ -499,6 +514,11 @@ QString TidyPunctuation(const QString& text, int times)
         // at again for the steps after it (a pair that went away costs one
         // fruitless search).
         unsigned pairs = tidyPairs(r);
+        if (pairs == 0) {
+            if (r.size() <= 4096) // ads are short; a long text is not kept alive
+                tidy.text[tidy.next++ % std::size(tidy.text)] = r;
+            break;
+        }
         for (unsigned k = 0; k < 14 && pairs != 0; ++k) {
             if (!(pairs & (1u << k)))
                 continue;
