@@ -12,7 +12,9 @@
 #include <QJsonObject>
 #include <QSqlDatabase>
 
+#include <cstring>
 #include <optional>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -93,6 +95,12 @@ void appendJson(QByteArray& out, QStringView s)
     out.truncate(o - out.constData());
 }
 
+// A key of an answer as ",\"name\":".
+std::string keyText(const char* name)
+{
+    return ",\"" + std::string(name) + "\":";
+}
+
 QByteArray errorLine(const QString& message)
 {
     QByteArray r = "{\"error\":";
@@ -145,32 +153,43 @@ QByteArray analyseLine(const QByteArray& line, const ColorTable* colors, qsizety
 
     QByteArray out;
     out.reserve(6 * adText.size() + 1024);
-    out += '{';
-    auto add = [&](const char* key) {
-        if (out.size() > 1)
-            out += ',';
-        out += '"';
-        out += key;
-        out += "\":";
+    // Bytes go in by copying into room made at the end: an answer is a few
+    // dozen small pieces, and each append of its own costs more than the copy.
+    auto bytes = [&](const char* s, qsizetype n) {
+        const qsizetype at = out.size();
+        out.resize(at + n);
+        std::memcpy(out.data() + at, s, static_cast<std::size_t>(n));
     };
+    auto flag = [&](bool on) { on ? bytes("true", 4) : bytes("false", 5); };
+    // Each key as ",\"Key\":"; the first of an answer opens it with "{" instead.
+    auto add = [&](const std::string& key) {
+        if (out.isEmpty()) {
+            bytes("{", 1);
+            bytes(key.data() + 1, qsizetype(key.size()) - 1);
+        } else {
+            bytes(key.data(), qsizetype(key.size()));
+        }
+    };
+    static const std::string kPrepareAd = keyText("PrepareAd"), kShrinkAd = keyText("ShrinkAd"),
+                             kIsAutoAd = keyText("IsAutoAd");
 
     CAd prepared(colors);
     prepared.Init(adText, newspaper, city);
-    add("PrepareAd");
+    add(kPrepareAd);
     appendJson(out, prepared.PrepareAd());
-    add("ShrinkAd");
+    add(kShrinkAd);
     appendJson(out, prepared.ShrinkAd());
 
     CAd test(colors);
     test.Init(adText, newspaper, city);
-    add("IsAutoAd");
-    out += test.IsAutoAd() ? "true" : "false";
+    add(kIsAutoAd);
+    flag(test.IsAutoAd());
 
     CAd ad(colors);
     ad.Init(adText, newspaper, city);
     struct Column
     {
-        const char* name;
+        std::string key;
         int index;
     };
     static const std::vector<Column> columns = [] {
@@ -178,18 +197,18 @@ QByteArray analyseLine(const QByteArray& line, const ColorTable* colors, qsizety
         for (const char* name : {"Model", "Price", "PriceCurrency", "Year", "Distance", "State", "Color",
                                  "ColorDesc", "ColorExample", "Metallic", "Corrosion", "Injector", "Automat",
                                  "Farkop", "MulTLock", "CenterLock", "Tonic", "AntiNoise", "Phone1", "Phone2"})
-            list.push_back({name, CAd::PropertyIndex(QString::fromLatin1(name))});
+            list.push_back({keyText(name), CAd::PropertyIndex(QString::fromLatin1(name))});
         return list;
     }();
     for (const Column& column : columns) {
         const QVariant v = ad.Property(column.index);
-        add(column.name);
+        add(column.key);
         if (v.typeId() == QMetaType::Bool)
-            out += v.toBool() ? "true" : "false";
+            flag(v.toBool());
         else
             appendJson(out, v.toString());
     }
-    out += '}';
+    bytes("}", 1);
     return out;
 }
 
