@@ -30,6 +30,28 @@ inline qsizetype FindEitherChar(const char16_t* text, qsizetype from, qsizetype 
     return end;
 }
 
+// The last index in [begin, end) whose character is a or b; begin - 1 when none.
+inline qsizetype FindEitherCharBackward(const char16_t* text, qsizetype begin, qsizetype end, char16_t a, char16_t b)
+{
+    qsizetype i = end;
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+    for (; i - 8 >= begin; i -= 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i - 8));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(chunk, va), _mm_cmpeq_epi16(chunk, vb));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0)
+            return i - 8 + (31 - __builtin_clz(static_cast<unsigned>(mask))) / 2;
+    }
+#endif
+    while (--i >= begin) {
+        if (text[i] == a || text[i] == b)
+            return i;
+    }
+    return begin - 1;
+}
+
 // The first index in [from, end) whose character lies in [lo1, hi1] or in
 // [lo2, hi2]; end when none.
 inline qsizetype FindInRanges(const char16_t* text, qsizetype from, qsizetype end, char16_t lo1, char16_t hi1,

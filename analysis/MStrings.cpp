@@ -124,9 +124,15 @@ qsizetype FindLast(const QString& text, const QString& part, bool caseSensitive)
     const qsizetype n = text.size(), m = part.size();
     if (m == 0 || m > n)
         return 0;
-    for (qsizetype i = n - m; i >= 0; --i) {
-        qsizetype k = 0;
-        while (k < m && sameChar(text.at(i + k).unicode(), part.at(k).unicode(), caseSensitive))
+    const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* p = reinterpret_cast<const char16_t*>(part.constData());
+    // The places the first character of part stands, from the right.
+    const char16_t first = caseSensitive ? p[0] : UpperChar(p[0]);
+    const char16_t other = caseSensitive ? p[0] : LowerChar(first);
+    for (qsizetype i = FindEitherCharBackward(t, 0, n - m + 1, first, other); i >= 0;
+         i = FindEitherCharBackward(t, 0, i, first, other)) {
+        qsizetype k = 1;
+        while (k < m && sameChar(t[i + k], p[k], caseSensitive))
             ++k;
         if (k == m)
             return i + 1;
@@ -227,23 +233,6 @@ bool ContainsAny(const QString& text, const QStringList& parts)
             return true;
     }
     return false;
-}
-
-bool IsLatinLetter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
-}
-
-bool IsRussianLetter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'А' && u <= u'я') || u == u'Ё' || u == u'ё';
-}
-
-bool IsDigitChar(QChar c)
-{
-    return c.unicode() >= u'0' && c.unicode() <= u'9';
 }
 
 bool IsWordChar(QChar c, bool allowDigits)
@@ -502,6 +491,21 @@ QString TidyPunctuation(const QString& text, int times)
         {QStringLiteral(" )"), QStringLiteral(")")},  {QStringLiteral(",,"), QStringLiteral(",")},
         {QStringLiteral(",."), QStringLiteral(".")},  {QStringLiteral(".."), QStringLiteral(".")},
     };
+    // The properties tidy the same text over and over (the stored text, the
+    // text with its country codes dropped, which is mostly the same): this
+    // thread's last few texts that had nothing to tidy are known at once.
+    struct Tidy
+    {
+        QString text[4];
+        unsigned next = 0;
+    };
+    thread_local Tidy tidy;
+    if (times >= 1) {
+        for (const QString& known : tidy.text) {
+            if (known.size() == text.size() && known == text)
+                return text;
+        }
+    }
     QString r = text;
     std::vector<qsizetype> sites;
     for (int t = 0; t < times; ++t) {
@@ -510,6 +514,11 @@ QString TidyPunctuation(const QString& text, int times)
         // at again for the steps after it (a pair that went away costs one
         // fruitless search).
         unsigned pairs = tidyPairs(r);
+        if (pairs == 0) {
+            if (r.size() <= 4096) // ads are short; a long text is not kept alive
+                tidy.text[tidy.next++ % std::size(tidy.text)] = r;
+            break;
+        }
         for (unsigned k = 0; k < 14 && pairs != 0; ++k) {
             if (!(pairs & (1u << k)))
                 continue;

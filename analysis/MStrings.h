@@ -57,9 +57,21 @@ bool EndsWith(const QString& text, const QString& suffix, bool caseSensitive);
 bool EndsWithAny(const QString& text, const QStringList& suffixes);
 bool Contains(const QString& text, const QString& part, bool caseSensitive);
 bool ContainsAny(const QString& text, const QStringList& parts);
-bool IsLatinLetter(QChar c);
-bool IsRussianLetter(QChar c);
-bool IsDigitChar(QChar c);
+// Asked for every character of many searches, so defined here to be inlined.
+inline bool IsLatinLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+}
+inline bool IsRussianLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'А' && u <= u'я') || u == u'Ё' || u == u'ё';
+}
+inline bool IsDigitChar(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
 // False for the empty text; otherwise whether its first character is a letter
 // (or a digit when allowDigits).
 bool IsWordChar(const QString& text, bool allowDigits);

@@ -12,7 +12,9 @@
 #include <QJsonObject>
 #include <QSqlDatabase>
 
+#include <cstring>
 #include <optional>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -93,6 +95,12 @@ void appendJson(QByteArray& out, QStringView s)
     out.truncate(o - out.constData());
 }
 
+// A key of an answer as ",\"name\":".
+std::string keyText(const char* name)
+{
+    return ",\"" + std::string(name) + "\":";
+}
+
 QByteArray errorLine(const QString& message)
 {
     QByteArray r = "{\"error\":";
@@ -114,63 +122,159 @@ bool answersEachLine(QTextStream& in)
     return !S_ISREG(st.st_mode);
 }
 
+// The fields of a line in the shape every writer of ad lines uses: one
+// object whose values are all plain texts (no escapes, no control
+// characters), "ad" present, no field named twice, valid UTF-8. False for
+// anything else, which the JSON reader then reads (and names what is wrong).
+bool plainFields(const QByteArray& line, QString& ad, QString& newspaper, QString& city)
+{
+    const char* s = line.constData();
+    const qsizetype n = line.size();
+    qsizetype i = 0;
+    auto space = [&] {
+        while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
+            ++i;
+    };
+    // A text from its opening quote: its bytes [from, to), i after the closing quote.
+    auto text = [&](qsizetype& from, qsizetype& to) {
+        if (i >= n || s[i] != '"')
+            return false;
+        from = ++i;
+        while (i < n && s[i] != '"') {
+            const unsigned char c = static_cast<unsigned char>(s[i]);
+            if (c == '\\' || c < 0x20)
+                return false;
+            ++i;
+        }
+        if (i >= n)
+            return false;
+        to = i++;
+        return true;
+    };
+    space();
+    if (i >= n || s[i] != '{')
+        return false;
+    ++i;
+    bool seen[3] = {};
+    QString* target[3] = {&ad, &newspaper, &city};
+    space();
+    if (i < n && s[i] == '}')
+        return false; // no "ad"
+    for (;;) {
+        space();
+        qsizetype keyFrom = 0, keyTo = 0, valueFrom = 0, valueTo = 0;
+        if (!text(keyFrom, keyTo))
+            return false;
+        space();
+        if (i >= n || s[i] != ':')
+            return false;
+        ++i;
+        space();
+        if (!text(valueFrom, valueTo))
+            return false;
+        const QByteArrayView key(s + keyFrom, keyTo - keyFrom);
+        const int k = key == "ad" ? 0 : key == "newspaper" ? 1 : key == "city" ? 2 : -1;
+        if (k >= 0) {
+            if (seen[k])
+                return false;
+            seen[k] = true;
+            *target[k] = QString::fromUtf8(s + valueFrom, valueTo - valueFrom);
+            // Bytes that are no UTF-8 are the reader's to handle.
+            if (target[k]->contains(QChar::ReplacementCharacter))
+                return false;
+        }
+        space();
+        if (i < n && s[i] == ',') {
+            ++i;
+            continue;
+        }
+        if (i < n && s[i] == '}') {
+            ++i;
+            break;
+        }
+        return false;
+    }
+    space();
+    if (i != n || !seen[0])
+        return false;
+    if (!seen[1])
+        newspaper.clear();
+    if (!seen[2])
+        city.clear();
+    return true;
+}
+
 // One output line for one input line; throws what the analysis throws.
 // cutLength: set to the ad's length when it is longer than the analysis reads.
 QByteArray analyseLine(const QByteArray& line, const ColorTable* colors, qsizetype& cutLength)
 {
-    QJsonParseError parseError;
-    QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
-    // Bytes that are no UTF-8 read as replacement characters, as a text
-    // stream decodes them.
-    if (parseError.error == QJsonParseError::IllegalUTF8String)
-        doc = QJsonDocument::fromJson(QString::fromUtf8(line).toUtf8(), &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        throw KvError(u"invalid JSON: "_s + parseError.errorString());
-    if (!doc.isObject())
-        throw KvError(u"a line must hold a JSON object"_s);
-    const QJsonObject obj = doc.object();
-    auto field = [&](const QString& key, bool required) {
-        const QJsonValue v = obj.value(key);
-        if (v.isUndefined() && !required)
-            return QString();
-        if (!v.isString())
-            throw KvError(u"\""_s + key + u"\" must be a text"_s);
-        return v.toString();
-    };
-    const QString adText = field(u"ad"_s, true);
-    const QString newspaper = field(u"newspaper"_s, false);
-    const QString city = field(u"city"_s, false);
+    QString adText, newspaper, city;
+    if (!plainFields(line, adText, newspaper, city)) {
+        QJsonParseError parseError;
+        QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
+        // Bytes that are no UTF-8 read as replacement characters, as a text
+        // stream decodes them.
+        if (parseError.error == QJsonParseError::IllegalUTF8String)
+            doc = QJsonDocument::fromJson(QString::fromUtf8(line).toUtf8(), &parseError);
+        if (parseError.error != QJsonParseError::NoError)
+            throw KvError(u"invalid JSON: "_s + parseError.errorString());
+        if (!doc.isObject())
+            throw KvError(u"a line must hold a JSON object"_s);
+        const QJsonObject obj = doc.object();
+        auto field = [&](const QString& key, bool required) {
+            const QJsonValue v = obj.value(key);
+            if (v.isUndefined() && !required)
+                return QString();
+            if (!v.isString())
+                throw KvError(u"\""_s + key + u"\" must be a text"_s);
+            return v.toString();
+        };
+        adText = field(u"ad"_s, true);
+        newspaper = field(u"newspaper"_s, false);
+        city = field(u"city"_s, false);
+    }
     if (adText.size() > CAd::kMaxAdLength)
         cutLength = adText.size();
 
     QByteArray out;
     out.reserve(6 * adText.size() + 1024);
-    out += '{';
-    auto add = [&](const char* key) {
-        if (out.size() > 1)
-            out += ',';
-        out += '"';
-        out += key;
-        out += "\":";
+    // Bytes go in by copying into room made at the end: an answer is a few
+    // dozen small pieces, and each append of its own costs more than the copy.
+    auto bytes = [&](const char* s, qsizetype n) {
+        const qsizetype at = out.size();
+        out.resize(at + n);
+        std::memcpy(out.data() + at, s, static_cast<std::size_t>(n));
     };
+    auto flag = [&](bool on) { on ? bytes("true", 4) : bytes("false", 5); };
+    // Each key as ",\"Key\":"; the first of an answer opens it with "{" instead.
+    auto add = [&](const std::string& key) {
+        if (out.isEmpty()) {
+            bytes("{", 1);
+            bytes(key.data() + 1, qsizetype(key.size()) - 1);
+        } else {
+            bytes(key.data(), qsizetype(key.size()));
+        }
+    };
+    static const std::string kPrepareAd = keyText("PrepareAd"), kShrinkAd = keyText("ShrinkAd"),
+                             kIsAutoAd = keyText("IsAutoAd");
 
     CAd prepared(colors);
     prepared.Init(adText, newspaper, city);
-    add("PrepareAd");
+    add(kPrepareAd);
     appendJson(out, prepared.PrepareAd());
-    add("ShrinkAd");
+    add(kShrinkAd);
     appendJson(out, prepared.ShrinkAd());
 
     CAd test(colors);
     test.Init(adText, newspaper, city);
-    add("IsAutoAd");
-    out += test.IsAutoAd() ? "true" : "false";
+    add(kIsAutoAd);
+    flag(test.IsAutoAd());
 
     CAd ad(colors);
     ad.Init(adText, newspaper, city);
     struct Column
     {
-        const char* name;
+        std::string key;
         int index;
     };
     static const std::vector<Column> columns = [] {
@@ -178,18 +282,18 @@ QByteArray analyseLine(const QByteArray& line, const ColorTable* colors, qsizety
         for (const char* name : {"Model", "Price", "PriceCurrency", "Year", "Distance", "State", "Color",
                                  "ColorDesc", "ColorExample", "Metallic", "Corrosion", "Injector", "Automat",
                                  "Farkop", "MulTLock", "CenterLock", "Tonic", "AntiNoise", "Phone1", "Phone2"})
-            list.push_back({name, CAd::PropertyIndex(QString::fromLatin1(name))});
+            list.push_back({keyText(name), CAd::PropertyIndex(QString::fromLatin1(name))});
         return list;
     }();
     for (const Column& column : columns) {
         const QVariant v = ad.Property(column.index);
-        add(column.name);
+        add(column.key);
         if (v.typeId() == QMetaType::Bool)
-            out += v.toBool() ? "true" : "false";
+            flag(v.toBool());
         else
             appendJson(out, v.toString());
     }
-    out += '}';
+    bytes("}", 1);
     return out;
 }
 

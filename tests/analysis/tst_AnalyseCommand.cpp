@@ -19,6 +19,8 @@ private slots:
     void unreadableDatabaseRefused();
     void longAdIsCutAndSaidSo();
     void bytesFromADeviceReadAsText();
+    void sameAnswerHoweverTheLineIsWritten_data();
+    void sameAnswerHoweverTheLineIsWritten();
 
 private:
     struct Run
@@ -173,5 +175,32 @@ void TestAnalyseCommand::bytesFromADeviceReadAsText()
              QString("(812)1234567"));
 }
 
+
+void TestAnalyseCommand::sameAnswerHoweverTheLineIsWritten_data()
+{
+    QTest::addColumn<QString>("line");
+    // Plain lines are read without the JSON reader, every other form with it.
+    QTest::newRow("no spaces") << R"({"ad":"ВАЗ 2107, 1995 г., т. 123-45-67","newspaper":"Шанс"})";
+    QTest::newRow("spaces around everything") << " {  \"ad\" :\t\"ВАЗ 2107, 1995 г., т. 123-45-67\" , "
+                                                 "\"newspaper\":\"Шанс\"  }  ";
+    QTest::newRow("other order") << R"({"newspaper": "Шанс", "ad": "ВАЗ 2107, 1995 г., т. 123-45-67"})";
+    QTest::newRow("escapes") << R"({"ad": "\u0412АЗ 2107, 1995 г., т. 123-45-67", "newspaper": "\u0428анс"})";
+    QTest::newRow("other fields of any kind")
+        << R"({"id": 7, "ad": "ВАЗ 2107, 1995 г., т. 123-45-67", "truth": {"year": "1995"}, "newspaper": "Шанс"})";
+    QTest::newRow("the last of two") << R"({"ad": "Опель", "ad": "ВАЗ 2107, 1995 г., т. 123-45-67", "newspaper": "Шанс"})";
+    QTest::newRow("empty city") << R"({"ad": "ВАЗ 2107, 1995 г., т. 123-45-67", "newspaper": "Шанс", "city": ""})";
+}
+
+void TestAnalyseCommand::sameAnswerHoweverTheLineIsWritten()
+{
+    QFETCH(QString, line);
+    const Run reference = run({"--db", ""}, R"({"ad": "ВАЗ 2107, 1995 г., т. 123-45-67", "newspaper": "Шанс"})"
+                                            "\n");
+    QCOMPARE(reference.rc, 0);
+    QVERIFY(reference.lines.first().contains(R"("Phone1":"(812)1234567")"));
+    const Run r = run({"--db", ""}, line + "\n");
+    QCOMPARE(r.rc, 0);
+    QCOMPARE(r.lines, reference.lines);
+}
 QTEST_GUILESS_MAIN(TestAnalyseCommand)
 #include "tst_AnalyseCommand.moc"

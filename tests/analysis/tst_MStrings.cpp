@@ -62,6 +62,18 @@ void TestMStrings::searches()
     QCOMPARE(TextBefore("abXc", "x", false), QString("ab"));
     QCOMPARE(TextAfterLast("abc", "x", false), QString());
     QCOMPARE(TextAfterLast("a/b/c", "/", true), QString("c"));
+    // The last place, in texts longer than one step of the scan.
+    const QString far = "Тел. 123, тел 456, ТЕЛ 789 и тел";
+    QCOMPARE(FindLast(far, "тел", true), far.size() - 2);
+    QCOMPARE(FindLast(far, "тел ", true), 11);
+    QCOMPARE(FindLast(far, "тел 7", false), 20);
+    QCOMPARE(FindLast(far, "Тел.", false), 1);
+    QCOMPARE(FindLast(far, "тел 0", false), 0);
+    QCOMPARE(FindLast(far, far + "x", false), 0);
+    // A text that had nothing to tidy is known again; one of the same length is still tidied.
+    QCOMPARE(TidyPunctuation("ВАЗ 2107, 95 г.", 1), QString("ВАЗ 2107, 95 г."));
+    QCOMPARE(TidyPunctuation("ВАЗ 2107 ,95 г.", 1), QString("ВАЗ 2107, 95 г."));
+    QCOMPARE(TidyPunctuation("ВАЗ 2107, 95 г.", 1), QString("ВАЗ 2107, 95 г."));
     QCOMPARE(PosOfAny("abcdef", true, {"x", "e", "b"}), 5); // list order, not leftmost
     QCOMPARE(PosOfAny("abc", true, {}), 0);
     QVERIFY(Contains("ВАЗ", "ваз", false));
