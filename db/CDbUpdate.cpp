@@ -22,8 +22,6 @@ namespace {
 
 // Rows read, analysed and written together: one transaction each.
 constexpr std::size_t kBatch = 2048;
-// Telephone numbers whose district a fill remembers.
-constexpr qsizetype kDistrictCache = 65536;
 
 QString textOf(const unsigned char* text, int bytes)
 {
@@ -169,7 +167,7 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere)
         current = std::make_unique<AnalysisBatch>(readBatch(0), plan, &colors);
     long long counter = 0;
     long long lastPercent = -1;
-    QHash<QString, QByteArray> districts; // the exchange tables do not change during a fill
+    DistrictRanges ranges; // the exchange tables do not change during a fill
     QByteArray lastSignature;
     sqlite3_stmt* update = nullptr; // the statement of lastSignature
     std::vector<QByteArray> rowDistricts;
@@ -197,16 +195,8 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere)
                 if (r.refused || r.values.empty())
                     continue;
                 rowDistricts.clear();
-                for (const QString& phone : std::as_const(r.lookupPhone)) {
-                    // A number met before in this fill has the district found then.
-                    auto known = districts.constFind(phone);
-                    if (known == districts.constEnd()) {
-                        if (districts.size() >= kDistrictCache)
-                            districts.clear();
-                        known = districts.insert(phone, DistrictOfPhone(phone).toUtf8());
-                    }
-                    rowDistricts.push_back(known.value());
-                }
+                for (const QString& phone : std::as_const(r.lookupPhone))
+                    rowDistricts.push_back(DistrictOfPhone(phone, &ranges).toUtf8());
                 if (!update || r.signature != lastSignature) {
                     auto it = st.updates.find(r.signature);
                     if (it == st.updates.end()) {
