@@ -99,7 +99,12 @@ UpkeepResult AnalyseRow(const UpkeepRow& row, const UpkeepPlan& plan, const Colo
     r.signature.reserve(2 * static_cast<qsizetype>(plan.steps.size()) + 2);
     r.text.reserve(256);
     CAd ad(colors);
-    ad.Init(row.ad, row.newspaper, row.cityCode);
+    if (row.adUtf8.isNull())
+        ad.Init(row.ad, row.newspaper, row.cityCode);
+    else if (row.adUtf8.isEmpty())
+        ad.Init(QStringLiteral(""), row.newspaper, row.cityCode); // stored as '', not NULL
+    else
+        ad.Init(QString::fromUtf8(row.adUtf8), row.newspaper, row.cityCode);
     // The phone this pass writes, else the one stored: null, "" or a number.
     std::optional<QString> filledPhone1, filledPhone2;
     auto sign = [&](int columnIndex) {
@@ -263,6 +268,18 @@ public:
         m_wake.notify_all();
     }
 
+    // A finished job's rows and results are freed by a worker with nothing
+    // else to do, not by the thread that writes.
+    void release(std::shared_ptr<AnalysisBatch::Job> job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_stop)
+                m_released.push_back(std::move(job));
+        }
+        m_wake.notify_one();
+    }
+
     void forget(const std::shared_ptr<AnalysisBatch::Job>& job)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -293,9 +310,16 @@ private:
             std::shared_ptr<AnalysisBatch::Job> job;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+                m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty() || !m_released.empty(); });
                 if (m_stop)
                     return;
+                if (m_jobs.empty()) {
+                    std::shared_ptr<AnalysisBatch::Job> done = std::move(m_released.front());
+                    m_released.pop_front();
+                    lock.unlock();
+                    done.reset();
+                    continue;
+                }
                 job = m_jobs.front();
             }
             {
@@ -316,6 +340,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::shared_ptr<AnalysisBatch::Job>> m_jobs;
+    std::deque<std::shared_ptr<AnalysisBatch::Job>> m_released;
     std::vector<std::thread> m_threads;
     bool m_stop = false;
 };
@@ -337,8 +362,11 @@ AnalysisBatch::~AnalysisBatch()
 {
     m_job->dropped = true;
     WorkerPool::instance().forget(m_job);
-    std::unique_lock<std::mutex> lock(m_job->mutex);
-    m_job->finished.wait(lock, [this] { return m_job->inside == 0; });
+    {
+        std::unique_lock<std::mutex> lock(m_job->mutex);
+        m_job->finished.wait(lock, [this] { return m_job->inside == 0; });
+    }
+    WorkerPool::instance().release(std::move(m_job));
 }
 
 const std::vector<UpkeepRow>& AnalysisBatch::rows() const

@@ -21,6 +21,7 @@ struct UpkeepRow
     QVariant phone1; // as stored: null, "" or a number
     QVariant phone2;
     QString cityCode; // the city code the ad was read with; "" for none
+    QByteArray adUtf8; // when not null, the ad's text as stored, decoded by the analysis in place of ad
 };
 
 // One value to bind: NULL, a number, or text kept as UTF-8 in the row's

@@ -138,7 +138,9 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere)
         while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
             UpkeepRow row;
             row.id = sqlite3_column_int64(q, 0);
-            row.ad = textValue(q, 1);
+            // The text is decoded by the workers.
+            if (const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(q, 1)))
+                row.adUtf8 = QByteArray(text, sqlite3_column_bytes(q, 1));
             row.newspaper = textValue(q, 2);
             row.priceIsNull = sqlite3_column_int(q, 3) != 0;
             row.phone1 = storedValue(q, 4);
