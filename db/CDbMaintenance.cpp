@@ -234,12 +234,13 @@ QString CDb::DistrictOfPhone(const QString& phone, DistrictRanges* ranges)
         else if (close < 0 && chars[i] == QLatin1Char(')'))
             close = i;
     }
-    const QString code = open >= 0 && open < close ? phone.mid(open + 1, close - open - 1) : QString();
+    const QStringView code =
+        open >= 0 && open < close ? QStringView(phone).sliced(open + 1, close - open - 1) : QStringView();
     NativeStatement* table = nullptr;
     Statements& st = statements();
-    if (code == QLatin1String("812"))
+    if (code == u"812")
         table = &st.zonesSpb;
-    else if ((code == QLatin1String("095") || code == QLatin1String("495") || code == QLatin1String("499")) &&
+    else if ((code == u"095" || code == u"495" || code == u"499") &&
              phone.size() > 5)
         table = &st.zonesMsk;
     if (!table || !st.prepared)
