@@ -38,11 +38,31 @@ bool numberValue(const QVariant& v, UpkeepValue& out)
         out.integer = 0;
         return true;
     }
+    out.type = UpkeepValue::Type::Real;
+    // Whole numbers of up to 15 digits, nearly every value, are read here:
+    // exact in a double, so the same as toDouble gives, at a fraction of
+    // its cost.
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const QStringView digits = QStringView(text).sliced(negative ? 1 : 0);
+    if (!digits.isEmpty() && digits.size() <= 15) {
+        qint64 n = 0;
+        bool whole = true;
+        for (const QChar c : digits) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+                whole = false;
+                break;
+            }
+            n = n * 10 + (c.unicode() - u'0');
+        }
+        if (whole) {
+            out.real = negative ? -static_cast<double>(n) : static_cast<double>(n);
+            return true;
+        }
+    }
     bool ok = false;
     const double d = text.toDouble(&ok);
     if (!ok)
         return false;
-    out.type = UpkeepValue::Type::Real;
     out.real = d;
     return true;
 }
