@@ -16,30 +16,54 @@ namespace {
 
 // A number property's text ("NULL", digits) as the value to bind; false when
 // the column could not take it.
-bool numberValue(const QVariant& v, QVariant& out)
+bool numberValue(const QVariant& v, UpkeepValue& out)
 {
     if (v.typeId() == QMetaType::Bool) {
-        out = v.toBool() ? -1 : 0;
+        out.type = UpkeepValue::Type::Integer;
+        out.integer = v.toBool() ? -1 : 0;
         return true;
     }
     const QString text = v.toString().trimmed();
     if (text.isEmpty() || text.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) {
-        out = QVariant(QMetaType(QMetaType::Double));
+        out.type = UpkeepValue::Type::Null;
         return true;
     }
     if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) {
-        out = -1;
+        out.type = UpkeepValue::Type::Integer;
+        out.integer = -1;
         return true;
     }
     if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) {
-        out = 0;
+        out.type = UpkeepValue::Type::Integer;
+        out.integer = 0;
         return true;
+    }
+    out.type = UpkeepValue::Type::Real;
+    // Whole numbers of up to 15 digits, nearly every value, are read here:
+    // exact in a double, so the same as toDouble gives, at a fraction of
+    // its cost.
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const QStringView digits = QStringView(text).sliced(negative ? 1 : 0);
+    if (!digits.isEmpty() && digits.size() <= 15) {
+        qint64 n = 0;
+        bool whole = true;
+        for (const QChar c : digits) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+                whole = false;
+                break;
+            }
+            n = n * 10 + (c.unicode() - u'0');
+        }
+        if (whole) {
+            out.real = negative ? -static_cast<double>(n) : static_cast<double>(n);
+            return true;
+        }
     }
     bool ok = false;
     const double d = text.toDouble(&ok);
     if (!ok)
         return false;
-    out = d;
+    out.real = d;
     return true;
 }
 
@@ -48,81 +72,137 @@ bool isStoredEmptyText(const QVariant& v)
     return !v.isNull() && v.toString().isEmpty();
 }
 
+bool is(const QString& name, const char* what)
+{
+    return name.compare(QLatin1String(what), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
-UpkeepResult AnalyseRow(const UpkeepRow& row, const QList<TableColumn>& columns, const ColorTable* colors)
+int SignatureColumn(const QByteArray& signature, qsizetype entry)
 {
+    const auto low = static_cast<unsigned char>(signature.at(2 * entry));
+    const auto high = static_cast<signed char>(signature.at(2 * entry + 1));
+    return high < 0 ? -1 : (static_cast<int>(high) << 7) | low;
+}
+
+UpkeepPlan MakeUpkeepPlan(const QList<TableColumn>& columns)
+{
+    using Step = UpkeepPlan::Step;
+    UpkeepPlan plan;
+    for (qsizetype ci = 0; ci < columns.size(); ++ci) {
+        const TableColumn& c = columns.at(ci);
+        if (IsNeverTouchedColumn(c.name) || is(c.name, "PriceCurrency"))
+            continue;
+        Step step = c.kind == TableColumn::Kind::Text ? Step::Text : Step::Number;
+        if (is(c.name, "Price"))
+            step = Step::Price;
+        else if (is(c.name, "Phone1"))
+            step = Step::Phone1;
+        else if (is(c.name, "Phone2"))
+            step = Step::Phone2;
+        else if (is(c.name, "Phone1District"))
+            step = Step::District1;
+        else if (is(c.name, "Phone2District"))
+            step = Step::District2;
+        plan.steps.push_back({step, static_cast<int>(ci), CAd::PropertyIndex(c.name), c.size});
+    }
+    return plan;
+}
+
+UpkeepResult AnalyseRow(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTable* colors)
+{
+    using Step = UpkeepPlan::Step;
+    static const QString chance = QStringLiteral("Шанс");
     UpkeepResult r;
+    r.values.reserve(plan.steps.size() + 1);
+    r.signature.reserve(2 * static_cast<qsizetype>(plan.steps.size()) + 2);
+    r.text.reserve(256);
     CAd ad(colors);
-    ad.Init(row.ad, row.newspaper, row.cityCode);
-    int columnIndex = 0;
-    std::optional<QVariant> filledPhone1, filledPhone2;
-    auto add = [&](const QString& name, const QVariant& value) {
-        r.columns << name;
-        r.values << value;
+    if (row.adUtf8.isNull())
+        ad.Init(row.ad, row.newspaper, row.cityCode);
+    else if (row.adUtf8.isEmpty())
+        ad.Init(QStringLiteral(""), row.newspaper, row.cityCode); // stored as '', not NULL
+    else
+        ad.Init(QString::fromUtf8(row.adUtf8), row.newspaper, row.cityCode);
+    // The phone this pass writes, else the one stored: null, "" or a number.
+    std::optional<QString> filledPhone1, filledPhone2;
+    auto sign = [&](int columnIndex) {
         r.signature += static_cast<char>(columnIndex & 0x7F);
         r.signature += static_cast<char>(columnIndex >> 7);
     };
-    auto cut = [](QString text, const TableColumn& c) {
-        if (c.size > 0 && text.size() > c.size)
-            text.truncate(c.size);
-        return text;
+    auto addValue = [&](int columnIndex, const UpkeepValue& v) {
+        r.values.push_back(v);
+        sign(columnIndex);
     };
-    for (qsizetype ci = 0; ci < columns.size(); ++ci) {
-        const TableColumn& c = columns.at(ci);
-        columnIndex = static_cast<int>(ci);
-        if (IsNeverTouchedColumn(c.name))
-            continue;
-        const QString& name = c.name;
+    auto addText = [&](int columnIndex, const QString& text, int size) {
+        UpkeepValue v;
+        v.type = UpkeepValue::Type::Text;
+        v.offset = r.text.size();
+        const QStringView kept = size > 0 && text.size() > size ? QStringView(text).first(size) : QStringView(text);
+        r.text += kept.toUtf8();
+        v.size = r.text.size() - v.offset;
+        addValue(columnIndex, v);
+    };
+    for (const UpkeepPlan::Column& c : plan.steps) {
         try {
-            if (name.compare(QLatin1String("Price"), Qt::CaseInsensitive) == 0) {
-                if (row.newspaper != QStringLiteral("Шанс") || row.priceIsNull) {
-                    QVariant price;
+            switch (c.step) {
+            case Step::Price: {
+                if (row.newspaper != chance || row.priceIsNull) {
+                    UpkeepValue price;
                     if (!numberValue(ad.Price(), price)) {
                         r.refused = true;
-                        continue;
+                        break;
                     }
-                    add(name, price);
-                    columnIndex = -1; // the currency goes with the price
-                    add(QStringLiteral("PriceCurrency"), ad.PriceCurrency());
+                    addValue(c.column, price);
+                    addText(-1, ad.PriceCurrency(), 0); // the currency goes with the price
                 }
-                continue;
+                break;
             }
-            if (name.compare(QLatin1String("PriceCurrency"), Qt::CaseInsensitive) == 0)
-                continue;
-            if (name.compare(QLatin1String("Phone1"), Qt::CaseInsensitive) == 0 ||
-                name.compare(QLatin1String("Phone2"), Qt::CaseInsensitive) == 0) {
-                const bool first = name.compare(QLatin1String("Phone1"), Qt::CaseInsensitive) == 0;
+            case Step::Phone1:
+            case Step::Phone2: {
+                const bool first = c.step == Step::Phone1;
                 if (isStoredEmptyText(first ? row.phone1 : row.phone2)) {
                     // No number is stored as NULL, as the extractors store it.
-                    const QString phone = ad.Property(name).toString();
-                    add(name, phone.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(cut(phone, c)));
-                    (first ? filledPhone1 : filledPhone2) = r.values.last();
+                    const QString phone = ad.Property(c.property).toString();
+                    if (phone.isNull()) {
+                        addValue(c.column, UpkeepValue());
+                    } else {
+                        addText(c.column, phone, c.size);
+                    }
+                    (first ? filledPhone1 : filledPhone2) =
+                        phone.isNull() ? QString() : (c.size > 0 && phone.size() > c.size ? phone.left(c.size) : phone);
                 }
-                continue;
+                break;
             }
-            if (name.compare(QLatin1String("Phone1District"), Qt::CaseInsensitive) == 0 ||
-                name.compare(QLatin1String("Phone2District"), Qt::CaseInsensitive) == 0) {
-                const bool first = name.compare(QLatin1String("Phone1District"), Qt::CaseInsensitive) == 0;
-                // The number this pass writes, else the one stored.
-                const std::optional<QVariant>& filled = first ? filledPhone1 : filledPhone2;
-                const QVariant& phone = filled ? *filled : (first ? row.phone1 : row.phone2);
-                r.districtSlots << static_cast<int>(r.values.size());
-                r.lookupPhone << (phone.isNull() ? QString() : phone.toString());
-                add(name, QString());
-                continue;
+            case Step::District1:
+            case Step::District2: {
+                const bool first = c.step == Step::District1;
+                const std::optional<QString>& filled = first ? filledPhone1 : filledPhone2;
+                const QVariant& stored = first ? row.phone1 : row.phone2;
+                UpkeepValue v;
+                v.type = UpkeepValue::Type::District;
+                v.offset = r.lookupPhone.size();
+                r.lookupPhone << (filled ? *filled : (stored.isNull() ? QString() : stored.toString()));
+                addValue(c.column, v);
+                break;
             }
-            const QVariant v = ad.Property(name);
-            if (c.kind == TableColumn::Kind::Text) {
-                add(name, cut(v.isValid() ? v.toString() : QString(), c));
-                continue;
+            case Step::Text: {
+                const QVariant v = ad.Property(c.property);
+                addText(c.column, v.isValid() ? v.toString() : QString(), c.size);
+                break;
             }
-            QVariant value;
-            if (!v.isValid() || !numberValue(v, value)) {
-                r.refused = true;
-                continue;
+            case Step::Number: {
+                const QVariant v = ad.Property(c.property);
+                UpkeepValue value;
+                if (!v.isValid() || !numberValue(v, value)) {
+                    r.refused = true;
+                    break;
+                }
+                addValue(c.column, value);
+                break;
             }
-            add(name, value);
+            }
         } catch (...) {
             // A value that cannot be computed stays as it was.
         }
@@ -148,7 +228,7 @@ int AnalysisWorkers()
 struct AnalysisBatch::Job
 {
     std::vector<UpkeepRow> rows;
-    QList<TableColumn> columns;
+    UpkeepPlan plan;
     const ColorTable* colors = nullptr;
     std::vector<UpkeepResult> results;
     std::atomic<std::size_t> next{0};
@@ -172,7 +252,7 @@ struct AnalysisBatch::Job
             const std::size_t end = std::min(n, start + chunk);
             for (std::size_t i = start; i < end; ++i) {
                 try {
-                    results[i] = AnalyseRow(rows[i], columns, colors);
+                    results[i] = AnalyseRow(rows[i], plan, colors);
                 } catch (...) {
                     results[i] = UpkeepResult();
                     results[i].refused = true; // an ad the analysis cannot read stays as it was
@@ -208,6 +288,18 @@ public:
         m_wake.notify_all();
     }
 
+    // A finished job's rows and results are freed by a worker with nothing
+    // else to do, not by the thread that writes.
+    void release(std::shared_ptr<AnalysisBatch::Job> job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_stop)
+                m_released.push_back(std::move(job));
+        }
+        m_wake.notify_one();
+    }
+
     void forget(const std::shared_ptr<AnalysisBatch::Job>& job)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -238,9 +330,16 @@ private:
             std::shared_ptr<AnalysisBatch::Job> job;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+                m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty() || !m_released.empty(); });
                 if (m_stop)
                     return;
+                if (m_jobs.empty()) {
+                    std::shared_ptr<AnalysisBatch::Job> done = std::move(m_released.front());
+                    m_released.pop_front();
+                    lock.unlock();
+                    done.reset();
+                    continue;
+                }
                 job = m_jobs.front();
             }
             {
@@ -261,17 +360,18 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::shared_ptr<AnalysisBatch::Job>> m_jobs;
+    std::deque<std::shared_ptr<AnalysisBatch::Job>> m_released;
     std::vector<std::thread> m_threads;
     bool m_stop = false;
 };
 
 } // namespace
 
-AnalysisBatch::AnalysisBatch(std::vector<UpkeepRow> rows, const QList<TableColumn>& columns, const ColorTable* colors)
+AnalysisBatch::AnalysisBatch(std::vector<UpkeepRow> rows, const UpkeepPlan& plan, const ColorTable* colors)
     : m_job(std::make_shared<Job>())
 {
     m_job->rows = std::move(rows);
-    m_job->columns = columns;
+    m_job->plan = plan;
     m_job->colors = colors;
     m_job->results.resize(m_job->rows.size());
     if (!m_job->rows.empty())
@@ -282,8 +382,11 @@ AnalysisBatch::~AnalysisBatch()
 {
     m_job->dropped = true;
     WorkerPool::instance().forget(m_job);
-    std::unique_lock<std::mutex> lock(m_job->mutex);
-    m_job->finished.wait(lock, [this] { return m_job->inside == 0; });
+    {
+        std::unique_lock<std::mutex> lock(m_job->mutex);
+        m_job->finished.wait(lock, [this] { return m_job->inside == 0; });
+    }
+    WorkerPool::instance().release(std::move(m_job));
 }
 
 const std::vector<UpkeepRow>& AnalysisBatch::rows() const
@@ -293,6 +396,17 @@ const std::vector<UpkeepRow>& AnalysisBatch::rows() const
 
 std::vector<UpkeepResult>& AnalysisBatch::results()
 {
+    // Rather than sit idle, this thread takes rows too; it leaves the job
+    // when none is left unclaimed, and the workers finish theirs.
+    {
+        std::lock_guard<std::mutex> lock(m_job->mutex);
+        ++m_job->inside;
+    }
+    m_job->work();
+    {
+        std::lock_guard<std::mutex> lock(m_job->mutex);
+        --m_job->inside;
+    }
     std::unique_lock<std::mutex> lock(m_job->mutex);
     m_job->finished.wait(lock, [this] { return m_job->done >= m_job->rows.size(); });
     return m_job->results;
@@ -301,12 +415,13 @@ std::vector<UpkeepResult>& AnalysisBatch::results()
 std::vector<UpkeepResult> AnalyseRows(const std::vector<UpkeepRow>& rows, const QList<TableColumn>& columns,
                                       const ColorTable* colors, int threads)
 {
+    const UpkeepPlan plan = MakeUpkeepPlan(columns);
     if (threads <= 1 || rows.size() < 64) {
         std::vector<UpkeepResult> results(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i)
-            results[i] = AnalyseRow(rows[i], columns, colors);
+            results[i] = AnalyseRow(rows[i], plan, colors);
         return results;
     }
-    AnalysisBatch batch(rows, columns, colors);
+    AnalysisBatch batch(rows, plan, colors);
     return std::move(batch.results());
 }

@@ -21,26 +21,58 @@ struct UpkeepRow
     QVariant phone1; // as stored: null, "" or a number
     QVariant phone2;
     QString cityCode; // the city code the ad was read with; "" for none
+    QByteArray adUtf8; // when not null, the ad's text as stored, decoded by the analysis in place of ad
 };
 
-// The assignments one row gets: column names and the values to bind, in
-// table order. refused: a value that no column can take (a non-text column
-// without a property of its name, a non-number for a number): the row's
-// statement is not run. District columns carry the phone to look up in
-// lookupPhone and are filled by the caller (the lookup needs the database).
+// One value to bind: NULL, a number, or text kept as UTF-8 in the row's
+// buffer (the file's own encoding, so the engine does not convert it).
+struct UpkeepValue
+{
+    enum class Type : unsigned char { Null, Integer, Real, Text, District };
+    Type type = Type::Null;
+    qint64 integer = 0;  // Integer
+    double real = 0;     // Real
+    qsizetype offset = 0; // Text: its bytes in UpkeepResult::text; District: its slot
+    qsizetype size = 0;
+};
+
+// The assignments one row gets: the values to bind, in table order.
+// refused: a value that no column can take (a non-text column without a
+// property of its name, a non-number for a number): the row's statement is
+// not run. District values carry the phone to look up in lookupPhone and are
+// filled by the caller (the lookup needs the database).
 struct UpkeepResult
 {
-    QStringList columns;
-    QVariantList values;
-    QByteArray signature;     // which columns, cheaply: rows of one signature share a statement
-    QList<int> districtSlots; // indexes into values still to be looked up
-    QStringList lookupPhone;  // the stored phone of each district slot
+    std::vector<UpkeepValue> values;
+    QByteArray text;          // the UTF-8 of the text values, one after another
+    QByteArray signature;     // which columns, two bytes each: rows of one signature share a statement
+    QStringList lookupPhone;  // the phone of each district value, by slot
     bool refused = false;
 };
 
+// The column a signature's entry stands for: its index in the columns, -1
+// for the PriceCurrency that goes with Price.
+int SignatureColumn(const QByteArray& signature, qsizetype entry);
+
+// What the upkeep does with each column of tblAd, worked out once for a fill
+// so that no row compares column names again.
+struct UpkeepPlan
+{
+    enum class Step : unsigned char { Price, Phone1, Phone2, District1, District2, Text, Number };
+    struct Column
+    {
+        Step step;
+        int column;    // index in the table's columns
+        int property;  // CAd::PropertyIndex of the column's name
+        int size;      // declared size of a text column, 0 when none
+    };
+    std::vector<Column> steps;
+};
+UpkeepPlan MakeUpkeepPlan(const QList<TableColumn>& columns);
+
 // The analysis of one row against the columns of tblAd. Pure: safe to run
 // for many rows on several threads when colors is safe for concurrent reads.
-UpkeepResult AnalyseRow(const UpkeepRow& row, const QList<TableColumn>& columns, const ColorTable* colors);
+UpkeepResult AnalyseRow(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTable* colors);
 
 // Runs AnalyseRow over rows: on this thread when threads is 1, else on the
 // worker pool.
@@ -58,12 +90,14 @@ int AnalysisWorkers();
 class AnalysisBatch
 {
 public:
-    AnalysisBatch(std::vector<UpkeepRow> rows, const QList<TableColumn>& columns, const ColorTable* colors);
+    AnalysisBatch(std::vector<UpkeepRow> rows, const UpkeepPlan& plan, const ColorTable* colors);
     ~AnalysisBatch();
     AnalysisBatch(const AnalysisBatch&) = delete;
     AnalysisBatch& operator=(const AnalysisBatch&) = delete;
 
     const std::vector<UpkeepRow>& rows() const;
+    // Waits for the batch; the calling thread analyses rows no worker has
+    // taken yet meanwhile.
     std::vector<UpkeepResult>& results();
 
     struct Job;

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 // The open ad database: the one connection, the version check, per-database
 // settings, counting and deleting, new and compacted databases, and the
@@ -66,8 +70,12 @@ public:
 
     // The city district of a telephone number "(code)digits" from the
     // exchange tables of St Petersburg (812) and Moscow (095, 495, 499); ""
-    // when it has none or the lookup fails. The tables are read for every call.
-    QString DistrictOfPhone(const QString& phone);
+    // when it has none or the lookup fails. The tables are read for every
+    // call, unless ranges is given: then the rows of each table and prefix
+    // are read once into it and kept (for a fill, during which the tables
+    // do not change).
+    using DistrictRanges = QHash<QByteArray, QList<std::pair<QString, QString>>>;
+    QString DistrictOfPhone(const QString& phone, DistrictRanges* ranges = nullptr);
 
     // Why the last CompactDb failed; empty when it succeeded.
     QString lastCompactError() const { return m_compactError; }

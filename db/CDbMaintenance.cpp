@@ -223,16 +223,24 @@ QString columnText(sqlite3_stmt* st, int i)
 
 } // namespace
 
-QString CDb::DistrictOfPhone(const QString& phone)
+QString CDb::DistrictOfPhone(const QString& phone, DistrictRanges* ranges)
 {
-    const qsizetype open = phone.lastIndexOf(QLatin1Char('('));
-    const qsizetype close = phone.lastIndexOf(QLatin1Char(')'));
-    const QString code = open >= 0 && open < close ? phone.mid(open + 1, close - open - 1) : QString();
+    // The last "(" and the last ")", by hand: this runs for every number of a fill.
+    qsizetype open = -1, close = -1;
+    const QChar* chars = phone.constData();
+    for (qsizetype i = phone.size() - 1; i >= 0 && (open < 0 || close < 0); --i) {
+        if (open < 0 && chars[i] == QLatin1Char('('))
+            open = i;
+        else if (close < 0 && chars[i] == QLatin1Char(')'))
+            close = i;
+    }
+    const QStringView code =
+        open >= 0 && open < close ? QStringView(phone).sliced(open + 1, close - open - 1) : QStringView();
     NativeStatement* table = nullptr;
     Statements& st = statements();
-    if (code == QLatin1String("812"))
+    if (code == u"812")
         table = &st.zonesSpb;
-    else if ((code == QLatin1String("095") || code == QLatin1String("495") || code == QLatin1String("499")) &&
+    else if ((code == u"095" || code == u"495" || code == u"499") &&
              phone.size() > 5)
         table = &st.zonesMsk;
     if (!table || !st.prepared)
@@ -248,18 +256,27 @@ QString CDb::DistrictOfPhone(const QString& phone)
     QByteArray high = low;
     high[2] = static_cast<char>(high[2] + 1);
 
-    // The rows are read anew for every number.
-    sqlite3_stmt* q = table->get();
-    sqlite3_reset(q);
-    sqlite3_bind_text(q, 1, low.constData(), static_cast<int>(low.size()), SQLITE_STATIC);
-    sqlite3_bind_text(q, 2, high.constData(), static_cast<int>(high.size()), SQLITE_STATIC);
+    const QByteArray key = (table == &st.zonesSpb ? QByteArrayLiteral("s") : QByteArrayLiteral("m")) + low;
     QList<std::pair<QString, QString>> rows;
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(q)) == SQLITE_ROW)
-        rows.append({columnText(q, 0), columnText(q, 1)});
-    sqlite3_reset(q);
-    sqlite3_clear_bindings(q);
-    if (rc != SQLITE_DONE || rows.isEmpty())
+    if (const auto known = ranges ? ranges->constFind(key) : DistrictRanges::const_iterator();
+        ranges && known != ranges->constEnd()) {
+        rows = known.value();
+    } else {
+        sqlite3_stmt* q = table->get();
+        sqlite3_reset(q);
+        sqlite3_bind_text(q, 1, low.constData(), static_cast<int>(low.size()), SQLITE_STATIC);
+        sqlite3_bind_text(q, 2, high.constData(), static_cast<int>(high.size()), SQLITE_STATIC);
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(q)) == SQLITE_ROW)
+            rows.append({columnText(q, 0), columnText(q, 1)});
+        sqlite3_reset(q);
+        sqlite3_clear_bindings(q);
+        if (rc != SQLITE_DONE)
+            return QString();
+        if (ranges)
+            ranges->insert(key, rows);
+    }
+    if (rows.isEmpty())
         return QString();
     // One row is taken without a test.
     if (rows.size() == 1)

@@ -22,30 +22,16 @@ namespace {
 
 // Rows read, analysed and written together: one transaction each.
 constexpr std::size_t kBatch = 2048;
-// Telephone numbers whose district a fill remembers.
-constexpr qsizetype kDistrictCache = 65536;
 
-void bindValue(sqlite3_stmt* st, int index, const QVariant& v)
+QString textOf(const unsigned char* text, int bytes)
 {
-    if (v.isNull() || !v.isValid()) {
-        sqlite3_bind_null(st, index);
-        return;
+    if (!text)
+        return QString();
+    if (bytes == 0) {
+        static const QString empty(reinterpret_cast<const QChar*>(u""), 0);
+        return empty;
     }
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Bool:
-        sqlite3_bind_int64(st, index, v.typeId() == QMetaType::Bool ? (v.toBool() ? -1 : 0) : v.toLongLong());
-        return;
-    case QMetaType::Double:
-        sqlite3_bind_double(st, index, v.toDouble());
-        return;
-    default: {
-        const QString text = v.toString();
-        sqlite3_bind_text16(st, index, text.utf16(), static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
-        return;
-    }
-    }
+    return QString::fromUtf8(reinterpret_cast<const char*>(text), bytes);
 }
 
 QVariant storedValue(sqlite3_stmt* st, int i)
@@ -58,16 +44,16 @@ QVariant storedValue(sqlite3_stmt* st, int i)
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(st, i));
     default: {
-        const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(st, i));
-        return QVariant(QString(reinterpret_cast<const QChar*>(text), sqlite3_column_bytes16(st, i) / 2));
+        const unsigned char* text = sqlite3_column_text(st, i);
+        return QVariant(textOf(text, sqlite3_column_bytes(st, i)));
     }
     }
 }
 
 QString textValue(sqlite3_stmt* st, int i)
 {
-    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(st, i));
-    return text ? QString(reinterpret_cast<const QChar*>(text), sqlite3_column_bytes16(st, i) / 2) : QString();
+    const unsigned char* text = sqlite3_column_text(st, i);
+    return textOf(text, sqlite3_column_bytes(st, i));
 }
 
 // A refusal for the row's content, which the fill passes over (and counts);
@@ -152,7 +138,9 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere)
         while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
             UpkeepRow row;
             row.id = sqlite3_column_int64(q, 0);
-            row.ad = textValue(q, 1);
+            // The text is decoded by the workers.
+            if (const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(q, 1)))
+                row.adUtf8 = QByteArray(text, sqlite3_column_bytes(q, 1));
             row.newspaper = textValue(q, 2);
             row.priceIsNull = sqlite3_column_int(q, 3) != 0;
             row.phone1 = storedValue(q, 4);
@@ -175,16 +163,20 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere)
     };
 
     // One batch is analysed by the workers while the one before is written.
+    const UpkeepPlan plan = MakeUpkeepPlan(columns);
     std::unique_ptr<AnalysisBatch> current;
     if (outcome.rows > 0)
-        current = std::make_unique<AnalysisBatch>(readBatch(0), columns, &colors);
+        current = std::make_unique<AnalysisBatch>(readBatch(0), plan, &colors);
     long long counter = 0;
     long long lastPercent = -1;
-    QHash<QString, QString> districts; // the exchange tables do not change during a fill
+    DistrictRanges ranges; // the exchange tables do not change during a fill
+    QByteArray lastSignature;
+    sqlite3_stmt* update = nullptr; // the statement of lastSignature
+    std::vector<QByteArray> rowDistricts;
     while (current && !current->rows().empty()) {
         std::unique_ptr<AnalysisBatch> next;
         if (current->rows().size() == kBatch)
-            next = std::make_unique<AnalysisBatch>(readBatch(current->rows().back().id), columns, &colors);
+            next = std::make_unique<AnalysisBatch>(readBatch(current->rows().back().id), plan, &colors);
         const std::vector<UpkeepRow>& rows = current->rows();
         std::vector<UpkeepResult>& results = current->results();
 
@@ -202,37 +194,59 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere)
                                      QStringLiteral("%)"));
                     lastPercent = percent;
                 }
-                if (r.refused || r.columns.isEmpty())
+                if (r.refused || r.values.empty())
                     continue;
-                for (qsizetype d = 0; d < r.districtSlots.size(); ++d) {
-                    // A number met before in this fill has the district found then.
-                    const QString& phone = r.lookupPhone.at(d);
-                    auto known = districts.constFind(phone);
-                    if (known == districts.constEnd()) {
-                        if (districts.size() >= kDistrictCache)
-                            districts.clear();
-                        known = districts.insert(phone, DistrictOfPhone(phone));
+                rowDistricts.clear();
+                for (const QString& phone : std::as_const(r.lookupPhone))
+                    rowDistricts.push_back(DistrictOfPhone(phone, &ranges).toUtf8());
+                if (!update || r.signature != lastSignature) {
+                    auto it = st.updates.find(r.signature);
+                    if (it == st.updates.end()) {
+                        QString sql = QStringLiteral("UPDATE tblAd SET ");
+                        for (qsizetype c = 0; c < r.signature.size() / 2; ++c) {
+                            if (c > 0)
+                                sql += QStringLiteral(", ");
+                            const int column = SignatureColumn(r.signature, c);
+                            sql += SqlName(column < 0 ? QStringLiteral("PriceCurrency") : columns.at(column).name) +
+                                   QStringLiteral("=?");
+                        }
+                        sql += QStringLiteral(" WHERE ID=?");
+                        auto prepared = std::make_shared<NativeStatement>();
+                        if (!prepared->prepare(handle, sql.toUtf8().constData()))
+                            throw failure(sqlite3_errcode(handle), false);
+                        it = st.updates.insert(r.signature, prepared);
                     }
-                    r.values[r.districtSlots.at(d)] = known.value();
+                    update = it.value()->get();
+                    lastSignature = r.signature;
                 }
-                auto it = st.updates.find(r.signature);
-                if (it == st.updates.end()) {
-                    QString sql = QStringLiteral("UPDATE tblAd SET ");
-                    for (qsizetype c = 0; c < r.columns.size(); ++c) {
-                        if (c > 0)
-                            sql += QStringLiteral(", ");
-                        sql += SqlName(r.columns.at(c)) + QStringLiteral("=?");
-                    }
-                    sql += QStringLiteral(" WHERE ID=?");
-                    auto prepared = std::make_shared<NativeStatement>();
-                    if (!prepared->prepare(handle, sql.toUtf8().constData()))
-                        throw failure(sqlite3_errcode(handle), false);
-                    it = st.updates.insert(r.signature, prepared);
-                }
-                sqlite3_stmt* q = it.value()->get();
+                // Every parameter is bound for every row; the texts stay in
+                // place until the statement has run.
+                sqlite3_stmt* q = update;
                 int index = 1;
-                for (const QVariant& v : r.values)
-                    bindValue(q, index++, v);
+                for (const UpkeepValue& v : r.values) {
+                    switch (v.type) {
+                    case UpkeepValue::Type::Null:
+                        sqlite3_bind_null(q, index);
+                        break;
+                    case UpkeepValue::Type::Integer:
+                        sqlite3_bind_int64(q, index, v.integer);
+                        break;
+                    case UpkeepValue::Type::Real:
+                        sqlite3_bind_double(q, index, v.real);
+                        break;
+                    case UpkeepValue::Type::Text:
+                        sqlite3_bind_text(q, index, r.text.constData() + v.offset, static_cast<int>(v.size),
+                                          SQLITE_STATIC);
+                        break;
+                    case UpkeepValue::Type::District: {
+                        const QByteArray& district = rowDistricts.at(static_cast<std::size_t>(v.offset));
+                        sqlite3_bind_text(q, index, district.constData(), static_cast<int>(district.size()),
+                                          SQLITE_STATIC);
+                        break;
+                    }
+                    }
+                    ++index;
+                }
                 sqlite3_bind_int64(q, index, rows[k].id);
                 rc = sqlite3_step(q);
                 if (rc != SQLITE_DONE && !refusedForContent(rc)) {
@@ -242,7 +256,6 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere)
                     throw error;
                 }
                 sqlite3_reset(q);
-                sqlite3_clear_bindings(q);
                 if (rc == SQLITE_DONE)
                     ++outcome.written;
                 else

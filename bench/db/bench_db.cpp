@@ -171,7 +171,7 @@ void BM_AnalysisOnly(benchmark::State& state)
         q.exec(QStringLiteral("SELECT ID, Ad, Newspaper, Phone1, Phone2 FROM tblAd ORDER BY ID"));
         while (q.next())
             rows.push_back(
-                {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), true, q.value(3), q.value(4), {}});
+                {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), true, q.value(3), q.value(4), {}, {}});
     }
     const QList<TableColumn> columns = TableColumns(Db().Con(), QStringLiteral("tblAd"));
     {
