@@ -403,6 +403,19 @@ AdReport::Metrics AdReport::measure(QPrinter* printer) const
     return m;
 }
 
+double AdReport::rowTextHeight(const Metrics& m, const QFontMetricsF& fm, QPaintDevice* device,
+                               const QStringList& row) const
+{
+    double h = m.lineH;
+    for (int c = 0; c < m_columns.size() && c < row.size(); ++c) {
+        if (row.at(c).isEmpty())
+            continue;
+        const double w = std::max(1.0, m.x.at(c + 1) - m.x.at(c) - 2 * m.pad);
+        h = std::max(h, wrappedHeight(m.bodyFont, fm, device, w, row.at(c)));
+    }
+    return h;
+}
+
 AdReport::Layout& AdReport::layoutFor(QPrinter* printer) const
 {
     QRectF page = printer->pageLayout().paintRectPixels(printer->resolution());
@@ -435,15 +448,7 @@ void AdReport::layoutRows(Layout& l, int rows) const
         const int n = std::min({rows, kChunk, total - l.rows});
         const QList<QStringList> chunk = m_rows->read(l.rows, n);
         for (int i = 0; i < n; ++i) {
-            const QStringList row = chunk.value(i);
-            double h = m.lineH;
-            for (int c = 0; c < m_columns.size() && c < row.size(); ++c) {
-                if (row.at(c).isEmpty())
-                    continue;
-                const double w = std::max(1.0, m.x.at(c + 1) - m.x.at(c) - 2 * m.pad);
-                h = std::max(h, wrappedHeight(m.bodyFont, fm, &device, w, row.at(c)));
-            }
-            h = std::min(h + 2 * m.pad, avail);
+            const double h = std::min(rowTextHeight(m, fm, &device, chunk.value(i)) + 2 * m.pad, avail);
             const int r = l.rows + i;
             if (r > l.pageStarts.last() && l.used + h > avail) {
                 l.pageStarts << r;
@@ -563,16 +568,8 @@ void AdReport::paintPage(QPainter* painter, QPrinter* printer, int page) const
     const double bottom = m.page.height() - m.footerH;
     QImage device = measuringDevice(l.dpi);
     const QFontMetricsF fm(m.bodyFont, &device);
-    for (const QStringList& row : rows) {
-        double h = m.lineH;
-        for (int c = 0; c < m_columns.size() && c < row.size(); ++c) {
-            if (row.at(c).isEmpty())
-                continue;
-            const double w = std::max(1.0, m.x.at(c + 1) - m.x.at(c) - 2 * m.pad);
-            h = std::max(h, wrappedHeight(m.bodyFont, fm, &device, w, row.at(c)));
-        }
-        drawRow(row, std::min(h + 2 * m.pad, bottom - y), m.bodyFont, false);
-    }
+    for (const QStringList& row : rows)
+        drawRow(row, std::min(rowTextHeight(m, fm, &device, row) + 2 * m.pad, bottom - y), m.bodyFont, false);
 
     p.setFont(m.footerFont);
     p.setPen(Qt::black);

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QComboBox;
+class QFontMetricsF;
 class QLabel;
 class QPainter;
 class QPrinter;
@@ -106,6 +107,9 @@ private:
     Metrics measure(QPrinter* printer) const;
     Layout& layoutFor(QPrinter* printer) const;
     void layoutRows(Layout& layout, int rows) const;
+    // The height a row's wrapped values need in the body font, without the
+    // cell padding; at least one line.
+    double rowTextHeight(const Metrics& m, const QFontMetricsF& fm, QPaintDevice* device, const QStringList& row) const;
 
     QString m_heading;
     QList<OutColumn> m_columns;
