@@ -43,6 +43,13 @@ const StandardColumn kStandard[] = {
     {"Заметки пользователя", "UserNotes", ColumnKind::Text},
     {"Время извлечения", "AddTime", ColumnKind::DateTime},
     {"Избранное", "Favorites", ColumnKind::YesNo},
+    {"Цена, $", "PriceUsd", ColumnKind::Number},
+    {"Оценка, $", "FairPrice", ColumnKind::Number},
+    {"Отклонение, %", "PriceDeviation", ColumnKind::Number},
+    {"Объявлений с тел.", "PhoneAds", ColumnKind::Number},
+    {"Перекупщик?", "Dealer", ColumnKind::YesNo},
+    {"Впервые", "FirstSeen", ColumnKind::DateTime},
+    {"Цена тогда, $", "FirstPrice", ColumnKind::Number},
 };
 
 int declaredSize(const QString& type)

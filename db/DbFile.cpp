@@ -156,6 +156,13 @@ bool AddMissingAdColumns(const QSqlDatabase& con, QString* error)
     static constexpr Added kAdded[] = {
         {"CityCode", "VARCHAR(10) DEFAULT ''"},
         {"SourceUrl", "VARCHAR(2048) DEFAULT ''"},
+        {"PriceUsd", "REAL"},
+        {"FairPrice", "REAL"},
+        {"PriceDeviation", "REAL"},
+        {"PhoneAds", "NUMERIC"},
+        {"Dealer", "INTEGER NOT NULL DEFAULT 0"},
+        {"FirstSeen", "TEXT"},
+        {"FirstPrice", "REAL"},
     };
     sqlite3* db = NativeHandle(con);
     if (!db)

@@ -6,7 +6,10 @@
 -- The column order of tblAd matters: Color comes before ColorDesc,
 -- ColorExample and Metallic, and Phone1 before Phone2. Columns added after
 -- the first release go at the end of tblAd; opening an older file adds the
--- ones it lacks (AddedAdColumns in DbFile.cpp lists them with their types).
+-- ones it lacks (AddMissingAdColumns in DbFile.cpp lists them with their
+-- types). PriceUsd to FirstPrice are the market columns: worked out over the
+-- whole database after each fill and each extraction run, not from one ad's
+-- text.
 
 CREATE TABLE tblAd (
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -42,7 +45,14 @@ CREATE TABLE tblAd (
     -- (empty when none) and the address of the page it came from (a text
     -- file's file: address).
     CityCode VARCHAR(10) DEFAULT '',
-    SourceUrl VARCHAR(2048) DEFAULT ''
+    SourceUrl VARCHAR(2048) DEFAULT '',
+    PriceUsd REAL,
+    FairPrice REAL,
+    PriceDeviation REAL,
+    PhoneAds NUMERIC,
+    Dealer INTEGER NOT NULL DEFAULT 0,
+    FirstSeen TEXT,
+    FirstPrice REAL
 );
 
 -- An ad met again on a later run is refused.
@@ -52,6 +62,15 @@ CREATE INDEX idxAdAddTime ON tblAd (AddTime);
 CREATE TABLE tblSettings (
     SettingName VARCHAR(50) NOT NULL UNIQUE,
     SettingValue TEXT
+);
+
+-- Yearly average exchange rates: how many units of Currency one dollar
+-- bought in Year ('руб', 'евро'; the dollar itself needs no row).
+CREATE TABLE tblRates (
+    Currency VARCHAR(10) NOT NULL,
+    Year INTEGER NOT NULL,
+    PerUsd REAL NOT NULL,
+    UNIQUE (Currency, Year)
 );
 
 CREATE TABLE tblColors (

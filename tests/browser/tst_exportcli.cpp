@@ -10,10 +10,10 @@
 
 namespace {
 
-// 29 standard columns: ID, Ad, ..., Model (4), Price (5), ...; only ID, Model and Price shown, Price before Model.
+// 36 standard columns: ID, Ad, ..., Model (4), Price (5), ...; only ID, Model and Price shown, Price before Model.
 const char* kLayout =
-    "INSERT INTO tblSettings VALUES ('GridColVisible', '1 0 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0'),"
-    " ('GridColOrder', '0 3 4 5 2 1 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28'),"
+    "INSERT INTO tblSettings VALUES ('GridColVisible', '1 0 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0'),"
+    " ('GridColOrder', '0 3 4 5 2 1 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32 33 34 35'),"
     " ('GridSort', 'Price Desc');";
 
 const char* kAds = "INSERT INTO tblAd (Ad, Model, Price) VALUES ('a', 'ВАЗ 2107', 1000), ('b', 'Ока \"люкс\"', 6000),"
@@ -86,8 +86,8 @@ private slots:
         const QStringList lines = r.out.split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 6);
         QVERIFY(lines.at(0).startsWith(QStringLiteral("\uFEFF\"ID\", \"Полный текст объявления\", \"Газета\"")));
-        QVERIFY(lines.at(0).endsWith(QStringLiteral("\"Время извлечения\", \"Избранное\"")));
-        QCOMPARE(lines.at(0).count(QStringLiteral("\", \"")), 28);
+        QVERIFY(lines.at(0).endsWith(QStringLiteral("\"Впервые\", \"Цена тогда, $\"")));
+        QCOMPARE(lines.at(0).count(QStringLiteral("\", \"")), 35);
         QVERIFY(lines.at(1).startsWith(QStringLiteral("\"1\", \"a\"")));
     }
 

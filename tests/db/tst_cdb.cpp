@@ -173,11 +173,18 @@ private slots:
         QVERIFY(!m_io->busy);
     }
 
-    // A file of this version made before CityCode and SourceUrl gets them on
+    // A file of this version made before the columns added since gets them on
     // open, at the end of tblAd, with its rows and DbVersion as they were.
     void olderFileGetsNewColumns()
     {
         QVERIFY(makeDb(m_path, QStringLiteral("INSERT INTO tblAd (Ad, Newspaper) VALUES ('ВАЗ 2107, 1995 г.', 'Изрук');"
+                                              "ALTER TABLE tblAd DROP COLUMN FirstPrice;"
+                                              "ALTER TABLE tblAd DROP COLUMN FirstSeen;"
+                                              "ALTER TABLE tblAd DROP COLUMN Dealer;"
+                                              "ALTER TABLE tblAd DROP COLUMN PhoneAds;"
+                                              "ALTER TABLE tblAd DROP COLUMN PriceDeviation;"
+                                              "ALTER TABLE tblAd DROP COLUMN FairPrice;"
+                                              "ALTER TABLE tblAd DROP COLUMN PriceUsd;"
                                               "ALTER TABLE tblAd DROP COLUMN SourceUrl;"
                                               "ALTER TABLE tblAd DROP COLUMN CityCode;")));
         QString name = m_path;
@@ -186,8 +193,11 @@ private slots:
         QStringList columns;
         for (const TableColumn& c : TableColumns(Db().Con(), QStringLiteral("tblAd")))
             columns << c.name;
-        QCOMPARE(columns.mid(columns.size() - 3), (QStringList{QStringLiteral("Favorites"), QStringLiteral("CityCode"),
-                                                               QStringLiteral("SourceUrl")}));
+        QCOMPARE(columns.mid(columns.size() - 10),
+                 (QStringList{QStringLiteral("Favorites"), QStringLiteral("CityCode"), QStringLiteral("SourceUrl"),
+                              QStringLiteral("PriceUsd"), QStringLiteral("FairPrice"), QStringLiteral("PriceDeviation"),
+                              QStringLiteral("PhoneAds"), QStringLiteral("Dealer"), QStringLiteral("FirstSeen"),
+                              QStringLiteral("FirstPrice")}));
         QCOMPARE(GetScalar(QStringLiteral("SELECT CityCode || '|' || SourceUrl || '|' || Ad FROM tblAd")).toString(),
                  QStringLiteral("||ВАЗ 2107, 1995 г."));
         QCOMPARE(Db().GetDbSetting(QStringLiteral("DbVersion"), QString()), QStringLiteral("5"));
