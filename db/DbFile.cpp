@@ -33,6 +33,65 @@ quint32 bigEndian(const unsigned char* p, int n)
     return v;
 }
 
+// Runs sql on db and gives the first column of every row as text.
+QStringList column(sqlite3* db, const QByteArray& sql, const QByteArray& bind = QByteArray())
+{
+    QStringList out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+        return out;
+    if (!bind.isNull())
+        sqlite3_bind_text(st, 1, bind.constData(), int(bind.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return out;
+}
+
+// The statements that give file the tables of schema.sql it lacks: each
+// table with its indexes and its rows of reference.sql. Empty when it lacks
+// none; the null array when the reference could not be built.
+QByteArray missingTablesScript(sqlite3* file)
+{
+    const QStringList have = column(file, "SELECT lower(name) FROM sqlite_master WHERE type='table'");
+    sqlite3* ref = nullptr;
+    if (sqlite3_open_v2(":memory:", &ref, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(ref);
+        return QByteArray();
+    }
+    const QByteArray build = (SchemaSql() + QLatin1Char('\n') + ReferenceSql()).toUtf8();
+    QByteArray script;
+    if (sqlite3_exec(ref, build.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(ref);
+        return QByteArray();
+    }
+    const QStringList tables =
+        column(ref, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%' ORDER BY rowid");
+    for (const QString& table : tables) {
+        if (have.contains(table.toLower()))
+            continue;
+        const QByteArray name = table.toUtf8();
+        for (const QString& sql : column(ref,
+                                         "SELECT sql FROM sqlite_master WHERE tbl_name=?1 AND sql IS NOT NULL "
+                                         "ORDER BY type='index', rowid",
+                                         name))
+            script += sql.toUtf8() + ";\n";
+        // The reference rows, written out as literals by the engine itself.
+        QStringList values;
+        for (const QString& c : column(ref, "SELECT name FROM pragma_table_info(?1) ORDER BY cid", name))
+            values << QStringLiteral("quote(\"") + c + QStringLiteral("\")");
+        if (values.isEmpty())
+            continue;
+        const QByteArray rows = "SELECT 'INSERT INTO " + name + " VALUES(' || " +
+                                values.join(QStringLiteral(" || ',' || ")).toUtf8() + " || ');' FROM " + name +
+                                " ORDER BY rowid";
+        for (const QString& insert : column(ref, rows))
+            script += insert.toUtf8() + '\n';
+    }
+    sqlite3_close(ref);
+    return script.isNull() ? QByteArray("") : script;
+}
+
 } // namespace
 
 QString SchemaSql()
@@ -181,7 +240,12 @@ bool AddMissingAdColumns(const QSqlDatabase& con, QString* error)
     }
     if (have.isEmpty())
         return true; // no tblAd: the version check tells the user
-    QByteArray script;
+    QByteArray script = missingTablesScript(db);
+    if (script.isNull()) {
+        if (error)
+            *error = QStringLiteral("схема БД не найдена");
+        return false;
+    }
     for (const Added& a : kAdded) {
         if (!have.contains(QString::fromLatin1(a.name).toLower()))
             script += QByteArray("ALTER TABLE tblAd ADD COLUMN ") + a.name + ' ' + a.definition + ";\n";

@@ -31,9 +31,11 @@ void CloseDbConnection(const QString& connectionName);
 // error with the reason when not.
 bool LooksLikeSqliteFile(const QString& path, QString* error = nullptr);
 
-// Adds to tblAd of con the columns added after the first release that it
-// lacks (CityCode, SourceUrl), all in one transaction. False with error
-// filled when the file refused them (nothing is added then).
+// Brings a file of the current version made by an earlier release up to
+// the schema: adds to tblAd the columns added since that it lacks, and
+// creates each table of schema.sql it lacks with its indexes and its rows of
+// reference.sql, all in one transaction. False with error filled when the
+// file refused them (nothing is added then).
 bool AddMissingAdColumns(const QSqlDatabase& con, QString* error = nullptr);
 
 // A quick structural check of the file behind con (PRAGMA quick_check),

@@ -173,8 +173,9 @@ private slots:
         QVERIFY(!m_io->busy);
     }
 
-    // A file of this version made before the columns added since gets them on
-    // open, at the end of tblAd, with its rows and DbVersion as they were.
+    // A file of this version made before the columns and tables added since
+    // gets them on open (columns at the end of tblAd), with its rows and
+    // DbVersion as they were.
     void olderFileGetsNewColumns()
     {
         QVERIFY(makeDb(m_path, QStringLiteral("INSERT INTO tblAd (Ad, Newspaper) VALUES ('ВАЗ 2107, 1995 г.', 'Изрук');"
@@ -186,7 +187,8 @@ private slots:
                                               "ALTER TABLE tblAd DROP COLUMN FairPrice;"
                                               "ALTER TABLE tblAd DROP COLUMN PriceUsd;"
                                               "ALTER TABLE tblAd DROP COLUMN SourceUrl;"
-                                              "ALTER TABLE tblAd DROP COLUMN CityCode;")));
+                                              "ALTER TABLE tblAd DROP COLUMN CityCode;"
+                                              "DROP TABLE tblColors;")));
         QString name = m_path;
         Db().ConnectToDb(name);
         QVERIFY(Db().isOpen());
@@ -201,6 +203,9 @@ private slots:
         QCOMPARE(GetScalar(QStringLiteral("SELECT CityCode || '|' || SourceUrl || '|' || Ad FROM tblAd")).toString(),
                  QStringLiteral("||ВАЗ 2107, 1995 г."));
         QCOMPARE(Db().GetDbSetting(QStringLiteral("DbVersion"), QString()), QStringLiteral("5"));
+        // A table it lacks comes back with its index and its reference rows.
+        QVERIFY(GetScalar(QStringLiteral("SELECT count(*) FROM tblColors WHERE ColorName='белый'")).toInt() > 0);
+        QCOMPARE(GetScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='idxColorsName'")).toInt(), 1);
         Db().CloseConnection();
         // Opened again, nothing more is added.
         Db().ConnectToDb(name);
