@@ -5,6 +5,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFont>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -83,6 +84,7 @@ void AdTableModel::setCatalogue(const AdCatalogue& catalogue)
     m_newLine.clear();
     m_favoritesColumn = m_catalogue.indexOfDataField(QStringLiteral("Favorites"));
     m_colorExampleColumn = m_catalogue.indexOfDataField(QStringLiteral("ColorExample"));
+    m_addTimeColumn = m_catalogue.indexOfDataField(QStringLiteral("AddTime"));
     m_pages.clear();
     ++m_generation;
     endResetModel();
@@ -346,9 +348,42 @@ QVariant AdTableModel::data(const QModelIndex& index, int role) const
         if (m_favoritesHighlight && m_favoritesColumn >= 0 && values && isYes(values->value(m_favoritesColumn)))
             return QBrush(QColor(0, 0, 255));
         return {};
+    case Qt::FontRole:
+        if (values && isNewValues(*values)) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
     default:
         return {};
     }
+}
+
+bool AdTableModel::isNewValues(const QVector<QVariant>& values) const
+{
+    // Both texts are 'YYYY-MM-DD HH:MM:SS': their order is the times' order.
+    if (m_addTimeColumn < 0 || m_newSince.isEmpty())
+        return false;
+    const QVariant added = values.value(m_addTimeColumn);
+    return !added.isNull() && added.toString() > m_newSince;
+}
+
+bool AdTableModel::isNewAd(int row) const
+{
+    if (row < 0 || row >= adCount())
+        return false;
+    const QVector<QVariant>* values = rowValues(row);
+    return values && isNewValues(*values);
+}
+
+void AdTableModel::setNewSince(const QString& since)
+{
+    if (since == m_newSince)
+        return;
+    m_newSince = since;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::FontRole});
 }
 
 bool AdTableModel::storedValue(const AdColumn& column, const QVariant& value, int role, QVariant* out) const
