@@ -892,16 +892,8 @@ void MyGrid::UpdateCountLabel()
 {
     const int n = m_adModel->adCount();
     QString text = tr("всего %1").arg(n);
-    const QString where = m_adModel->where();
-    if (!m_adModel->newSince().isEmpty() && m_adModel->catalogue().indexOfDataField(QStringLiteral("AddTime")) >= 0) {
-        QSqlQuery fresh(m_con);
-        fresh.setForwardOnly(true);
-        fresh.prepare(QStringLiteral("SELECT COUNT(1) FROM tblAd WHERE AddTime > ?")
-                      + (where.isEmpty() ? QString() : QStringLiteral(" AND (") + where + QLatin1Char(')')));
-        fresh.addBindValue(m_adModel->newSince());
-        if (fresh.exec() && fresh.next() && fresh.value(0).toLongLong() > 0)
-            text += tr(", новых %1").arg(fresh.value(0).toLongLong());
-    }
+    if (const int fresh = m_adModel->newCount())
+        text += tr(", новых %1").arg(fresh);
     QSqlQuery q(m_con);
     if (q.exec(QStringLiteral("SELECT COUNT(1) FROM tblAd")) && q.next() && n < q.value(0).toLongLong())
         text += tr(" (отфильтровано)");

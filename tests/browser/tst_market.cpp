@@ -224,6 +224,8 @@ void TestMarket::newAdsAreBoldAndCounted()
     m_grid->Refresh();
     QVERIFY(bold(10)); // added after the mark
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 10, новых 1"));
+    QVERIFY(model->removeRows(model->rowOfId(10), 1));
+    QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 9"));
 
     // Closing the grid (another database, quitting) moves the mark too.
     QVERIFY(execOnFile(m_path, QStringLiteral("UPDATE tblSettings SET SettingValue = '2000-01-01 00:00:00' "
