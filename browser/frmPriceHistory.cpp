@@ -12,6 +12,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 AdColumn standardColumn(const char* dataField)
@@ -77,6 +79,7 @@ frmPriceHistory::frmPriceHistory(const QSqlDatabase& con, const QList<qlonglong>
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->verticalHeader()->setVisible(false);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     for (qlonglong id : ids) {
         const auto it = lines.constFind(id);
         if (it == lines.constEnd())
@@ -111,5 +114,8 @@ frmPriceHistory::frmPriceHistory(const QSqlDatabase& con, const QList<qlonglong>
     layout->addWidget(m_heading);
     layout->addWidget(m_table, 1);
     layout->addWidget(buttons);
-    resize(620, 320);
+    // As tall as the lines need, up to a screenful of them.
+    const int shownLines = std::clamp(m_table->rowCount(), 3, 20);
+    resize(620, m_table->horizontalHeader()->sizeHint().height() + shownLines * m_table->verticalHeader()->defaultSectionSize()
+                    + m_heading->sizeHint().height() + buttons->sizeHint().height() + 60);
 }
