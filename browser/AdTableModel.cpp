@@ -100,9 +100,10 @@ bool AdTableModel::requery(const QString& where, const QString& orderBy, QString
     m_newCount = 0;
     m_where = where;
     m_orderBy = orderBy;
-    // The new ads are counted on the way: a second pass under a filter
-    // would cost as much as the first.
-    const bool countNew = m_addTimeColumn >= 0 && !m_newSince.isEmpty();
+    // Under a filter the new ads are counted on the way, as a second pass
+    // would cost as much as the first; without one the keys come from the
+    // table alone, and the index on AddTime counts them (see below).
+    const bool countNew = m_addTimeColumn >= 0 && !m_newSince.isEmpty() && !where.isEmpty();
     QString sql = countNew ? QStringLiteral("SELECT ID, AddTime > ?1 FROM tblAd") : QStringLiteral("SELECT ID FROM tblAd");
     if (!where.isEmpty())
         sql += QLatin1String(" WHERE ") + where;
@@ -153,6 +154,8 @@ bool AdTableModel::requery(const QString& where, const QString& orderBy, QString
             m_newCount = 0;
         }
     }
+    if (m_open && !countNew)
+        recountNew();
     if (!m_open && error)
         *error = why;
     endResetModel();
