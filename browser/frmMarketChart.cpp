@@ -275,8 +275,12 @@ frmMarketChart::frmMarketChart(const ChartAds& ads, const QString& curveModel, Q
     axisX->setTitleText(tr("Год выпуска"));
     axisX->setLabelFormat(QStringLiteral("%.0f"));
     axisX->setRange(range.left(), range.right());
-    const int years = int(range.width());
-    axisX->setTickCount(std::clamp(years / std::max(1, (years + 11) / 12) + 1, 2, 14));
+    // Marks on round years: every year, or every 2, 5 or 10 on a long span.
+    const double years = range.width();
+    const double step = years <= 14 ? 1 : years <= 28 ? 2 : years <= 70 ? 5 : 10;
+    axisX->setTickType(QValueAxis::TicksDynamic);
+    axisX->setTickAnchor(std::ceil(range.left() / step) * step);
+    axisX->setTickInterval(step);
     auto* axisY = new QValueAxis;
     axisY->setTitleText(tr("Цена, $"));
     axisY->setLabelFormat(QStringLiteral("%.0f"));

@@ -1,8 +1,8 @@
 // The market chart of 100,000 ads: built and drawn into a picture as the
 // window shows it (target: within 1 s), the same after reading the ads from
 // a database file, and for reference in the same run the charting library's
-// own point series with a tenth of the points (each of its points is an item
-// of its scene).
+// own point series: plain with a tenth of the points (each of its points is
+// an item of its scene), and drawn with OpenGL where a context can be made.
 //
 // The database is made once at KARVISTA_CHART_BENCH_DB (default
 // /tmp/karvista-bench-chart-100k.sqlite) and reused by later runs.
@@ -14,6 +14,7 @@
 #include <QChartView>
 #include <QFileInfo>
 #include <QImage>
+#include <QOpenGLContext>
 #include <QScatterSeries>
 #include <QSqlQuery>
 #include <QVariant>
@@ -111,10 +112,15 @@ void BM_Chart100k(benchmark::State& state)
 {
     const ChartAds ads = syntheticAds(kAds);
     int coloured = 0;
+    QImage picture;
     for (auto _ : state) {
         frmMarketChart chart(ads, QStringLiteral("Модель 0"));
-        coloured = colouredPixels(drawn(chart));
+        picture = drawn(chart);
+        coloured = colouredPixels(picture);
     }
+    // To look at: KARVISTA_CHART_BENCH_PNG=/tmp/chart.png
+    if (const QString png = qEnvironmentVariable("KARVISTA_CHART_BENCH_PNG"); !png.isEmpty())
+        picture.save(png);
     state.counters["points"] = kAds;
     state.counters["coloured_px/4"] = coloured;
 }
@@ -142,36 +148,65 @@ void BM_ReadAndChart100k(benchmark::State& state)
 }
 BENCHMARK(BM_ReadAndChart100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The library's point series, one per model, on a tenth of the ads.
+// The library's point series, one per model.
+int libraryScatter(const ChartAds& ads, bool openGl)
+{
+    auto* chart = new QChart;
+    QList<QList<QPointF>> byModel(kModels);
+    for (const ChartAd& ad : ads.ads)
+        byModel[ad.model.mid(7).toInt()].append(QPointF(ad.year, ad.priceUsd));
+    for (const auto& points : byModel) {
+        auto* series = new QScatterSeries;
+        series->setMarkerSize(5);
+        series->setUseOpenGL(openGl);
+        series->replace(points);
+        chart->addSeries(series);
+    }
+    chart->createDefaultAxes();
+    QChartView view(chart);
+    view.resize(kViewSize);
+    view.show();
+    return colouredPixels(view.grab().toImage());
+}
+
+// Plain, on a tenth of the ads (all of them take some seconds).
 void BM_LibraryScatter10k(benchmark::State& state)
 {
     const ChartAds ads = syntheticAds(kAds / 10);
-    for (auto _ : state) {
-        auto* chart = new QChart;
-        QList<QList<QPointF>> byModel(kModels);
-        for (const ChartAd& ad : ads.ads)
-            byModel[ad.model.mid(7).toInt()].append(QPointF(ad.year, ad.priceUsd));
-        for (const auto& points : byModel) {
-            auto* series = new QScatterSeries;
-            series->setMarkerSize(5);
-            series->replace(points);
-            chart->addSeries(series);
-        }
-        chart->createDefaultAxes();
-        QChartView view(chart);
-        view.resize(kViewSize);
-        view.show();
-        benchmark::DoNotOptimize(view.grab());
-    }
+    int coloured = 0;
+    for (auto _ : state)
+        coloured = libraryScatter(ads, false);
     state.counters["points"] = kAds / 10;
+    state.counters["coloured_px/4"] = coloured;
 }
 BENCHMARK(BM_LibraryScatter10k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Drawn with OpenGL: only where a context can be made (not on the
+// offscreen platform; run the bench under a display for it).
+void BM_LibraryScatterOpenGl100k(benchmark::State& state)
+{
+    QOpenGLContext probe;
+    if (!probe.create()) {
+        state.SkipWithError("no OpenGL context on this platform");
+        return;
+    }
+    const ChartAds ads = syntheticAds(kAds);
+    int coloured = 0;
+    for (auto _ : state)
+        coloured = libraryScatter(ads, true);
+    state.counters["points"] = kAds;
+    state.counters["coloured_px/4"] = coloured;
+}
+BENCHMARK(BM_LibraryScatterOpenGl100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless told otherwise (QT_QPA_PLATFORM=xcb under a display
+    // measures the OpenGL case too).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
