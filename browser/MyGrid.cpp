@@ -18,6 +18,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -419,6 +420,14 @@ void MyGrid::applyCatalogue(const AdCatalogue& catalogue)
     m_adModel->setCatalogue(catalogue);
     m_filterModel->setCatalogue(catalogue);
     syncFavoritesHighlight();
+    // A date and time shows whole until the stored layout or the user says otherwise.
+    QHeaderView* header = m_adGrid->horizontalHeader();
+    QFont bold = m_adGrid->font(); // new ads are bold
+    bold.setBold(true);
+    const int dateTimeWidth = QFontMetrics(bold).horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + 12;
+    for (int i = 0; i < catalogue.size(); ++i)
+        if (catalogue.at(i).Kind == ColumnKind::DateTime && header->sectionSize(i) < dateTimeWidth)
+            header->resizeSection(i, dateTimeWidth);
 }
 
 void MyGrid::Refresh(const QString& sStatusText)
