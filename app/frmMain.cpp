@@ -38,6 +38,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <utility>
+
 namespace {
 
 const QString StartTip = QStringLiteral("Начать извлечение");
@@ -286,6 +288,9 @@ void frmMain::buildMenus()
     ads->addSeparator();
     gridCommand(QStringLiteral("mnuPrint"), tr("Печать..."), MyGrid::CmdPrint, QKeySequence(Qt::CTRL | Qt::Key_P));
     gridCommand(QStringLiteral("mnuExport"), tr("Экспорт..."), MyGrid::CmdExport, {});
+    ads->addSeparator();
+    gridCommand(QStringLiteral("mnuBelowMarket"), tr("Ниже рынка"), MyGrid::CmdBelowMarket, {});
+    gridCommand(QStringLiteral("mnuChart"), tr("График..."), MyGrid::CmdChart, {});
     updateGridActions(m_tabs->currentIndex());
     connect(m_tabs, &QTabWidget::currentChanged, this, &frmMain::updateGridActions);
 
@@ -607,6 +612,14 @@ void frmMain::callExtractor(int index, bool tabWasClicked)
 
 void frmMain::tabSwitched(int index)
 {
+    // Leaving the analysis tab: what it listed counts as seen.
+    const int left = std::exchange(m_shownTab, index);
+    if (left == TabAnalysis && index != TabAnalysis) {
+        try {
+            m_grid->markLooked();
+        } catch (...) {
+        }
+    }
     try {
         if (!Db().isOpen() &&
             !userIo().statusText().startsWith(QStringLiteral("Открываем"), Qt::CaseInsensitive) && isVisible()) {

@@ -136,4 +136,5 @@ private:
     QString m_urlTextFile;
     bool m_advanced = false;
     bool m_tabsEnabled = true;
+    int m_shownTab = -1; // the tab shown before the current one
 };

@@ -5,6 +5,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFont>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -83,6 +84,7 @@ void AdTableModel::setCatalogue(const AdCatalogue& catalogue)
     m_newLine.clear();
     m_favoritesColumn = m_catalogue.indexOfDataField(QStringLiteral("Favorites"));
     m_colorExampleColumn = m_catalogue.indexOfDataField(QStringLiteral("ColorExample"));
+    m_addTimeColumn = m_catalogue.indexOfDataField(QStringLiteral("AddTime"));
     m_pages.clear();
     ++m_generation;
     endResetModel();
@@ -95,9 +97,14 @@ bool AdTableModel::requery(const QString& where, const QString& orderBy, QString
     m_ids.clear();
     m_pages.clear();
     m_open = false;
+    m_newCount = 0;
     m_where = where;
     m_orderBy = orderBy;
-    QString sql = QStringLiteral("SELECT ID FROM tblAd");
+    // Under a filter the new ads are counted on the way, as a second pass
+    // would cost as much as the first; without one the keys come from the
+    // table alone, and the index on AddTime counts them (see below).
+    const bool countNew = m_addTimeColumn >= 0 && !m_newSince.isEmpty() && !where.isEmpty();
+    QString sql = countNew ? QStringLiteral("SELECT ID, AddTime > ?1 FROM tblAd") : QStringLiteral("SELECT ID FROM tblAd");
     if (!where.isEmpty())
         sql += QLatin1String(" WHERE ") + where;
     if (!orderBy.isEmpty())
@@ -110,9 +117,16 @@ bool AdTableModel::requery(const QString& where, const QString& orderBy, QString
             sqlite3_stmt* stmt = nullptr;
             const QByteArray utf8 = sql.toUtf8();
             int rc = sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+            if (rc == SQLITE_OK && countNew) {
+                const QByteArray mark = m_newSince.toUtf8();
+                rc = sqlite3_bind_text(stmt, 1, mark.constData(), int(mark.size()), SQLITE_TRANSIENT);
+            }
             if (rc == SQLITE_OK) {
-                while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+                while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
                     m_ids.append(sqlite3_column_int64(stmt, 0));
+                    if (countNew && sqlite3_column_int(stmt, 1) == 1)
+                        ++m_newCount;
+                }
             }
             m_open = rc == SQLITE_DONE;
             if (!m_open)
@@ -121,17 +135,27 @@ bool AdTableModel::requery(const QString& where, const QString& orderBy, QString
         } else {
             QSqlQuery q(m_db);
             q.setForwardOnly(true);
-            if (q.exec(sql)) {
-                while (q.next())
+            bool ran = q.prepare(sql);
+            if (ran && countNew)
+                q.addBindValue(m_newSince);
+            if (ran && q.exec()) {
+                while (q.next()) {
                     m_ids.append(q.value(0).toLongLong());
+                    if (countNew && q.value(1).toInt() == 1)
+                        ++m_newCount;
+                }
             }
             m_open = q.isActive() && q.lastError().type() == QSqlError::NoError;
             if (!m_open)
                 why = q.lastError().text();
         }
-        if (!m_open)
+        if (!m_open) {
             m_ids.clear();
+            m_newCount = 0;
+        }
     }
+    if (m_open && !countNew)
+        recountNew();
     if (!m_open && error)
         *error = why;
     endResetModel();
@@ -346,9 +370,59 @@ QVariant AdTableModel::data(const QModelIndex& index, int role) const
         if (m_favoritesHighlight && m_favoritesColumn >= 0 && values && isYes(values->value(m_favoritesColumn)))
             return QBrush(QColor(0, 0, 255));
         return {};
+    case Qt::FontRole:
+        if (values && isNewValues(*values)) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
     default:
         return {};
     }
+}
+
+bool AdTableModel::isNewValues(const QVector<QVariant>& values) const
+{
+    // Both texts are 'YYYY-MM-DD HH:MM:SS': their order is the times' order.
+    if (m_addTimeColumn < 0 || m_newSince.isEmpty())
+        return false;
+    const QVariant added = values.value(m_addTimeColumn);
+    return !added.isNull() && added.toString() > m_newSince;
+}
+
+bool AdTableModel::isNewAd(int row) const
+{
+    if (row < 0 || row >= adCount())
+        return false;
+    const QVector<QVariant>* values = rowValues(row);
+    return values && isNewValues(*values);
+}
+
+void AdTableModel::recountNew()
+{
+    m_newCount = 0;
+    if (!m_open || m_addTimeColumn < 0 || m_newSince.isEmpty() || m_ids.isEmpty())
+        return;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (q.prepare(QStringLiteral("SELECT COUNT(1) FROM tblAd WHERE AddTime > ?")
+                  + (m_where.isEmpty() ? QString() : QStringLiteral(" AND (") + m_where + QLatin1Char(')')))) {
+        q.addBindValue(m_newSince);
+        if (q.exec() && q.next())
+            m_newCount = q.value(0).toInt();
+    }
+}
+
+void AdTableModel::setNewSince(const QString& since)
+{
+    if (since == m_newSince)
+        return;
+    m_newSince = since;
+    // A mark moved to now leaves few ads after it: the index finds them.
+    recountNew();
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::FontRole});
 }
 
 bool AdTableModel::storedValue(const AdColumn& column, const QVariant& value, int role, QVariant* out) const
@@ -517,6 +591,8 @@ bool AdTableModel::setNewLineValue(const QModelIndex& index, const QVariant& sto
     m_ids.append(id);
     m_pages.remove(row / kPageSize);
     endInsertRows();
+    if (isNewAd(row))
+        ++m_newCount;
     emit dataChanged(this->index(row + 1, 0), this->index(row + 1, columnCount() - 1));
     emit countChanged();
     return true;
@@ -568,8 +644,18 @@ bool AdTableModel::deleteIds(const QList<qint64>& ids, QString* error)
     const bool ownTransaction = m_db.transaction();
     QSqlQuery q(m_db);
     constexpr qsizetype kChunk = 500;
+    const bool countNew = m_addTimeColumn >= 0 && !m_newSince.isEmpty();
+    int newGone = 0;
     for (qsizetype first = 0; first < ids.size(); first += kChunk) {
         const QList<qint64> chunk = ids.mid(first, kChunk);
+        if (countNew && q.prepare(QLatin1String("SELECT COUNT(1) FROM tblAd WHERE AddTime > ? AND ID IN (")
+                                  + placeholders(chunk.size()) + QLatin1Char(')'))) {
+            q.addBindValue(m_newSince);
+            for (qint64 id : chunk)
+                q.addBindValue(id);
+            if (q.exec() && q.next())
+                newGone += q.value(0).toInt();
+        }
         if (!q.prepare(QLatin1String("DELETE FROM tblAd WHERE ID IN (") + placeholders(chunk.size())
                        + QLatin1Char(')'))) {
             if (error)
@@ -610,6 +696,7 @@ bool AdTableModel::deleteIds(const QList<qint64>& ids, QString* error)
         endRemoveRows();
         row = first - 1;
     }
+    m_newCount = std::max(0, m_newCount - newGone);
     emit countChanged();
     return true;
 }

@@ -66,6 +66,15 @@ public:
     // Favourite rows in blue: on while the Favorites column is shown.
     void setFavoritesHighlight(bool on);
     bool favoritesHighlight() const { return m_favoritesHighlight; }
+    // Ads whose AddTime is later than since ('YYYY-MM-DD HH:MM:SS') are
+    // drawn bold; the empty text marks none.
+    void setNewSince(const QString& since);
+    QString newSince() const { return m_newSince; }
+    // Whether the ad of a row is drawn bold (loads the row's page).
+    bool isNewAd(int row) const;
+    // How many of the ads listed are new: counted by the requery in the same
+    // pass as the keys, and kept up to date by adds, deletes and a new mark.
+    int newCount() const { return m_newCount; }
     // A picture drawn in a column heading (the sort signs); a null icon removes it.
     void setHeaderIcon(int section, const QIcon& icon);
     QIcon headerIcon(int section) const { return m_headerIcons.value(section); }
@@ -122,6 +131,9 @@ private:
         quint64 lastUse = 0;
     };
     const QVector<QVariant>* rowValues(int row) const;
+    bool isNewValues(const QVector<QVariant>& values) const;
+    // The new ads of the listed ones, by a query of their own.
+    void recountNew();
     // The stored form of an edit, or false when the column cannot take it.
     bool storedValue(const AdColumn& column, const QVariant& value, int role, QVariant* out) const;
     void refreshRow(int row);
@@ -143,6 +155,9 @@ private:
     bool m_favoritesHighlight = false;
     int m_favoritesColumn = -1;
     int m_colorExampleColumn = -1;
+    int m_addTimeColumn = -1;
+    QString m_newSince;
+    int m_newCount = 0;
     QLocale m_locale;
     QHash<int, QIcon> m_headerIcons;
     // Values typed into the empty line, by column, until it is stored.

@@ -270,6 +270,14 @@ int FilterListModel::appendRow()
     return -1;
 }
 
+int FilterListModel::appendRow(const FilterRow& row)
+{
+    if (!m_open)
+        return -1;
+    const int line = filterCount();
+    return writeRow(line, row) ? line : -1;
+}
+
 bool FilterListModel::removeRows(int row, int count, const QModelIndex& parent)
 {
     if (parent.isValid() || row < 0 || count <= 0 || row + count > filterCount())

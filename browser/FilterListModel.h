@@ -38,6 +38,9 @@ public:
     // Appends a row with the table's defaults and re-reads the list; returns
     // the new row's line or -1.
     int appendRow();
+    // Appends a row as given (an ID in it is ignored); returns its line or -1
+    // when the table refused it.
+    int appendRow(const FilterRow& row);
     // Deletes by ID (one statement, bound IDs) and re-reads the list.
     bool deleteIds(const QList<qint64>& ids);
 

@@ -15,6 +15,7 @@
 #include "browser/frmAddUdf.h"
 #include "browser/frmFind.h"
 #include "browser/frmLikeTip.h"
+#include "browser/frmMarketChart.h"
 #include "db/CDb.h"
 #include "db/MFiles.h"
 #include "db/MMain.h"
@@ -66,6 +67,7 @@ GridCommands::GridCommands(MyGrid* grid) : QObject(grid), m_grid(grid)
     grid->setCommand(MyGrid::CmdFind, [this] { Find(); });
     grid->setCommand(MyGrid::CmdPrint, [this] { PrintAds(); });
     grid->setCommand(MyGrid::CmdExport, [this] { Export(); });
+    grid->setCommand(MyGrid::CmdChart, [this] { Chart(); });
 
     QHeaderView* header = grid->adHeader();
     header->setSectionsClickable(true);
@@ -100,6 +102,39 @@ frmPrintPreview* GridCommands::preview() const
 frmLikeTip* GridCommands::likeTip() const
 {
     return m_tip;
+}
+
+frmMarketChart* GridCommands::chartWindow() const
+{
+    return m_chart;
+}
+
+void GridCommands::Chart()
+{
+    AdTableModel* model = m_grid->MainRecordset();
+    if (!model->isOpen())
+        return;
+    userIo().setBusy(true);
+    ShowStatus(QStringLiteral("Строим график..."), 1);
+    QString error;
+    const ChartAds ads = ReadChartAds(m_grid->connection(), model->where(), &error);
+    if (!error.isEmpty()) {
+        userIo().setBusy(false);
+        throw KvError(error, KvError::Database);
+    }
+    const QModelIndex cur = m_grid->MainGrid()->currentIndex();
+    const QString curveModel =
+        cur.isValid() && !model->isNewLine(cur.row()) ? model->value(cur.row(), QStringLiteral("Model")).toString()
+                                                       : QString();
+    if (m_chart)
+        m_chart->close();
+    auto* chart = new frmMarketChart(ads, curveModel, m_grid);
+    chart->setAttribute(Qt::WA_DeleteOnClose);
+    connect(chart, &frmMarketChart::adClicked, m_grid, [grid = m_grid](qlonglong id) { grid->showAd(id); });
+    m_chart = chart;
+    chart->show();
+    ShowStatus(QStringLiteral("Готово"));
+    userIo().setBusy(false);
 }
 
 bool GridCommands::eventFilter(QObject* watched, QEvent* event)

@@ -9,12 +9,13 @@
 class MyGrid;
 class frmFind;
 class frmLikeTip;
+class frmMarketChart;
 class frmPrintPreview;
 class QSplitter;
 
 // The ad browser's commands built beside the grid: sorting by the headings
 // (Shift for up to three columns), the stored layout, the toolbar's add,
-// edit, delete, delete-all, find, print and export, the add-field dialog and
+// edit, delete, delete-all, find, print, export and chart, the add-field dialog and
 // the wildcard tip. Attaches itself to a MyGrid through its hooks; owned by it.
 class GridCommands : public QObject
 {
@@ -33,6 +34,10 @@ public:
     // listed, with the visible columns in their displayed order.
     void Export();
     void AddUserField();
+    // "График": the market chart of the ads listed (the grid's filter), with
+    // the fair-price curve of the current ad's model; a click on a point makes
+    // its ad current. One chart window at a time.
+    void Chart();
 
     // A heading click; multi: Shift was held.
     void headerClicked(int column, bool multi);
@@ -43,6 +48,7 @@ public:
     frmFind* findDialog() const;
     frmPrintPreview* preview() const;
     frmLikeTip* likeTip() const;
+    frmMarketChart* chartWindow() const;
 
     // The rows to print or export: the selected rows in the grid's order, or
     // every row listed; columns visible, in display order.
@@ -68,4 +74,5 @@ private:
     QPointer<frmFind> m_find;
     QPointer<frmPrintPreview> m_preview;
     QPointer<frmLikeTip> m_tip;
+    QPointer<frmMarketChart> m_chart;
 };

@@ -3,6 +3,9 @@
 #include "analysis/KvError.h"
 #include "browser/AdItemDelegate.h"
 #include "browser/AdTableModel.h"
+#include "browser/CarHistory.h"
+#include "browser/SettingStore.h"
+#include "browser/frmPriceHistory.h"
 #include "browser/FilterCondition.h"
 #include "browser/FilterItemDelegate.h"
 #include "browser/FilterListModel.h"
@@ -14,6 +17,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDateTime>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -160,7 +165,38 @@ const ButtonInfo kButtons[MyGrid::CommandCount] = {
     {"cmdDeleteAllFilters", "Удалить все фильтры", QStyle::SP_DialogResetButton},
     {"cmdPrint", "Печать", QStyle::SP_FileDialogInfoView},
     {"cmdExport", "Экспорт", QStyle::SP_DialogSaveButton},
+    {"cmdBelowMarket", "Ниже рынка", QStyle::SP_CustomBase},
+    {"cmdChart", "График", QStyle::SP_CustomBase},
 };
+
+// The pictures of the market commands, drawn here: a falling price line
+// for "Ниже рынка", a point cloud on axes for "График".
+QIcon drawnIcon(int command)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (command == MyGrid::CmdBelowMarket) {
+        p.setPen(QPen(QColor(0x20, 0x70, 0x30), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygon({QPoint(3, 6), QPoint(12, 14), QPoint(18, 11), QPoint(27, 24)}));
+        p.setBrush(QColor(0x20, 0x70, 0x30));
+        p.drawPolygon(QPolygon({QPoint(29, 28), QPoint(20, 26), QPoint(27, 19)}));
+    } else {
+        p.setPen(QPen(QColor(0x40, 0x40, 0x40), 2));
+        p.drawLine(4, 3, 4, 28);
+        p.drawLine(4, 28, 29, 28);
+        const QColor colours[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28), QColor(0x2c, 0xa0, 0x2c)};
+        const QPoint points[] = {{10, 20}, {14, 14}, {19, 17}, {23, 9}, {26, 12}, {12, 24}, {21, 22}};
+        int i = 0;
+        p.setPen(Qt::NoPen);
+        for (const QPoint& pt : points) {
+            p.setBrush(colours[i++ % 3]);
+            p.drawEllipse(pt, 3, 3);
+        }
+    }
+    return QIcon(pm);
+}
 
 constexpr double kTwipsPerPixel = 15.0;
 
@@ -198,7 +234,7 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
         b->setObjectName(QLatin1String(kButtons[i].name));
         b->setToolTip(QString::fromUtf8(kButtons[i].tip));
         b->setAccessibleName(QString::fromUtf8(kButtons[i].tip));
-        b->setIcon(style()->standardIcon(kButtons[i].icon));
+        b->setIcon(kButtons[i].icon == QStyle::SP_CustomBase ? drawnIcon(i) : style()->standardIcon(kButtons[i].icon));
         b->setAutoRaise(true);
         connect(b, &QToolButton::clicked, this, [this, i] { runCommand(i); });
         m_buttons << b;
@@ -342,6 +378,7 @@ void MyGrid::OpenGrid(const QSqlDatabase& con)
     try {
         m_con = con;
         m_adModel->setDatabase(con);
+        loadLookMark();
         m_filterModel->setDatabase(con);
         m_filterDelegate->setDatabase(con);
         // Bind the filter list; the cursor goes onto the Field cell.
@@ -368,6 +405,8 @@ void MyGrid::CloseGrid()
     } catch (const std::exception&) {
         // closing goes on whatever the layout did
     }
+    markLooked();
+    m_adModel->setNewSince(QString());
     m_adModel->setDatabase(QSqlDatabase());
     m_filterModel->setDatabase(QSqlDatabase());
     m_filterDelegate->setDatabase(QSqlDatabase());
@@ -381,6 +420,14 @@ void MyGrid::applyCatalogue(const AdCatalogue& catalogue)
     m_adModel->setCatalogue(catalogue);
     m_filterModel->setCatalogue(catalogue);
     syncFavoritesHighlight();
+    // A date and time shows whole until the stored layout or the user says otherwise.
+    QHeaderView* header = m_adGrid->horizontalHeader();
+    QFont bold = m_adGrid->font(); // new ads are bold
+    bold.setBold(true);
+    const int dateTimeWidth = QFontMetrics(bold).horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + 12;
+    for (int i = 0; i < catalogue.size(); ++i)
+        if (catalogue.at(i).Kind == ColumnKind::DateTime && header->sectionSize(i) < dateTimeWidth)
+            header->resizeSection(i, dateTimeWidth);
 }
 
 void MyGrid::Refresh(const QString& sStatusText)
@@ -668,6 +715,9 @@ void MyGrid::runCommand(int command)
         case CmdDeleteAllFilters:
             DeleteAllFilters();
             break;
+        case CmdBelowMarket:
+            BelowMarket();
+            break;
         default:
             if (command >= 0 && command < CommandCount && m_commands.at(command))
                 m_commands.at(command)();
@@ -748,10 +798,111 @@ void MyGrid::requeryFilters()
     }
 }
 
+void MyGrid::BelowMarket()
+{
+    const AdColumn* deviation = m_adModel->catalogue().byDataField(QStringLiteral("PriceDeviation"));
+    if (!deviation || !m_filterModel->isOpen())
+        return;
+    FilterRow wanted;
+    wanted.TurnOn = true;
+    wanted.Conj = QStringLiteral("AND");
+    wanted.Field = deviation->Caption;
+    wanted.Op = QStringLiteral("<=");
+    wanted.Value = QStringLiteral("-20");
+    int row = -1;
+    const QList<FilterRow>& rows = m_filterModel->rows();
+    for (int i = 0; i < rows.size() && row < 0; ++i) {
+        const FilterRow& r = rows.at(i);
+        if (r.Field == wanted.Field && CanonicalOperator(r.Op) == wanted.Op && r.Value.trimmed() == wanted.Value
+            && r.LeftBracket.isEmpty() && r.RightBracket.isEmpty())
+            row = i;
+    }
+    bool ok = true;
+    if (row < 0) {
+        row = m_filterModel->appendRow(wanted);
+        ok = row >= 0;
+    } else if (!rows.at(row).TurnOn) {
+        ok = m_filterModel->setData(m_filterModel->index(row, FilterListModel::ColTurnOn), Qt::Checked,
+                                    Qt::CheckStateRole);
+    }
+    if (!ok) {
+        userIo().errorBox(tr("Фильтр \"Ниже рынка\" не добавлен: база данных не принимает изменений."));
+        return;
+    }
+    m_filterList->setCurrentIndex(m_filterModel->index(row, FilterListModel::ColField));
+    Refresh(QStringLiteral("Обновление..."));
+}
+
+void MyGrid::loadLookMark()
+{
+    SqlSettingStore store(m_con);
+    QString mark = store.value(QStringLiteral("LastLookTime"));
+    if (mark.isEmpty()) {
+        mark = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        store.setValue(QStringLiteral("LastLookTime"), mark);
+    }
+    m_adModel->setNewSince(mark);
+}
+
+void MyGrid::markLooked()
+{
+    if (!m_con.isOpen())
+        return;
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    SqlSettingStore(m_con).setValue(QStringLiteral("LastLookTime"), now);
+    m_adModel->setNewSince(now);
+    if (m_adModel->isOpen())
+        UpdateCountLabel();
+}
+
+QString MyGrid::lastLookTime() const
+{
+    return m_con.isOpen() ? SqlSettingStore(m_con).value(QStringLiteral("LastLookTime")) : QString();
+}
+
+qint64 MyGrid::currentAdId() const
+{
+    const QModelIndex cur = m_adGrid->currentIndex();
+    return cur.isValid() ? m_adModel->idAt(cur.row()) : 0;
+}
+
+bool MyGrid::showAd(qint64 id)
+{
+    const int row = m_adModel->rowOfId(id);
+    if (row < 0)
+        return false;
+    const QModelIndex cur = m_adGrid->currentIndex();
+    int column = cur.isValid() ? cur.column() : 0;
+    if (m_adGrid->isColumnHidden(column))
+        column = 0;
+    const QModelIndex target = m_adModel->index(row, column);
+    m_adGrid->setCurrentIndex(target);
+    m_adGrid->scrollTo(target, QAbstractItemView::PositionAtCenter);
+    return true;
+}
+
+void MyGrid::showPriceHistory(int row)
+{
+    const qint64 id = m_adModel->idAt(row);
+    if (!id)
+        return;
+    QString error;
+    const QList<qlonglong> ids = CarHistoryAds(m_con, id, &error);
+    if (!error.isEmpty()) {
+        userIo().errorBox(tr("История цены не прочитана: ") + error);
+        return;
+    }
+    auto* dialog = new frmPriceHistory(m_con, ids, id, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
 void MyGrid::UpdateCountLabel()
 {
     const int n = m_adModel->adCount();
     QString text = tr("всего %1").arg(n);
+    if (const int fresh = m_adModel->newCount())
+        text += tr(", новых %1").arg(fresh);
     QSqlQuery q(m_con);
     if (q.exec(QStringLiteral("SELECT COUNT(1) FROM tblAd")) && q.next() && n < q.value(0).toLongLong())
         text += tr(" (отфильтровано)");
@@ -821,6 +972,11 @@ void MyGrid::showAdRowMenu(const QPoint& pos)
     open->setObjectName(QStringLiteral("mnuOpenAdPage"));
     open->setEnabled(url.isValid() && !url.isEmpty());
     connect(open, &QAction::triggered, this, [this, url] { emit adPageRequested(url); });
+    const int row = index.row();
+    QAction* history = menu.addAction(tr("История цены"));
+    history->setObjectName(QStringLiteral("mnuPriceHistory"));
+    history->setEnabled(m_adModel->idAt(row) != 0);
+    connect(history, &QAction::triggered, this, [this, row] { showPriceHistory(row); });
     menu.exec(m_adGrid->viewport()->mapToGlobal(pos));
 }
 

@@ -21,8 +21,8 @@ class QToolButton;
 // label and the ad grid over the open database.
 //
 // Seams for the commands built beside it: the toolbar buttons (objectNames
-// cmdAdd ... cmdExport, by index with toolButton()), setCommand() for the
-// commands other than refresh and the three filter commands, the ad grid's
+// cmdAdd ... cmdChart, by index with toolButton()), setCommand() for the
+// commands other than refresh and the four filter commands, the ad grid's
 // header, MainRecordset() (the ad model), the filter list view, and hooks for
 // the sort order, the sort signs, the layout and the add-field dialog.
 class MyGrid : public QWidget
@@ -32,7 +32,8 @@ public:
     // Toolbar buttons, in their order.
     enum Command {
         CmdAdd, CmdEdit, CmdDelete, CmdDeleteAll, CmdRefresh, CmdFind,
-        CmdAddFilter, CmdDeleteFilter, CmdDeleteAllFilters, CmdPrint, CmdExport, CommandCount
+        CmdAddFilter, CmdDeleteFilter, CmdDeleteAllFilters, CmdPrint, CmdExport, CmdBelowMarket, CmdChart,
+        CommandCount
     };
 
     explicit MyGrid(QWidget* parent = nullptr);
@@ -106,8 +107,26 @@ public:
     void AddFilter();
     void DeleteFilter();
     void DeleteAllFilters();
-    // "всего N", with " (отфильтровано)" when fewer than all ads are listed.
+    // "Ниже рынка": the turned-on row "Отклонение, %" "<=" "-20" (an equal
+    // row already in the list is turned on instead of repeated), then a refresh.
+    void BelowMarket();
+    // "всего N", with ", новых M" when M of them are new and " (отфильтровано)"
+    // when fewer than all ads are listed.
     void UpdateCountLabel();
+
+    // New ads: those extracted after the moment stored as LastLookTime in the
+    // database's settings, drawn bold. The moment moves to now when the user
+    // leaves the analysis tab (the main window calls markLooked) and when the
+    // grid is closed (another database, quitting); a database without it
+    // gets it set to now on opening, so nothing is new there.
+    void markLooked();
+    QString lastLookTime() const;
+    // The ID of the current ad; 0 when none.
+    qint64 currentAdId() const;
+    // Makes the ad the current row when it is listed; false when it is not.
+    bool showAd(qint64 id);
+    // "История цены" of the ad of a row: the dialog of the car's ads.
+    void showPriceHistory(int row);
     // The Field choices from the ad grid's columns.
     void FillFieldList();
     // Favourite rows are blue exactly while the Favorites column is shown.
@@ -166,6 +185,7 @@ private:
     std::function<void()> m_saveLayout;
     std::function<void()> m_addField;
     std::function<void(const QPoint&)> m_likeTip;
+    void loadLookMark();
     bool m_movingCursor = false;
     int m_resizedRow = -1; // the row whose border is being dragged
 };

@@ -11,7 +11,7 @@ profile=${1:-${KARVISTA_DEPS:-run}}
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
-    libqt6opengl6-dev libgl-dev libsqlite3-dev libxlsxwriter-dev
+    libqt6opengl6-dev libgl-dev libsqlite3-dev libxlsxwriter-dev qt6-charts-dev
 )
 # Running: the SQLite driver, the platform plugins, Cyrillic fonts, Qt's
 # Russian translations, the launcher behind the help and the links, and Xvfb

@@ -5,6 +5,7 @@
 #include "app/AppMain.h"
 #include "app/MyStatusBar.h"
 #include "app/frmMain.h"
+#include "browser/AdTableModel.h"
 #include "browser/MyGrid.h"
 #include "db/CDb.h"
 #include "db/MMain.h"
@@ -18,7 +19,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateTime>
 #include <QLineEdit>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
@@ -459,6 +462,48 @@ private slots:
         QVERIFY(!Db().isOpen());
         QCOMPARE(m_io->statusText(), QStringLiteral("Готово"));
         m_window->close();
+    }
+
+    // New ads stay bold while the user is on the analysis tab; leaving it,
+    // and quitting, make what it listed seen.
+    void leavingAnalysisMarksAdsSeen()
+    {
+        const QString db = path(QStringLiteral("ads.sqlite"));
+        QVERIFY(makeDb(db, QStringLiteral("INSERT INTO tblAd (Ad, AddTime) VALUES ('ВАЗ 2107', '2020-01-01 10:00:00');"
+                                          "INSERT INTO tblSettings VALUES ('LastLookTime', '2019-01-01 00:00:00');")));
+        openWindow();
+        QString name = db;
+        Db().ConnectToDb(name);
+        MyGrid* grid = m_window->mgrdMain();
+        const auto lookTime = [] {
+            return GetScalar(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName='LastLookTime'"))
+                .toString();
+        };
+        m_window->sstMain()->setCurrentIndex(frmMain::TabAnalysis);
+        QVERIFY(grid->MainRecordset()->isNewAd(0));
+        m_window->sstMain()->setCurrentIndex(frmMain::TabAnalysis);
+        grid->Refresh();
+        QVERIFY(grid->MainRecordset()->isNewAd(0));
+        QCOMPARE(lookTime(), QStringLiteral("2019-01-01 00:00:00"));
+
+        const QString before = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        m_window->sstMain()->setCurrentIndex(frmMain::TabUrl);
+        QVERIFY(lookTime() >= before);
+        QVERIFY(!grid->MainRecordset()->isNewAd(0));
+
+        GetScalar(QStringLiteral("UPDATE tblSettings SET SettingValue='2019-01-01 00:00:00' "
+                                 "WHERE SettingName='LastLookTime'"));
+        m_window->show();
+        m_window->close();
+        QSqlDatabase check = OpenDbConnection(QStringLiteral("check"), db);
+        {
+            QSqlQuery q(check);
+            QVERIFY(q.exec(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName='LastLookTime'")));
+            QVERIFY(q.next());
+            QVERIFY(q.value(0).toString() >= before);
+        }
+        check = QSqlDatabase();
+        CloseDbConnection(QStringLiteral("check"));
     }
 
     void closingCompactsWhenNeeded()

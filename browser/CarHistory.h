@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+// The ads that are one car with the ad adId, by AddTime ascending (adId among
+// them): the same telephone, Model and Year, and a mileage within 10 %. Empty,
+// with error filled, when the ad cannot be read.
+QList<qlonglong> CarHistoryAds(const QSqlDatabase& con, qlonglong adId, QString* error = nullptr);

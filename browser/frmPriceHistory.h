@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QSqlDatabase>
+
+class QLabel;
+class QTableWidget;
+
+// "История цены": the ads of one car in the order given (by extraction time),
+// with the price as written, the price in dollars, the mileage and the
+// newspaper. The line of the ad it was opened on is bold.
+class frmPriceHistory : public QDialog
+{
+    Q_OBJECT
+public:
+    frmPriceHistory(const QSqlDatabase& con, const QList<qlonglong>& ids, qlonglong currentId,
+                    QWidget* parent = nullptr);
+
+    QTableWidget* table() const { return m_table; }
+    QLabel* heading() const { return m_heading; }
+
+private:
+    QTableWidget* m_table = nullptr;
+    QLabel* m_heading = nullptr;
+};
