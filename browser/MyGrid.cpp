@@ -405,7 +405,8 @@ void MyGrid::CloseGrid()
     } catch (const std::exception&) {
         // closing goes on whatever the layout did
     }
-    markLooked();
+    if (m_shownSinceMark || isVisible())
+        markLooked();
     m_adModel->setNewSince(QString());
     m_adModel->setDatabase(QSqlDatabase());
     m_filterModel->setDatabase(QSqlDatabase());
@@ -844,12 +845,19 @@ void MyGrid::loadLookMark()
     m_adModel->setNewSince(mark);
 }
 
+void MyGrid::showEvent(QShowEvent* event)
+{
+    m_shownSinceMark = true;
+    QWidget::showEvent(event);
+}
+
 void MyGrid::markLooked()
 {
     if (!m_con.isOpen())
         return;
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     SqlSettingStore(m_con).setValue(QStringLiteral("LastLookTime"), now);
+    m_shownSinceMark = isVisible();
     m_adModel->setNewSince(now);
     if (m_adModel->isOpen())
         UpdateCountLabel();

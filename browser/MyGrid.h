@@ -117,8 +117,9 @@ public:
     // New ads: those extracted after the moment stored as LastLookTime in the
     // database's settings, drawn bold. The moment moves to now when the user
     // leaves the analysis tab (the main window calls markLooked) and when the
-    // grid is closed (another database, quitting); a database without it
-    // gets it set to now on opening, so nothing is new there.
+    // grid is closed (another database, quitting) if it was on the screen
+    // since the mark last moved; a database without it gets it set to now on
+    // opening, so nothing is new there.
     void markLooked();
     QString lastLookTime() const;
     // The ID of the current ad; 0 when none.
@@ -145,6 +146,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void showAdColumnMenu(const QPoint& pos);
@@ -187,5 +189,6 @@ private:
     std::function<void(const QPoint&)> m_likeTip;
     void loadLookMark();
     bool m_movingCursor = false;
+    bool m_shownSinceMark = false; // the user saw the ads since the mark last moved
     int m_resizedRow = -1; // the row whose border is being dragged
 };

@@ -493,6 +493,7 @@ private slots:
 
         GetScalar(QStringLiteral("UPDATE tblSettings SET SettingValue='2019-01-01 00:00:00' "
                                  "WHERE SettingName='LastLookTime'"));
+        m_window->sstMain()->setCurrentIndex(frmMain::TabAnalysis);
         m_window->show();
         m_window->close();
         QSqlDatabase check = OpenDbConnection(QStringLiteral("check"), db);

@@ -64,6 +64,7 @@ private slots:
     void priceHistoryDialog();
     void newAdsAreBoldAndCounted();
     void databaseWithoutMarkHasNothingNew();
+    void closingUnseenKeepsTheMark();
     void chartGroupsModelsAndDrawsTheCurve();
     void chartClickAndSave();
     void chartFollowsTheGridFilter();
@@ -243,6 +244,22 @@ void TestMarket::databaseWithoutMarkHasNothingNew()
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 10, новых 1")); // the ad from 2099
     QVERIFY(!m_grid->lastLookTime().isEmpty());
     QVERIFY(!m_grid->MainRecordset()->isNewAd(m_grid->MainRecordset()->rowOfId(3)));
+}
+
+// A grid that was not on the screen since the mark last moved (the user
+// stayed on a site tab) leaves the mark where it was when it closes.
+void TestMarket::closingUnseenKeepsTheMark()
+{
+    open(QString::fromUtf8(kCars));
+    m_grid->hide();
+    m_grid->markLooked();
+    QVERIFY(execOnFile(m_path, QStringLiteral("UPDATE tblSettings SET SettingValue = '2000-01-01 00:00:00' "
+                                              "WHERE SettingName = 'LastLookTime'"))
+                .isEmpty());
+    m_grid->CloseGrid();
+    QSqlQuery q(m_db);
+    QVERIFY(q.exec(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName = 'LastLookTime'")) && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("2000-01-01 00:00:00"));
 }
 
 namespace {
