@@ -10,6 +10,8 @@
 class CExtractor;
 class MyGrid;
 class MyStatusBar;
+class Notifier;
+class WatchScheduler;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -64,6 +66,16 @@ public:
     QWebEngineView* web(const QString& tab) const;
     QComboBox* addressBox(const QString& tab) const;
     bool isAdvancedMode() const { return m_advanced; }
+    // The background runs of the watch list.
+    WatchScheduler* watchScheduler() const { return m_watches; }
+    // Replaces how the watches tell the user (tests give a scripted one; not owned).
+    void setNotifier(Notifier* notifier);
+    // The address and title of the page the any-page tab shows, for the watch
+    // list; an empty address for none (a blank page, a converted text file).
+    std::pair<QString, QString> currentUrlPage() const;
+    // A notification was clicked: the window comes up on the "АНАЛИЗ" tab.
+    void showNewAds();
+    void showWatchDialog();
 
     // The folder of the shipped files (UrlList.txt, the help page); the
     // executable's folder unless set.
@@ -136,4 +148,6 @@ private:
     QString m_urlTextFile;
     bool m_advanced = false;
     bool m_tabsEnabled = true;
+    Notifier* m_notifier = nullptr;
+    WatchScheduler* m_watches = nullptr;
 };
