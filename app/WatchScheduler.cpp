@@ -10,24 +10,6 @@
 
 #include <QSqlQuery>
 
-namespace {
-
-// The fill after a run is the user's business as little as the storing.
-class QuietScope
-{
-public:
-    QuietScope() : m_previous(&userIo()) { setUserIo(&m_quiet); }
-    ~QuietScope() { setUserIo(m_previous); }
-    QuietScope(const QuietScope&) = delete;
-    QuietScope& operator=(const QuietScope&) = delete;
-
-private:
-    QuietUserIo m_quiet;
-    UserIo* m_previous;
-};
-
-} // namespace
-
 WatchScheduler::WatchScheduler(Notifier* notifier, QObject* parent)
     : QObject(parent), m_notifier(notifier), m_watch(this)
 {
@@ -89,7 +71,7 @@ void WatchScheduler::finished(const WatchOutcome& outcome)
     QString error = outcome.error;
     if (outcome.stored > 0) {
         try {
-            QuietScope quiet;
+            QuietUserIoScope quiet;
             AfterWatchStored(outcome.addTime);
         } catch (const std::exception& e) {
             if (error.isEmpty())

@@ -13,21 +13,6 @@
 
 namespace {
 
-// While a watch stores, the status line and the pointer are the user's: the
-// texts of storing go nowhere, and no window event runs.
-class QuietScope
-{
-public:
-    QuietScope() : m_previous(&userIo()) { setUserIo(&m_quiet); }
-    ~QuietScope() { setUserIo(m_previous); }
-    QuietScope(const QuietScope&) = delete;
-    QuietScope& operator=(const QuietScope&) = delete;
-
-private:
-    QuietUserIo m_quiet;
-    UserIo* m_previous;
-};
-
 qint64 highestAdId()
 {
     QSqlQuery q(Db().Con());
@@ -149,7 +134,7 @@ void PageWatch::handlePage()
     }
     m_outcome.found += count;
     try {
-        QuietScope quiet;
+        QuietUserIoScope quiet;
         if (m_outcome.addTime.isEmpty()) {
             m_outcome.addTime = AddTimeText(ExtractorBase::now());
             m_outcome.lastIdBefore = highestAdId();
