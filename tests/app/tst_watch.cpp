@@ -1,5 +1,7 @@
 // The watch list and its background runs against pages of a local server.
 #include "app/Notifier.h"
+#include "app/frmMain.h"
+#include "app/frmWatch.h"
 #include "app/WatchScheduler.h"
 #include "app/WatchSteps.h"
 #include "db/CDb.h"
@@ -13,6 +15,8 @@
 #include "tests/support/WebTestMain.h"
 
 #include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -240,6 +244,42 @@ private slots:
         QVERIFY(outcome);
         QCOMPARE(outcome->stored, 2);
         QCOMPARE(m_notifier->shown.size(), 1);
+    }
+
+    // The window: its user's run gives a watch up and keeps the next from
+    // starting; a click on the message brings up the "АНАЛИЗ" tab; the
+    // dialog adds the page the any-page tab shows.
+    void windowWiring()
+    {
+        frmMain window;
+        window.setNotifier(m_notifier.get());
+        WatchScheduler* scheduler = window.watchScheduler();
+        AddWatch(Db().Con(), m_url, QString());
+        m_ads = 2;
+        QSignalSpy spy(scheduler, &WatchScheduler::watchFinished);
+        scheduler->tick();
+        QVERIFY(scheduler->isRunning());
+        window.TabsEnabled(false); // what a run's start does
+        QCOMPARE(spy.size(), 1);
+        QVERIFY(spy.first().at(1).value<WatchOutcome>().abandoned);
+        scheduler->tick();
+        QVERIFY(!scheduler->isRunning());
+        window.TabsEnabled(true);
+        scheduler->tick();
+        QVERIFY(scheduler->isRunning());
+        QVERIFY(spy.wait(60000));
+        QCOMPARE(m_notifier->shown.size(), 1);
+
+        window.sstMain()->setCurrentIndex(frmMain::TabUrl);
+        emit m_notifier->activated();
+        QCOMPARE(window.sstMain()->currentIndex(), int(frmMain::TabAnalysis));
+
+        frmWatch dialog(scheduler, [this] { return std::pair<QString, QString>(m_url + QStringLiteral("?p=2"), QStringLiteral("Вторая")); });
+        QCOMPARE(dialog.table()->rowCount(), 1);
+        QCOMPARE(dialog.table()->item(0, frmWatch::ColNew)->text(), QStringLiteral("2"));
+        dialog.addCurrentPage();
+        QCOMPARE(dialog.table()->rowCount(), 2);
+        QCOMPARE(ReadWatches(Db().Con()).at(1).title, QStringLiteral("Вторая"));
     }
 
     void newAdsText_data()
