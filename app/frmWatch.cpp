@@ -12,10 +12,25 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
+
+// Cells whose end may go: the start of an error says what it is.
+class ElideEndDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideRight;
+    }
+};
 
 QTableWidgetItem* readOnly(const QString& text)
 {
@@ -61,10 +76,18 @@ frmWatch::frmWatch(WatchScheduler* scheduler, std::function<std::pair<QString, Q
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->verticalHeader()->setVisible(false);
-    m_table->horizontalHeader()->setSectionResizeMode(ColUrl, QHeaderView::Stretch);
+    // One line per watch: long addresses lose their middle, errors their end (both in full as tooltips).
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideMiddle);
+    QHeaderView* header = m_table->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(40);
+    header->setSectionResizeMode(ColUrl, QHeaderView::Interactive);
+    header->resizeSection(ColUrl, 300);
     for (int c = ColEvery; c < ColError; ++c)
-        m_table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setSectionResizeMode(ColError, QHeaderView::Stretch);
+        header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(ColError, QHeaderView::Stretch);
+    m_table->setItemDelegateForColumn(ColError, new ElideEndDelegate(m_table));
     layout->addWidget(m_table, 1);
 
     m_filtered = new QCheckBox(tr("Сообщать только о новых объявлениях, которые отбирает текущий список фильтров"),
@@ -106,7 +129,8 @@ frmWatch::frmWatch(WatchScheduler* scheduler, std::function<std::pair<QString, Q
     });
     if (m_scheduler)
         connect(m_scheduler, &WatchScheduler::watchFinished, this, [this] { reload(); });
-    resize(900, 360);
+    setMinimumSize(760, 280);
+    resize(1060, 380);
     reload();
 }
 
