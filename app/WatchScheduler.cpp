@@ -72,7 +72,7 @@ void WatchScheduler::finished(const WatchOutcome& outcome)
     if (outcome.stored > 0) {
         try {
             QuietUserIoScope quiet;
-            AfterWatchStored(outcome.addTime);
+            AfterWatchStored(outcome);
         } catch (const std::exception& e) {
             if (error.isEmpty())
                 error = QString::fromUtf8(e.what());

@@ -1,15 +1,23 @@
 #include "app/WatchSteps.h"
 
 #include "db/CDb.h"
+#include "db/MMain.h"
 #include "db/WatchList.h"
 #include "extract/ExtractorBase.h"
 
 #include <QUrl>
 
-void AfterWatchStored(const QString& addTime)
+QString WatchRunRowsCondition(const WatchOutcome& run)
 {
-    // The run's rows, and any a killed run left unfilled.
-    Db().UpdateAnalysisFields(UnfilledAdsCondition(addTime));
+    // Only the run's own rows: twenty watches due in one minute share a
+    // stamp, and each fills its own hundred, not all before it again.
+    return QStringLiteral("ID > ") + QString::number(run.lastIdBefore) + QStringLiteral(" AND AddTime = ") +
+           SqlText(run.addTime);
+}
+
+void AfterWatchStored(const WatchOutcome& run)
+{
+    Db().UpdateAnalysisFields(WatchRunRowsCondition(run));
     // Further steps over the whole database go here, after the derived columns.
 }
 

@@ -165,7 +165,7 @@ int WatchCommand::execute(const QStringList& args, CliStreams& streams)
         if (outcome.stored > 0) {
             try {
                 QuietUserIoScope quiet;
-                AfterWatchStored(outcome.addTime);
+                AfterWatchStored(outcome);
             } catch (const std::exception& e) {
                 if (error.isEmpty())
                     error = QString::fromUtf8(e.what());

@@ -66,10 +66,12 @@ void PageWatch::abandon()
         finishAfterPage();
         return;
     }
+    if (m_finishing)
+        return; // ended already; its outcome is on its way
     m_outcome.abandoned = true;
     m_waiting = false;
     m_page->triggerAction(QWebEnginePage::Stop);
-    finish();
+    finish(QString(), true);
 }
 
 void PageWatch::load(const QString& url)
@@ -163,15 +165,26 @@ void PageWatch::handlePage()
     }
 }
 
-void PageWatch::finish(const QString& error)
+void PageWatch::finish(const QString& error, bool atOnce)
 {
-    if (!m_running)
+    if (!m_running || m_finishing)
         return;
-    m_running = false;
     m_waiting = false;
     m_timeout.stop();
     ++m_generation;
     m_outcome.error = error;
     const WatchOutcome outcome = m_outcome;
-    emit finished(outcome);
+    auto report = [this, outcome] {
+        m_running = false;
+        m_finishing = false;
+        emit finished(outcome);
+    };
+    if (atOnce) {
+        report();
+        return;
+    }
+    // What follows a run (the fill above all) gets an event-loop turn of its
+    // own, apart from the storing: the window answers in between.
+    m_finishing = true;
+    QTimer::singleShot(0, this, report);
 }

@@ -53,7 +53,9 @@ private:
     void load(const QString& url);
     void loaded(bool ok);
     void handlePage();
-    void finish(const QString& error = QString());
+    // Ends the run; finished follows at once or (for a run that was read) in
+    // the next turn of the event loop, the run counting as under way until then.
+    void finish(const QString& error = QString(), bool atOnce = false);
 
     QWebEngineProfile* m_profile = nullptr;
     QWebEnginePage* m_page = nullptr;
@@ -68,6 +70,7 @@ private:
     bool m_running = false;
     bool m_waiting = false; // for a load to finish
     bool m_lastPage = false;
+    bool m_finishing = false; // finished is on its way
     int m_generation = 0; // bumped when a run ends: late events of it are dropped
 };
 
