@@ -57,6 +57,7 @@ void WatchScheduler::tick()
     m_current = w.id;
     m_currentUrl = w.url;
     m_currentStart = now;
+    m_currentDb = Db().DbName();
     m_watch.start(w.url, w.allPages);
 }
 
@@ -67,6 +68,13 @@ void WatchScheduler::finished(const WatchOutcome& outcome)
     if (outcome.abandoned) {
         emit watchFinished(id, outcome);
         return; // not run: it stays due
+    }
+    if (!Db().isOpen() || Db().DbName() != m_currentDb) {
+        // Another database was opened after a page was stored: the watch
+        // list and the grid are another's now. Its rows get their derived
+        // columns at the next fill of the unfilled ones.
+        emit watchFinished(id, outcome);
+        return;
     }
     QString error = outcome.error;
     if (outcome.stored > 0) {

@@ -60,4 +60,5 @@ private:
     qint64 m_current = 0;
     QString m_currentUrl;
     QDateTime m_currentStart;
+    QString m_currentDb;
 };

@@ -62,15 +62,15 @@ void PageWatch::abandon()
 {
     if (!m_running)
         return;
-    if (!m_outcome.addTime.isEmpty()) {
-        finishAfterPage();
-        return;
-    }
     if (m_finishing)
         return; // ended already; its outcome is on its way
-    m_outcome.abandoned = true;
     m_waiting = false;
     m_page->triggerAction(QWebEnginePage::Stop);
+    if (!m_outcome.addTime.isEmpty()) {
+        finish(); // ends with the pages stored so far
+        return;
+    }
+    m_outcome.abandoned = true;
     finish(QString(), true);
 }
 

@@ -39,8 +39,9 @@ public:
     // The page under way is loaded and stored, then the run ends (no further
     // numbered page). For a stop asked from outside (SIGTERM).
     void finishAfterPage() { m_lastPage = true; }
-    // Gives the run up at once, unless a page of it is already stored: then
-    // it ends as finishAfterPage does. For the user's own run, which comes first.
+    // Gives the run up at once (finished says abandoned), or when a page of
+    // it is stored already ends it with what was stored. For the user's own
+    // run, which comes first.
     void abandon();
     // How long a page may take to load (60 s unless set).
     void setLoadTimeout(int ms) { m_loadTimeoutMs = ms; }
