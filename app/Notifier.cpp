@@ -4,6 +4,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QSystemTrayIcon>
 #include <QVariantMap>
@@ -50,11 +52,16 @@ void DesktopNotifier::show(const QString& text)
     // The whole text is the summary; the default action is a click on it.
     call << QStringLiteral("Karvista") << uint(0) << QStringLiteral("karvista") << text << QString()
          << QStringList{QStringLiteral("default"), QStringLiteral("Открыть")} << hints << int(-1);
-    const QDBusReply<uint> reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-    if (reply.isValid())
-        m_shown.insert(reply.value());
-    else
-        showInTray(text);
+    // Not waited for: a service that is slow to answer never holds the window up.
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 5000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, text](QDBusPendingCallWatcher* w) {
+        const QDBusPendingReply<uint> reply = *w;
+        if (reply.isError())
+            showInTray(text);
+        else
+            m_shown.insert(reply.value());
+        w->deleteLater();
+    });
 }
 
 void DesktopNotifier::actionInvoked(uint id, const QString& action)
