@@ -36,6 +36,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -171,7 +172,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
                 return true;
         return false;
     });
-    connect(m_watches, &WatchScheduler::adsStored, this, [this] { m_grid->Refresh(); });
+    connect(m_watches, &WatchScheduler::adsStored, this, &frmMain::refreshAfterWatch);
     qApp->installEventFilter(this);
     resize(m_status1->twipsToPx(11385), m_status1->twipsToPx(7995));
 }
@@ -640,7 +641,8 @@ void frmMain::tabSwitched(int index)
         if (index >= TabIzruk && index <= TabUrl) {
             callExtractor(index, true);
         } else if (index == TabAnalysis) {
-            if (!m_grid->hasRows()) {
+            if (!m_grid->hasRows() || m_gridStale) {
+                m_gridStale = false;
                 userIo().processEvents();
                 m_grid->Refresh();
             } else {
@@ -836,6 +838,30 @@ void frmMain::showNewAds()
     // The ads added since the user last left the tab are marked there.
     if (m_tabsEnabled && Db().isOpen())
         m_tabs->setCurrentIndex(TabAnalysis);
+}
+
+void frmMain::refreshAfterWatch()
+{
+    QWidget* focus = QApplication::focusWidget();
+    const bool editing = focus && m_grid->isAncestorOf(focus) && !qobject_cast<QAbstractItemView*>(focus);
+    if (m_tabs->currentIndex() != TabAnalysis) {
+        m_gridStale = true;
+        return;
+    }
+    if (editing) {
+        m_gridStale = true;
+        QTimer::singleShot(5000, this, [this] {
+            if (m_gridStale && m_tabs->currentIndex() == TabAnalysis)
+                refreshAfterWatch();
+        });
+        return;
+    }
+    m_gridStale = false;
+    try {
+        m_grid->Refresh();
+    } catch (const std::exception& e) {
+        ShowError(QString(), e);
+    }
 }
 
 void frmMain::showWatchDialog()

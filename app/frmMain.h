@@ -76,6 +76,9 @@ public:
     // A notification was clicked: the window comes up on the "АНАЛИЗ" tab.
     void showNewAds();
     void showWatchDialog();
+    // After a watch stored ads: the grid is read again when it is in view and
+    // no cell of it is being edited; otherwise once the user comes to it.
+    void refreshAfterWatch();
 
     // The folder of the shipped files (UrlList.txt, the help page); the
     // executable's folder unless set.
@@ -150,4 +153,5 @@ private:
     bool m_tabsEnabled = true;
     Notifier* m_notifier = nullptr;
     WatchScheduler* m_watches = nullptr;
+    bool m_gridStale = false; // a watch stored ads the grid does not show yet
 };
