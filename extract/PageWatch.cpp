@@ -26,6 +26,8 @@ PageWatch::PageWatch(QObject* parent)
       m_host(m_page), m_extractor(&m_host)
 {
     qRegisterMetaType<WatchOutcome>();
+    // Each run asks the site again: a copy kept from the last run would hide the new ads.
+    m_profile->setHttpCacheType(QWebEngineProfile::NoCache);
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, [this] {
         if (!m_waiting)

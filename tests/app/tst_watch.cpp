@@ -98,7 +98,9 @@ private slots:
         m_now = QDateTime(QDate(2026, 3, 2), QTime(10, 0));
         m_server = std::make_unique<FixtureServer>();
         m_server->handle(QStringLiteral("/list.html"), [this](const FixtureServer::Request&) {
-            return FixtureServer::html(listing(m_ads), m_status);
+            FixtureServer::Response r = FixtureServer::html(listing(m_ads), m_status);
+            r.headers.insert("Cache-Control", "max-age=3600"); // as listings often say
+            return r;
         });
         QVERIFY(m_server->start());
         m_url = m_server->url(QStringLiteral("/list.html")).toString();
