@@ -137,8 +137,14 @@ int WatchCommand::execute(const QStringList& args, CliStreams& streams)
             watches = ReadWatches(Db().Con());
         } catch (const std::exception& e) {
             streams.err << "watch: " << QString::fromUtf8(e.what()) << "\n";
+            streams.err.flush();
             rc = CliFailed;
-            break;
+            if (onlyOnce)
+                break;
+            // A file held busy for long: the watching goes on, the list is read again later.
+            QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+            loop.exec();
+            continue;
         }
         const QDateTime now = ExtractorBase::now();
         int index = -1;
