@@ -282,6 +282,21 @@ private slots:
         dialog.addCurrentPage();
         QCOMPARE(dialog.table()->rowCount(), 2);
         QCOMPARE(ReadWatches(Db().Con()).at(1).title, QStringLiteral("Вторая"));
+        if (scheduler->isRunning())
+            QVERIFY(spy.wait(60000)); // the new page is due at once
+        QCOMPARE(dialog.table()->item(1, frmWatch::ColFound)->text(), QStringLiteral("2"));
+
+        // Run now, though not due; then delete, once the user says yes.
+        m_ads = 3;
+        dialog.table()->selectRow(0);
+        spy.clear();
+        dialog.runSelected();
+        QVERIFY(spy.wait(60000));
+        QCOMPARE(dialog.table()->item(0, frmWatch::ColNew)->text(), QStringLiteral("1"));
+        m_io->answers.enqueue(true);
+        dialog.deleteSelected();
+        QCOMPARE(dialog.table()->rowCount(), 1);
+        QCOMPARE(ReadWatches(Db().Con()).at(0).title, QStringLiteral("Вторая"));
     }
 
     void newAdsText_data()
