@@ -269,8 +269,11 @@ private slots:
         window.TabsEnabled(true);
         scheduler->tick();
         QVERIFY(scheduler->isRunning());
+        m_io->statusHistory.clear();
         QVERIFY(spy.wait(60000));
         QCOMPARE(m_notifier->shown.size(), 1);
+        // The grid is not in view: it is read when the user comes to it.
+        QVERIFY(!m_io->statusHistory.contains(QStringLiteral("Обновление...")));
 
         window.sstMain()->setCurrentIndex(frmMain::TabUrl);
         emit m_notifier->activated();
@@ -286,12 +289,16 @@ private slots:
             QVERIFY(spy.wait(60000)); // the new page is due at once
         QCOMPARE(dialog.table()->item(1, frmWatch::ColFound)->text(), QStringLiteral("2"));
 
-        // Run now, though not due; then delete, once the user says yes.
+        // Run now, though not due, with the grid in view: it is read again at
+        // once. Then delete, once the user says yes.
         m_ads = 3;
+        window.sstMain()->setCurrentIndex(frmMain::TabAnalysis);
         dialog.table()->selectRow(0);
         spy.clear();
+        m_io->statusHistory.clear();
         dialog.runSelected();
         QVERIFY(spy.wait(60000));
+        QVERIFY(m_io->statusHistory.contains(QStringLiteral("Обновление...")));
         QCOMPARE(dialog.table()->item(0, frmWatch::ColNew)->text(), QStringLiteral("1"));
         m_io->answers.enqueue(true);
         dialog.deleteSelected();
