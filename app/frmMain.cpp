@@ -3,6 +3,9 @@
 #include "analysis/KvError.h"
 #include "app/AppMain.h"
 #include "app/MyStatusBar.h"
+#include "app/Notifier.h"
+#include "app/WatchScheduler.h"
+#include "app/frmWatch.h"
 #include "app/Sites.h"
 #include "app/frmAbout.h"
 #include "browser/MyGrid.h"
@@ -33,6 +36,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -158,6 +162,19 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     buildMenus();
     connect(m_grid, &MyGrid::adPageRequested, this, &frmMain::openAdPage);
     connect(m_tabs, &QTabWidget::currentChanged, this, &frmMain::tabSwitched);
+
+    auto* notifier = new DesktopNotifier(this);
+    m_watches = new WatchScheduler(notifier, this);
+    setNotifier(notifier);
+    m_watches->setUserBusy([this] {
+        if (!m_tabsEnabled || Db().FillRunning())
+            return true;
+        for (const BrowserTab& tab : m_browsers)
+            if (tab.extractor && tab.extractor->RunState() > 0)
+                return true;
+        return false;
+    });
+    connect(m_watches, &WatchScheduler::adsStored, this, &frmMain::refreshAfterWatch);
     qApp->installEventFilter(this);
     resize(m_status1->twipsToPx(11385), m_status1->twipsToPx(7995));
 }
@@ -260,6 +277,8 @@ void frmMain::buildMenus()
     m_clearFields->setVisible(false);
     m_fillFields->setVisible(false);
     db->addSeparator();
+    add(db, QStringLiteral("mnuWatch"), tr("Наблюдение за страницами..."), &frmMain::showWatchDialog);
+    db->addSeparator();
     QAction* exit = db->addAction(tr("Выход"));
     exit->setObjectName(QStringLiteral("mnuExit"));
     exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -329,6 +348,7 @@ void frmMain::Form_Load()
         restorePlacement();
         m_tabs->setCurrentIndex(TabIzruk);
         tabSwitched(TabIzruk);
+        m_watches->start();
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("frmMain.Form_Load"), e);
     }
@@ -442,6 +462,9 @@ void frmMain::TabsEnabled(bool bValue)
     // The tab headers only: the controls of the current tab, Stop above all, stay usable.
     m_tabsEnabled = bValue;
     m_tabs->tabBar()->setEnabled(bValue);
+    // The user's run comes first: a watch under way waits for its end.
+    if (!bValue && m_watches)
+        m_watches->userRunBegins();
 }
 
 QWebEnginePage* frmMain::Page(const QString& sCurrentTab) const
@@ -631,7 +654,8 @@ void frmMain::tabSwitched(int index)
         if (index >= TabIzruk && index <= TabUrl) {
             callExtractor(index, true);
         } else if (index == TabAnalysis) {
-            if (!m_grid->hasRows()) {
+            if (!m_grid->hasRows() || m_gridStale) {
+                m_gridStale = false;
                 userIo().processEvents();
                 m_grid->Refresh();
             } else {
@@ -798,6 +822,76 @@ void frmMain::openAdPage(const QUrl& url)
     goClicked(TabUrl);
 }
 
+void frmMain::setNotifier(Notifier* notifier)
+{
+    if (m_notifier)
+        disconnect(m_notifier, &Notifier::activated, this, &frmMain::showNewAds);
+    m_notifier = notifier;
+    m_watches->setNotifier(notifier);
+    if (notifier)
+        connect(notifier, &Notifier::activated, this, &frmMain::showNewAds);
+}
+
+std::pair<QString, QString> frmMain::currentUrlPage() const
+{
+    const QWebEngineView* view = m_browsers[TabUrl].web;
+    const QString address = view->url().toString();
+    if (!isRealAddress(address) || address.endsWith(TempHtmlName(), Qt::CaseInsensitive))
+        return {};
+    return {address, view->title()};
+}
+
+void frmMain::showNewAds()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+    // The ads added since the user last left the tab are marked there.
+    if (m_tabsEnabled && Db().isOpen())
+        m_tabs->setCurrentIndex(TabAnalysis);
+}
+
+void frmMain::refreshAfterWatch()
+{
+    QWidget* focus = QApplication::focusWidget();
+    const bool editing = focus && m_grid->isAncestorOf(focus) && !qobject_cast<QAbstractItemView*>(focus);
+    if (m_tabs->currentIndex() != TabAnalysis) {
+        m_gridStale = true;
+        return;
+    }
+    if (editing) {
+        m_gridStale = true;
+        QTimer::singleShot(5000, this, [this] {
+            if (m_gridStale && m_tabs->currentIndex() == TabAnalysis)
+                refreshAfterWatch();
+        });
+        return;
+    }
+    m_gridStale = false;
+    try {
+        m_grid->Refresh();
+    } catch (const std::exception& e) {
+        ShowError(QString(), e);
+    }
+}
+
+void frmMain::showWatchDialog()
+{
+    try {
+        if (!Db().isOpen()) {
+            userIo().notify(QStringLiteral("Остутствует соединение с БД. Вам надо сначала открыть какую-либо Вашу "
+                                           "БД или демо-БД."));
+            return;
+        }
+        frmWatch dialog(m_watches, [this] { return currentUrlPage(); }, this);
+        dialog.exec();
+    } catch (const std::exception& e) {
+        ShowError(QString(), e);
+    }
+}
+
 void frmMain::showHelp()
 {
     try {
@@ -828,6 +922,8 @@ void frmMain::showAbout()
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
+    m_watches->stop();
+    m_watches->userRunBegins();
     try {
         savePlacement();
     } catch (...) {

@@ -10,6 +10,8 @@
 class CExtractor;
 class MyGrid;
 class MyStatusBar;
+class Notifier;
+class WatchScheduler;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -64,6 +66,19 @@ public:
     QWebEngineView* web(const QString& tab) const;
     QComboBox* addressBox(const QString& tab) const;
     bool isAdvancedMode() const { return m_advanced; }
+    // The background runs of the watch list.
+    WatchScheduler* watchScheduler() const { return m_watches; }
+    // Replaces how the watches tell the user (tests give a scripted one; not owned).
+    void setNotifier(Notifier* notifier);
+    // The address and title of the page the any-page tab shows, for the watch
+    // list; an empty address for none (a blank page, a converted text file).
+    std::pair<QString, QString> currentUrlPage() const;
+    // A notification was clicked: the window comes up on the "АНАЛИЗ" tab.
+    void showNewAds();
+    void showWatchDialog();
+    // After a watch stored ads: the grid is read again when it is in view and
+    // no cell of it is being edited; otherwise once the user comes to it.
+    void refreshAfterWatch();
 
     // The folder of the shipped files (UrlList.txt, the help page); the
     // executable's folder unless set.
@@ -137,4 +152,7 @@ private:
     bool m_advanced = false;
     bool m_tabsEnabled = true;
     int m_shownTab = -1; // the tab shown before the current one
+    Notifier* m_notifier = nullptr;
+    WatchScheduler* m_watches = nullptr;
+    bool m_gridStale = false; // a watch stored ads the grid does not show yet
 };

@@ -8,6 +8,7 @@
 #include "cli/TruthCommand.h"
 #include "cli/NewDbCommand.h"
 #include "cli/UpdateCommand.h"
+#include "cli/WatchCommand.h"
 
 // One line per command; each command lives in its own file.
 std::vector<std::unique_ptr<CliCommand>> AllCliCommands()
@@ -20,6 +21,7 @@ std::vector<std::unique_ptr<CliCommand>> AllCliCommands()
     list.push_back(std::make_unique<CompactCommand>());
     list.push_back(std::make_unique<NewDbCommand>());
     list.push_back(std::make_unique<ImportCommand>());
+    list.push_back(std::make_unique<WatchCommand>());
     list.push_back(std::make_unique<ConditionCommand>());
     list.push_back(std::make_unique<ExportCommand>());
     return list;

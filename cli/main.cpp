@@ -9,9 +9,9 @@
 
 int main(int argc, char* argv[])
 {
-    // The import reads pages in a headless browser, which needs a GUI
+    // The import and the watch read pages in a headless browser, which needs a GUI
     // application (offscreen when there is no display); the rest do not.
-    bool web = argc > 1 && qstrcmp(argv[1], "import") == 0;
+    bool web = argc > 1 && (qstrcmp(argv[1], "import") == 0 || qstrcmp(argv[1], "watch") == 0);
     for (int i = 2; i < argc; ++i)
         if (qstrcmp(argv[i], "--help") == 0 || qstrcmp(argv[i], "-h") == 0 || qstrcmp(argv[i], "--version") == 0)
             web = false; // the help and the version need no browser and no display

@@ -51,6 +51,7 @@ install(FILES ${generated}/${KARVISTA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_I
 # Man pages and the package's changelog, compressed as Debian wants them.
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
 set(compressed "")
+set(KARVISTA_EXAMPLES_DIR ${CMAKE_INSTALL_FULL_DATADIR}/doc/karvista/examples)
 foreach(page karvista.1 karvista-cli.1)
     configure_file(${PROJECT_SOURCE_DIR}/docs/man/${page}.in ${generated}/${page} @ONLY)
     list(APPEND compressed ${page})
@@ -68,6 +69,9 @@ endforeach()
 add_custom_target(compressed_docs ALL DEPENDS ${gzipped})
 install(FILES ${generated}/karvista.1.gz ${generated}/karvista-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${generated}/changelog.gz ${desktop}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/karvista)
+# Examples of running the watch list without the window, from a systemd user timer.
+install(FILES ${desktop}/karvista-watch.service ${desktop}/karvista-watch.timer
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/karvista/examples)
 
 # The Debian package.
 set(CPACK_PACKAGE_NAME karvista)
@@ -83,8 +87,8 @@ model, price, year, mileage, condition, colour, equipment, telephones and
 their city districts) and shows the ads in a table with filters, sorting,
 find, print and export to CSV and Excel. The interface is in Russian.
 .
-The karvista-cli tool does the analysis, the database upkeep and the import
-without a window.")
+The karvista-cli tool does the analysis, the database upkeep, the import and
+the watching of pages for new ads without a window.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -82,3 +82,19 @@ private:
     QString m_status;
     bool m_bold = false;
 };
+
+// Puts a QuietUserIo in place for its lifetime and then the one before
+// back: work the user did not ask for (a watch storing in the background)
+// leaves the status line and the pointer alone and lets no window event run.
+class QuietUserIoScope
+{
+public:
+    QuietUserIoScope() : m_previous(&userIo()) { setUserIo(&m_quiet); }
+    ~QuietUserIoScope() { setUserIo(m_previous); }
+    QuietUserIoScope(const QuietUserIoScope&) = delete;
+    QuietUserIoScope& operator=(const QuietUserIoScope&) = delete;
+
+private:
+    QuietUserIo m_quiet;
+    UserIo* m_previous;
+};

@@ -104,3 +104,20 @@ CREATE TABLE tblAdFilters (
     Value VARCHAR(255) DEFAULT '',
     RightBracket VARCHAR(1) DEFAULT ''
 );
+
+-- The pages watched for new ads: each is read again every EveryMinutes
+-- (numbered pages too when AllPages) while TurnOn; the last run's time
+-- ("YYYY-MM-DD HH:MM:SS"), its counts and its error ('' when it went well).
+CREATE TABLE tblWatch (
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Url VARCHAR(2048) NOT NULL,
+    Title VARCHAR(255) DEFAULT '',
+    EveryMinutes INTEGER NOT NULL DEFAULT 60 CHECK (EveryMinutes >= 5),
+    AllPages INTEGER NOT NULL DEFAULT 0,
+    TurnOn INTEGER NOT NULL DEFAULT 1,
+    LastRun TEXT,
+    LastFound INTEGER,
+    LastNew INTEGER,
+    LastError TEXT DEFAULT ''
+);
+CREATE UNIQUE INDEX idxWatchUrl ON tblWatch (Url);

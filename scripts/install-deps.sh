@@ -23,11 +23,12 @@ packages+=(
 case "$profile" in
 run) ;;
 test)
-    # Benchmarks, the fuzz target, the PDF and spreadsheet checks, and the
-    # checks of the installed files and the Debian package.
+    # Benchmarks, the fuzz target, the PDF and spreadsheet checks, the
+    # checks of the installed files and the Debian package, and a private
+    # session bus for the test of the desktop notification.
     packages+=(
         libbenchmark-dev clang libclang-rt-dev poppler-utils unzip sqlite3
-        desktop-file-utils appstream man-db lintian file dpkg-dev librsvg2-bin hyperfine
+        desktop-file-utils appstream man-db lintian file dpkg-dev librsvg2-bin hyperfine dbus-daemon
     )
     ;;
 *)

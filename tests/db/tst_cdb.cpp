@@ -188,7 +188,8 @@ private slots:
                                               "ALTER TABLE tblAd DROP COLUMN PriceUsd;"
                                               "ALTER TABLE tblAd DROP COLUMN SourceUrl;"
                                               "ALTER TABLE tblAd DROP COLUMN CityCode;"
-                                              "DROP TABLE tblColors;")));
+                                              "DROP TABLE tblColors;"
+                                              "DROP TABLE tblWatch;")));
         QString name = m_path;
         Db().ConnectToDb(name);
         QVERIFY(Db().isOpen());
@@ -206,6 +207,16 @@ private slots:
         // A table it lacks comes back with its index and its reference rows.
         QVERIFY(GetScalar(QStringLiteral("SELECT count(*) FROM tblColors WHERE ColorName='белый'")).toInt() > 0);
         QCOMPARE(GetScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='idxColorsName'")).toInt(), 1);
+        // The watch list comes back empty, with its columns and its index.
+        QStringList watchColumns;
+        for (const TableColumn& c : TableColumns(Db().Con(), QStringLiteral("tblWatch")))
+            watchColumns << c.name;
+        QCOMPARE(watchColumns, (QStringList{QStringLiteral("ID"), QStringLiteral("Url"), QStringLiteral("Title"),
+                                            QStringLiteral("EveryMinutes"), QStringLiteral("AllPages"),
+                                            QStringLiteral("TurnOn"), QStringLiteral("LastRun"),
+                                            QStringLiteral("LastFound"), QStringLiteral("LastNew"),
+                                            QStringLiteral("LastError")}));
+        QCOMPARE(GetScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='idxWatchUrl'")).toInt(), 1);
         Db().CloseConnection();
         // Opened again, nothing more is added.
         Db().ConnectToDb(name);

@@ -1,0 +1,125 @@
+#include "app/WatchScheduler.h"
+
+#include "app/Notifier.h"
+#include "app/WatchSteps.h"
+#include "browser/AdColumn.h"
+#include "browser/FilterCondition.h"
+#include "db/CDb.h"
+#include "db/UserIo.h"
+#include "db/WatchList.h"
+
+#include <QSqlQuery>
+
+WatchScheduler::WatchScheduler(Notifier* notifier, QObject* parent)
+    : QObject(parent), m_notifier(notifier), m_watch(this)
+{
+    connect(&m_timer, &QTimer::timeout, this, &WatchScheduler::tick);
+    connect(&m_watch, &PageWatch::finished, this, &WatchScheduler::finished);
+}
+
+void WatchScheduler::start(int intervalMs)
+{
+    m_timer.start(intervalMs);
+}
+
+void WatchScheduler::runNow(qint64 id)
+{
+    m_runNow = id;
+    QTimer::singleShot(0, this, &WatchScheduler::tick);
+}
+
+void WatchScheduler::userRunBegins()
+{
+    m_watch.abandon();
+}
+
+void WatchScheduler::tick()
+{
+    if (m_watch.isRunning() || (m_userBusy && m_userBusy()) || !Db().isOpen() || Db().FillRunning())
+        return;
+    QList<Watch> watches;
+    try {
+        watches = ReadWatches(Db().Con());
+    } catch (const std::exception&) {
+        return; // an older file that cannot take the table, a busy one: next time
+    }
+    const QDateTime now = ExtractorBase::now();
+    int index = -1;
+    for (qsizetype i = 0; i < watches.size() && m_runNow != 0; ++i)
+        if (watches.at(i).id == m_runNow)
+            index = static_cast<int>(i);
+    m_runNow = 0;
+    if (index < 0)
+        index = FirstDueWatch(watches, now);
+    if (index < 0)
+        return;
+    const Watch& w = watches.at(index);
+    m_current = w.id;
+    m_currentUrl = w.url;
+    m_currentStart = now;
+    m_currentDb = Db().DbName();
+    m_watch.start(w.url, w.allPages);
+}
+
+void WatchScheduler::finished(const WatchOutcome& outcome)
+{
+    const qint64 id = m_current;
+    m_current = 0;
+    if (outcome.abandoned) {
+        emit watchFinished(id, outcome);
+        return; // not run: it stays due
+    }
+    if (!Db().isOpen() || Db().DbName() != m_currentDb) {
+        // Another database was opened after a page was stored: the watch
+        // list and the grid are another's now. Its rows get their derived
+        // columns at the next fill of the unfilled ones.
+        emit watchFinished(id, outcome);
+        return;
+    }
+    QString error = outcome.error;
+    if (outcome.stored > 0) {
+        try {
+            QuietUserIoScope quiet;
+            AfterWatchStored(outcome);
+        } catch (const std::exception& e) {
+            if (error.isEmpty())
+                error = QString::fromUtf8(e.what());
+        }
+    }
+    try {
+        RecordWatchRun(Db().Con(), id, m_currentStart, outcome.found, outcome.stored, error);
+    } catch (const std::exception&) {
+        // The file refuses the record now; the run is done all the same.
+    }
+    if (outcome.stored > 0) {
+        emit adsStored();
+        const long long count = notifiedCount(outcome);
+        if (count > 0 && m_notifier)
+            m_notifier->show(WatchNotificationText(count, m_currentUrl));
+    }
+    emit watchFinished(id, outcome);
+    // The next due watch goes at once rather than at the next tick.
+    QTimer::singleShot(0, this, &WatchScheduler::tick);
+}
+
+long long WatchScheduler::notifiedCount(const WatchOutcome& outcome) const
+{
+    if (Db().GetDbSetting(filteredSettingName(), QStringLiteral("0")) != QLatin1String("1"))
+        return outcome.stored;
+    const QSqlDatabase con = Db().Con();
+    QString error;
+    const QList<FilterRow> rows = ReadFilterRows(con, &error);
+    const AdCatalogue catalogue = AdCatalogue::fromDatabase(con);
+    const FilterCondition cond = BuildFilterCondition(rows, catalogue);
+    if (!error.isEmpty() || cond.status == FilterCondition::Status::UnbalancedBrackets)
+        return 0; // the list shows no rows then
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE ID > ? AND AddTime = ?");
+    // The condition is the grid's own, built from checked values only.
+    if (!cond.where().isEmpty())
+        sql += QStringLiteral(" AND (") + cond.where() + QLatin1Char(')');
+    QSqlQuery q(con);
+    q.prepare(sql);
+    q.addBindValue(outcome.lastIdBefore);
+    q.addBindValue(outcome.addTime);
+    return q.exec() && q.next() ? q.value(0).toLongLong() : 0;
+}

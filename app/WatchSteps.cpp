@@ -1,0 +1,29 @@
+#include "app/WatchSteps.h"
+
+#include "db/CDb.h"
+#include "db/MMain.h"
+#include "db/WatchList.h"
+#include "extract/ExtractorBase.h"
+
+#include <QUrl>
+
+QString WatchRunRowsCondition(const WatchOutcome& run)
+{
+    // Only the run's own rows: twenty watches due in one minute share a
+    // stamp, and each fills its own hundred, not all before it again.
+    return QStringLiteral("ID > ") + QString::number(run.lastIdBefore) + QStringLiteral(" AND AddTime = ") +
+           SqlText(run.addTime);
+}
+
+void AfterWatchStored(const WatchOutcome& run)
+{
+    Db().UpdateAnalysisFields(WatchRunRowsCondition(run));
+    // Further steps over the whole database go here, after the derived columns.
+}
+
+QString WatchNotificationText(long long newAds, const QString& url)
+{
+    const QUrl address = QUrl::fromUserInput(url);
+    const QString place = address.host().isEmpty() ? url : address.host();
+    return QStringLiteral("Karvista: ") + NewAdsText(newAds) + QStringLiteral(" — ") + place;
+}

@@ -1,0 +1,194 @@
+// Watching pages, on local pages of 100 ads each:
+//   the bare load of the page (the reference);
+//   one watch run: load, snapshot, store and fill, with the part after the load;
+//   twenty watches due at once under the scheduler, with the longest gap
+//   between the ticks of a 10 ms timer (how long the window could not answer).
+#include "app/Notifier.h"
+#include "app/WatchSteps.h"
+#include "app/WatchScheduler.h"
+#include "db/CDb.h"
+#include "db/DbFile.h"
+#include "db/WatchList.h"
+#include "extract/PageWatch.h"
+#include "extract/WebEngineSetup.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+namespace {
+
+// 100 ads, each its own; seed keeps the ads of different pages apart.
+QByteArray adsPage(int n, int seed)
+{
+    QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"><title>Объявления</title></head><body><table>");
+    for (int i = 0; i < n; ++i)
+        html += QStringLiteral("<tr><td>Продаю ВАЗ 21%1, %2 г.в., пробег %3 тыс. км, цвет белый, металлик, "
+                               "центральный замок, т. %4-%5-%6</td></tr>")
+                    .arg(i % 10 + 1, 2, 10, QLatin1Char('0'))
+                    .arg(1985 + i % 20)
+                    .arg(10 + i)
+                    .arg(100 + seed)
+                    .arg(10 + i % 90)
+                    .arg(10 + i / 90);
+    return (html + QStringLiteral("</table></body></html>")).toUtf8();
+}
+
+QString writePage(const QTemporaryDir& dir, int seed)
+{
+    const QString path = dir.filePath(QStringLiteral("page%1.html").arg(seed));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(adsPage(100, seed));
+    return QUrl::fromLocalFile(path).toString();
+}
+
+bool openDatabase(const QTemporaryDir& dir)
+{
+    QString path = dir.filePath(QStringLiteral("bench.sqlite"));
+    if (!CreateDatabaseFromSchema(path))
+        return false;
+    Db().ConnectToDb(path);
+    return Db().isOpen();
+}
+
+class SilentNotifier : public Notifier
+{
+public:
+    int shown = 0;
+    void show(const QString&) override { ++shown; }
+};
+
+void BM_LoadPage(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QUrl url(writePage(dir, 0));
+    QWebEngineProfile profile;
+    QWebEnginePage page(&profile);
+    for (auto _ : state) {
+        QEventLoop loop;
+        QObject::connect(&page, &QWebEnginePage::loadFinished, &loop, &QEventLoop::quit);
+        page.load(url);
+        loop.exec();
+    }
+}
+BENCHMARK(BM_LoadPage)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_WatchRunOf100Ads(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString url = writePage(dir, 0);
+    if (!openDatabase(dir)) {
+        state.SkipWithError("no database");
+        return;
+    }
+    PageWatch watch;
+    QElapsedTimer afterLoad;
+    double afterLoadMs = 0;
+    QObject::connect(watch.page(), &QWebEnginePage::loadFinished, [&] { afterLoad.start(); });
+    WatchOutcome outcome;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QSqlQuery(Db().Con()).exec(QStringLiteral("DELETE FROM tblAd"));
+        state.ResumeTiming();
+        QEventLoop loop;
+        const auto connection = QObject::connect(&watch, &PageWatch::finished, &loop, [&](const WatchOutcome& o) {
+            outcome = o;
+            // The fill, as the window does it after the run.
+            AfterWatchStored(o);
+            afterLoadMs += static_cast<double>(afterLoad.nsecsElapsed()) / 1e6;
+            loop.quit();
+        });
+        watch.start(url, false);
+        loop.exec();
+        QObject::disconnect(connection);
+    }
+    state.counters["stored"] = outcome.stored;
+    state.counters["after_load_ms"] = afterLoadMs / static_cast<double>(state.iterations());
+    Db().CloseConnection();
+}
+BENCHMARK(BM_WatchRunOf100Ads)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_TwentyWatchesDue(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    QStringList urls;
+    for (int i = 0; i < 20; ++i)
+        urls << writePage(dir, i);
+    if (!openDatabase(dir)) {
+        state.SkipWithError("no database");
+        return;
+    }
+    double longestGapMs = 0;
+    int gapsOver100 = 0;
+    long long gaps = 0;
+    int stored = 0;
+    // Made once, as the window makes it at its start.
+    SilentNotifier notifier;
+    WatchScheduler scheduler(&notifier);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QSqlQuery q(Db().Con());
+        q.exec(QStringLiteral("DELETE FROM tblAd"));
+        q.exec(QStringLiteral("DELETE FROM tblWatch"));
+        for (const QString& url : std::as_const(urls))
+            AddWatch(Db().Con(), url, QString());
+        state.ResumeTiming();
+        int finished = 0;
+        QEventLoop loop;
+        const auto connection = QObject::connect(&scheduler, &WatchScheduler::watchFinished, &loop, [&] {
+            if (++finished == urls.size())
+                loop.quit();
+        });
+        // The window's clock: a tick every 10 ms; the longest wait between two ticks.
+        QTimer ticks;
+        ticks.setTimerType(Qt::PreciseTimer);
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            const double gap = static_cast<double>(sinceTick.nsecsElapsed()) / 1e6;
+            longestGapMs = std::max(longestGapMs, gap);
+            gapsOver100 += gap > 100;
+            ++gaps;
+            sinceTick.start();
+        });
+        ticks.start(10);
+        scheduler.tick();
+        loop.exec();
+        QObject::disconnect(connection);
+        QSqlQuery count(Db().Con());
+        stored = count.exec(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model <> ''")) && count.next()
+                     ? count.value(0).toInt()
+                     : 0;
+    }
+    state.counters["stored_filled"] = stored;
+    state.counters["longest_gap_ms"] = longestGapMs;
+    state.counters["gaps_over_100ms"] = gapsOver100;
+    state.counters["ticks"] = static_cast<double>(gaps);
+    Db().CloseConnection();
+}
+BENCHMARK(BM_TwentyWatchesDue)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PrepareWebEngine();
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
