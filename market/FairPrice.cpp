@@ -1,9 +1,11 @@
 #include "market/FairPrice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cmath>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -21,77 +23,108 @@ double medianOf(std::vector<double> values)
 // Mileages below this count as this: a new car's few kilometres say nothing
 // a thousand do not.
 constexpr double kLeastDistance = 1000;
+// How many ads of one age make a typical mileage for that age.
+constexpr std::size_t kLeastSameAge = 5;
 
+// The features of an ad: age, log mileage and mileage in 100,000 km (the
+// last lets the effect of mileage grow with it), and its log price.
+constexpr int kFeatures = 3;
 struct Sample
 {
-    double age;
-    double logDistance;
+    std::array<double, kFeatures> x;
     double logPrice;
 };
+using Fit = std::array<double, kFeatures + 1>; // the constant, then one factor per feature
 
-// Least squares of logPrice on [1, age, logDistance] (the last left out
-// when not useMileage) over the samples marked in use. Empty when the system
-// is singular (a single age, a single mileage).
-std::optional<std::array<double, 3>> leastSquares(const std::vector<Sample>& s, const std::vector<char>& use,
-                                                  bool useMileage)
+double predict(const Fit& b, const Sample& s)
 {
-    const int p = useMileage ? 3 : 2;
+    double v = b[0];
+    for (int f = 0; f < kFeatures; ++f)
+        v += b[static_cast<std::size_t>(f + 1)] * s.x[static_cast<std::size_t>(f)];
+    return v;
+}
+
+// Least squares of logPrice on the first `features` features over the
+// samples marked in use. Empty when the system is singular (a single age,
+// mileages that do not vary).
+std::optional<Fit> leastSquares(const std::vector<Sample>& s, const std::vector<char>& use, int features)
+{
     // Centred, so that the sums stay well conditioned.
-    double n = 0, ma = 0, ml = 0, my = 0;
+    double n = 0, my = 0;
+    std::array<double, kFeatures> mx{};
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (!use[i])
             continue;
         n += 1;
-        ma += s[i].age;
-        ml += s[i].logDistance;
         my += s[i].logPrice;
+        for (int f = 0; f < features; ++f)
+            mx[static_cast<std::size_t>(f)] += s[i].x[static_cast<std::size_t>(f)];
     }
-    if (n < p + 1)
+    if (n < features + 2)
         return std::nullopt;
-    ma /= n;
-    ml /= n;
     my /= n;
-    double m[2][3] = {{0, 0, 0}, {0, 0, 0}}; // [row][col] of the 2x2 system plus its right side
+    for (double& m : mx)
+        m /= n;
+    // The normal equations, with the right side as the last column.
+    double a[kFeatures][kFeatures + 1] = {};
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (!use[i])
             continue;
-        const double x[2] = {s[i].age - ma, s[i].logDistance - ml};
+        double x[kFeatures];
+        for (int f = 0; f < features; ++f)
+            x[f] = s[i].x[static_cast<std::size_t>(f)] - mx[static_cast<std::size_t>(f)];
         const double y = s[i].logPrice - my;
-        for (int r = 0; r < p - 1; ++r) {
-            for (int c = 0; c < p - 1; ++c)
-                m[r][c] += x[r] * x[c];
-            m[r][2] += x[r] * y;
+        for (int r = 0; r < features; ++r) {
+            for (int c = 0; c < features; ++c)
+                a[r][c] += x[r] * x[c];
+            a[r][features] += x[r] * y;
         }
     }
-    double bAge = 0, bDistance = 0;
-    if (p == 3) {
-        const double det = m[0][0] * m[1][1] - m[0][1] * m[1][0];
-        if (!(std::abs(det) > 1e-9 * std::max(1.0, m[0][0] * m[1][1])))
+    // Gaussian elimination with partial pivoting.
+    double scale = 0;
+    for (int r = 0; r < features; ++r)
+        scale = std::max(scale, a[r][r]);
+    for (int c = 0; c < features; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < features; ++r)
+            if (std::abs(a[r][c]) > std::abs(a[pivot][c]))
+                pivot = r;
+        if (!(std::abs(a[pivot][c]) > 1e-9 * std::max(scale, 1e-12)))
             return std::nullopt;
-        bAge = (m[0][2] * m[1][1] - m[0][1] * m[1][2]) / det;
-        bDistance = (m[0][0] * m[1][2] - m[1][0] * m[0][2]) / det;
-    } else {
-        if (!(m[0][0] > 1e-9))
-            return std::nullopt;
-        bAge = m[0][2] / m[0][0];
+        for (int k = 0; k <= features; ++k)
+            std::swap(a[c][k], a[pivot][k]);
+        for (int r = 0; r < features; ++r) {
+            if (r == c)
+                continue;
+            const double m = a[r][c] / a[c][c];
+            for (int k = c; k <= features; ++k)
+                a[r][k] -= m * a[c][k];
+        }
     }
-    return std::array<double, 3>{my - bAge * ma - bDistance * ml, bAge, bDistance};
+    Fit b{};
+    double constant = my;
+    for (int f = 0; f < features; ++f) {
+        b[static_cast<std::size_t>(f + 1)] = a[f][features] / a[f][f];
+        constant -= b[static_cast<std::size_t>(f + 1)] * mx[static_cast<std::size_t>(f)];
+    }
+    b[0] = constant;
+    return b;
 }
 
 // A trimmed least squares: fit, leave out the worst-fitting share, fit again,
 // until the ads left out no longer change.
-std::optional<std::array<double, 3>> trimmedFit(const std::vector<Sample>& s, double trimmed, bool useMileage)
+std::optional<Fit> trimmedFit(const std::vector<Sample>& s, double trimmed, int features)
 {
     std::vector<char> use(s.size(), 1);
-    std::optional<std::array<double, 3>> beta;
+    std::optional<Fit> beta;
     std::vector<double> residual(s.size());
     std::vector<double> sorted;
-    for (int round = 0; round < 6; ++round) {
-        beta = leastSquares(s, use, useMileage);
+    for (int round = 0; round < 8; ++round) {
+        beta = leastSquares(s, use, features);
         if (!beta)
             return beta;
         for (std::size_t i = 0; i < s.size(); ++i)
-            residual[i] = std::abs(s[i].logPrice - ((*beta)[0] + (*beta)[1] * s[i].age + (*beta)[2] * s[i].logDistance));
+            residual[i] = std::abs(s[i].logPrice - predict(*beta, s[i]));
         sorted = residual;
         const auto keep = static_cast<std::size_t>(std::ceil(static_cast<double>(s.size()) * (1 - trimmed)));
         const auto limit = sorted.begin() + static_cast<std::ptrdiff_t>(std::clamp<std::size_t>(keep, 1, s.size()) - 1);
@@ -117,7 +150,104 @@ int CarAge(const MarketAd& ad)
     return std::clamp(ad.adYear - static_cast<int>(std::lround(ad.year)), 0, 60);
 }
 
-std::vector<double> EstimateFairPrices(const std::vector<MarketAd>& ads, const FairPriceRules& rules)
+namespace {
+
+// The fair prices of the ads of one model.
+void estimateModel(const std::vector<std::size_t>& members, const std::vector<MarketAd>& ads,
+                   const FairPriceRules& rules, std::vector<double>& fair)
+{
+    std::vector<Sample> samples;
+    std::vector<double> offsets;
+    std::vector<std::pair<int, double>> sameAge; // (age, log mileage)
+    // A missing mileage is taken as the model's typical mileage for the
+    // car's age: the median of its ads of that age that give one, when
+    // there are at least kLeastSameAge of them, else the median, over
+    // all its ads that give one, of mileage per year of age (counting the
+    // first year) times the car's years.
+    for (std::size_t i : members) {
+        const MarketAd& a = ads[i];
+        if (hasValue(a.distance) && a.distance >= 0) {
+            const double logDistance = std::log(std::max(a.distance, kLeastDistance));
+            offsets.push_back(logDistance - std::log(CarAge(a) + 1.0));
+            sameAge.push_back({CarAge(a), logDistance});
+        }
+    }
+    const bool useMileage = !offsets.empty();
+    const double offset = useMileage ? medianOf(offsets) : 0;
+    std::array<double, 61> typical; // by age
+    typical.fill(kNoValue);
+    std::sort(sameAge.begin(), sameAge.end());
+    for (std::size_t from = 0; from < sameAge.size();) {
+        std::size_t to = from;
+        std::vector<double> logs;
+        while (to < sameAge.size() && sameAge[to].first == sameAge[from].first)
+            logs.push_back(sameAge[to++].second);
+        if (logs.size() >= kLeastSameAge)
+            typical[static_cast<std::size_t>(sameAge[from].first)] = medianOf(logs);
+        from = to;
+    }
+    auto sampleOf = [&](const MarketAd& a) {
+        const double age = CarAge(a);
+        const double logDistance = !useMileage ? 0
+                                   : hasValue(a.distance) && a.distance >= 0
+                                       ? std::log(std::max(a.distance, kLeastDistance))
+                                   : hasValue(typical[static_cast<std::size_t>(age)])
+                                       ? typical[static_cast<std::size_t>(age)]
+                                       : std::log(age + 1) + offset;
+        return Sample{{age, logDistance, std::exp(logDistance) / 100000},
+                      hasValue(a.priceUsd) && a.priceUsd > 0 ? std::log(a.priceUsd) : kNoValue};
+    };
+    samples.clear();
+    std::vector<int> ages;
+    for (std::size_t i : members) {
+        const Sample s = sampleOf(ads[i]);
+        if (hasValue(s.logPrice)) {
+            samples.push_back(s);
+            ages.push_back(static_cast<int>(s.x[0]));
+        }
+    }
+    std::sort(ages.begin(), ages.end());
+    const auto distinctAges = std::unique(ages.begin(), ages.end()) - ages.begin();
+    std::optional<Fit> beta;
+    if (static_cast<int>(samples.size()) >= rules.fitMinAds && distinctAges >= 3) {
+        // The mileage terms are left out, the last first, when they do
+        // not vary enough to be told apart.
+        for (int features = useMileage ? kFeatures : 1; !beta && features >= 1; --features)
+            beta = trimmedFit(samples, rules.trimmed, features);
+    }
+    if (beta) {
+        for (std::size_t i : members) {
+            const Sample s = sampleOf(ads[i]);
+            fair[i] = std::round(std::exp(predict(*beta, s)));
+        }
+        return;
+    }
+    // Too few for a fit: the median of the same Year.
+    std::vector<std::size_t> sameYear = members;
+    std::stable_sort(sameYear.begin(), sameYear.end(),
+                     [&](std::size_t a, std::size_t b) { return ads[a].year < ads[b].year; });
+    std::vector<double> prices;
+    for (std::size_t from = 0; from < sameYear.size();) {
+        std::size_t to = from;
+        prices.clear();
+        while (to < sameYear.size() && ads[sameYear[to]].year == ads[sameYear[from]].year) {
+            const MarketAd& a = ads[sameYear[to]];
+            if (hasValue(a.priceUsd) && a.priceUsd > 0)
+                prices.push_back(a.priceUsd);
+            ++to;
+        }
+        if (static_cast<int>(prices.size()) >= rules.medianMinAds) {
+            const double median = std::round(medianOf(prices));
+            for (std::size_t k = from; k < to; ++k)
+                fair[sameYear[k]] = median;
+        }
+        from = to;
+    }
+}
+
+} // namespace
+
+std::vector<double> EstimateFairPrices(const std::vector<MarketAd>& ads, const FairPriceRules& rules, int threads)
 {
     std::vector<double> fair(ads.size(), kNoValue);
     // The ads of each model, in the order of the table.
@@ -129,76 +259,24 @@ std::vector<double> EstimateFairPrices(const std::vector<MarketAd>& ads, const F
         if (ads[i].model >= 0 && CarAge(ads[i]) >= 0)
             byModel[static_cast<std::size_t>(ads[i].model)].push_back(i);
 
-    std::vector<Sample> samples;
-    std::vector<double> offsets;
-    for (const std::vector<std::size_t>& members : byModel) {
-        if (members.empty())
-            continue;
-        // A missing mileage is taken as the model's typical mileage for the
-        // car's age: the median, over its ads with one, of mileage per year
-        // of age (counting the first year).
-        offsets.clear();
-        for (std::size_t i : members) {
-            const MarketAd& a = ads[i];
-            if (hasValue(a.distance) && a.distance >= 0)
-                offsets.push_back(std::log(std::max(a.distance, kLeastDistance)) - std::log(CarAge(a) + 1.0));
-        }
-        const bool useMileage = !offsets.empty();
-        const double offset = useMileage ? medianOf(offsets) : 0;
-        auto sampleOf = [&](const MarketAd& a) {
-            const double age = CarAge(a);
-            const double logDistance = !useMileage ? 0
-                                       : hasValue(a.distance) && a.distance >= 0
-                                           ? std::log(std::max(a.distance, kLeastDistance))
-                                           : std::log(age + 1) + offset;
-            return Sample{age, logDistance, hasValue(a.priceUsd) && a.priceUsd > 0 ? std::log(a.priceUsd) : kNoValue};
-        };
-
-        samples.clear();
-        std::vector<int> ages;
-        for (std::size_t i : members) {
-            const Sample s = sampleOf(ads[i]);
-            if (hasValue(s.logPrice)) {
-                samples.push_back(s);
-                ages.push_back(static_cast<int>(s.age));
-            }
-        }
-        std::sort(ages.begin(), ages.end());
-        const auto distinctAges = std::unique(ages.begin(), ages.end()) - ages.begin();
-        std::optional<std::array<double, 3>> beta;
-        if (static_cast<int>(samples.size()) >= rules.fitMinAds && distinctAges >= 3) {
-            beta = trimmedFit(samples, rules.trimmed, useMileage);
-            if (!beta && useMileage)
-                beta = trimmedFit(samples, rules.trimmed, false);
-        }
-        if (beta) {
-            for (std::size_t i : members) {
-                const Sample s = sampleOf(ads[i]);
-                fair[i] = std::round(std::exp((*beta)[0] + (*beta)[1] * s.age + (*beta)[2] * s.logDistance));
-            }
-            continue;
-        }
-        // Too few for a fit: the median of the same Year.
-        std::vector<std::size_t> sameYear = members;
-        std::stable_sort(sameYear.begin(), sameYear.end(),
-                         [&](std::size_t a, std::size_t b) { return ads[a].year < ads[b].year; });
-        std::vector<double> prices;
-        for (std::size_t from = 0; from < sameYear.size();) {
-            std::size_t to = from;
-            prices.clear();
-            while (to < sameYear.size() && ads[sameYear[to]].year == ads[sameYear[from]].year) {
-                const MarketAd& a = ads[sameYear[to]];
-                if (hasValue(a.priceUsd) && a.priceUsd > 0)
-                    prices.push_back(a.priceUsd);
-                ++to;
-            }
-            if (static_cast<int>(prices.size()) >= rules.medianMinAds) {
-                const double median = std::round(medianOf(prices));
-                for (std::size_t k = from; k < to; ++k)
-                    fair[sameYear[k]] = median;
-            }
-            from = to;
-        }
-    }
+    // The models, the largest first, shared out to the workers as they come
+    // free; each writes the fair prices of its own model's ads only.
+    std::vector<std::size_t> queue;
+    for (std::size_t m = 0; m < byModel.size(); ++m)
+        if (!byModel[m].empty())
+            queue.push_back(m);
+    std::sort(queue.begin(), queue.end(),
+              [&](std::size_t a, std::size_t b) { return byModel[a].size() > byModel[b].size(); });
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t k = next++; k < queue.size(); k = next++)
+            estimateModel(byModel[queue[k]], ads, rules, fair);
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < std::min<int>(threads, static_cast<int>(queue.size())); ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers)
+        t.join();
     return fair;
 }

@@ -13,6 +13,9 @@
 #include <array>
 #include <cstring>
 #include <numeric>
+#include <thread>
+
+#include <sched.h>
 
 namespace {
 
@@ -47,18 +50,32 @@ int dealerMinCars(sqlite3* db, int& rc)
     return n;
 }
 
+// The threads the fair prices are worked out on: the cores this process may
+// run on, at most 8.
+int MarketThreads()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int count = 0;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        count = CPU_COUNT(&set);
+    if (count <= 0)
+        count = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(count, 1, 8);
+}
+
 // The dollar prices of the ads, with one look-up per currency and year.
 void convertPrices(MarketTable& table, const RateTable& rates)
 {
     constexpr int kFirstYear = 1900, kYears = 201;
-    std::vector<std::vector<double>> perCurrency(static_cast<std::size_t>(table.texts.size()));
+    std::vector<std::vector<double>> perCurrency(static_cast<std::size_t>(table.currencies.size()));
     for (MarketAd& a : table.ads) {
         if (!hasValue(a.price) || a.currency < 0 || a.adYear < kFirstYear || a.adYear >= kFirstYear + kYears)
             continue;
         std::vector<double>& usd = perCurrency[static_cast<std::size_t>(a.currency)];
         if (usd.empty()) {
             // The price of one unit in dollars, by year.
-            const std::string currency = CanonicalCurrency(table.texts.text(a.currency));
+            const std::string currency = CanonicalCurrency(table.currencies.text(a.currency));
             usd.resize(kYears);
             for (int y = 0; y < kYears; ++y)
                 usd[static_cast<std::size_t>(y)] = rates.toUsd(1.0, currency, kFirstYear + y);
@@ -81,7 +98,7 @@ std::uint64_t yearKey(double year)
 // PhoneAds and Dealer.
 void countPhones(const MarketTable& table, int minCars, std::vector<MarketValues>& out)
 {
-    const std::size_t texts = static_cast<std::size_t>(table.texts.size());
+    const std::size_t texts = static_cast<std::size_t>(table.phones.size());
     std::vector<long long> ads(texts, 0);
     struct Offer
     {
@@ -169,12 +186,111 @@ void findRelistings(const MarketTable& table, std::vector<MarketValues>& out)
     }
 }
 
-void bindReal(sqlite3_stmt* st, int index, double v)
+constexpr char kValueFunction[] = "karvista_market_value";
+
+// What the UPDATE asks for: the values worked out, by ID.
+struct NewValues
 {
-    if (hasValue(v))
-        sqlite3_bind_double(st, index, v);
-    else
-        sqlite3_bind_null(st, index);
+    const MarketTable& table;
+    const std::vector<MarketValues>& values;
+    std::vector<std::size_t> order; // the rows by ascending ID
+    std::vector<long long> ids;     // their IDs
+    std::size_t last;               // where the previous call found its ID
+};
+
+// karvista_market_value(ID, k): for k = 1..7 the row's new value of the k-th
+// market column; karvista_market_value(ID, 0, the seven stored values):
+// whether they change.
+void newValue(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    auto* p = static_cast<NewValues*>(sqlite3_user_data(context));
+    const long long id = sqlite3_value_int64(argv[0]);
+    const int k = sqlite3_value_int(argv[1]);
+    // The table is read in ID order, so nearly every call asks for the row
+    // of the call before or the one after it.
+    std::size_t at = p->last;
+    if (!(at < p->ids.size() && p->ids[at] == id)) {
+        if (at + 1 < p->ids.size() && p->ids[at + 1] == id) {
+            ++at;
+        } else {
+            const auto it = std::lower_bound(p->ids.begin(), p->ids.end(), id);
+            if (it == p->ids.end() || *it != id) {
+                sqlite3_result_int(context, 0); // a row this pass did not read: left alone
+                return;
+            }
+            at = static_cast<std::size_t>(it - p->ids.begin());
+        }
+        p->last = at;
+    }
+    const std::size_t row = p->order[at];
+    const MarketValues& v = p->values[row];
+    auto real = [&](double x) {
+        if (hasValue(x))
+            sqlite3_result_double(context, x);
+        else
+            sqlite3_result_null(context);
+    };
+    switch (k) {
+    case 0: {
+        // Whether the stored values, the arguments after k, differ.
+        auto sameReal = [](sqlite3_value* stored, double x) {
+            const int type = sqlite3_value_type(stored);
+            if (type == SQLITE_NULL)
+                return !hasValue(x);
+            return (type == SQLITE_FLOAT || type == SQLITE_INTEGER) && sqlite3_value_double(stored) == x;
+        };
+        auto sameInteger = [](sqlite3_value* stored, long long x, bool null) {
+            const int type = sqlite3_value_type(stored);
+            if (type == SQLITE_NULL)
+                return null;
+            return !null && type == SQLITE_INTEGER && sqlite3_value_int64(stored) == x;
+        };
+        bool same = sameReal(argv[2], v.priceUsd) && sameReal(argv[3], v.fairPrice) &&
+                    sameReal(argv[4], v.deviation) && sameInteger(argv[5], v.phoneAds, v.phoneAds < 0) &&
+                    sameInteger(argv[6], v.dealer, false) && sameReal(argv[8], v.firstPrice);
+        if (same) {
+            if (sqlite3_value_type(argv[7]) == SQLITE_NULL) {
+                same = v.firstSeen < 0;
+            } else {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[7]));
+                same = v.firstSeen >= 0 && text &&
+                       std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(argv[7]))) ==
+                           p->table.times.text(v.firstSeen);
+            }
+        }
+        sqlite3_result_int(context, same ? 0 : 1);
+        break;
+    }
+    case 1:
+        real(v.priceUsd);
+        break;
+    case 2:
+        real(v.fairPrice);
+        break;
+    case 3:
+        real(v.deviation);
+        break;
+    case 4:
+        if (v.phoneAds >= 0)
+            sqlite3_result_int64(context, v.phoneAds);
+        else
+            sqlite3_result_null(context);
+        break;
+    case 5:
+        sqlite3_result_int(context, v.dealer);
+        break;
+    case 6:
+        if (v.firstSeen >= 0) {
+            const std::string& seen = p->table.times.text(v.firstSeen);
+            sqlite3_result_text(context, seen.data(), static_cast<int>(seen.size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_result_null(context);
+        }
+        break;
+    default:
+        real(v.firstPrice);
+        break;
+    }
 }
 
 } // namespace
@@ -241,49 +357,51 @@ bool RecomputeMarket(const QSqlDatabase& con, MarketOutcome* outcome)
 
     convertPrices(table, rates);
     std::vector<MarketValues> values(table.ads.size());
-    const std::vector<double> fair = EstimateFairPrices(table.ads);
+    // The telephones and the re-listings on a thread of their own while the
+    // fair prices are worked out.
+    std::thread sellers([&] {
+        countPhones(table, minCars, values);
+        findRelistings(table, values);
+    });
+    const std::vector<double> fair = EstimateFairPrices(table.ads, FairPriceRules(), MarketThreads());
+    sellers.join();
     for (std::size_t i = 0; i < table.ads.size(); ++i) {
         values[i].priceUsd = table.ads[i].priceUsd;
         values[i].fairPrice = fair[i];
         values[i].deviation = DeviationPercent(values[i].priceUsd, fair[i]);
     }
-    countPhones(table, minCars, values);
-    findRelistings(table, values);
 
-    if ((rc = sqlite3_prepare_v2(db,
-                                 "UPDATE tblAd SET PriceUsd=?1, FairPrice=?2, PriceDeviation=?3, PhoneAds=?4, "
-                                 "Dealer=?5, FirstSeen=?6, FirstPrice=?7 WHERE ID=?8",
-                                 -1, &writer, nullptr)) != SQLITE_OK)
+    // One UPDATE over the table, as fast as any single statement over it:
+    // it asks the values of each row from a function of this connection
+    // that looks them up, and changes only the rows it says differ.
+    NewValues pending{table, values, {}, {}, 0};
+    pending.order.resize(table.ads.size());
+    std::iota(pending.order.begin(), pending.order.end(), std::size_t(0));
+    std::sort(pending.order.begin(), pending.order.end(),
+              [&](std::size_t a, std::size_t b) { return table.ads[a].id < table.ads[b].id; });
+    pending.ids.reserve(table.ads.size());
+    for (std::size_t i : pending.order)
+        pending.ids.push_back(table.ads[i].id);
+    rc = sqlite3_create_function_v2(db, kValueFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &pending, newValue,
+                                    nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
         return fail(rc, false);
-    long long changed = 0;
-    for (std::size_t i = 0; i < table.ads.size(); ++i) {
-        const MarketValues& v = values[i];
-        if (v == table.stored[i])
-            continue;
-        bindReal(writer, 1, v.priceUsd);
-        bindReal(writer, 2, v.fairPrice);
-        bindReal(writer, 3, v.deviation);
-        if (v.phoneAds >= 0)
-            sqlite3_bind_int64(writer, 4, v.phoneAds);
-        else
-            sqlite3_bind_null(writer, 4);
-        sqlite3_bind_int(writer, 5, v.dealer);
-        if (v.firstSeen >= 0) {
-            const std::string& seen = table.texts.text(v.firstSeen);
-            sqlite3_bind_text(writer, 6, seen.data(), static_cast<int>(seen.size()), SQLITE_STATIC);
-        } else {
-            sqlite3_bind_null(writer, 6);
-        }
-        bindReal(writer, 7, v.firstPrice);
-        sqlite3_bind_int64(writer, 8, table.ads[i].id);
+    rc = sqlite3_prepare_v2(db,
+                            "UPDATE tblAd SET PriceUsd=karvista_market_value(ID, 1), "
+                            "FairPrice=karvista_market_value(ID, 2), PriceDeviation=karvista_market_value(ID, 3), "
+                            "PhoneAds=karvista_market_value(ID, 4), Dealer=karvista_market_value(ID, 5), "
+                            "FirstSeen=karvista_market_value(ID, 6), FirstPrice=karvista_market_value(ID, 7) "
+                            "WHERE karvista_market_value(ID, 0, PriceUsd, FairPrice, PriceDeviation, PhoneAds, "
+                            "Dealer, FirstSeen, FirstPrice)",
+                            -1, &writer, nullptr);
+    if (rc == SQLITE_OK)
         rc = sqlite3_step(writer);
-        sqlite3_reset(writer);
-        if (rc != SQLITE_DONE)
-            return fail(rc, false);
-        ++changed;
-    }
+    const long long changed = sqlite3_changes64(db);
     sqlite3_finalize(writer);
     writer = nullptr;
+    sqlite3_create_function_v2(db, kValueFunction, -1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_DONE)
+        return fail(rc, false);
     if ((rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK)
         return fail(rc, false);
     result.changed = changed;

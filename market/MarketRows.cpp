@@ -5,6 +5,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cctype>
 #include <cstdlib>
 #include <numeric>
@@ -54,19 +59,35 @@ int TextIds::id(std::string_view text)
 {
     if (text.empty())
         return -1;
-    if (const auto it = m_ids.find(text); it != m_ids.end())
-        return it->second;
-    const int id = static_cast<int>(m_texts.size());
-    m_texts.emplace_back(text);
-    m_ids.emplace(m_texts.back(), id);
-    return id;
+    if (m_slots.size() < 2 * (m_texts.size() + 1))
+        grow();
+    const std::size_t h = std::hash<std::string_view>()(text);
+    const auto tag = static_cast<std::uint32_t>(h >> 32);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+        Slot& slot = m_slots[i];
+        if (slot.id < 0) {
+            slot = {tag, static_cast<int>(m_texts.size())};
+            m_texts.emplace_back(text);
+            return slot.id;
+        }
+        if (slot.hash == tag && m_texts[static_cast<std::size_t>(slot.id)] == text)
+            return slot.id;
+    }
 }
 
-bool MarketValues::operator==(const MarketValues& o) const
+void TextIds::grow()
 {
-    auto same = [](double a, double b) { return a == b || (!hasValue(a) && !hasValue(b)); };
-    return same(priceUsd, o.priceUsd) && same(fairPrice, o.fairPrice) && same(deviation, o.deviation) &&
-           phoneAds == o.phoneAds && dealer == o.dealer && firstSeen == o.firstSeen && same(firstPrice, o.firstPrice);
+    std::vector<Slot> fresh(std::max<std::size_t>(64, m_slots.size() * 2));
+    const std::size_t mask = fresh.size() - 1;
+    for (std::size_t id = 0; id < m_texts.size(); ++id) {
+        const std::size_t h = std::hash<std::string_view>()(m_texts[id]);
+        std::size_t i = h & mask;
+        while (fresh[i].id >= 0)
+            i = (i + 1) & mask;
+        fresh[i] = {static_cast<std::uint32_t>(h >> 32), static_cast<int>(id)};
+    }
+    m_slots.swap(fresh);
 }
 
 std::vector<std::string> AdColumns(sqlite3* db)
@@ -82,11 +103,10 @@ std::vector<std::string> AdColumns(sqlite3* db)
 }
 
 namespace {
-constexpr const char* kRead[] = {"ID",       "Model",     "Price",          "PriceCurrency", "Year",
-                                 "Distance", "PubDate",   "AddTime",        "Phone1",        "Phone2",
-                                 "PriceUsd", "FairPrice", "PriceDeviation", "PhoneAds",      "Dealer",
-                                 "FirstSeen", "FirstPrice"};
-constexpr std::size_t kFirstMarketColumn = 10;
+constexpr const char* kRead[] = {"ID",       "Model",   "Price",   "PriceCurrency", "Year",
+                                 "Distance", "PubDate", "AddTime", "Phone1",        "Phone2"};
+constexpr const char* kMarket[] = {"PriceUsd", "FairPrice", "PriceDeviation", "PhoneAds",
+                                   "Dealer",   "FirstSeen", "FirstPrice"};
 
 bool has(const std::vector<std::string>& columns, const char* name)
 {
@@ -98,8 +118,7 @@ bool has(const std::vector<std::string>& columns, const char* name)
 
 bool HasMarketColumns(const std::vector<std::string>& columns)
 {
-    return std::all_of(std::begin(kRead) + kFirstMarketColumn, std::end(kRead),
-                       [&](const char* name) { return has(columns, name); });
+    return std::all_of(std::begin(kMarket), std::end(kMarket), [&](const char* name) { return has(columns, name); });
 }
 
 std::string MarketSelect(const std::vector<std::string>& columns, std::string_view where)
@@ -115,43 +134,116 @@ std::string MarketSelect(const std::vector<std::string>& columns, std::string_vi
     return sql;
 }
 
+namespace {
+
+// Rows as read, their texts still as bytes: the engine is stepped on the
+// calling thread while another one numbers the texts of the rows before.
+struct ReadChunk
+{
+    static constexpr int kTexts = 5;
+    std::vector<MarketAd> ads;
+    std::string bytes;
+    // The offset and size in bytes of Phone1, Phone2, Model, PriceCurrency
+    // and AddTime.
+    std::vector<std::array<std::uint32_t, 2 * kTexts>> texts;
+};
+constexpr std::size_t kChunkRows = 4096;
+
+class ChunkQueue
+{
+public:
+    void push(ReadChunk chunk)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_room.wait(lock, [&] { return m_chunks.size() < 8; });
+        m_chunks.push_back(std::move(chunk));
+        m_ready.notify_one();
+    }
+    void close()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = true;
+        m_ready.notify_one();
+    }
+    bool pop(ReadChunk& chunk)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ready.wait(lock, [&] { return m_closed || !m_chunks.empty(); });
+        if (m_chunks.empty())
+            return false;
+        chunk = std::move(m_chunks.front());
+        m_chunks.pop_front();
+        m_room.notify_one();
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ready, m_room;
+    std::deque<ReadChunk> m_chunks;
+    bool m_closed = false;
+};
+
+} // namespace
+
 int ReadMarketRows(sqlite3_stmt* st, MarketTable& table)
 {
+    ChunkQueue queue;
+    std::thread numbering([&] {
+        ReadChunk chunk;
+        while (queue.pop(chunk)) {
+            for (std::size_t r = 0; r < chunk.ads.size(); ++r) {
+                MarketAd& a = chunk.ads[r];
+                const auto& t = chunk.texts[r];
+                auto text = [&](int k) { return std::string_view(chunk.bytes).substr(t[2 * k], t[2 * k + 1]); };
+                a.phone1 = table.phones.id(text(0));
+                a.phone2 = table.phones.id(text(1));
+                a.model = table.models.id(text(2));
+                a.currency = table.currencies.id(text(3));
+                a.addTime = table.times.id(text(4));
+                table.ads.push_back(a);
+            }
+        }
+    });
+    ReadChunk chunk;
     int rc = SQLITE_ROW;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         MarketAd a;
         a.id = sqlite3_column_int64(st, 0);
-        a.model = table.texts.id(textAt(st, 1));
         a.price = numberAt(st, 2);
-        a.currency = table.texts.id(textAt(st, 3));
         a.year = numberAt(st, 4);
         a.distance = numberAt(st, 5);
         const std::string_view addTime = textAt(st, 7);
         a.adYear = yearOf(textAt(st, 6));
         if (a.adYear == 0)
             a.adYear = yearOf(addTime);
-        a.addTime = table.texts.id(addTime);
-        a.phone1 = table.texts.id(textAt(st, 8));
-        a.phone2 = table.texts.id(textAt(st, 9));
-        table.ads.push_back(a);
-        MarketValues v;
-        v.priceUsd = numberAt(st, 10);
-        v.fairPrice = numberAt(st, 11);
-        v.deviation = numberAt(st, 12);
-        v.phoneAds = sqlite3_column_type(st, 13) == SQLITE_NULL ? -1 : sqlite3_column_int64(st, 13);
-        v.dealer = sqlite3_column_int(st, 14);
-        v.firstSeen = table.texts.id(textAt(st, 15));
-        v.firstPrice = numberAt(st, 16);
-        table.stored.push_back(v);
+        std::array<std::uint32_t, 2 * ReadChunk::kTexts> t{};
+        int k = 0;
+        for (const std::string_view text : {textAt(st, 8), textAt(st, 9), textAt(st, 1), textAt(st, 3), addTime}) {
+            t[2 * k] = static_cast<std::uint32_t>(chunk.bytes.size());
+            t[2 * k + 1] = static_cast<std::uint32_t>(text.size());
+            chunk.bytes += text;
+            ++k;
+        }
+        chunk.ads.push_back(a);
+        chunk.texts.push_back(t);
+        if (chunk.ads.size() == kChunkRows) {
+            queue.push(std::move(chunk));
+            chunk = ReadChunk();
+        }
     }
+    if (!chunk.ads.empty())
+        queue.push(std::move(chunk));
+    queue.close();
+    numbering.join();
     return rc;
 }
 
 void OrderTimes(MarketTable& table)
 {
-    std::vector<int> ids(static_cast<std::size_t>(table.texts.size()));
+    std::vector<int> ids(static_cast<std::size_t>(table.times.size()));
     std::iota(ids.begin(), ids.end(), 0);
-    std::sort(ids.begin(), ids.end(), [&](int a, int b) { return table.texts.text(a) < table.texts.text(b); });
+    std::sort(ids.begin(), ids.end(), [&](int a, int b) { return table.times.text(a) < table.times.text(b); });
     table.timeOrder.assign(ids.size(), 0);
     for (std::size_t k = 0; k < ids.size(); ++k)
         table.timeOrder[static_cast<std::size_t>(ids[k])] = static_cast<int>(k);

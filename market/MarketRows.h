@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -20,7 +21,9 @@ inline bool hasValue(double v)
     return !std::isnan(v);
 }
 
-// Equal texts get equal numbers, first come first numbered.
+// Equal texts get equal numbers, first come first numbered. An open-address
+// table: a million telephones are numbered with one or two cache misses
+// each.
 class TextIds
 {
 public:
@@ -29,17 +32,19 @@ public:
     int size() const { return static_cast<int>(m_texts.size()); }
 
 private:
-    struct Hash
+    struct Slot
     {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+        std::uint32_t hash = 0;
+        int id = -1;
     };
-    std::unordered_map<std::string, int, Hash, std::equal_to<>> m_ids;
+    void grow();
+    std::vector<Slot> m_slots;
     std::vector<std::string> m_texts;
 };
 
-// One ad as the market computations see it. Texts are numbered: model, the
-// telephones, the currency and the extraction time (-1 when empty or NULL).
+// One ad as the market computations see it. Texts are numbered, each kind
+// on its own: model, the telephones, the currency and the extraction time
+// (-1 when empty or NULL).
 struct MarketAd
 {
     long long id = 0;
@@ -55,7 +60,7 @@ struct MarketAd
     double priceUsd = kNoValue; // worked out from price, currency and adYear
 };
 
-// The stored values of the market columns (NaN and -1 for NULL).
+// The values of the market columns of one ad (NaN and -1 for NULL).
 struct MarketValues
 {
     double priceUsd = kNoValue;
@@ -63,18 +68,18 @@ struct MarketValues
     double deviation = kNoValue;
     long long phoneAds = -1;
     int dealer = 0;
-    int firstSeen = -1; // a number of MarketTable::texts
+    int firstSeen = -1; // a number of MarketTable::times
     double firstPrice = kNoValue;
-
-    bool operator==(const MarketValues& o) const;
 };
 
 struct MarketTable
 {
     std::vector<MarketAd> ads;
-    std::vector<MarketValues> stored;
-    TextIds texts;               // every text of the ads (models, phones, currencies, times)
-    std::vector<int> timeOrder;  // by text number: its place among the texts in ascending order
+    TextIds models;
+    TextIds phones;
+    TextIds currencies;
+    TextIds times;               // AddTime and FirstSeen
+    std::vector<int> timeOrder;  // by number of times: its place among them in ascending order
 };
 
 // The columns of tblAd on db, lower case; empty when it cannot be read.
