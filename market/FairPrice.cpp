@@ -145,7 +145,8 @@ std::optional<Fit> trimmedFit(const std::vector<Sample>& s, double trimmed, int 
 
 int CarAge(const MarketAd& ad)
 {
-    if (ad.adYear <= 0 || !hasValue(ad.year))
+    // A Year outside any car's is a typing error, not an age.
+    if (ad.adYear <= 0 || !(ad.year > 1800 && ad.year < 2200))
         return -1;
     return std::clamp(ad.adYear - static_cast<int>(std::lround(ad.year)), 0, 60);
 }

@@ -22,5 +22,5 @@ std::vector<double> EstimateFairPrices(const std::vector<MarketAd>& ads, const F
                                        int threads = 1);
 
 // The age of a car in an ad: ad year - Year, within 0..60; -1 when either is
-// missing.
+// missing or Year is no car's (outside 1800..2200).
 int CarAge(const MarketAd& ad);

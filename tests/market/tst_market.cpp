@@ -137,6 +137,8 @@ private slots:
         for (int price = 100; price <= 700; price += 100)
             sql += adRow(QStringLiteral("'ЛУАЗ', 1990, %1, '$', NULL, '2004-03-01', '2004-03-02 10:00:00', '', ''")
                              .arg(price));
+        // A Year no car has is no age.
+        sql += adRow(QStringLiteral("'ЗАЗ-968', -1e12, 500, '$', NULL, '2004-03-01', '2004-03-02 10:00:00', '', ''"));
         QVERIFY(openWith(sql));
         QVERIFY(recompute());
         for (int id = 1; id <= 9; ++id)
@@ -145,7 +147,7 @@ private slots:
         QCOMPARE(value(6, QStringLiteral("PriceDeviation")).toDouble(), -33.0); // 300 vs 450: -33.3 %
         QVERIFY(value(9, QStringLiteral("PriceDeviation")).isNull());         // no price of its own
         QVERIFY(value(10, QStringLiteral("FairPrice")).isNull());             // alone in its Year
-        for (int id = 11; id <= 17; ++id)
+        for (int id = 11; id <= 18; ++id)
             QVERIFY(value(id, QStringLiteral("FairPrice")).isNull());
     }
 
