@@ -4,6 +4,7 @@
 #include "tests/db/DbTestCase.h"
 #include "tests/db/DbTestSupport.h"
 #include "db/CDb.h"
+#include "analysis/KvError.h"
 #include "db/DbFile.h"
 #include "market/Market.h"
 #include "market/MarketRows.h"
@@ -406,6 +407,33 @@ private slots:
                  9);
         Db().UpdateAnalysisFields(QString());
         QCOMPARE(snapshot(), filled);
+    }
+
+    // The fill's rows are written, then the market columns are refused: the
+    // fill fails with the file's name and the engine's reason, says no
+    // "Заполнили.", and the market columns stay as they were.
+    void refusedMarketWriteFailsTheFill()
+    {
+        QVERIFY(makeDb(m_path, QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, AddTime, Phone1, Phone2) VALUES "
+                                              "('ВАЗ 2107, 1995 г.в., белый, 1500$, т. 312-45-67', 'Изрук', "
+                                              "'2004-03-01 10:00:00', '', '');"
+                                              "CREATE TRIGGER refuse BEFORE UPDATE OF PriceUsd ON tblAd BEGIN "
+                                              "SELECT RAISE(ABORT, 'market refused'); END;")));
+        QString name = m_path;
+        Db().ConnectToDb(name);
+        try {
+            Db().UpdateAnalysisFields(QString());
+            QFAIL("the fill reported no failure");
+        } catch (const KvError& e) {
+            QVERIFY2(e.description().contains(m_path) && e.description().contains(QStringLiteral("market refused")),
+                     qPrintable(e.description()));
+        }
+        QVERIFY(!m_io->statusHistory.contains(QStringLiteral("Заполнили.")));
+        QSqlQuery q(Db().Con());
+        QVERIFY(q.exec(QStringLiteral("SELECT Model, PriceUsd, PhoneAds FROM tblAd")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("ВАЗ-2107"));
+        QVERIFY(q.value(1).isNull());
+        QVERIFY(q.value(2).isNull());
     }
 
     // A file of this version made before the rates existed gets the table
