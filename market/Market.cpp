@@ -324,6 +324,7 @@ bool RecomputeMarket(const QSqlDatabase& con, MarketOutcome* outcome)
         result.changed = 0;
         sqlite3_finalize(reader);
         sqlite3_finalize(writer);
+        reader = writer = nullptr;
         if (!sqlite3_get_autocommit(db))
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
@@ -397,11 +398,15 @@ bool RecomputeMarket(const QSqlDatabase& con, MarketOutcome* outcome)
     if (rc == SQLITE_OK)
         rc = sqlite3_step(writer);
     const long long changed = sqlite3_changes64(db);
+    if (rc != SQLITE_DONE) {
+        rc = sqlite3_extended_errcode(db);
+        fail(rc, false); // the engine's words before anything else can replace them
+    }
     sqlite3_finalize(writer);
     writer = nullptr;
     sqlite3_create_function_v2(db, kValueFunction, -1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (rc != SQLITE_DONE)
-        return fail(rc, false);
+        return false;
     if ((rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK)
         return fail(rc, false);
     result.changed = changed;
