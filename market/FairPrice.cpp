@@ -4,6 +4,7 @@
 #include <atomic>
 #include <array>
 #include <cmath>
+#include <numeric>
 #include <optional>
 #include <thread>
 
@@ -153,24 +154,36 @@ int CarAge(const MarketAd& ad)
 
 namespace {
 
+// What the estimate reads of one ad, gathered once per model.
+struct ModelAd
+{
+    int age;
+    double distance;
+    double priceUsd;
+    double year;
+};
+
 // The fair prices of the ads of one model.
 void estimateModel(const std::vector<std::size_t>& members, const std::vector<MarketAd>& ads,
                    const FairPriceRules& rules, std::vector<double>& fair)
 {
-    std::vector<Sample> samples;
-    std::vector<double> offsets;
-    std::vector<std::pair<int, double>> sameAge; // (age, log mileage)
+    std::vector<ModelAd> cars;
+    cars.reserve(members.size());
+    for (std::size_t i : members)
+        cars.push_back({CarAge(ads[i]), ads[i].distance, ads[i].priceUsd, ads[i].year});
+
     // A missing mileage is taken as the model's typical mileage for the
     // car's age: the median of its ads of that age that give one, when
     // there are at least kLeastSameAge of them, else the median, over
     // all its ads that give one, of mileage per year of age (counting the
     // first year) times the car's years.
-    for (std::size_t i : members) {
-        const MarketAd& a = ads[i];
-        if (hasValue(a.distance) && a.distance >= 0) {
-            const double logDistance = std::log(std::max(a.distance, kLeastDistance));
-            offsets.push_back(logDistance - std::log(CarAge(a) + 1.0));
-            sameAge.push_back({CarAge(a), logDistance});
+    std::vector<double> offsets;
+    std::vector<std::pair<int, double>> sameAge; // (age, log mileage)
+    for (const ModelAd& c : cars) {
+        if (hasValue(c.distance) && c.distance >= 0) {
+            const double logDistance = std::log(std::max(c.distance, kLeastDistance));
+            offsets.push_back(logDistance - std::log(c.age + 1.0));
+            sameAge.push_back({c.age, logDistance});
         }
     }
     const bool useMileage = !offsets.empty();
@@ -178,37 +191,39 @@ void estimateModel(const std::vector<std::size_t>& members, const std::vector<Ma
     std::array<double, 61> typical; // by age
     typical.fill(kNoValue);
     std::sort(sameAge.begin(), sameAge.end());
+    std::vector<double> logs;
     for (std::size_t from = 0; from < sameAge.size();) {
         std::size_t to = from;
-        std::vector<double> logs;
+        logs.clear();
         while (to < sameAge.size() && sameAge[to].first == sameAge[from].first)
             logs.push_back(sameAge[to++].second);
         if (logs.size() >= kLeastSameAge)
             typical[static_cast<std::size_t>(sameAge[from].first)] = medianOf(logs);
         from = to;
     }
-    auto sampleOf = [&](const MarketAd& a) {
-        const double age = CarAge(a);
+    // Every ad's features; the priced ones are the fit's samples.
+    std::vector<Sample> all;
+    all.reserve(cars.size());
+    std::vector<Sample> samples;
+    std::vector<char> agesSeen(61, 0);
+    int distinctAges = 0;
+    for (const ModelAd& c : cars) {
+        const auto age = static_cast<std::size_t>(c.age);
         const double logDistance = !useMileage ? 0
-                                   : hasValue(a.distance) && a.distance >= 0
-                                       ? std::log(std::max(a.distance, kLeastDistance))
-                                   : hasValue(typical[static_cast<std::size_t>(age)])
-                                       ? typical[static_cast<std::size_t>(age)]
-                                       : std::log(age + 1) + offset;
-        return Sample{{age, logDistance, std::exp(logDistance) / 100000},
-                      hasValue(a.priceUsd) && a.priceUsd > 0 ? std::log(a.priceUsd) : kNoValue};
-    };
-    samples.clear();
-    std::vector<int> ages;
-    for (std::size_t i : members) {
-        const Sample s = sampleOf(ads[i]);
-        if (hasValue(s.logPrice)) {
-            samples.push_back(s);
-            ages.push_back(static_cast<int>(s.x[0]));
+                                   : hasValue(c.distance) && c.distance >= 0
+                                       ? std::log(std::max(c.distance, kLeastDistance))
+                                   : hasValue(typical[age]) ? typical[age]
+                                                            : std::log(c.age + 1.0) + offset;
+        all.push_back({{static_cast<double>(c.age), logDistance, std::exp(logDistance) / 100000},
+                       hasValue(c.priceUsd) && c.priceUsd > 0 ? std::log(c.priceUsd) : kNoValue});
+        if (hasValue(all.back().logPrice)) {
+            samples.push_back(all.back());
+            if (!agesSeen[age]) {
+                agesSeen[age] = 1;
+                ++distinctAges;
+            }
         }
     }
-    std::sort(ages.begin(), ages.end());
-    const auto distinctAges = std::unique(ages.begin(), ages.end()) - ages.begin();
     std::optional<Fit> beta;
     if (static_cast<int>(samples.size()) >= rules.fitMinAds && distinctAges >= 3) {
         // The mileage terms are left out, the last first, when they do
@@ -217,30 +232,29 @@ void estimateModel(const std::vector<std::size_t>& members, const std::vector<Ma
             beta = trimmedFit(samples, rules.trimmed, features);
     }
     if (beta) {
-        for (std::size_t i : members) {
-            const Sample s = sampleOf(ads[i]);
-            fair[i] = std::round(std::exp(predict(*beta, s)));
-        }
+        for (std::size_t k = 0; k < members.size(); ++k)
+            fair[members[k]] = std::round(std::exp(predict(*beta, all[k])));
         return;
     }
     // Too few for a fit: the median of the same Year.
-    std::vector<std::size_t> sameYear = members;
+    std::vector<std::size_t> sameYear(cars.size());
+    std::iota(sameYear.begin(), sameYear.end(), std::size_t(0));
     std::stable_sort(sameYear.begin(), sameYear.end(),
-                     [&](std::size_t a, std::size_t b) { return ads[a].year < ads[b].year; });
+                     [&](std::size_t x, std::size_t y) { return cars[x].year < cars[y].year; });
     std::vector<double> prices;
     for (std::size_t from = 0; from < sameYear.size();) {
         std::size_t to = from;
         prices.clear();
-        while (to < sameYear.size() && ads[sameYear[to]].year == ads[sameYear[from]].year) {
-            const MarketAd& a = ads[sameYear[to]];
-            if (hasValue(a.priceUsd) && a.priceUsd > 0)
-                prices.push_back(a.priceUsd);
+        while (to < sameYear.size() && cars[sameYear[to]].year == cars[sameYear[from]].year) {
+            const ModelAd& c = cars[sameYear[to]];
+            if (hasValue(c.priceUsd) && c.priceUsd > 0)
+                prices.push_back(c.priceUsd);
             ++to;
         }
         if (static_cast<int>(prices.size()) >= rules.medianMinAds) {
             const double median = std::round(medianOf(prices));
             for (std::size_t k = from; k < to; ++k)
-                fair[sameYear[k]] = median;
+                fair[members[sameYear[k]]] = median;
         }
         from = to;
     }

@@ -245,9 +245,9 @@ void newValue(sqlite3_context* context, int, sqlite3_value** argv)
                 return null;
             return !null && type == SQLITE_INTEGER && sqlite3_value_int64(stored) == x;
         };
-        bool same = sameReal(argv[2], v.priceUsd) && sameReal(argv[3], v.fairPrice) &&
-                    sameReal(argv[4], v.deviation) && sameInteger(argv[5], v.phoneAds, v.phoneAds < 0) &&
-                    sameInteger(argv[6], v.dealer, false) && sameReal(argv[8], v.firstPrice);
+        bool same = sameReal(argv[2], v.priceUsd) && sameReal(argv[3], v.fairPrice) && sameReal(argv[4], v.deviation) &&
+                    sameInteger(argv[5], v.phoneAds, v.phoneAds < 0) && sameInteger(argv[6], v.dealer, false) &&
+                    sameReal(argv[8], v.firstPrice);
         if (same) {
             if (sqlite3_value_type(argv[7]) == SQLITE_NULL) {
                 same = v.firstSeen < 0;
@@ -297,9 +297,9 @@ void newValue(sqlite3_context* context, int, sqlite3_value** argv)
 
 const QStringList& MarketColumnNames()
 {
-    static const QStringList names = {QStringLiteral("PriceUsd"), QStringLiteral("FairPrice"),
+    static const QStringList names = {QStringLiteral("PriceUsd"),       QStringLiteral("FairPrice"),
                                       QStringLiteral("PriceDeviation"), QStringLiteral("PhoneAds"),
-                                      QStringLiteral("Dealer"), QStringLiteral("FirstSeen"),
+                                      QStringLiteral("Dealer"),         QStringLiteral("FirstSeen"),
                                       QStringLiteral("FirstPrice")};
     return names;
 }
@@ -318,7 +318,8 @@ bool RecomputeMarket(const QSqlDatabase& con, MarketOutcome* outcome)
     sqlite3_stmt* reader = nullptr;
     sqlite3_stmt* writer = nullptr;
     auto fail = [&](int rc, bool reading) {
-        result.sqliteCode = rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE ? sqlite3_extended_errcode(db) : rc;
+        result.sqliteCode =
+            rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE ? sqlite3_extended_errcode(db) : rc;
         result.engineText = QString::fromUtf8(sqlite3_errmsg(db));
         result.reading = reading;
         result.changed = 0;

@@ -255,7 +255,7 @@ std::string CanonicalCurrency(std::string_view written)
     static const QStringList dollar = {QStringLiteral("$"), QStringLiteral("у.е."), QStringLiteral("у.е"),
                                        QStringLiteral("уе"), QStringLiteral("usd")};
     static const QStringList rouble = {QStringLiteral("руб"), QStringLiteral("руб."), QStringLiteral("р"),
-                                       QStringLiteral("р."),  QStringLiteral("₽"),    QStringLiteral("rub"),
+                                       QStringLiteral("р."),  QStringLiteral("₽"),  QStringLiteral("rub"),
                                        QStringLiteral("rur")};
     static const QStringList euro = {QStringLiteral("евро"), QStringLiteral("€"), QStringLiteral("eur")};
     if (dollar.contains(text))

@@ -78,8 +78,8 @@ struct MarketTable
     TextIds models;
     TextIds phones;
     TextIds currencies;
-    TextIds times;               // AddTime and FirstSeen
-    std::vector<int> timeOrder;  // by number of times: its place among them in ascending order
+    TextIds times;              // AddTime and FirstSeen
+    std::vector<int> timeOrder; // by number of times: its place among them in ascending order
 };
 
 // The columns of tblAd on db, lower case; empty when it cannot be read.

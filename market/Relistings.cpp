@@ -73,7 +73,7 @@ QList<qlonglong> SameCarAds(const QSqlDatabase& con, qlonglong adId, QString* er
         return fail(QStringLiteral("В таблице объявлений нет рыночных полей"));
     const std::string sql =
         MarketSelect(columns, "WHERE ID=?1 OR ID IN (SELECT b.ID FROM tblAd a JOIN tblAd b ON b.Phone1=a.Phone1 AND "
-                     "b.Model=a.Model AND b.Year=a.Year WHERE a.ID=?1 AND a.Phone1<>'' AND a.Model<>'')");
+                              "b.Model=a.Model AND b.Year=a.Year WHERE a.ID=?1 AND a.Phone1<>'' AND a.Model<>'')");
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
         return fail(QString::fromUtf8(sqlite3_errmsg(db)));

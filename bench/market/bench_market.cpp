@@ -66,8 +66,9 @@ int generate(const QString& path, long long count, unsigned seed)
     sqlite3* db = nullptr;
     if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
         return fail("cannot open", db);
-    sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
-                     "CREATE TABLE tblTruth (ID INTEGER PRIMARY KEY, TruePrice REAL, Cheap INTEGER);",
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
+                 "CREATE TABLE tblTruth (ID INTEGER PRIMARY KEY, TruePrice REAL, Cheap INTEGER);",
                  nullptr, nullptr, nullptr);
     RateTable rates;
     rates.read(db);

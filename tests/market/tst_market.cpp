@@ -89,15 +89,16 @@ private slots:
     // AddTime's. The rates are the shipped ones.
     void dollarPrice_data()
     {
-        QTest::addColumn<QString>("values");
+        QTest::addColumn<QString>("values"); // Price, PriceCurrency, PubDate, AddTime
         QTest::addColumn<QVariant>("usd");
         const QString t2004 = QStringLiteral("'2004-03-02 10:00:00'");
         QTest::newRow("dollar") << QStringLiteral("1250, '$', '2004-03-01', ") + t2004 << QVariant(1250.0);
-        QTest::newRow("у.е. is the dollar") << QStringLiteral("2500, 'у.е.', '2004-03-01', ") + t2004 << QVariant(2500.0);
+        QTest::newRow("у.е. is the dollar")
+            << QStringLiteral("2500, 'у.е.', '2004-03-01', ") + t2004 << QVariant(2500.0);
         QTest::newRow("rouble 2004") << QStringLiteral("288100, 'руб', '2004-03-01', ") + t2004 << QVariant(10000.0);
         QTest::newRow("euro 2004") << QStringLiteral("8039, 'евро', '2004-03-01', ") + t2004 << QVariant(10000.0);
-        QTest::newRow("rouble to the cent") << QStringLiteral("1000, 'руб', '2004-03-01', ") + t2004
-                                            << QVariant(34.71); // 1000 / 28.81 = 34.7102...
+        QTest::newRow("rouble to the cent")
+            << QStringLiteral("1000, 'руб', '2004-03-01', ") + t2004 << QVariant(34.71); // 1000 / 28.81 = 34.7102...
         QTest::newRow("old roubles before 1998")
             << QStringLiteral("5785000, 'руб', '1997-05-01', '1997-05-02 10:00:00'") << QVariant(1000.0);
         QTest::newRow("no euro before 1999") << QStringLiteral("5000, 'евро', '1998-05-01', ") + t2004 << nullReal();
@@ -136,18 +137,18 @@ private slots:
         sql += adRow(QStringLiteral("'ЗАЗ-968', 1985, NULL, '', NULL, '2004-03-01', '2004-03-02 10:00:00', '', ''"));
         sql += adRow(QStringLiteral("'ЗАЗ-968', 1986, 900, '$', NULL, '2004-03-01', '2004-03-02 10:00:00', '', ''"));
         for (int price = 100; price <= 700; price += 100)
-            sql += adRow(QStringLiteral("'ЛУАЗ', 1990, %1, '$', NULL, '2004-03-01', '2004-03-02 10:00:00', '', ''")
-                             .arg(price));
+            sql += adRow(
+                QStringLiteral("'ЛУАЗ', 1990, %1, '$', NULL, '2004-03-01', '2004-03-02 10:00:00', '', ''").arg(price));
         // A Year no car has is no age.
         sql += adRow(QStringLiteral("'ЗАЗ-968', -1e12, 500, '$', NULL, '2004-03-01', '2004-03-02 10:00:00', '', ''"));
         QVERIFY(openWith(sql));
         QVERIFY(recompute());
         for (int id = 1; id <= 9; ++id)
             QCOMPARE(value(id, QStringLiteral("FairPrice")).toDouble(), 450.0);
-        QCOMPARE(value(3, QStringLiteral("PriceDeviation")).toDouble(), 56.0); // 700 vs 450: +55.6 %
+        QCOMPARE(value(3, QStringLiteral("PriceDeviation")).toDouble(), 56.0);  // 700 vs 450: +55.6 %
         QCOMPARE(value(6, QStringLiteral("PriceDeviation")).toDouble(), -33.0); // 300 vs 450: -33.3 %
-        QVERIFY(value(9, QStringLiteral("PriceDeviation")).isNull());         // no price of its own
-        QVERIFY(value(10, QStringLiteral("FairPrice")).isNull());             // alone in its Year
+        QVERIFY(value(9, QStringLiteral("PriceDeviation")).isNull());           // no price of its own
+        QVERIFY(value(10, QStringLiteral("FairPrice")).isNull());               // alone in its Year
         for (int id = 11; id <= 18; ++id)
             QVERIFY(value(id, QStringLiteral("FairPrice")).isNull());
     }
@@ -257,22 +258,20 @@ private slots:
         QTest::addColumn<QList<int>>("times");
         QTest::addColumn<QList<double>>("distances");
         QTest::addColumn<QList<int>>("first");
-        QTest::newRow("10 % of the smaller is one car") << QList<int>{0, 1} << QList<double>{100000, 110000}
-                                                        << QList<int>{0, 0};
-        QTest::newRow("a kilometre more is another") << QList<int>{0, 1} << QList<double>{100000, 110001}
-                                                     << QList<int>{0, 1};
-        QTest::newRow("lower mileage alike") << QList<int>{0, 1} << QList<double>{110000, 100000}
-                                             << QList<int>{0, 0};
-        QTest::newRow("one time is two cars") << QList<int>{0, 0} << QList<double>{100000, 100000}
-                                              << QList<int>{0, 1};
-        QTest::newRow("a later ad joins the closest") << QList<int>{0, 0, 1} << QList<double>{100000, 105000, 104000}
-                                                      << QList<int>{0, 1, 1};
-        QTest::newRow("the earlier car on a tie") << QList<int>{0, 0, 1} << QList<double>{98000, 102000, 100000}
-                                                  << QList<int>{0, 1, 0};
+        QTest::newRow("10 % of the smaller is one car")
+            << QList<int>{0, 1} << QList<double>{100000, 110000} << QList<int>{0, 0};
+        QTest::newRow("a kilometre more is another")
+            << QList<int>{0, 1} << QList<double>{100000, 110001} << QList<int>{0, 1};
+        QTest::newRow("lower mileage alike") << QList<int>{0, 1} << QList<double>{110000, 100000} << QList<int>{0, 0};
+        QTest::newRow("one time is two cars") << QList<int>{0, 0} << QList<double>{100000, 100000} << QList<int>{0, 1};
+        QTest::newRow("a later ad joins the closest")
+            << QList<int>{0, 0, 1} << QList<double>{100000, 105000, 104000} << QList<int>{0, 1, 1};
+        QTest::newRow("the earlier car on a tie")
+            << QList<int>{0, 0, 1} << QList<double>{98000, 102000, 100000} << QList<int>{0, 1, 0};
         QTest::newRow("chained through the latest ad")
             << QList<int>{0, 1, 2} << QList<double>{100000, 109000, 118000} << QList<int>{0, 0, 0};
-        QTest::newRow("neither gives a mileage") << QList<int>{0, 1} << QList<double>{kNoValue, kNoValue}
-                                                 << QList<int>{0, 0};
+        QTest::newRow("neither gives a mileage")
+            << QList<int>{0, 1} << QList<double>{kNoValue, kNoValue} << QList<int>{0, 0};
         QTest::newRow("one gives none") << QList<int>{0, 1} << QList<double>{100000, kNoValue} << QList<int>{0, 1};
     }
     void chainCars()
@@ -293,12 +292,12 @@ private slots:
     void relistings()
     {
         const QString t1 = QStringLiteral("'2004-01-10 10:00:00'"), t2 = QStringLiteral("'2004-02-10 10:00:00'");
-        QVERIFY(openWith(
-            adRow(QStringLiteral("'BMW', 1997, 9000, '$', 100000, NULL, %1, '(812)3000000', ''").arg(t2)) +
-            adRow(QStringLiteral("'BMW', 1997, 8000, '$', 98000, NULL, %1, '(812)3000000', ''").arg(t1)) +
-            adRow(QStringLiteral("'BMW', 1997, 7000, '$', 102000, NULL, %1, '(812)3000000', ''").arg(t1)) +
-            adRow(QStringLiteral("'BMW', 1997, 6000, '$', 100000, NULL, %1, '(812)3111111', ''").arg(t1)) +
-            adRow(QStringLiteral("'BMW', 1998, 5000, '$', 100000, NULL, %1, '(812)3000000', ''").arg(t1))));
+        QVERIFY(
+            openWith(adRow(QStringLiteral("'BMW', 1997, 9000, '$', 100000, NULL, %1, '(812)3000000', ''").arg(t2)) +
+                     adRow(QStringLiteral("'BMW', 1997, 8000, '$', 98000, NULL, %1, '(812)3000000', ''").arg(t1)) +
+                     adRow(QStringLiteral("'BMW', 1997, 7000, '$', 102000, NULL, %1, '(812)3000000', ''").arg(t1)) +
+                     adRow(QStringLiteral("'BMW', 1997, 6000, '$', 100000, NULL, %1, '(812)3111111', ''").arg(t1)) +
+                     adRow(QStringLiteral("'BMW', 1998, 5000, '$', 100000, NULL, %1, '(812)3000000', ''").arg(t1))));
         QVERIFY(recompute());
         QCOMPARE(value(1, QStringLiteral("FirstSeen")).toString(), QStringLiteral("2004-01-10 10:00:00"));
         QCOMPARE(value(1, QStringLiteral("FirstPrice")).toDouble(), 8000.0);
@@ -336,8 +335,7 @@ private slots:
     // changed; a lock let go within the timeout is waited out.
     void busyFile()
     {
-        QVERIFY(openWith(adRow(QStringLiteral("'M1', 2000, 1000, '$', 1, NULL, '2004-03-02 10:00:00', 'A', ''")),
-                         300));
+        QVERIFY(openWith(adRow(QStringLiteral("'M1', 2000, 1000, '$', 1, NULL, '2004-03-02 10:00:00', 'A', ''")), 300));
         sqlite3* other = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &other), SQLITE_OK);
         QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
