@@ -5,6 +5,6 @@
 #include <QString>
 
 // The ads that are one car with the ad adId, by AddTime ascending (adId among
-// them): the same telephone, Model and Year, and a mileage within 10 %. Empty,
-// with error filled, when the ad cannot be read.
+// them), by the re-listing rule of the market columns (market/Relistings.h).
+// Empty, with error filled, when the ad cannot be read.
 QList<qlonglong> CarHistoryAds(const QSqlDatabase& con, qlonglong adId, QString* error = nullptr);

@@ -9,6 +9,7 @@
 #include "db/SqlFunctions.h"
 #include "db/TableColumns.h"
 #include "db/UserIo.h"
+#include "market/Market.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -423,7 +424,10 @@ void CDb::ClearAnalysisFields(const QString& sWhere)
     ShowStatus(QStringLiteral("Очишаем вычисляемые поля..."), 1);
     QStringList sets;
     for (const TableColumn& c : TableColumns(con, QStringLiteral("tblAd"))) {
-        if (IsNeverTouchedColumn(c.name) || c.name == QLatin1String("Price") ||
+        // The market columns are derived too: emptied with the rest, worked
+        // out again by the next fill.
+        const bool market = MarketColumnNames().contains(c.name, Qt::CaseInsensitive);
+        if ((IsNeverTouchedColumn(c.name) && !market) || c.name == QLatin1String("Price") ||
             c.name == QLatin1String("PriceCurrency"))
             continue;
         const char* value = c.kind == TableColumn::Kind::YesNo  ? "0"

@@ -10,6 +10,7 @@
 #include "db/SqlFunctions.h"
 #include "db/TableColumns.h"
 #include "db/UserIo.h"
+#include "market/Market.h"
 
 #include <QHash>
 
@@ -282,6 +283,15 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere)
     }
 
     m_compactNeeded = true;
+    if (!outcome.stopped) {
+        // The market columns depend on every ad, not on the rows filled:
+        // worked out again over the whole table.
+        io.setStatusText(QStringLiteral("Пересчитываем рыночные поля..."));
+        MarketOutcome market;
+        if (!RecomputeMarket(con, &market))
+            throw KvError(DbFailureText(path, market.sqliteCode, market.engineText, market.reading),
+                          KvError::Database);
+    }
     if (outcome.stopped) {
         ShowStatus(QStringLiteral("Остановлено. Заполнено объявлений: ") + QString::number(counter) +
                        QStringLiteral(" из ") + QString::number(outcome.rows) + QLatin1Char('.'),

@@ -1,6 +1,6 @@
--- Reference rows shipped inside every database: the version mark, the
--- colour vocabulary and the telephone-exchange districts. Users may correct
--- these tables with any SQLite tool.
+-- Reference rows shipped inside every database: the version mark and the
+-- other settings, the colour vocabulary, the telephone-exchange districts and
+-- the exchange rates. Users may correct these tables with any SQLite tool.
 
 INSERT INTO tblSettings (SettingName, SettingValue) VALUES ('DbVersion', '5');
 
@@ -844,3 +844,74 @@ INSERT INTO tblAtsZonesMsk (FirstNums, AtsZone) VALUES
     ('978', 'САО'),
     ('979', 'САО');
 
+
+-- How many different cars (Model and Year) one telephone must offer for its
+-- ads to be marked as a dealer's ("Перекупщик?").
+INSERT INTO tblSettings (SettingName, SettingValue) VALUES ('DealerMinCars', '3');
+
+-- Yearly average exchange rates: units of the currency per US dollar. The
+-- rouble from the Bank of Russia's official daily rates, in today's roubles
+-- (the 1998 redenomination at 1000:1 applied to the years before it); the
+-- euro from the European Central Bank's reference rates (its dollars per
+-- euro, inverted), from its start in 1999. The last year is provisional.
+INSERT INTO tblRates (Currency, Year, PerUsd) VALUES
+    ('руб', 1995, 4.554),
+    ('руб', 1996, 5.121),
+    ('руб', 1997, 5.785),
+    ('руб', 1998, 9.705),
+    ('руб', 1999, 24.62),
+    ('руб', 2000, 28.13),
+    ('руб', 2001, 29.17),
+    ('руб', 2002, 31.35),
+    ('руб', 2003, 30.69),
+    ('руб', 2004, 28.81),
+    ('руб', 2005, 28.28),
+    ('руб', 2006, 27.19),
+    ('руб', 2007, 25.58),
+    ('руб', 2008, 24.86),
+    ('руб', 2009, 31.72),
+    ('руб', 2010, 30.37),
+    ('руб', 2011, 29.39),
+    ('руб', 2012, 31.09),
+    ('руб', 2013, 31.85),
+    ('руб', 2014, 38.42),
+    ('руб', 2015, 60.96),
+    ('руб', 2016, 67.03),
+    ('руб', 2017, 58.35),
+    ('руб', 2018, 62.71),
+    ('руб', 2019, 64.74),
+    ('руб', 2020, 72.15),
+    ('руб', 2021, 73.65),
+    ('руб', 2022, 68.55),
+    ('руб', 2023, 85.25),
+    ('руб', 2024, 92.57),
+    ('руб', 2025, 83.00),
+    ('руб', 2026, 80.00),
+    ('евро', 1999, 0.9383),
+    ('евро', 2000, 1.0827),
+    ('евро', 2001, 1.1166),
+    ('евро', 2002, 1.0575),
+    ('евро', 2003, 0.8840),
+    ('евро', 2004, 0.8039),
+    ('евро', 2005, 0.8038),
+    ('евро', 2006, 0.7964),
+    ('евро', 2007, 0.7297),
+    ('евро', 2008, 0.6799),
+    ('евро', 2009, 0.7170),
+    ('евро', 2010, 0.7543),
+    ('евро', 2011, 0.7184),
+    ('евро', 2012, 0.7783),
+    ('евро', 2013, 0.7530),
+    ('евро', 2014, 0.7527),
+    ('евро', 2015, 0.9013),
+    ('евро', 2016, 0.9034),
+    ('евро', 2017, 0.8852),
+    ('евро', 2018, 0.8467),
+    ('евро', 2019, 0.8933),
+    ('евро', 2020, 0.8755),
+    ('евро', 2021, 0.8455),
+    ('евро', 2022, 0.9497),
+    ('евро', 2023, 0.9248),
+    ('евро', 2024, 0.9239),
+    ('евро', 2025, 0.8850),
+    ('евро', 2026, 0.8600);

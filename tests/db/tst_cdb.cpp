@@ -285,7 +285,7 @@ private slots:
         db.UpdateDbSetting(tricky, tricky);
         QCOMPARE(db.GetDbSetting(QStringLiteral("GridSort"), QString()), tricky + QLatin1Char('!'));
         QCOMPARE(db.GetDbSetting(tricky, QString()), tricky);
-        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblSettings")).toInt(), 3);
+        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblSettings")).toInt(), 4); // two of the reference, two stored
         db.CloseConnection();
         QCOMPARE(db.GetDbSetting(QStringLiteral("DbVersion"), QStringLiteral("d")), QStringLiteral("d"));
         db.UpdateDbSetting(QStringLiteral("X"), QStringLiteral("y")); // no connection: nothing

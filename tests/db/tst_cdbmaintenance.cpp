@@ -100,7 +100,7 @@ private slots:
             scalarOnFile(target, QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName='DbVersion'"))
                 .toString(),
             QStringLiteral("5"));
-        QCOMPARE(scalarOnFile(target, QStringLiteral("SELECT COUNT(*) FROM tblSettings")).toInt(), keep ? 3 : 1);
+        QCOMPARE(scalarOnFile(target, QStringLiteral("SELECT COUNT(*) FROM tblSettings")).toInt(), keep ? 4 : 1);
         const QStringList columns = columnNames(target);
         QCOMPARE(columns.contains(QStringLiteral("UDF1")), keep);
         QCOMPARE(columns.contains(QStringLiteral("udf2")), keep);

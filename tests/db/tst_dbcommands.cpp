@@ -172,7 +172,7 @@ private slots:
                  0);
         QCOMPARE(runCli({QStringLiteral("new-db"), QStringLiteral("--from"), m_path, QStringLiteral("--to"), reset}).rc,
                  0);
-        QCOMPARE(scalar(kept, QStringLiteral("SELECT COUNT(*) FROM tblSettings")), QStringLiteral("2"));
+        QCOMPARE(scalar(kept, QStringLiteral("SELECT COUNT(*) FROM tblSettings")), QStringLiteral("3"));
         QCOMPARE(scalar(reset, QStringLiteral("SELECT COUNT(*) FROM tblSettings")), QStringLiteral("1"));
         QCOMPARE(scalar(reset, QStringLiteral("SELECT COUNT(*) FROM tblAd")), QStringLiteral("0"));
         QCOMPARE(scalar(m_path, QStringLiteral("SELECT COUNT(*) FROM tblAd")), QStringLiteral("2"));

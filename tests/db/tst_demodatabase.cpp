@@ -46,6 +46,12 @@ private slots:
         QVERIFY(count("Phone1District <> ''") > 100);
         QVERIFY(count("Phone1 LIKE '(095)%'") > 20);
         QCOMPARE(count("CityCode = ''"), 0);
+        // The market columns: dollar prices, a model with a fair price, a
+        // dealer and a car listed twice.
+        QVERIFY(count("PriceUsd IS NOT NULL") > 200);
+        QVERIFY(count("FairPrice IS NOT NULL AND PriceDeviation <= -20") > 0);
+        QVERIFY(count("Dealer <> 0") >= 3);
+        QVERIFY(count("FirstSeen < AddTime AND FirstPrice <> PriceUsd") > 0);
 
         // Clear, then Fill, gives every derived column back as it was: the
         // upkeep reads each ad with the city code it was stored with.

@@ -32,8 +32,8 @@ const char* kCars =
     "INSERT INTO tblAd (ID, Ad, Newspaper, Model, Year, Price, PriceCurrency, PriceUsd, FairPrice, PriceDeviation,"
     " Distance, Phone1, Phone2, AddTime) VALUES"
     " (1, 'a1', 'Изрук', 'ВАЗ 2107', 1995, 3000, '$', 3000, 4000, -25, 100000, '1112233', '', '2026-03-01 10:00:00'),"
-    " (2, 'a2', 'Шанс', 'ВАЗ 2107', 1995, 2800, 'у.е.', 2800, 3500, -20, 105000, '', '1112233', '2026-02-01 10:00:00'),"
-    " (3, 'a3', 'Изрук', 'ВАЗ 2107', 1995, 90000, 'руб', 3200, 4000, -19, 111000, '1112233', '', '2026-04-01 09:00:00'),"
+    " (2, 'a2', 'Шанс', 'ВАЗ 2107', 1995, 2800, 'у.е.', 2800, 3500, -20, 105000, '1112233', '', '2026-02-01 10:00:00'),"
+    " (3, 'a3', 'Изрук', 'ВАЗ 2107', 1995, 90000, 'руб', 3200, 4000, -19, 108000, '1112233', '', '2026-04-01 09:00:00'),"
     " (4, 'a4', 'Изрук', 'ВАЗ 2107', 1995, 3100, '$', 3100, 3000, 3, 125000, '1112233', '', '2026-03-02 10:00:00'),"
     " (5, 'a5', 'Изрук', 'ВАЗ 2107', 1996, 3100, '$', 3100, 3000, 3, 100000, '1112233', '', '2026-03-03 10:00:00'),"
     " (6, 'a6', 'Изрук', 'Opel', 1995, 3100, '$', 3100, 3000, 3, 100000, '1112233', '', '2026-03-04 10:00:00'),"
@@ -52,7 +52,7 @@ QList<qlonglong> listedIds(const AdTableModel* model)
 
 } // namespace
 
-class TestMarket : public QObject
+class TestMarketWindows : public QObject
 {
     Q_OBJECT
 private slots:
@@ -78,7 +78,7 @@ private:
     MyGrid* m_grid = nullptr;
 };
 
-void TestMarket::init()
+void TestMarketWindows::init()
 {
     m_dir = new QTemporaryDir;
     m_path = m_dir->filePath(QStringLiteral("m.sqlite"));
@@ -88,7 +88,7 @@ void TestMarket::init()
     m_grid->show();
 }
 
-void TestMarket::cleanup()
+void TestMarketWindows::cleanup()
 {
     m_grid->CloseGrid();
     delete m_grid;
@@ -100,7 +100,7 @@ void TestMarket::cleanup()
     delete m_dir;
 }
 
-void TestMarket::open(const QString& sql)
+void TestMarketWindows::open(const QString& sql)
 {
     QVERIFY(makeDb(m_path, sql));
     QString error;
@@ -109,7 +109,7 @@ void TestMarket::open(const QString& sql)
     m_grid->OpenGrid(m_db);
 }
 
-void TestMarket::belowMarketAddsAndAppliesItsRow()
+void TestMarketWindows::belowMarketAddsAndAppliesItsRow()
 {
     open(QString::fromUtf8(kCars));
     FilterListModel* filters = m_grid->filterModel();
@@ -145,20 +145,20 @@ void TestMarket::belowMarketAddsAndAppliesItsRow()
     QCOMPARE(m_grid->MainRecordset()->adCount(), 10);
 }
 
-void TestMarket::carHistory_data()
+void TestMarketWindows::carHistory_data()
 {
     QTest::addColumn<qlonglong>("ad");
     QTest::addColumn<QList<qlonglong>>("car");
-    QTest::newRow("by time, telephone as Phone2") << 1LL << QList<qlonglong>{2, 1, 3};
+    QTest::newRow("by time") << 1LL << QList<qlonglong>{2, 1, 3};
     QTest::newRow("from another of its ads") << 3LL << QList<qlonglong>{2, 1, 3};
-    QTest::newRow("mileage 20 % off") << 4LL << QList<qlonglong>{4};
+    QTest::newRow("mileage 25 % off") << 4LL << QList<qlonglong>{4};
     QTest::newRow("another year") << 5LL << QList<qlonglong>{5};
     QTest::newRow("another model") << 6LL << QList<qlonglong>{6};
     QTest::newRow("no mileage on both") << 8LL << QList<qlonglong>{9, 8};
     QTest::newRow("mileage on one side only") << 10LL << QList<qlonglong>{10};
 }
 
-void TestMarket::carHistory()
+void TestMarketWindows::carHistory()
 {
     QFETCH(qlonglong, ad);
     QFETCH(QList<qlonglong>, car);
@@ -170,7 +170,7 @@ void TestMarket::carHistory()
     QVERIFY(!error.isEmpty());
 }
 
-void TestMarket::priceHistoryDialog()
+void TestMarketWindows::priceHistoryDialog()
 {
     open(QString::fromUtf8(kCars));
     const int row = m_grid->MainRecordset()->rowOfId(3);
@@ -196,7 +196,7 @@ void TestMarket::priceHistoryDialog()
     dialog->close();
 }
 
-void TestMarket::newAdsAreBoldAndCounted()
+void TestMarketWindows::newAdsAreBoldAndCounted()
 {
     open(QString::fromUtf8(kCars)
          + QStringLiteral("INSERT INTO tblSettings VALUES ('LastLookTime', '2026-03-15 00:00:00');"));
@@ -238,7 +238,7 @@ void TestMarket::newAdsAreBoldAndCounted()
     QVERIFY(q.value(0).toString() >= before);
 }
 
-void TestMarket::databaseWithoutMarkHasNothingNew()
+void TestMarketWindows::databaseWithoutMarkHasNothingNew()
 {
     open(QString::fromUtf8(kCars));
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 10, новых 1")); // the ad from 2099
@@ -248,7 +248,7 @@ void TestMarket::databaseWithoutMarkHasNothingNew()
 
 // A grid that was not on the screen since the mark last moved (the user
 // stayed on a site tab) leaves the mark where it was when it closes.
-void TestMarket::closingUnseenKeepsTheMark()
+void TestMarketWindows::closingUnseenKeepsTheMark()
 {
     open(QString::fromUtf8(kCars));
     m_grid->hide();
@@ -290,7 +290,7 @@ QString chartAds()
 
 } // namespace
 
-void TestMarket::chartGroupsModelsAndDrawsTheCurve()
+void TestMarketWindows::chartGroupsModelsAndDrawsTheCurve()
 {
     open(chartAds());
     const ChartAds ads = ReadChartAds(m_db, QString());
@@ -311,7 +311,7 @@ void TestMarket::chartGroupsModelsAndDrawsTheCurve()
     QCOMPARE(frmMarketChart(ChartAds(), QString()).legendNames(), QStringList());
 }
 
-void TestMarket::chartClickAndSave()
+void TestMarketWindows::chartClickAndSave()
 {
     open(chartAds());
     m_grid->runCommand(MyGrid::CmdChart);
@@ -341,7 +341,7 @@ void TestMarket::chartClickAndSave()
     QCOMPARE(m_io->errors.size(), 1);
 }
 
-void TestMarket::chartFollowsTheGridFilter()
+void TestMarketWindows::chartFollowsTheGridFilter()
 {
     open(chartAds() + QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Conj, Field, Op, Value) "
                                      "VALUES (-1, '', 'Марка авто', '=', 'M9');"));
@@ -357,5 +357,5 @@ void TestMarket::chartFollowsTheGridFilter()
     QTRY_COMPARE(m_grid->findChildren<frmMarketChart*>().size(), 1);
 }
 
-QTEST_MAIN(TestMarket)
-#include "tst_market.moc"
+QTEST_MAIN(TestMarketWindows)
+#include "tst_marketwindows.moc"

@@ -1,0 +1,415 @@
+#include "market/Market.h"
+
+#include "market/FairPrice.h"
+#include "market/MarketRows.h"
+#include "market/Relistings.h"
+
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <numeric>
+#include <thread>
+
+#include <sched.h>
+
+namespace {
+
+sqlite3* handleOf(const QSqlDatabase& con)
+{
+    if (!con.isOpen() || !con.driver())
+        return nullptr;
+    const QVariant handle = con.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+int dealerMinCars(sqlite3* db, int& rc)
+{
+    sqlite3_stmt* st = nullptr;
+    int n = kDealerMinCarsDefault;
+    rc = sqlite3_prepare_v2(db, "SELECT SettingValue FROM tblSettings WHERE SettingName=?1", -1, &st, nullptr);
+    if (rc != SQLITE_OK)
+        return n;
+    sqlite3_bind_text(st, 1, kDealerMinCarsSetting, -1, SQLITE_STATIC);
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        bool ok = false;
+        const int v = QByteArray(text ? text : "").trimmed().toInt(&ok);
+        if (ok && v >= 1)
+            n = v;
+        rc = SQLITE_DONE;
+    }
+    sqlite3_finalize(st);
+    return n;
+}
+
+// The threads the fair prices are worked out on: the cores this process may
+// run on, at most 8.
+int MarketThreads()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int count = 0;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        count = CPU_COUNT(&set);
+    if (count <= 0)
+        count = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(count, 1, 8);
+}
+
+// The dollar prices of the ads, with one look-up per currency and year.
+void convertPrices(MarketTable& table, const RateTable& rates)
+{
+    constexpr int kFirstYear = 1900, kYears = 201;
+    std::vector<std::vector<double>> perCurrency(static_cast<std::size_t>(table.currencies.size()));
+    for (MarketAd& a : table.ads) {
+        if (!hasValue(a.price) || a.currency < 0 || a.adYear < kFirstYear || a.adYear >= kFirstYear + kYears)
+            continue;
+        std::vector<double>& usd = perCurrency[static_cast<std::size_t>(a.currency)];
+        if (usd.empty()) {
+            // The price of one unit in dollars, by year.
+            const std::string currency = CanonicalCurrency(table.currencies.text(a.currency));
+            usd.resize(kYears);
+            for (int y = 0; y < kYears; ++y)
+                usd[static_cast<std::size_t>(y)] = rates.toUsd(1.0, currency, kFirstYear + y);
+        }
+        const double unit = usd[static_cast<std::size_t>(a.adYear - kFirstYear)];
+        a.priceUsd = hasValue(unit) ? RoundCents(a.price * unit) : kNoValue;
+    }
+}
+
+std::uint64_t yearKey(double year)
+{
+    if (!hasValue(year))
+        return ~std::uint64_t(0);
+    std::uint64_t bits = 0;
+    const double y = year + 0.0; // -0 and 0 alike
+    std::memcpy(&bits, &y, sizeof bits);
+    return bits;
+}
+
+// PhoneAds and Dealer.
+void countPhones(const MarketTable& table, int minCars, std::vector<MarketValues>& out)
+{
+    const std::size_t texts = static_cast<std::size_t>(table.phones.size());
+    std::vector<long long> ads(texts, 0);
+    struct Offer
+    {
+        int phone;
+        int model;
+        std::uint64_t year;
+        bool operator<(const Offer& o) const
+        {
+            return phone != o.phone ? phone < o.phone : model != o.model ? model < o.model : year < o.year;
+        }
+        bool operator==(const Offer& o) const = default;
+    };
+    std::vector<Offer> offers;
+    offers.reserve(table.ads.size());
+    for (const MarketAd& a : table.ads) {
+        const bool second = a.phone2 >= 0 && a.phone2 != a.phone1;
+        if (a.phone1 >= 0)
+            ++ads[static_cast<std::size_t>(a.phone1)];
+        if (second)
+            ++ads[static_cast<std::size_t>(a.phone2)];
+        if (a.model < 0)
+            continue;
+        if (a.phone1 >= 0)
+            offers.push_back({a.phone1, a.model, yearKey(a.year)});
+        if (second)
+            offers.push_back({a.phone2, a.model, yearKey(a.year)});
+    }
+    std::sort(offers.begin(), offers.end());
+    offers.erase(std::unique(offers.begin(), offers.end()), offers.end());
+    std::vector<int> cars(texts, 0);
+    for (const Offer& o : offers)
+        ++cars[static_cast<std::size_t>(o.phone)];
+    for (std::size_t i = 0; i < table.ads.size(); ++i) {
+        const int phone = table.ads[i].phone1;
+        out[i].phoneAds = phone >= 0 ? ads[static_cast<std::size_t>(phone)] : -1;
+        out[i].dealer = phone >= 0 && cars[static_cast<std::size_t>(phone)] >= minCars ? -1 : 0;
+    }
+}
+
+// FirstSeen and FirstPrice.
+void findRelistings(const MarketTable& table, std::vector<MarketValues>& out)
+{
+    const std::vector<MarketAd>& ads = table.ads;
+    std::vector<std::size_t> grouped;
+    for (std::size_t i = 0; i < ads.size(); ++i) {
+        out[i].firstSeen = ads[i].addTime;
+        out[i].firstPrice = ads[i].priceUsd;
+        if (ads[i].phone1 >= 0 && ads[i].model >= 0 && hasValue(ads[i].year) && ads[i].addTime >= 0)
+            grouped.push_back(i);
+    }
+    auto timeOf = [&](std::size_t i) { return table.timeOrder[static_cast<std::size_t>(ads[i].addTime)]; };
+    auto sameGroup = [&](std::size_t a, std::size_t b) {
+        return ads[a].phone1 == ads[b].phone1 && ads[a].model == ads[b].model && ads[a].year == ads[b].year;
+    };
+    std::sort(grouped.begin(), grouped.end(), [&](std::size_t a, std::size_t b) {
+        const MarketAd& x = ads[a];
+        const MarketAd& y = ads[b];
+        if (x.phone1 != y.phone1)
+            return x.phone1 < y.phone1;
+        if (x.model != y.model)
+            return x.model < y.model;
+        if (x.year != y.year)
+            return x.year < y.year;
+        if (timeOf(a) != timeOf(b))
+            return timeOf(a) < timeOf(b);
+        return x.id < y.id;
+    });
+    std::vector<ListedCar> group;
+    for (std::size_t from = 0; from < grouped.size();) {
+        std::size_t to = from + 1;
+        while (to < grouped.size() && sameGroup(grouped[from], grouped[to]))
+            ++to;
+        if (to - from > 1) {
+            group.clear();
+            for (std::size_t k = from; k < to; ++k)
+                group.push_back({timeOf(grouped[k]), ads[grouped[k]].distance});
+            const std::vector<int> first = ChainCars(group);
+            for (std::size_t k = from; k < to; ++k) {
+                const std::size_t earliest = grouped[from + static_cast<std::size_t>(first[k - from])];
+                out[grouped[k]].firstSeen = ads[earliest].addTime;
+                out[grouped[k]].firstPrice = ads[earliest].priceUsd;
+            }
+        }
+        from = to;
+    }
+}
+
+constexpr char kValueFunction[] = "karvista_market_value";
+
+// What the UPDATE asks for: the values worked out, by ID.
+struct NewValues
+{
+    const MarketTable& table;
+    const std::vector<MarketValues>& values;
+    std::vector<std::size_t> order; // the rows by ascending ID
+    std::vector<long long> ids;     // their IDs
+    std::size_t last;               // where the previous call found its ID
+};
+
+// karvista_market_value(ID, k): for k = 1..7 the row's new value of the k-th
+// market column; karvista_market_value(ID, 0, the seven stored values):
+// whether they change.
+void newValue(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    auto* p = static_cast<NewValues*>(sqlite3_user_data(context));
+    const long long id = sqlite3_value_int64(argv[0]);
+    const int k = sqlite3_value_int(argv[1]);
+    // The table is read in ID order, so nearly every call asks for the row
+    // of the call before or the one after it.
+    std::size_t at = p->last;
+    if (!(at < p->ids.size() && p->ids[at] == id)) {
+        if (at + 1 < p->ids.size() && p->ids[at + 1] == id) {
+            ++at;
+        } else {
+            const auto it = std::lower_bound(p->ids.begin(), p->ids.end(), id);
+            if (it == p->ids.end() || *it != id) {
+                sqlite3_result_int(context, 0); // a row this pass did not read: left alone
+                return;
+            }
+            at = static_cast<std::size_t>(it - p->ids.begin());
+        }
+        p->last = at;
+    }
+    const std::size_t row = p->order[at];
+    const MarketValues& v = p->values[row];
+    auto real = [&](double x) {
+        if (hasValue(x))
+            sqlite3_result_double(context, x);
+        else
+            sqlite3_result_null(context);
+    };
+    switch (k) {
+    case 0: {
+        // Whether the stored values, the arguments after k, differ.
+        auto sameReal = [](sqlite3_value* stored, double x) {
+            const int type = sqlite3_value_type(stored);
+            if (type == SQLITE_NULL)
+                return !hasValue(x);
+            return (type == SQLITE_FLOAT || type == SQLITE_INTEGER) && sqlite3_value_double(stored) == x;
+        };
+        auto sameInteger = [](sqlite3_value* stored, long long x, bool null) {
+            const int type = sqlite3_value_type(stored);
+            if (type == SQLITE_NULL)
+                return null;
+            return !null && type == SQLITE_INTEGER && sqlite3_value_int64(stored) == x;
+        };
+        bool same = sameReal(argv[2], v.priceUsd) && sameReal(argv[3], v.fairPrice) && sameReal(argv[4], v.deviation) &&
+                    sameInteger(argv[5], v.phoneAds, v.phoneAds < 0) && sameInteger(argv[6], v.dealer, false) &&
+                    sameReal(argv[8], v.firstPrice);
+        if (same) {
+            if (sqlite3_value_type(argv[7]) == SQLITE_NULL) {
+                same = v.firstSeen < 0;
+            } else {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[7]));
+                same = v.firstSeen >= 0 && text &&
+                       std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(argv[7]))) ==
+                           p->table.times.text(v.firstSeen);
+            }
+        }
+        sqlite3_result_int(context, same ? 0 : 1);
+        break;
+    }
+    case 1:
+        real(v.priceUsd);
+        break;
+    case 2:
+        real(v.fairPrice);
+        break;
+    case 3:
+        real(v.deviation);
+        break;
+    case 4:
+        if (v.phoneAds >= 0)
+            sqlite3_result_int64(context, v.phoneAds);
+        else
+            sqlite3_result_null(context);
+        break;
+    case 5:
+        sqlite3_result_int(context, v.dealer);
+        break;
+    case 6:
+        if (v.firstSeen >= 0) {
+            const std::string& seen = p->table.times.text(v.firstSeen);
+            sqlite3_result_text(context, seen.data(), static_cast<int>(seen.size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_result_null(context);
+        }
+        break;
+    default:
+        real(v.firstPrice);
+        break;
+    }
+}
+
+} // namespace
+
+const QStringList& MarketColumnNames()
+{
+    static const QStringList names = {QStringLiteral("PriceUsd"),       QStringLiteral("FairPrice"),
+                                      QStringLiteral("PriceDeviation"), QStringLiteral("PhoneAds"),
+                                      QStringLiteral("Dealer"),         QStringLiteral("FirstSeen"),
+                                      QStringLiteral("FirstPrice")};
+    return names;
+}
+
+bool RecomputeMarket(const QSqlDatabase& con, MarketOutcome* outcome)
+{
+    MarketOutcome local;
+    MarketOutcome& result = outcome ? *outcome : local;
+    result = MarketOutcome();
+    sqlite3* db = handleOf(con);
+    if (!db) {
+        result.sqliteCode = SQLITE_MISUSE;
+        result.engineText = QStringLiteral("Нет открытой базы данных");
+        return false;
+    }
+    sqlite3_stmt* reader = nullptr;
+    sqlite3_stmt* writer = nullptr;
+    auto fail = [&](int rc, bool reading) {
+        result.sqliteCode =
+            rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE ? sqlite3_extended_errcode(db) : rc;
+        result.engineText = QString::fromUtf8(sqlite3_errmsg(db));
+        result.reading = reading;
+        result.changed = 0;
+        sqlite3_finalize(reader);
+        sqlite3_finalize(writer);
+        reader = writer = nullptr;
+        if (!sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    };
+    // The write lock first: what is read is what is written over.
+    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return fail(rc, false);
+    const int minCars = dealerMinCars(db, rc);
+    if (rc != SQLITE_DONE)
+        return fail(rc, true);
+    RateTable rates;
+    if ((rc = rates.read(db)) != SQLITE_DONE)
+        return fail(rc, true);
+    const std::vector<std::string> columns = AdColumns(db);
+    if (!HasMarketColumns(columns)) {
+        // A table of another make: nothing to fill.
+        rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        return rc == SQLITE_OK || fail(rc, false);
+    }
+    MarketTable table;
+    const std::string select = MarketSelect(columns, "");
+    if ((rc = sqlite3_prepare_v2(db, select.c_str(), -1, &reader, nullptr)) != SQLITE_OK)
+        return fail(rc, true);
+    if ((rc = ReadMarketRows(reader, table)) != SQLITE_DONE)
+        return fail(rc, true);
+    sqlite3_finalize(reader);
+    reader = nullptr;
+    OrderTimes(table);
+    result.ads = static_cast<long long>(table.ads.size());
+
+    convertPrices(table, rates);
+    std::vector<MarketValues> values(table.ads.size());
+    // The telephones and the re-listings on a thread of their own while the
+    // fair prices are worked out.
+    std::thread sellers([&] {
+        countPhones(table, minCars, values);
+        findRelistings(table, values);
+    });
+    const std::vector<double> fair = EstimateFairPrices(table.ads, FairPriceRules(), MarketThreads());
+    sellers.join();
+    for (std::size_t i = 0; i < table.ads.size(); ++i) {
+        values[i].priceUsd = table.ads[i].priceUsd;
+        values[i].fairPrice = fair[i];
+        values[i].deviation = DeviationPercent(values[i].priceUsd, fair[i]);
+    }
+
+    // One UPDATE over the table, as fast as any single statement over it:
+    // it asks the values of each row from a function of this connection
+    // that looks them up, and changes only the rows it says differ.
+    NewValues pending{table, values, {}, {}, 0};
+    pending.order.resize(table.ads.size());
+    std::iota(pending.order.begin(), pending.order.end(), std::size_t(0));
+    std::sort(pending.order.begin(), pending.order.end(),
+              [&](std::size_t a, std::size_t b) { return table.ads[a].id < table.ads[b].id; });
+    pending.ids.reserve(table.ads.size());
+    for (std::size_t i : pending.order)
+        pending.ids.push_back(table.ads[i].id);
+    rc = sqlite3_create_function_v2(db, kValueFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &pending, newValue,
+                                    nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return fail(rc, false);
+    rc = sqlite3_prepare_v2(db,
+                            "UPDATE tblAd SET PriceUsd=karvista_market_value(ID, 1), "
+                            "FairPrice=karvista_market_value(ID, 2), PriceDeviation=karvista_market_value(ID, 3), "
+                            "PhoneAds=karvista_market_value(ID, 4), Dealer=karvista_market_value(ID, 5), "
+                            "FirstSeen=karvista_market_value(ID, 6), FirstPrice=karvista_market_value(ID, 7) "
+                            "WHERE karvista_market_value(ID, 0, PriceUsd, FairPrice, PriceDeviation, PhoneAds, "
+                            "Dealer, FirstSeen, FirstPrice)",
+                            -1, &writer, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(writer);
+    const long long changed = sqlite3_changes64(db);
+    if (rc != SQLITE_DONE) {
+        rc = sqlite3_extended_errcode(db);
+        fail(rc, false); // the engine's words before anything else can replace them
+    }
+    sqlite3_finalize(writer);
+    writer = nullptr;
+    sqlite3_create_function_v2(db, kValueFunction, -1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_DONE)
+        return false;
+    if ((rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK)
+        return fail(rc, false);
+    result.changed = changed;
+    return true;
+}

@@ -1,0 +1,454 @@
+// The market columns on small databases whose right answers are known by
+// hand: dollar prices, fair prices and their fallbacks, telephones and
+// dealers, re-listings, clearing and filling, and a busy file.
+#include "tests/db/DbTestCase.h"
+#include "tests/db/DbTestSupport.h"
+#include "db/CDb.h"
+#include "analysis/KvError.h"
+#include "db/DbFile.h"
+#include "market/Market.h"
+#include "market/MarketRows.h"
+#include "market/Relistings.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+const QString kConnection = QStringLiteral("market-test");
+
+// One ad row of tblAd as SQL values: Model, Year, Price, PriceCurrency,
+// Distance, PubDate, AddTime, Phone1, Phone2.
+QString adRow(const QString& values)
+{
+    return QStringLiteral("INSERT INTO tblAd (Model, Year, Price, PriceCurrency, Distance, PubDate, AddTime, Phone1, "
+                          "Phone2) VALUES (") +
+           values + QStringLiteral(");\n");
+}
+
+QVariant nullReal()
+{
+    return QVariant(QMetaType(QMetaType::Double));
+}
+
+} // namespace
+
+class TestMarket : public DbTestCase
+{
+    Q_OBJECT
+private:
+    // A database of the schema with sql run on it, open on kConnection.
+    bool openWith(const QString& sql, int busyTimeoutMs = kBusyTimeoutMs)
+    {
+        if (!makeDb(m_path, sql))
+            return false;
+        QString error;
+        QSqlDatabase con = OpenDbConnection(kConnection, m_path, &error);
+        if (!con.isOpen()) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        if (busyTimeoutMs != kBusyTimeoutMs) {
+            con.close();
+            con.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=") + QString::number(busyTimeoutMs));
+            return con.open();
+        }
+        return true;
+    }
+    QSqlDatabase con() const { return QSqlDatabase::database(kConnection, false); }
+    bool recompute(MarketOutcome* outcome = nullptr)
+    {
+        MarketOutcome local;
+        const bool ok = RecomputeMarket(con(), outcome ? outcome : &local);
+        if (!ok)
+            qWarning("%s", qPrintable((outcome ? outcome : &local)->engineText));
+        return ok;
+    }
+    QVariant value(qlonglong id, const QString& column)
+    {
+        QSqlQuery q(con());
+        q.prepare(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM tblAd WHERE ID=?"));
+        q.addBindValue(id);
+        return q.exec() && q.next() ? q.value(0) : QVariant(QStringLiteral("no row"));
+    }
+
+private slots:
+    void init() { setUpDb(); }
+    void cleanup()
+    {
+        CloseDbConnection(kConnection);
+        tearDownDb();
+    }
+
+    // Price in dollars with the rate of the ad's year: PubDate's year, else
+    // AddTime's. The rates are the shipped ones.
+    void dollarPrice_data()
+    {
+        QTest::addColumn<QString>("values"); // Price, PriceCurrency, PubDate, AddTime
+        QTest::addColumn<QVariant>("usd");
+        const QString t2004 = QStringLiteral("'2004-03-02 10:00:00'");
+        QTest::newRow("dollar") << QStringLiteral("1250, '$', '2004-03-01', ") + t2004 << QVariant(1250.0);
+        QTest::newRow("у.е. is the dollar")
+            << QStringLiteral("2500, 'у.е.', '2004-03-01', ") + t2004 << QVariant(2500.0);
+        QTest::newRow("rouble 2004") << QStringLiteral("288100, 'руб', '2004-03-01', ") + t2004 << QVariant(10000.0);
+        QTest::newRow("euro 2004") << QStringLiteral("8039, 'евро', '2004-03-01', ") + t2004 << QVariant(10000.0);
+        QTest::newRow("rouble to the cent")
+            << QStringLiteral("1000, 'руб', '2004-03-01', ") + t2004 << QVariant(34.71); // 1000 / 28.81 = 34.7102...
+        QTest::newRow("old roubles before 1998")
+            << QStringLiteral("5785000, 'руб', '1997-05-01', '1997-05-02 10:00:00'") << QVariant(1000.0);
+        QTest::newRow("no euro before 1999") << QStringLiteral("5000, 'евро', '1998-05-01', ") + t2004 << nullReal();
+        QTest::newRow("no rate for the year") << QStringLiteral("5000, 'руб', '1990-05-01', ") + t2004 << nullReal();
+        QTest::newRow("unknown currency") << QStringLiteral("5000, 'грн', '2004-03-01', ") + t2004 << nullReal();
+        QTest::newRow("no currency") << QStringLiteral("5000, '', '2004-03-01', ") + t2004 << nullReal();
+        QTest::newRow("no price") << QStringLiteral("NULL, '$', '2004-03-01', ") + t2004 << nullReal();
+        QTest::newRow("AddTime without PubDate")
+            << QStringLiteral("609600, 'руб', NULL, '2015-06-01 12:00:00'") << QVariant(10000.0);
+        QTest::newRow("PubDate before AddTime")
+            << QStringLiteral("288100, 'руб', '2004-12-31', '2015-01-01 12:00:00'") << QVariant(10000.0);
+        QTest::newRow("neither date") << QStringLiteral("1000, '$', NULL, NULL") << nullReal();
+    }
+    void dollarPrice()
+    {
+        QFETCH(QString, values);
+        QFETCH(QVariant, usd);
+        QVERIFY(openWith(adRow(QStringLiteral("'ВАЗ-2107', 1995, ") + values.section(QLatin1Char(','), 0, 1) +
+                               QStringLiteral(", 50000,") + values.section(QLatin1Char(','), 2) +
+                               QStringLiteral(", '', ''"))));
+        QVERIFY(recompute());
+        const QVariant got = value(1, QStringLiteral("PriceUsd"));
+        QCOMPARE(got.isNull(), usd.isNull());
+        if (!usd.isNull())
+            QCOMPARE(got.toDouble(), usd.toDouble());
+    }
+
+    // A model with few ads gets the median of its ads of the same Year when
+    // there are at least 8 priced ones; with 7 it gets no estimate.
+    void medianOfSameYear()
+    {
+        QString sql;
+        for (int price : {800, 100, 700, 200, 600, 300, 500, 400}) // median 450
+            sql += adRow(QStringLiteral("'ЗАЗ-968', 1985, %1, '$', NULL, '2004-03-01', '2004-03-02 10:00:00', '', ''")
+                             .arg(price));
+        sql += adRow(QStringLiteral("'ЗАЗ-968', 1985, NULL, '', NULL, '2004-03-01', '2004-03-02 10:00:00', '', ''"));
+        sql += adRow(QStringLiteral("'ЗАЗ-968', 1986, 900, '$', NULL, '2004-03-01', '2004-03-02 10:00:00', '', ''"));
+        for (int price = 100; price <= 700; price += 100)
+            sql += adRow(
+                QStringLiteral("'ЛУАЗ', 1990, %1, '$', NULL, '2004-03-01', '2004-03-02 10:00:00', '', ''").arg(price));
+        // A Year no car has is no age.
+        sql += adRow(QStringLiteral("'ЗАЗ-968', -1e12, 500, '$', NULL, '2004-03-01', '2004-03-02 10:00:00', '', ''"));
+        QVERIFY(openWith(sql));
+        QVERIFY(recompute());
+        for (int id = 1; id <= 9; ++id)
+            QCOMPARE(value(id, QStringLiteral("FairPrice")).toDouble(), 450.0);
+        QCOMPARE(value(3, QStringLiteral("PriceDeviation")).toDouble(), 56.0);  // 700 vs 450: +55.6 %
+        QCOMPARE(value(6, QStringLiteral("PriceDeviation")).toDouble(), -33.0); // 300 vs 450: -33.3 %
+        QVERIFY(value(9, QStringLiteral("PriceDeviation")).isNull());           // no price of its own
+        QVERIFY(value(10, QStringLiteral("FairPrice")).isNull());               // alone in its Year
+        for (int id = 11; id <= 18; ++id)
+            QVERIFY(value(id, QStringLiteral("FairPrice")).isNull());
+    }
+
+    // A model with enough ads gets the fit of log price on age and log
+    // mileage: on prices that follow such a function exactly the fit gives
+    // them back, an ad priced 30 % below does not pull it, and an ad without
+    // mileage is taken at the model's typical mileage for its age.
+    void fitPerModel()
+    {
+        auto truth = [](int age, double km) { return 20000 * std::exp(-0.1 * age) * std::pow(km / 50000, -0.15); };
+        QString sql;
+        QList<double> expected;
+        for (int age = 0; age < 10; ++age) {
+            for (double share : {0.7, 1.0, 1.0, 1.4}) {
+                const double km = 15000 * (age + 1) * share;
+                sql += adRow(QStringLiteral("'FORD', %1, %2, '$', %3, '2004-03-01', '2004-03-02 10:00:00', '', ''")
+                                 .arg(2004 - age)
+                                 .arg(truth(age, km), 0, 'f', 2)
+                                 .arg(km));
+                expected << truth(age, km);
+            }
+        }
+        // 41: priced 30 % below the market; 42: no mileage, age 4.
+        sql += adRow(QStringLiteral("'FORD', 2000, %1, '$', 75000, '2004-03-01', '2004-03-02 10:00:00', '', ''")
+                         .arg(0.7 * truth(4, 75000), 0, 'f', 2));
+        sql += adRow(QStringLiteral("'FORD', 2000, %1, '$', NULL, '2004-03-01', '2004-03-02 10:00:00', '', ''")
+                         .arg(truth(4, 75000), 0, 'f', 2));
+        QVERIFY(openWith(sql));
+        QVERIFY(recompute());
+        for (int id = 1; id <= expected.size(); ++id)
+            QVERIFY2(std::abs(value(id, QStringLiteral("FairPrice")).toDouble() - expected.at(id - 1)) <= 1.0,
+                     qPrintable(QString::number(id)));
+        QCOMPARE(value(41, QStringLiteral("PriceDeviation")).toDouble(), -30.0);
+        QVERIFY(std::abs(value(42, QStringLiteral("FairPrice")).toDouble() - truth(4, 75000)) <= 1.0);
+        QCOMPARE(value(42, QStringLiteral("PriceDeviation")).toDouble(), 0.0);
+    }
+
+    void deviationRounding_data()
+    {
+        QTest::addColumn<double>("price");
+        QTest::addColumn<double>("fair");
+        QTest::addColumn<double>("percent");
+        QTest::newRow("half down is away from zero") << 87.5 << 100.0 << -13.0;
+        QTest::newRow("half up") << 112.5 << 100.0 << 13.0;
+        QTest::newRow("below half") << 112.49 << 100.0 << 12.0;
+        QTest::newRow("equal") << 100.0 << 100.0 << 0.0;
+        QTest::newRow("no price") << kNoValue << 100.0 << kNoValue;
+        QTest::newRow("no estimate") << 100.0 << kNoValue << kNoValue;
+    }
+    void deviationRounding()
+    {
+        QFETCH(double, price);
+        QFETCH(double, fair);
+        QFETCH(double, percent);
+        const double got = DeviationPercent(price, fair);
+        QCOMPARE(hasValue(got), hasValue(percent));
+        if (hasValue(percent))
+            QCOMPARE(got, percent);
+    }
+
+    // Telephone A is Phone1 of ads 1, 2 and 4 (twice in 4) and Phone2 of
+    // ad 3, with three different cars; B is in ads 3 and 6 with one car.
+    void phonesAndDealers_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("dealerA");
+        QTest::addColumn<bool>("dealerB");
+        QTest::newRow("default 3") << QString() << true << false;
+        QTest::newRow("no setting row: 3") << QStringLiteral("DELETE") << true << false;
+        QTest::newRow("4") << QStringLiteral("4") << false << false;
+        QTest::newRow("1") << QStringLiteral("1") << true << true;
+        QTest::newRow("not a number: 3") << QStringLiteral("много") << true << false;
+    }
+    void phonesAndDealers()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, dealerA);
+        QFETCH(bool, dealerB);
+        const QString tail = QStringLiteral("1000, '$', 50000, '2004-03-01', '2004-03-02 10:00:00', ");
+        QString sql = adRow(QStringLiteral("'M1', 2000, ") + tail + QStringLiteral("'A', ''")) +
+                      adRow(QStringLiteral("'M1', 2000, ") + tail + QStringLiteral("'A', NULL")) +
+                      adRow(QStringLiteral("'M2', 2001, ") + tail + QStringLiteral("'B', 'A'")) +
+                      adRow(QStringLiteral("'M3', 2002, ") + tail + QStringLiteral("'A', 'A'")) +
+                      adRow(QStringLiteral("'M3', 2002, ") + tail + QStringLiteral("'', 'A'")) +
+                      adRow(QStringLiteral("'M2', 2001, ") + tail + QStringLiteral("'B', ''"));
+        if (setting == QLatin1String("DELETE"))
+            sql += QStringLiteral("DELETE FROM tblSettings WHERE SettingName='DealerMinCars';");
+        else if (!setting.isEmpty())
+            sql += QStringLiteral("UPDATE tblSettings SET SettingValue='%1' WHERE SettingName='DealerMinCars';")
+                       .arg(setting);
+        QVERIFY(openWith(sql));
+        QVERIFY(recompute());
+        const QList<QVariant> ads = {5, 5, 2, 5, QVariant(), 2};
+        const QList<bool> dealer = {dealerA, dealerA, dealerB, dealerA, false, dealerB};
+        for (int id = 1; id <= 6; ++id) {
+            QCOMPARE(value(id, QStringLiteral("PhoneAds")).isNull(), ads.at(id - 1).isNull());
+            QCOMPARE(value(id, QStringLiteral("PhoneAds")).toInt(), ads.at(id - 1).toInt());
+            QCOMPARE(value(id, QStringLiteral("Dealer")).toInt(), dealer.at(id - 1) ? -1 : 0);
+        }
+    }
+
+    // The ads of one telephone, Model and Year in time order, as (time,
+    // mileage); the position of each one's car's first ad.
+    void chainCars_data()
+    {
+        QTest::addColumn<QList<int>>("times");
+        QTest::addColumn<QList<double>>("distances");
+        QTest::addColumn<QList<int>>("first");
+        QTest::newRow("10 % of the smaller is one car")
+            << QList<int>{0, 1} << QList<double>{100000, 110000} << QList<int>{0, 0};
+        QTest::newRow("a kilometre more is another")
+            << QList<int>{0, 1} << QList<double>{100000, 110001} << QList<int>{0, 1};
+        QTest::newRow("lower mileage alike") << QList<int>{0, 1} << QList<double>{110000, 100000} << QList<int>{0, 0};
+        QTest::newRow("one time is two cars") << QList<int>{0, 0} << QList<double>{100000, 100000} << QList<int>{0, 1};
+        QTest::newRow("a later ad joins the closest")
+            << QList<int>{0, 0, 1} << QList<double>{100000, 105000, 104000} << QList<int>{0, 1, 1};
+        QTest::newRow("the earlier car on a tie")
+            << QList<int>{0, 0, 1} << QList<double>{98000, 102000, 100000} << QList<int>{0, 1, 0};
+        QTest::newRow("chained through the latest ad")
+            << QList<int>{0, 1, 2} << QList<double>{100000, 109000, 118000} << QList<int>{0, 0, 0};
+        QTest::newRow("neither gives a mileage")
+            << QList<int>{0, 1} << QList<double>{kNoValue, kNoValue} << QList<int>{0, 0};
+        QTest::newRow("one gives none") << QList<int>{0, 1} << QList<double>{100000, kNoValue} << QList<int>{0, 1};
+    }
+    void chainCars()
+    {
+        QFETCH(QList<int>, times);
+        QFETCH(QList<double>, distances);
+        QFETCH(QList<int>, first);
+        std::vector<ListedCar> group;
+        for (qsizetype i = 0; i < times.size(); ++i)
+            group.push_back({times.at(i), distances.at(i)});
+        const std::vector<int> got = ChainCars(group);
+        QCOMPARE(QList<int>(got.begin(), got.end()), first);
+    }
+
+    // Ads 2 and 3 have one time, so they are two cars; ad 1, later, is as
+    // close to both and joins the earlier car, ad 2's. Ad 4 has another
+    // telephone, ad 5 another Year.
+    void relistings()
+    {
+        const QString t1 = QStringLiteral("'2004-01-10 10:00:00'"), t2 = QStringLiteral("'2004-02-10 10:00:00'");
+        QVERIFY(
+            openWith(adRow(QStringLiteral("'BMW', 1997, 9000, '$', 100000, NULL, %1, '(812)3000000', ''").arg(t2)) +
+                     adRow(QStringLiteral("'BMW', 1997, 8000, '$', 98000, NULL, %1, '(812)3000000', ''").arg(t1)) +
+                     adRow(QStringLiteral("'BMW', 1997, 7000, '$', 102000, NULL, %1, '(812)3000000', ''").arg(t1)) +
+                     adRow(QStringLiteral("'BMW', 1997, 6000, '$', 100000, NULL, %1, '(812)3111111', ''").arg(t1)) +
+                     adRow(QStringLiteral("'BMW', 1998, 5000, '$', 100000, NULL, %1, '(812)3000000', ''").arg(t1))));
+        QVERIFY(recompute());
+        QCOMPARE(value(1, QStringLiteral("FirstSeen")).toString(), QStringLiteral("2004-01-10 10:00:00"));
+        QCOMPARE(value(1, QStringLiteral("FirstPrice")).toDouble(), 8000.0);
+        QCOMPARE(value(2, QStringLiteral("FirstPrice")).toDouble(), 8000.0);
+        QCOMPARE(value(3, QStringLiteral("FirstPrice")).toDouble(), 7000.0);
+        QCOMPARE(value(4, QStringLiteral("FirstPrice")).toDouble(), 6000.0);
+        QCOMPARE(value(5, QStringLiteral("FirstSeen")).toString(), QStringLiteral("2004-01-10 10:00:00"));
+        QCOMPARE(SameCarAds(con(), 1), (QList<qlonglong>{2, 1}));
+        QCOMPARE(SameCarAds(con(), 2), (QList<qlonglong>{2, 1}));
+        QCOMPARE(SameCarAds(con(), 3), QList<qlonglong>{3});
+        QCOMPARE(SameCarAds(con(), 5), QList<qlonglong>{5});
+        QString error;
+        QVERIFY(SameCarAds(con(), 99, &error).isEmpty());
+        QVERIFY(!error.isEmpty());
+    }
+
+    // Only the rows whose values change are written.
+    void writesOnlyChanges()
+    {
+        QVERIFY(openWith(adRow(QStringLiteral("'M1', 2000, 1000, '$', 1, NULL, '2004-03-02 10:00:00', 'A', ''")) +
+                         adRow(QStringLiteral("'M2', 2000, 1000, '$', 1, NULL, '2004-03-02 10:00:00', 'B', ''"))));
+        MarketOutcome outcome;
+        QVERIFY(recompute(&outcome));
+        QCOMPARE(outcome.changed, 2);
+        QVERIFY(recompute(&outcome));
+        QCOMPARE(outcome.changed, 0);
+        QSqlQuery(con()).exec(QStringLiteral("UPDATE tblAd SET Price=1200 WHERE ID=2"));
+        QVERIFY(recompute(&outcome));
+        QCOMPARE(outcome.ads, 2);
+        QCOMPARE(outcome.changed, 1);
+    }
+
+    // Another program holds the file: the write is waited for through the
+    // busy timeout, then refused with the engine's busy code and nothing
+    // changed; a lock let go within the timeout is waited out.
+    void busyFile()
+    {
+        QVERIFY(openWith(adRow(QStringLiteral("'M1', 2000, 1000, '$', 1, NULL, '2004-03-02 10:00:00', 'A', ''")), 300));
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        MarketOutcome outcome;
+        QVERIFY(!RecomputeMarket(con(), &outcome));
+        QCOMPARE(outcome.sqliteCode & 0xFF, SQLITE_BUSY);
+        QVERIFY(!outcome.reading);
+        QVERIFY(DbFailureText(m_path, outcome.sqliteCode, outcome.engineText).contains(m_path));
+        QVERIFY(value(1, QStringLiteral("PriceUsd")).isNull());
+
+        std::atomic<bool> released{false};
+        std::thread holder([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            released = true;
+        });
+        con().close();
+        con().setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        QVERIFY(con().open());
+        const bool ok = RecomputeMarket(con(), &outcome);
+        holder.join();
+        sqlite3_close(other);
+        QVERIFY(ok);
+        QCOMPARE(value(1, QStringLiteral("PriceUsd")).toDouble(), 1000.0);
+    }
+
+    // The fill works the market columns out with the others, Clear empties
+    // them with the others, and filling again gives everything back.
+    void clearAndFill()
+    {
+        QString sql = QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, AddTime, Phone1, Phone2) VALUES ");
+        for (int i = 0; i < 9; ++i)
+            sql += QStringLiteral("%1('ВАЗ 2107, 1995 г.в., пробег %2 тыс. км, белый, %3$, т. 312-45-67', 'Изрук', "
+                                  "'2004-03-01', '2004-03-0%4 10:00:00', '', '')")
+                       .arg(i ? QStringLiteral(", ") : QString())
+                       .arg(80 + i)
+                       .arg(1000 + 100 * i)
+                       .arg(1 + i % 3);
+        QVERIFY(makeDb(m_path, sql + QLatin1Char(';')));
+        QString name = m_path;
+        Db().ConnectToDb(name);
+        auto snapshot = [] {
+            QStringList rows;
+            QSqlQuery q(Db().Con());
+            q.exec(QStringLiteral("SELECT * FROM tblAd ORDER BY ID"));
+            while (q.next()) {
+                QStringList fields;
+                for (int c = 0; c < q.record().count(); ++c)
+                    fields << (q.isNull(c) ? QStringLiteral("NULL") : q.value(c).toString());
+                rows << fields.join(QLatin1Char('|'));
+            }
+            return rows;
+        };
+        auto count = [](const QString& where) {
+            QSqlQuery q(Db().Con());
+            q.exec(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE ") + where);
+            return q.next() ? q.value(0).toInt() : -1;
+        };
+        Db().UpdateAnalysisFields(QString());
+        QCOMPARE(count(QStringLiteral("PriceUsd IS NOT NULL AND FairPrice=1400 AND PhoneAds=9 AND Dealer=0 AND "
+                                      "FirstSeen IS NOT NULL")),
+                 9);
+        const QStringList filled = snapshot();
+        Db().ClearAnalysisFields(QString());
+        QCOMPARE(count(QStringLiteral("PriceUsd IS NULL AND FairPrice IS NULL AND PriceDeviation IS NULL AND PhoneAds "
+                                      "IS NULL AND Dealer=0 AND FirstSeen IS NULL AND FirstPrice IS NULL")),
+                 9);
+        Db().UpdateAnalysisFields(QString());
+        QCOMPARE(snapshot(), filled);
+    }
+
+    // The fill's rows are written, then the market columns are refused: the
+    // fill fails with the file's name and the engine's reason, says no
+    // "Заполнили.", and the market columns stay as they were.
+    void refusedMarketWriteFailsTheFill()
+    {
+        QVERIFY(makeDb(m_path, QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, AddTime, Phone1, Phone2) VALUES "
+                                              "('ВАЗ 2107, 1995 г.в., белый, 1500$, т. 312-45-67', 'Изрук', "
+                                              "'2004-03-01 10:00:00', '', '');"
+                                              "CREATE TRIGGER refuse BEFORE UPDATE OF PriceUsd ON tblAd BEGIN "
+                                              "SELECT RAISE(ABORT, 'market refused'); END;")));
+        QString name = m_path;
+        Db().ConnectToDb(name);
+        try {
+            Db().UpdateAnalysisFields(QString());
+            QFAIL("the fill reported no failure");
+        } catch (const KvError& e) {
+            QVERIFY2(e.description().contains(m_path) && e.description().contains(QStringLiteral("market refused")),
+                     qPrintable(e.description()));
+        }
+        QVERIFY(!m_io->statusHistory.contains(QStringLiteral("Заполнили.")));
+        QSqlQuery q(Db().Con());
+        QVERIFY(q.exec(QStringLiteral("SELECT Model, PriceUsd, PhoneAds FROM tblAd")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("ВАЗ-2107"));
+        QVERIFY(q.value(1).isNull());
+        QVERIFY(q.value(2).isNull());
+    }
+
+    // A file of this version made before the rates existed gets the table
+    // and its rows on open.
+    void olderFileGetsTheRates()
+    {
+        QVERIFY(makeDb(m_path, QStringLiteral("DROP TABLE tblRates;")));
+        QString name = m_path;
+        Db().ConnectToDb(name);
+        QSqlQuery q(Db().Con());
+        QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*), MIN(Year), MAX(Year) FROM tblRates WHERE Currency='руб'")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 32);
+        QCOMPARE(q.value(1).toInt(), 1995);
+        QCOMPARE(q.value(2).toInt(), 2026);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMarket)
+#include "tst_market.moc"
