@@ -17,8 +17,9 @@ QString WatchRunRowsCondition(const WatchOutcome& run)
 
 void AfterWatchStored(const WatchOutcome& run)
 {
+    // The fill also works the market columns out again over the whole
+    // database; further whole-database steps go here.
     Db().UpdateAnalysisFields(WatchRunRowsCondition(run));
-    // Further steps over the whole database go here, after the derived columns.
 }
 
 QString WatchNotificationText(long long newAds, const QString& url)
