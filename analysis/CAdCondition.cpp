@@ -5,6 +5,7 @@
 
 #include "analysis/MStrings.h"
 #include "analysis/PhraseSet.h"
+#include "analysis/TextSketch.h"
 
 using namespace MStrings;
 using namespace Qt::Literals::StringLiterals;
@@ -24,6 +25,8 @@ bool negatedBefore(const QString& text, qsizetype p, qsizetype n = 3)
 bool heldAnywhere(const QString& text, std::initializer_list<QStringView> words)
 {
     for (QStringView word : words) {
+        if (const TextSketch* sketch = TextSketch::of(text); sketch && !sketch->mayHold(word))
+            continue;
         for (qsizetype p = Find(QStringView(text), word, false, 1); p > 0;
              p = Find(QStringView(text), word, false, p + 1)) {
             if (!AdMarks::DeniedBefore(text, p - 1))
@@ -77,6 +80,7 @@ QString CAd::ConditionWord(const QString& text)
 
 QString CAd::State()
 {
+    TextSketch::sketch(m_ad);
     // Every qualifier holds "тех" or "внеш": without them there is nothing to remove.
     QString r = Contains(m_ad, u"тех"_s, false) || Contains(m_ad, u"внеш"_s, false)
         ? RemoveParts(m_ad, false, {u"техническое"_s, u"тех."_s, u"техн."_s, u"технич."_s, u"внешнее"_s, u"внешн."_s})
@@ -158,6 +162,7 @@ QString CAd::State()
 
 bool CAd::Corrosion()
 {
+    TextSketch::sketch(m_ad);
     if (Contains(m_ad, u"жучки"_s, false))
         return true;
     // The first corrosion word decides: "без", "не" right before it (also
@@ -182,11 +187,13 @@ bool CAd::Corrosion()
 // word right before one denies it ("без фаркопа").
 bool CAd::Injector()
 {
+    TextSketch::sketch(m_ad);
     return heldAfterNonLetter(m_ad, u"инж"_s);
 }
 
 bool CAd::Automat()
 {
+    TextSketch::sketch(m_ad);
     if (heldAnywhere(m_ad, {u"АКПП", u"КПП-автомат", u"КПП-авт", u"вариатор", u"робот", u"DSG", u"CVT",
                             u"PowerShift", u"типтроник"}))
         return true;
@@ -204,26 +211,31 @@ bool CAd::Automat()
 
 bool CAd::Farkop()
 {
+    TextSketch::sketch(m_ad);
     return heldAnywhere(m_ad, {u"фаркоп"});
 }
 
 bool CAd::MulTLock()
 {
+    TextSketch::sketch(m_ad);
     return heldAnywhere(m_ad, {u"Mul-T-Lock", u"MulTLock", u"мультилок", u"мульт."});
 }
 
 bool CAd::CenterLock()
 {
+    TextSketch::sketch(m_ad);
     return heldAnywhere(m_ad, {u"ц.з.", u"ц. з.", u"ц/з", u"центр.зам", u"центр. зам", u"центральный замок"})
         || heldAfterNonLetter(m_ad, u"цз"_s, true);
 }
 
 bool CAd::Tonic()
 {
+    TextSketch::sketch(m_ad);
     return heldAfterNonLetter(m_ad, u"тонир"_s);
 }
 
 bool CAd::AntiNoise()
 {
+    TextSketch::sketch(m_ad);
     return heldAfterNonLetter(m_ad, u"шумоиз"_s);
 }

@@ -3,6 +3,7 @@
 #include "analysis/CharScan.h"
 #include "analysis/KvError.h"
 #include "analysis/MNumbers.h"
+#include "analysis/TextSketch.h"
 #include "analysis/WildcardPattern.h"
 
 #include <cmath>
@@ -67,6 +68,8 @@ static inline bool sameChar(char16_t a, char16_t b, bool cs)
 
 qsizetype Find(const QString& text, const QString& part, bool caseSensitive, qsizetype from)
 {
+    if (const TextSketch* sketch = TextSketch::of(text); sketch && !sketch->mayHold(part))
+        return 0;
     return Find(QStringView(text), QStringView(part), caseSensitive, from);
 }
 
@@ -170,14 +173,22 @@ static auto withPattern(const QString& pattern, bool foldCase, F&& f)
     return f(local);
 }
 
+// Whether the compiled pattern can match in text at all, by the text's
+// sketch when there is one.
+static bool mayMatch(const WildcardPattern& p, const QString& text)
+{
+    const TextSketch* sketch = TextSketch::of(text);
+    return !sketch || p.mayMatchIn(*sketch);
+}
+
 bool Like(const QString& text, const QString& pattern)
 {
-    return withPattern(pattern, false, [&](const WildcardPattern& p) { return p.matches(text); });
+    return withPattern(pattern, false, [&](const WildcardPattern& p) { return mayMatch(p, text) && p.matches(text); });
 }
 
 bool LikeNoCase(const QString& text, const QString& pattern)
 {
-    return withPattern(pattern, true, [&](const WildcardPattern& p) { return p.matches(text); });
+    return withPattern(pattern, true, [&](const WildcardPattern& p) { return mayMatch(p, text) && p.matches(text); });
 }
 
 bool StartsWith(const QString& text, const QString& prefix, bool caseSensitive)
@@ -353,8 +364,9 @@ qsizetype LikePos(const QString& text, const QString& pattern, bool caseSensitiv
     // the errors that test would raise.
     if (caseSensitive)
         withPattern(pattern, true, [](const WildcardPattern&) { return 0; });
-    const qsizetype i =
-        withPattern(pattern, !caseSensitive, [&](const WildcardPattern& p) { return p.findPrefixMatch(text, 1); });
+    const qsizetype i = withPattern(pattern, !caseSensitive, [&](const WildcardPattern& p) -> qsizetype {
+        return mayMatch(p, text) ? p.findPrefixMatch(text, 1) : -1;
+    });
     return i < 0 ? 0 : i + 1;
 }
 
@@ -362,8 +374,8 @@ qsizetype LikePosFrom(const QString& text, const QString& pattern, bool caseSens
 {
     if (caseSensitive)
         withPattern(pattern, true, [](const WildcardPattern&) { return 0; });
-    const qsizetype i = withPattern(pattern, !caseSensitive, [&](const WildcardPattern& p) {
-        return p.findPrefixMatch(text, qMax<qsizetype>(1, from - 1));
+    const qsizetype i = withPattern(pattern, !caseSensitive, [&](const WildcardPattern& p) -> qsizetype {
+        return mayMatch(p, text) ? p.findPrefixMatch(text, qMax<qsizetype>(1, from - 1)) : -1;
     });
     return i < 0 ? 0 : i + 1;
 }

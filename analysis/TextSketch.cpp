@@ -1,0 +1,81 @@
+#include "analysis/TextSketch.h"
+
+#include <cstring>
+
+void TextSketch::build(QStringView text)
+{
+    using namespace TextSketchDetail;
+    std::memset(m_next, 0, sizeof m_next);
+    const char16_t* t = reinterpret_cast<const char16_t*>(text.data());
+    const qsizetype n = text.size();
+    if (n == 0)
+        return;
+    // Characters above the table share its last entry's class.
+    static_assert(kSketchClasses.value[kSketchTableEnd - 1] == kSketchOther);
+    auto classAt = [t](qsizetype i) {
+        return kSketchClasses.value[t[i] < kSketchTableEnd ? t[i] : kSketchTableEnd - 1];
+    };
+    unsigned previous = classAt(0);
+    for (qsizetype i = 1; i < n; ++i) {
+        const unsigned k = classAt(i);
+        m_next[previous] |= std::uint64_t(1) << k;
+        previous = k;
+    }
+}
+
+bool TextSketch::mayHold(QStringView needle) const
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(needle.data());
+    const qsizetype m = needle.size();
+    if (m < 2)
+        return true;
+    int previous = classOf(p[0]);
+    for (qsizetype i = 1; i < m; ++i) {
+        const int k = classOf(p[i]);
+        if (!((m_next[previous] >> k) & 1))
+            return false;
+        previous = k;
+    }
+    return true;
+}
+
+namespace {
+
+// The texts this thread sketched last. Each slot keeps a copy that shares the
+// text's buffer: while it does, any write to the text moves it to a buffer of
+// its own, so the same buffer and length mean the same characters. Texts
+// without a buffer of their own (raw data) are never sketched.
+struct Recent
+{
+    struct Slot
+    {
+        QString held;
+        TextSketch sketch;
+    };
+    Slot slot[4];
+    unsigned next = 0;
+};
+thread_local Recent recent;
+
+} // namespace
+
+const TextSketch* TextSketch::of(const QString& text)
+{
+    const QChar* data = text.constData();
+    for (Recent::Slot& s : recent.slot) {
+        if (s.held.constData() == data && s.held.size() == text.size())
+            return &s.sketch;
+    }
+    return nullptr;
+}
+
+void TextSketch::sketch(const QString& text)
+{
+    // Texts this short are scanned faster than sketched.
+    constexpr qsizetype kShortest = 32;
+    if (text.size() < kShortest || !text.data_ptr().isMutable() || of(text))
+        return;
+    Recent::Slot& s = recent.slot[recent.next++ % std::size(recent.slot)];
+    s.sketch.build(text);
+    s.held = text;
+}
