@@ -89,7 +89,7 @@ QString modelOf(const QString& ad, bool chance)
     // whole ad but for its last few dozen characters. The first word alone
     // is wanted for every paper but the second: when it ends well inside
     // the head, the head tells it.
-    constexpr qsizetype kHead = 96, kMargin = 48;
+    constexpr qsizetype kHead = 48, kMargin = 24;
     QString s;
     if (!chance && ad.size() > kHead) {
         s = modelText(ad.left(kHead));

@@ -41,19 +41,15 @@ bool TextSketch::mayHold(QStringView needle) const
 
 namespace {
 
-// The texts this thread sketched last. Each slot keeps a copy that shares the
-// text's buffer: while it does, any write to the text moves it to a buffer of
-// its own, so the same buffer and length mean the same characters. Texts
+// The text this thread sketched last (the ad text that the flags, the
+// condition and the paint search all read). The copy shares the text's
+// buffer: while it does, any write to the text moves it to a buffer of its
+// own, so the same buffer and length mean the same characters. Texts
 // without a buffer of their own (raw data) are never sketched.
 struct Recent
 {
-    struct Slot
-    {
-        QString held;
-        TextSketch sketch;
-    };
-    Slot slot[4];
-    unsigned next = 0;
+    QString held;
+    TextSketch sketch;
 };
 thread_local Recent recent;
 
@@ -61,11 +57,8 @@ thread_local Recent recent;
 
 const TextSketch* TextSketch::of(const QString& text)
 {
-    const QChar* data = text.constData();
-    for (Recent::Slot& s : recent.slot) {
-        if (s.held.constData() == data && s.held.size() == text.size())
-            return &s.sketch;
-    }
+    if (recent.held.constData() == text.constData() && recent.held.size() == text.size())
+        return &recent.sketch;
     return nullptr;
 }
 
@@ -75,7 +68,6 @@ void TextSketch::sketch(const QString& text)
     constexpr qsizetype kShortest = 32;
     if (text.size() < kShortest || !text.data_ptr().isMutable() || of(text))
         return;
-    Recent::Slot& s = recent.slot[recent.next++ % std::size(recent.slot)];
-    s.sketch.build(text);
-    s.held = text;
+    recent.sketch.build(text);
+    recent.held = text;
 }

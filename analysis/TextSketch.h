@@ -85,9 +85,9 @@ public:
     // be searched many times); short texts, which are faster to scan, and
     // texts without a buffer of their own are left alone.
     static void sketch(const QString& text);
-    // The sketch of text when this thread made one of it (the same
-    // characters in the same buffer) and still keeps it; null otherwise. The
-    // pointer is good until this thread's next sketch.
+    // The sketch of text when it is the text this thread sketched last (the
+    // same characters in the same buffer); null otherwise. The pointer is
+    // good until this thread's next sketch.
     static const TextSketch* of(const QString& text);
 
     // Whether a character of one of the classes in first is followed by one
