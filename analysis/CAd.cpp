@@ -265,8 +265,10 @@ QString CAd::ShrinkAd()
             }
         }
     }
-    if (a.size() > kMax)
-        a = RemoveLike(a, {u" с ##:## до ##:##"_s, u" с ## до ##"_s, u" с ##-##"_s, u" с ## - ##"_s});
+    if (a.size() > kMax) {
+        static const QStringList hours = {u" с ##:## до ##:##"_s, u" с ## до ##"_s, u" с ##-##"_s, u" с ## - ##"_s};
+        a = RemoveLike(a, hours);
+    }
     if (a.size() > kMax) {
         a = ReplaceAll(a, u", "_s, u","_s, true);
         a = ReplaceAll(a, u". "_s, u"."_s, true);
