@@ -492,6 +492,26 @@ static unsigned tidyPairs(const QString& text)
     return mask;
 }
 
+// 1-based position of the two-character part in text at or after 1-based
+// position from; 0 when none. The rarer character of the two is looked for.
+static qsizetype findPair(const QString& text, const QString& part, qsizetype from)
+{
+    const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    const char16_t a = part.at(0).unicode(), b = part.at(1).unicode();
+    if (from < 1 || from - 1 > n - 2)
+        return 0;
+    const qsizetype off = CharFrequency(b) < CharFrequency(a) ? 1 : 0;
+    const char16_t c = off ? b : a;
+    const qsizetype end = n - 1 + off;
+    for (qsizetype q = FindEitherChar(t, from - 1 + off, end, c, c); q < end; q = FindEitherChar(t, q + 1, end, c, c)) {
+        const qsizetype i = q - off;
+        if (t[i] == a && t[i + 1] == b)
+            return i + 1;
+    }
+    return 0;
+}
+
 QString TidyPunctuation(const QString& text, int times)
 {
     static const std::pair<QString, QString> steps[] = {
@@ -536,7 +556,7 @@ QString TidyPunctuation(const QString& text, int times)
                 continue;
             const QString& part = steps[k].first;
             const QString& by = steps[k].second;
-            qsizetype p = Find(r, part, true, 1);
+            qsizetype p = findPair(r, part, 1);
             if (p == 0)
                 continue;
             QString out;
@@ -548,7 +568,7 @@ QString TidyPunctuation(const QString& text, int times)
                 sites.push_back(out.size());
                 out += by;
                 from = p + part.size();
-                p = Find(r, part, true, from);
+                p = findPair(r, part, from);
             }
             out += QStringView(r).mid(from - 1);
             r = out;

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-PhraseSet::PhraseSet(const QStringList& phrases) : m_byStart(64 * 64), m_usedBuckets(64 * 64 / 64, 0)
+PhraseSet::PhraseSet(const QStringList& phrases) : m_byStart(64 * 64)
 {
     static std::atomic<std::uint64_t> lastId{0};
     m_id = ++lastId;
@@ -56,14 +56,16 @@ PhraseSet::Hits PhraseSet::scan(const QString& text) const
         }
         found = 1;
     };
+    // Most character pairs begin no phrase: a bit tells without touching
+    // the bucket lists.
+    unsigned first = n > 0 ? unsigned(TextSketch::classOf(u[0])) : 0;
     for (qsizetype i = 0; i + 1 < n; ++i) {
-        // Most character pairs begin no phrase: a bit tells without
-        // touching the bucket lists.
-        const std::size_t b = bucket(u[i], u[i + 1]);
-        if ((m_usedBuckets[b / 64] >> (b % 64)) & 1) {
-            for (int k : m_byStart[b])
+        const unsigned second = unsigned(TextSketch::classOf(u[i + 1]));
+        if ((m_usedBuckets[first] >> second) & 1) {
+            for (int k : m_byStart[(std::size_t(first) << 6) | second])
                 tryAt(i, k);
         }
+        first = second;
     }
     if (!m_short.empty()) {
         for (qsizetype i = 0; i < n; ++i) {
