@@ -8,7 +8,6 @@
 #include "analysis/MNumbers.h"
 #include "analysis/MStrings.h"
 #include "analysis/PhraseSet.h"
-#include "analysis/TextSketch.h"
 
 using namespace MStrings;
 using namespace Qt::Literals::StringLiterals;
@@ -362,7 +361,6 @@ QString CAd::ColorExample() const
 
 bool CAd::Metallic()
 {
-    TextSketch::sketch(m_ad);
     if (m_metallic)
         return true;
     const qsizetype p = Find(m_ad, u"метал"_s, false);

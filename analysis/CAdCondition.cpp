@@ -81,7 +81,6 @@ QString CAd::ConditionWord(const QString& text)
 
 QString CAd::State()
 {
-    TextSketch::sketch(m_ad);
     // Every qualifier holds "тех" or "внеш": without them there is nothing to remove.
     static const QStringList qualifiers = {u"техническое"_s, u"тех."_s,    u"техн."_s,
                                            u"технич."_s,     u"внешнее"_s, u"внешн."_s};
@@ -165,7 +164,6 @@ QString CAd::State()
 
 bool CAd::Corrosion()
 {
-    TextSketch::sketch(m_ad);
     if (Contains(m_ad, u"жучки"_s, false))
         return true;
     // The first corrosion word decides: "без", "не" right before it (also
@@ -192,13 +190,11 @@ bool CAd::Corrosion()
 // word right before one denies it ("без фаркопа").
 bool CAd::Injector()
 {
-    TextSketch::sketch(m_ad);
     return heldAfterNonLetter(m_ad, u"инж"_s);
 }
 
 bool CAd::Automat()
 {
-    TextSketch::sketch(m_ad);
     if (heldAnywhere(m_ad, {u"АКПП", u"КПП-автомат", u"КПП-авт", u"вариатор", u"робот", u"DSG", u"CVT",
                             u"PowerShift", u"типтроник"}))
         return true;
@@ -217,31 +213,26 @@ bool CAd::Automat()
 
 bool CAd::Farkop()
 {
-    TextSketch::sketch(m_ad);
     return heldAnywhere(m_ad, {u"фаркоп"});
 }
 
 bool CAd::MulTLock()
 {
-    TextSketch::sketch(m_ad);
     return heldAnywhere(m_ad, {u"Mul-T-Lock", u"MulTLock", u"мультилок", u"мульт."});
 }
 
 bool CAd::CenterLock()
 {
-    TextSketch::sketch(m_ad);
     return heldAnywhere(m_ad, {u"ц.з.", u"ц. з.", u"ц/з", u"центр.зам", u"центр. зам", u"центральный замок"})
         || heldAfterNonLetter(m_ad, u"цз"_s, true);
 }
 
 bool CAd::Tonic()
 {
-    TextSketch::sketch(m_ad);
     return heldAfterNonLetter(m_ad, u"тонир"_s);
 }
 
 bool CAd::AntiNoise()
 {
-    TextSketch::sketch(m_ad);
     return heldAfterNonLetter(m_ad, u"шумоиз"_s);
 }

@@ -6,6 +6,7 @@ void TextSketch::build(QStringView text)
 {
     using namespace TextSketchDetail;
     std::memset(m_next, 0, sizeof m_next);
+    m_present = 0;
     const char16_t* t = reinterpret_cast<const char16_t*>(text.data());
     const qsizetype n = text.size();
     if (n == 0)
@@ -21,6 +22,9 @@ void TextSketch::build(QStringView text)
         m_next[previous] |= std::uint64_t(1) << k;
         previous = k;
     }
+    for (int k = 0; k < kClasses; ++k)
+        m_present |= m_next[k];
+    m_present |= std::uint64_t(1) << classAt(0);
 }
 
 bool TextSketch::mayHold(QStringView needle) const

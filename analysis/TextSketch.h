@@ -100,6 +100,8 @@ public:
         }
         return false;
     }
+    // Whether a character of one of the classes in mask occurs in the text.
+    bool holdsAny(std::uint64_t mask) const { return (m_present & mask) != 0; }
     // Whether the text may hold needle, compared without regard to case (so
     // also whether it may hold it with case).
     bool mayHold(QStringView needle) const;
@@ -109,4 +111,5 @@ public:
 private:
 
     std::uint64_t m_next[kClasses]; // class -> the classes that follow it somewhere
+    std::uint64_t m_present = 0;    // the classes that occur
 };

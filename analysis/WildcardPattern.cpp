@@ -128,6 +128,20 @@ WildcardPattern::WildcardPattern(QStringView pattern, bool foldCase) : m_fold(fo
                     pairs.push_back({na * nb, a, b});
             }
         }
+        // Single elements that take few classes (a ":", a "$") tell even
+        // where their neighbours take almost anything.
+        std::vector<std::pair<int, std::uint64_t>> singles;
+        for (const Segment& s : m_segments) {
+            for (qsizetype k = 0; k < s.length; ++k) {
+                const std::uint64_t a = classes[s.begin + static_cast<std::size_t>(k)];
+                if (const int na = __builtin_popcountll(a); na <= 4)
+                    singles.emplace_back(na, a);
+            }
+        }
+        std::stable_sort(singles.begin(), singles.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (std::size_t k = 0; k < singles.size() && k < 2; ++k)
+            m_singles.push_back(singles[k].second);
         std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) { return x.score < y.score; });
         for (std::size_t k = 0; k < pairs.size() && k < 4; ++k)
             m_pairs.emplace_back(pairs[k].first, pairs[k].second);

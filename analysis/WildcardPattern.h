@@ -40,6 +40,10 @@ public:
     // text does not have.
     bool mayMatchIn(const TextSketch& sketch) const
     {
+        for (const std::uint64_t mask : m_singles) {
+            if (!sketch.holdsAny(mask))
+                return false;
+        }
         for (const auto& [first, second] : m_pairs) {
             if (!sketch.holdsPair(first, second))
                 return false;
@@ -92,5 +96,7 @@ private:
     // The most telling pairs of neighbouring elements, as the sketch classes
     // each element takes.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> m_pairs;
+    // The classes of the most selective single elements.
+    std::vector<std::uint64_t> m_singles;
     bool m_fold = false;
 };

@@ -285,6 +285,8 @@ void TestMStrings::sketchedTextSearchesAsScanned_data()
     QTest::newRow("pattern with a sign") << ad << "*# ₽*";
     QTest::newRow("pattern that needs an absent pair") << ad << "*гольф #*";
     QTest::newRow("digit pairs") << ad << "##?##?##*";
+    QTest::newRow("pattern that needs an absent sign") << ad << "*:[! ,0-9]*";
+    QTest::newRow("sign next to almost anything") << ad << "*[!а-я]$*";
     QTest::newRow("any characters") << ad << "*?$?*";
 }
 
