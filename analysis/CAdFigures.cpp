@@ -223,6 +223,14 @@ QString plainPriceMarks(const QString& a)
     };
     for (qsizetype i = 0; i < n;) {
         const QChar c = a.at(i);
+        // Every mark begins with one of these.
+        switch (c.unicode()) {
+        case u'т': case u'Т': case u'₽': case u'р': case u'Р': case u'м': case u'М': case u'у': case u'У':
+            break;
+        default:
+            ++i;
+            continue;
+        }
         const bool wordStart = i == 0 || !letter(a.at(i - 1));
         if (wordStart && (c == u'т' || c == u'Т') && afterFigure(a, i)) {
             if (AdMarks::WordAt(a, i, u"т.р.") || AdMarks::WordAt(a, i, u"т.р", true)) {
