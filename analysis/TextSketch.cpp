@@ -45,26 +45,14 @@ bool TextSketch::mayHold(QStringView needle) const
 
 namespace {
 
-// The text this thread sketched last (the ad text that the flags, the
-// condition and the paint search all read). The copy shares the text's
-// buffer: while it does, any write to the text moves it to a buffer of its
-// own, so the same buffer and length mean the same characters. Texts
-// without a buffer of their own (raw data) are never sketched.
-struct Recent
-{
-    QString held;
-    TextSketch sketch;
-};
-thread_local Recent recent;
+// The copy of the text this thread sketched last (the ad text that most
+// searches read). It shares the text's buffer: while it does, any write to
+// the text moves it to a buffer of its own, so the same buffer and length
+// mean the same characters. Texts without a buffer of their own (raw data)
+// are never sketched.
+thread_local QString held;
 
 } // namespace
-
-const TextSketch* TextSketch::of(const QString& text)
-{
-    if (recent.held.constData() == text.constData() && recent.held.size() == text.size())
-        return &recent.sketch;
-    return nullptr;
-}
 
 void TextSketch::sketch(const QString& text)
 {
@@ -72,6 +60,10 @@ void TextSketch::sketch(const QString& text)
     constexpr qsizetype kShortest = 32;
     if (text.size() < kShortest || !text.data_ptr().isMutable() || of(text))
         return;
-    recent.sketch.build(text);
-    recent.held = text;
+    TextSketchDetail::Current& c = TextSketchDetail::current;
+    c.data = nullptr; // no sketch while it is made
+    c.sketch.build(text);
+    held = text;
+    c.data = held.constData();
+    c.size = held.size();
 }

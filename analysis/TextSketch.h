@@ -88,7 +88,7 @@ public:
     // The sketch of text when it is the text this thread sketched last (the
     // same characters in the same buffer); null otherwise. The pointer is
     // good until this thread's next sketch.
-    static const TextSketch* of(const QString& text);
+    static inline const TextSketch* of(const QString& text);
 
     // Whether a character of one of the classes in first is followed by one
     // of the classes in second somewhere in the text (bit k: class k).
@@ -111,5 +111,25 @@ public:
 private:
 
     std::uint64_t m_next[kClasses]; // class -> the classes that follow it somewhere
-    std::uint64_t m_present = 0;    // the classes that occur
+    std::uint64_t m_present;        // the classes that occur
 };
+
+namespace TextSketchDetail {
+
+// The text this thread sketched last, by its place (the sketch's own copy of
+// the text, which keeps that place, is held beside it).
+struct Current
+{
+    const QChar* data;
+    qsizetype size;
+    TextSketch sketch;
+};
+inline thread_local Current current{};
+
+} // namespace TextSketchDetail
+
+inline const TextSketch* TextSketch::of(const QString& text)
+{
+    const TextSketchDetail::Current& c = TextSketchDetail::current;
+    return c.data == text.constData() && c.size == text.size() ? &c.sketch : nullptr;
+}
