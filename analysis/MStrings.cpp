@@ -458,6 +458,17 @@ static inline unsigned tidyPair(char16_t a, char16_t b)
 // Which of the fourteen clean-up pairs occur in text, as bits by step.
 static unsigned tidyPairs(const QString& text)
 {
+    // The characters of the pairs have sketch classes of their own, so a
+    // sketched text without any of the pairs is told at once.
+    if (const TextSketch* sketch = TextSketch::of(text)) {
+        auto bit = [](char16_t c) { return std::uint64_t(1) << TextSketch::classOf(c); };
+        const bool any = sketch->holdsPair(bit(u' '), bit(u'.') | bit(u',') | bit(u';') | bit(u':') | bit(u' ') | bit(u')'))
+            || sketch->holdsPair(bit(u':'), bit(u':') | bit(u'.') | bit(u',') | bit(u';'))
+            || sketch->holdsPair(bit(u'('), bit(u' ')) || sketch->holdsPair(bit(u','), bit(u',') | bit(u'.'))
+            || sketch->holdsPair(bit(u'.'), bit(u'.'));
+        if (!any)
+            return 0;
+    }
     unsigned mask = 0;
     const qsizetype n = text.size();
     const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
@@ -534,7 +545,7 @@ QString TidyPunctuation(const QString& text, int times)
     thread_local Tidy tidy;
     if (times >= 1) {
         for (const QString& known : tidy.text) {
-            if (known.size() == text.size() && known == text)
+            if (known.size() == text.size() && (known.constData() == text.constData() || known == text))
                 return text;
         }
     }

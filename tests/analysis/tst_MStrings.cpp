@@ -288,6 +288,8 @@ void TestMStrings::sketchedTextSearchesAsScanned_data()
     QTest::newRow("pattern that needs an absent sign") << ad << "*:[! ,0-9]*";
     QTest::newRow("sign next to almost anything") << ad << "*[!а-я]$*";
     QTest::newRow("any characters") << ad << "*?$?*";
+    QTest::newRow("text with pairs to tidy") << QStringLiteral("ВАЗ 2107 , 1995 г.в.. , цвет : синий ( мет. )  т. 555-20-20")
+                                             << "*г.в.*";
 }
 
 // Every search of a sketched text answers what a scan of an unsketched copy
@@ -301,6 +303,7 @@ void TestMStrings::sketchedTextSearchesAsScanned()
     QVERIFY(TextSketch::of(text));
     const QString copy(text.constData(), text.size()); // a buffer of its own: never sketched
     QVERIFY(!TextSketch::of(copy));
+    QCOMPARE(TidyPunctuation(text, 2), TidyPunctuation(copy, 2));
     if (HasWildcards(needle)) {
         QCOMPARE(Like(text, needle), Like(copy, needle));
         QCOMPARE(LikeNoCase(text, needle), LikeNoCase(copy, needle));
