@@ -32,6 +32,28 @@ PhraseSet::Hits PhraseSet::scan(const QString& text) const
     hits.m_set = this;
     hits.m_found.assign(static_cast<std::size_t>(m_phrases.size()), 0);
     const qsizetype n = text.size();
+    // A sketched text rules out most phrases at once; when few are left,
+    // they are looked for one by one.
+    if (const TextSketch* sketch = TextSketch::of(text)) {
+        constexpr int kFew = 12;
+        int candidates[kFew];
+        int count = 0;
+        for (qsizetype k = 0; k < m_phrases.size() && count <= kFew; ++k) {
+            if (!sketch->mayHold(m_phrases.at(k)))
+                continue;
+            if (count < kFew)
+                candidates[count] = static_cast<int>(k);
+            ++count;
+        }
+        if (count <= kFew) {
+            for (int c = 0; c < count; ++c) {
+                const QString& p = m_phrases.at(candidates[c]);
+                hits.m_found[static_cast<std::size_t>(candidates[c])] =
+                    MStrings::Find(QStringView(text), QStringView(p), false) > 0;
+            }
+            return hits;
+        }
+    }
     // The text upper-cased once, eight characters a step.
     char16_t local[512];
     std::vector<char16_t> heap;

@@ -1,6 +1,7 @@
 #include "analysis/KvError.h"
 #include "analysis/MNumbers.h"
 #include "analysis/MStrings.h"
+#include "analysis/PhraseSet.h"
 #include "analysis/TextSketch.h"
 
 #include <QTest>
@@ -15,6 +16,7 @@ private slots:
     void sketchedTextSearchesAsScanned_data();
     void sketchedTextSearchesAsScanned();
     void sketchFollowsTheTextNotItsPlace();
+    void phraseSetSameOnSketchedText();
     void likePos_data();
     void likePos();
     void searches();
@@ -335,6 +337,26 @@ void TestMStrings::sketchFollowsTheTextNotItsPlace()
     QVERIFY(!TextSketch::of(text));
     QCOMPARE(Find(text, QStringLiteral("фаркоп"), false), 1);
     QVERIFY(Like(text, QStringLiteral("ФАРКОП*")));
+}
+
+// The phrases found in a sketched text (looked for one by one when the
+// sketch leaves few) are those a scan of the text finds.
+void TestMStrings::phraseSetSameOnSketchedText()
+{
+    const QStringList phrases = {"синий", "ЁЛК", "mul-t", "на ходу", "$", "фаркоп", "пв", "т. (", "ходу,", "z"};
+    const PhraseSet set(phrases);
+    for (QString text : {QStringLiteral("ВАЗ 2107, СИНИЙ, ёлка, Mul-T-Lock, на ходу, 500$, т. (812) 555-20-20"),
+                         QStringLiteral("ВАЗ 2107, на ходу, т. 555-20-20, цвет синий, фаркоп, без вложений")}) {
+        text.detach();
+        const QString copy(text.constData(), text.size());
+        TextSketch::sketch(text);
+        QVERIFY(TextSketch::of(text) && !TextSketch::of(copy));
+        const PhraseSet::Hits sketched = set.scan(text);
+        const PhraseSet::Hits scanned = set.scan(copy);
+        for (const QString& p : phrases)
+            QVERIFY2(sketched.has(p) == scanned.has(p) && scanned.has(p) == copy.contains(p, Qt::CaseInsensitive),
+                     qPrintable(p + " in " + text));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestMStrings)
