@@ -90,6 +90,7 @@ QString CAd::State()
     r = ReplaceAll(r, u" и "_s, u" "_s, true);
     r = ReplaceAll(r, u"   "_s, u" "_s, true);
     r = ReplaceAll(r, u"  "_s, u" "_s, true);
+    TextSketch::sketch(r, true);
 
     // The phrase rows in order; the first row with a phrase in the text decides.
     struct Row

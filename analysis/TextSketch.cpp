@@ -50,20 +50,21 @@ namespace {
 // the text moves it to a buffer of its own, so the same buffer and length
 // mean the same characters. Texts without a buffer of their own (raw data)
 // are never sketched.
-thread_local QString held;
+thread_local QString held[2];
 
 } // namespace
 
-void TextSketch::sketch(const QString& text)
+void TextSketch::sketch(const QString& text, bool working)
 {
     // Texts this short are scanned faster than sketched.
     constexpr qsizetype kShortest = 32;
     if (text.size() < kShortest || !text.data_ptr().isMutable() || of(text))
         return;
-    TextSketchDetail::Current& c = TextSketchDetail::current;
+    const int k = working ? 1 : 0;
+    TextSketchDetail::Current& c = TextSketchDetail::current[k];
     c.data = nullptr; // no sketch while it is made
     c.sketch.build(text);
-    held = text;
-    c.data = held.constData();
-    c.size = held.size();
+    held[k] = text;
+    c.data = held[k].constData();
+    c.size = held[k].size();
 }

@@ -84,7 +84,9 @@ public:
     // Sketches text for this thread's searches that follow (a text about to
     // be searched many times); short texts, which are faster to scan, and
     // texts without a buffer of their own are left alone.
-    static void sketch(const QString& text);
+    // The ad text and one working text of a property are kept: working
+    // says which this is.
+    static void sketch(const QString& text, bool working = false);
     // The sketch of text when it is the text this thread sketched last (the
     // same characters in the same buffer); null otherwise. The pointer is
     // good until this thread's next sketch.
@@ -116,20 +118,24 @@ private:
 
 namespace TextSketchDetail {
 
-// The text this thread sketched last, by its place (the sketch's own copy of
-// the text, which keeps that place, is held beside it).
+// The texts this thread sketched last, by their places (each sketch's own
+// copy of its text, which keeps that place, is held beside it): the ad text,
+// and a text a property works on.
 struct Current
 {
     const QChar* data;
     qsizetype size;
     TextSketch sketch;
 };
-inline thread_local Current current{};
+inline thread_local Current current[2]{};
 
 } // namespace TextSketchDetail
 
 inline const TextSketch* TextSketch::of(const QString& text)
 {
-    const TextSketchDetail::Current& c = TextSketchDetail::current;
-    return c.data == text.constData() && c.size == text.size() ? &c.sketch : nullptr;
+    for (const TextSketchDetail::Current& c : TextSketchDetail::current) {
+        if (c.data == text.constData() && c.size == text.size())
+            return &c.sketch;
+    }
+    return nullptr;
 }
