@@ -16,6 +16,9 @@ PhraseSet::PhraseSet(const QStringList& phrases) : m_byStart(64 * 64)
         m_index.insert(p, i);
         m_phrases.append(MStrings::Upper(p));
         const QString& u = m_phrases.back();
+        m_classesAt.push_back(m_classes.size());
+        for (QChar c : u)
+            m_classes.push_back(static_cast<std::uint8_t>(TextSketch::classOf(c.unicode())));
         if (u.size() == 1)
             m_short.push_back(i);
         else {
@@ -39,7 +42,8 @@ PhraseSet::Hits PhraseSet::scan(const QString& text) const
         int candidates[kFew];
         int count = 0;
         for (qsizetype k = 0; k < m_phrases.size() && count <= kFew; ++k) {
-            if (!sketch->mayHold(m_phrases.at(k)))
+            if (!sketch->mayHoldClasses(m_classes.data() + m_classesAt[static_cast<std::size_t>(k)],
+                                        m_phrases.at(k).size()))
                 continue;
             if (count < kFew)
                 candidates[count] = static_cast<int>(k);

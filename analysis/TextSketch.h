@@ -107,6 +107,15 @@ public:
     // Whether the text may hold needle, compared without regard to case (so
     // also whether it may hold it with case).
     bool mayHold(QStringView needle) const;
+    // The same for a needle given by the classes of its characters.
+    bool mayHoldClasses(const std::uint8_t* classes, qsizetype count) const
+    {
+        for (qsizetype i = 1; i < count; ++i) {
+            if (!((m_next[classes[i - 1]] >> classes[i]) & 1))
+                return false;
+        }
+        return true;
+    }
 
     void build(QStringView text);
 
