@@ -45,11 +45,10 @@ bool TextSketch::mayHold(QStringView needle) const
 
 namespace {
 
-// The copy of the text this thread sketched last (the ad text that most
-// searches read). It shares the text's buffer: while it does, any write to
-// the text moves it to a buffer of its own, so the same buffer and length
-// mean the same characters. Texts without a buffer of their own (raw data)
-// are never sketched.
+// The copies of the two texts this thread keeps sketched. Each shares its
+// text's buffer: while it does, any write to the text moves it to a buffer of
+// its own, so the same buffer and length mean the same characters. Texts
+// without a buffer of their own (raw data) are never sketched.
 thread_local QString held[2];
 
 } // namespace

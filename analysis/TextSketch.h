@@ -83,13 +83,12 @@ public:
 
     // Sketches text for this thread's searches that follow (a text about to
     // be searched many times); short texts, which are faster to scan, and
-    // texts without a buffer of their own are left alone.
-    // The ad text and one working text of a property are kept: working
-    // says which this is.
+    // texts without a buffer of their own are left alone. The thread keeps
+    // two: the ad text, and one working text of a property (working).
     static void sketch(const QString& text, bool working = false);
-    // The sketch of text when it is the text this thread sketched last (the
+    // The sketch of text when it is one of the two this thread keeps (the
     // same characters in the same buffer); null otherwise. The pointer is
-    // good until this thread's next sketch.
+    // good until this thread sketches another text of the same kind.
     static inline const TextSketch* of(const QString& text);
 
     // Whether a character of one of the classes in first is followed by one
@@ -120,7 +119,6 @@ public:
     void build(QStringView text);
 
 private:
-
     std::uint64_t m_next[kClasses]; // class -> the classes that follow it somewhere
     std::uint64_t m_present;        // the classes that occur
 };
