@@ -23,13 +23,25 @@ bool letterAt(const QString& text, qsizetype i)
 
 void PlainSpaces(QString& text)
 {
+    // The same text is set on several ad objects one after the other: the
+    // last text of this thread found to hold none is known at once (the copy
+    // shares its buffer, so the same buffer and length are the same text).
+    thread_local QString lastPlain;
+    if (lastPlain.constData() == text.constData() && lastPlain.size() == text.size())
+        return;
     const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
     auto odd = [](char16_t c) { return c == 0x00A0 || c == 0x2007 || c == 0x202F; };
-    // Most texts hold none: two scans for the three characters tell.
-    qsizetype i = qMin(FindEitherChar(t, 0, n, 0x00A0, 0x2007), FindEitherChar(t, 0, n, 0x202F, 0x202F));
-    if (i == n)
-        return; // the text stays shared
+    // Most texts hold none: one scan for U+00A0 and U+2007..U+202F tells.
+    qsizetype i = FindInRanges(t, 0, n, 0x00A0, 0x00A0, 0x2007, 0x202F);
+    while (i < n && !odd(t[i]))
+        i = FindInRanges(t, i + 1, n, 0x00A0, 0x00A0, 0x2007, 0x202F);
+    if (i == n) {
+        // The text stays shared; a long one is not kept alive.
+        if (n <= 4096 && text.data_ptr().isMutable())
+            lastPlain = text;
+        return;
+    }
     QChar* w = text.data();
     for (; i < n; ++i) {
         if (odd(w[i].unicode()))

@@ -6,6 +6,7 @@
 #include "analysis/KvError.h"
 #include "analysis/MNumbers.h"
 #include "analysis/MStrings.h"
+#include "analysis/TextSketch.h"
 
 using namespace MStrings;
 using namespace Qt::Literals::StringLiterals;
@@ -102,6 +103,8 @@ void CAd::setAd(const QString& ad)
     m_ad = ad.size() > kMaxAdLength ? ad.left(kMaxAdLength) : ad;
     // Spaces copied from web pages read as plain spaces everywhere.
     AdMarks::PlainSpaces(m_ad);
+    // Every property searches the text for words and shapes, mostly absent.
+    TextSketch::sketch(m_ad);
 }
 
 QString CAd::DefaultCityCode()
@@ -265,8 +268,10 @@ QString CAd::ShrinkAd()
             }
         }
     }
-    if (a.size() > kMax)
-        a = RemoveLike(a, {u" с ##:## до ##:##"_s, u" с ## до ##"_s, u" с ##-##"_s, u" с ## - ##"_s});
+    if (a.size() > kMax) {
+        static const QStringList hours = {u" с ##:## до ##:##"_s, u" с ## до ##"_s, u" с ##-##"_s, u" с ## - ##"_s};
+        a = RemoveLike(a, hours);
+    }
     if (a.size() > kMax) {
         a = ReplaceAll(a, u", "_s, u","_s, true);
         a = ReplaceAll(a, u". "_s, u"."_s, true);

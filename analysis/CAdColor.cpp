@@ -1,6 +1,8 @@
 // Colour recognition of CAd.
 #include "analysis/CAd.h"
 
+#include <QHash>
+
 #include "analysis/AdMarks.h"
 
 #include "analysis/ColorTable.h"
@@ -288,16 +290,23 @@ QString CAd::ExpandColourParts(const QString& name)
         {{u"гол"_s, u"голуб"_s}, u"голубой"_s, u"голубой"_s},
         {{u"белоснеж"_s}, u"белоснежный"_s, u"белоснежный"_s},
     };
+    // Each abbreviation to the first row that lists it.
+    static const QHash<QString, const Abbreviation*> byPart = [] {
+        QHash<QString, const Abbreviation*> h;
+        for (const Abbreviation& a : table) {
+            for (const QString& part : a.parts) {
+                if (!h.contains(part))
+                    h.insert(part, &a);
+            }
+        }
+        return h;
+    }();
     QStringList parts = name.split(u'-');
     for (qsizetype i = 0; i < parts.size(); ++i) {
         QString& part = parts[i];
         part.remove(u'.');
-        for (const Abbreviation& a : table) {
-            if (a.parts.contains(part)) {
-                part = (i == 0 && parts.size() > 1) ? a.combining : a.full;
-                break;
-            }
-        }
+        if (const Abbreviation* a = byPart.value(part))
+            part = (i == 0 && parts.size() > 1) ? a->combining : a->full;
     }
     return parts.join(u'-');
 }
@@ -348,6 +357,13 @@ QString CAd::ColorExample() const
 {
     if (m_colorExample.isEmpty())
         return u"NULL"_s;
+    // A whole number as the colour table stores it reads back as itself.
+    const qsizetype n = m_colorExample.size();
+    bool digits = n <= 15 && (n == 1 || m_colorExample.front() != u'0');
+    for (qsizetype i = 0; digits && i < n; ++i)
+        digits = IsDigitChar(m_colorExample.at(i));
+    if (digits)
+        return m_colorExample;
     bool ok = false;
     const double v = m_colorExample.trimmed().toDouble(&ok); // as stored: "." and maybe an exponent
     if (ok)

@@ -5,6 +5,7 @@
 
 #include "analysis/MStrings.h"
 #include "analysis/PhraseSet.h"
+#include "analysis/TextSketch.h"
 
 using namespace MStrings;
 using namespace Qt::Literals::StringLiterals;
@@ -24,6 +25,8 @@ bool negatedBefore(const QString& text, qsizetype p, qsizetype n = 3)
 bool heldAnywhere(const QString& text, std::initializer_list<QStringView> words)
 {
     for (QStringView word : words) {
+        if (const TextSketch* sketch = TextSketch::of(text); sketch && !sketch->mayHold(word))
+            continue;
         for (qsizetype p = Find(QStringView(text), word, false, 1); p > 0;
              p = Find(QStringView(text), word, false, p + 1)) {
             if (!AdMarks::DeniedBefore(text, p - 1))
@@ -61,7 +64,8 @@ bool heldAfterNonLetter(const QString& text, const QString& word, bool closed = 
 QString CAd::ConditionWord(const QString& text)
 {
     QString s = Lower(text);
-    s = RemoveParts(s, false, {u"состояние"_s, u"сост."_s});
+    static const QStringList words = {u"состояние"_s, u"сост."_s};
+    s = RemoveParts(s, false, words);
     s = Trim(s);
     static const std::pair<QString, QString> prefixes[] = {
         {u"идеал"_s, u"идеал."_s}, {u"отл"_s, u"отл."_s},       {u"хор"_s, u"хор."_s},
@@ -78,12 +82,15 @@ QString CAd::ConditionWord(const QString& text)
 QString CAd::State()
 {
     // Every qualifier holds "тех" or "внеш": without them there is nothing to remove.
+    static const QStringList qualifiers = {u"техническое"_s, u"тех."_s,    u"техн."_s,
+                                           u"технич."_s,     u"внешнее"_s, u"внешн."_s};
     QString r = Contains(m_ad, u"тех"_s, false) || Contains(m_ad, u"внеш"_s, false)
-        ? RemoveParts(m_ad, false, {u"техническое"_s, u"тех."_s, u"техн."_s, u"технич."_s, u"внешнее"_s, u"внешн."_s})
+        ? RemoveParts(m_ad, false, qualifiers)
         : m_ad;
     r = ReplaceAll(r, u" и "_s, u" "_s, true);
     r = ReplaceAll(r, u"   "_s, u" "_s, true);
     r = ReplaceAll(r, u"  "_s, u" "_s, true);
+    TextSketch::sketch(r, true);
 
     // The phrase rows in order; the first row with a phrase in the text decides.
     struct Row
@@ -167,11 +174,13 @@ bool CAd::Corrosion()
         return EndsWith(head, u"без"_s, false) || EndsWith(head, u"не"_s, false)
             || AdMarks::DeniedAfter(m_ad, p - 1 + length);
     };
-    if (const qsizetype p = PosOfAny(m_ad, false, {u"корроз"_s, u"короз"_s}); p > 0)
+    static const QStringList corrosion = {u"корроз"_s, u"короз"_s};
+    static const QStringList rust = {u"ржав"_s, u"рыжик"_s};
+    if (const qsizetype p = PosOfAny(m_ad, false, corrosion); p > 0)
         return !denied(p, 5);
     if (const qsizetype p = Find(m_ad, u"гнил"_s, false); p > 0)
         return !denied(p, 4);
-    if (const qsizetype p = PosOfAny(m_ad, false, {u"ржав"_s, u"рыжик"_s}); p > 0)
+    if (const qsizetype p = PosOfAny(m_ad, false, rust); p > 0)
         return !denied(p, 4);
     return false;
 }
@@ -192,7 +201,8 @@ bool CAd::Automat()
         return true;
     for (qsizetype p = Find(m_ad, u"автомат"_s, false, 1); p > 0; p = Find(m_ad, u"автомат"_s, false, p + 1)) {
         QString s = Left(m_ad, p - 1);
-        s = CutSuffix(s, {u".-"_s, u"-"_s});
+        static const QStringList hyphens = {u".-"_s, u"-"_s};
+        s = CutSuffix(s, hyphens);
         // A carburettor "автомат" is no gearbox.
         if (EndsWith(s, u"карбюратор"_s, false) || EndsWith(s, u"карб"_s, false))
             return false;

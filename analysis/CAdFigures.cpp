@@ -89,7 +89,7 @@ QString modelOf(const QString& ad, bool chance)
     // whole ad but for its last few dozen characters. The first word alone
     // is wanted for every paper but the second: when it ends well inside
     // the head, the head tells it.
-    constexpr qsizetype kHead = 96, kMargin = 48;
+    constexpr qsizetype kHead = 48, kMargin = 24;
     QString s;
     if (!chance && ad.size() > kHead) {
         s = modelText(ad.left(kHead));
@@ -103,7 +103,8 @@ QString modelOf(const QString& ad, bool chance)
     QString r;
     if (!chance) {
         r = TextBefore(s, u" "_s, false);
-        r = RemoveParts(r, false, {u","_s, u"."_s, u":"_s});
+        static const QStringList marks = {u","_s, u"."_s, u":"_s};
+        r = RemoveParts(r, false, marks);
     } else {
         // Ads of this paper may begin with the make as a heading: "ВАЗ: ВАЗ 2107, ...".
         qsizetype a = Find(s, u": "_s, true);
@@ -128,7 +129,8 @@ QString modelOf(const QString& ad, bool chance)
                 if (d > 0)
                     r.replace(d - 1, 2, u"-"_s);
                 r = ReplaceAll(r, u" , "_s, u", "_s, true);
-                r = RemoveParts(r, true, {u"«"_s, u"»"_s});
+                static const QStringList quotes = {u"«"_s, u"»"_s};
+                r = RemoveParts(r, true, quotes);
                 const qsizetype y = LikePos(r, u"#### г."_s, false);
                 if (y > 0) {
                     r = Trim(Left(r, y - 1));
@@ -150,8 +152,10 @@ QString modelOf(const QString& ad, bool chance)
             r.replace(u' ', u'-');
         }
     }
-    r = RemoveParts(r, false, {u","_s, u";"_s, u":"_s});
-    r = CutSuffix(r, {u"/"_s});
+    static const QStringList marks = {u","_s, u";"_s, u":"_s};
+    static const QStringList slash = {u"/"_s};
+    r = RemoveParts(r, false, marks);
+    r = CutSuffix(r, slash);
     return Upper(Trim(r));
 }
 
@@ -219,6 +223,14 @@ QString plainPriceMarks(const QString& a)
     };
     for (qsizetype i = 0; i < n;) {
         const QChar c = a.at(i);
+        // Every mark begins with one of these.
+        switch (c.unicode()) {
+        case u'т': case u'Т': case u'₽': case u'р': case u'Р': case u'м': case u'М': case u'у': case u'У':
+            break;
+        default:
+            ++i;
+            continue;
+        }
         const bool wordStart = i == 0 || !letter(a.at(i - 1));
         if (wordStart && (c == u'т' || c == u'Т') && afterFigure(a, i)) {
             if (AdMarks::WordAt(a, i, u"т.р.") || AdMarks::WordAt(a, i, u"т.р", true)) {
@@ -444,10 +456,12 @@ QString CAd::Distance()
 
     QString result;
     try {
-        qsizetype p = PosOfAny(a, false, {u"тыс. км"_s, u"т. км"_s});
+        static const QStringList thousands = {u"тыс. км"_s, u"т. км"_s};
+        static const QStringList kilometres = {u"#### км*"_s, u"####км*"_s, u"#[.,]### км*"_s};
+        qsizetype p = PosOfAny(a, false, thousands);
         if (p > 0) {
             result = TrailingNumber(Trim(Left(a, p - 1)), true);
-        } else if ((p = LikePosAny(a, false, {u"#### км*"_s, u"####км*"_s, u"#[.,]### км*"_s})) > 0) {
+        } else if ((p = LikePosAny(a, false, kilometres)) > 0) {
             result = TrailingNumber(Trim(Left(a, p + 4)), false);
         } else if ((p = Find(a, u"пробег"_s, false)) > 0) {
             QString w = Trim(Mid(a, p + 6));

@@ -161,6 +161,7 @@ QString CAd::TakePhone(QString& text)
         return QString();
 
     QString num;
+    num.reserve(qMin<qsizetype>(text.size(), 64));
     QString code;
     qsizetype open = 0;      // 1-based position after the last "("
     QList<qsizetype> opens;  // 1-based positions in text of the "(" now in num

@@ -3,6 +3,7 @@
 #include "analysis/CharScan.h"
 #include "analysis/KvError.h"
 #include "analysis/MNumbers.h"
+#include "analysis/TextSketch.h"
 #include "analysis/WildcardPattern.h"
 
 #include <cmath>
@@ -67,6 +68,8 @@ static inline bool sameChar(char16_t a, char16_t b, bool cs)
 
 qsizetype Find(const QString& text, const QString& part, bool caseSensitive, qsizetype from)
 {
+    if (const TextSketch* sketch = TextSketch::of(text); sketch && !sketch->mayHold(part))
+        return 0;
     return Find(QStringView(text), QStringView(part), caseSensitive, from);
 }
 
@@ -170,14 +173,22 @@ static auto withPattern(const QString& pattern, bool foldCase, F&& f)
     return f(local);
 }
 
+// Whether the compiled pattern can match in text at all, by the text's
+// sketch when there is one.
+static bool mayMatch(const WildcardPattern& p, const QString& text)
+{
+    const TextSketch* sketch = TextSketch::of(text);
+    return !sketch || p.mayMatchIn(*sketch);
+}
+
 bool Like(const QString& text, const QString& pattern)
 {
-    return withPattern(pattern, false, [&](const WildcardPattern& p) { return p.matches(text); });
+    return withPattern(pattern, false, [&](const WildcardPattern& p) { return mayMatch(p, text) && p.matches(text); });
 }
 
 bool LikeNoCase(const QString& text, const QString& pattern)
 {
-    return withPattern(pattern, true, [&](const WildcardPattern& p) { return p.matches(text); });
+    return withPattern(pattern, true, [&](const WildcardPattern& p) { return mayMatch(p, text) && p.matches(text); });
 }
 
 bool StartsWith(const QString& text, const QString& prefix, bool caseSensitive)
@@ -353,8 +364,9 @@ qsizetype LikePos(const QString& text, const QString& pattern, bool caseSensitiv
     // the errors that test would raise.
     if (caseSensitive)
         withPattern(pattern, true, [](const WildcardPattern&) { return 0; });
-    const qsizetype i =
-        withPattern(pattern, !caseSensitive, [&](const WildcardPattern& p) { return p.findPrefixMatch(text, 1); });
+    const qsizetype i = withPattern(pattern, !caseSensitive, [&](const WildcardPattern& p) -> qsizetype {
+        return mayMatch(p, text) ? p.findPrefixMatch(text, 1) : -1;
+    });
     return i < 0 ? 0 : i + 1;
 }
 
@@ -362,8 +374,8 @@ qsizetype LikePosFrom(const QString& text, const QString& pattern, bool caseSens
 {
     if (caseSensitive)
         withPattern(pattern, true, [](const WildcardPattern&) { return 0; });
-    const qsizetype i = withPattern(pattern, !caseSensitive, [&](const WildcardPattern& p) {
-        return p.findPrefixMatch(text, qMax<qsizetype>(1, from - 1));
+    const qsizetype i = withPattern(pattern, !caseSensitive, [&](const WildcardPattern& p) -> qsizetype {
+        return mayMatch(p, text) ? p.findPrefixMatch(text, qMax<qsizetype>(1, from - 1)) : -1;
     });
     return i < 0 ? 0 : i + 1;
 }
@@ -446,6 +458,17 @@ static inline unsigned tidyPair(char16_t a, char16_t b)
 // Which of the fourteen clean-up pairs occur in text, as bits by step.
 static unsigned tidyPairs(const QString& text)
 {
+    // The characters of the pairs have sketch classes of their own, so a
+    // sketched text without any of the pairs is told at once.
+    if (const TextSketch* sketch = TextSketch::of(text)) {
+        auto bit = [](char16_t c) { return std::uint64_t(1) << TextSketch::classOf(c); };
+        const bool any = sketch->holdsPair(bit(u' '), bit(u'.') | bit(u',') | bit(u';') | bit(u':') | bit(u' ') | bit(u')'))
+            || sketch->holdsPair(bit(u':'), bit(u':') | bit(u'.') | bit(u',') | bit(u';'))
+            || sketch->holdsPair(bit(u'('), bit(u' ')) || sketch->holdsPair(bit(u','), bit(u',') | bit(u'.'))
+            || sketch->holdsPair(bit(u'.'), bit(u'.'));
+        if (!any)
+            return 0;
+    }
     unsigned mask = 0;
     const qsizetype n = text.size();
     const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
@@ -480,6 +503,26 @@ static unsigned tidyPairs(const QString& text)
     return mask;
 }
 
+// 1-based position of the two-character part in text at or after 1-based
+// position from; 0 when none. The rarer character of the two is looked for.
+static qsizetype findPair(const QString& text, const QString& part, qsizetype from)
+{
+    const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    const char16_t a = part.at(0).unicode(), b = part.at(1).unicode();
+    if (from < 1 || from - 1 > n - 2)
+        return 0;
+    const qsizetype off = CharFrequency(b) < CharFrequency(a) ? 1 : 0;
+    const char16_t c = off ? b : a;
+    const qsizetype end = n - 1 + off;
+    for (qsizetype q = FindEitherChar(t, from - 1 + off, end, c, c); q < end; q = FindEitherChar(t, q + 1, end, c, c)) {
+        const qsizetype i = q - off;
+        if (t[i] == a && t[i + 1] == b)
+            return i + 1;
+    }
+    return 0;
+}
+
 QString TidyPunctuation(const QString& text, int times)
 {
     static const std::pair<QString, QString> steps[] = {
@@ -502,7 +545,7 @@ QString TidyPunctuation(const QString& text, int times)
     thread_local Tidy tidy;
     if (times >= 1) {
         for (const QString& known : tidy.text) {
-            if (known.size() == text.size() && known == text)
+            if (known.size() == text.size() && (known.constData() == text.constData() || known == text))
                 return text;
         }
     }
@@ -524,7 +567,7 @@ QString TidyPunctuation(const QString& text, int times)
                 continue;
             const QString& part = steps[k].first;
             const QString& by = steps[k].second;
-            qsizetype p = Find(r, part, true, 1);
+            qsizetype p = findPair(r, part, 1);
             if (p == 0)
                 continue;
             QString out;
@@ -536,7 +579,7 @@ QString TidyPunctuation(const QString& text, int times)
                 sites.push_back(out.size());
                 out += by;
                 from = p + part.size();
-                p = Find(r, part, true, from);
+                p = findPair(r, part, from);
             }
             out += QStringView(r).mid(from - 1);
             r = out;

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-PhraseSet::PhraseSet(const QStringList& phrases) : m_byStart(64 * 64), m_usedBuckets(64 * 64 / 64, 0)
+PhraseSet::PhraseSet(const QStringList& phrases) : m_byStart(64 * 64)
 {
     static std::atomic<std::uint64_t> lastId{0};
     m_id = ++lastId;
@@ -16,6 +16,9 @@ PhraseSet::PhraseSet(const QStringList& phrases) : m_byStart(64 * 64), m_usedBuc
         m_index.insert(p, i);
         m_phrases.append(MStrings::Upper(p));
         const QString& u = m_phrases.back();
+        m_classesAt.push_back(m_classes.size());
+        for (QChar c : u)
+            m_classes.push_back(static_cast<std::uint8_t>(TextSketch::classOf(c.unicode())));
         if (u.size() == 1)
             m_short.push_back(i);
         else {
@@ -32,6 +35,29 @@ PhraseSet::Hits PhraseSet::scan(const QString& text) const
     hits.m_set = this;
     hits.m_found.assign(static_cast<std::size_t>(m_phrases.size()), 0);
     const qsizetype n = text.size();
+    // A sketched text rules out most phrases at once; when few are left,
+    // they are looked for one by one.
+    if (const TextSketch* sketch = TextSketch::of(text)) {
+        constexpr int kFew = 12;
+        int candidates[kFew];
+        int count = 0;
+        for (qsizetype k = 0; k < m_phrases.size() && count <= kFew; ++k) {
+            if (!sketch->mayHoldClasses(m_classes.data() + m_classesAt[static_cast<std::size_t>(k)],
+                                        m_phrases.at(k).size()))
+                continue;
+            if (count < kFew)
+                candidates[count] = static_cast<int>(k);
+            ++count;
+        }
+        if (count <= kFew) {
+            for (int c = 0; c < count; ++c) {
+                const QString& p = m_phrases.at(candidates[c]);
+                hits.m_found[static_cast<std::size_t>(candidates[c])] =
+                    MStrings::Find(QStringView(text), QStringView(p), false) > 0;
+            }
+            return hits;
+        }
+    }
     // The text upper-cased once, eight characters a step.
     char16_t local[512];
     std::vector<char16_t> heap;
@@ -56,14 +82,16 @@ PhraseSet::Hits PhraseSet::scan(const QString& text) const
         }
         found = 1;
     };
+    // Most character pairs begin no phrase: a bit tells without touching
+    // the bucket lists.
+    unsigned first = n > 0 ? unsigned(TextSketch::classOf(u[0])) : 0;
     for (qsizetype i = 0; i + 1 < n; ++i) {
-        // Most character pairs begin no phrase: a bit tells without
-        // touching the bucket lists.
-        const std::size_t b = bucket(u[i], u[i + 1]);
-        if ((m_usedBuckets[b / 64] >> (b % 64)) & 1) {
-            for (int k : m_byStart[b])
+        const unsigned second = unsigned(TextSketch::classOf(u[i + 1]));
+        if ((m_usedBuckets[first] >> second) & 1) {
+            for (int k : m_byStart[(std::size_t(first) << 6) | second])
                 tryAt(i, k);
         }
+        first = second;
     }
     if (!m_short.empty()) {
         for (qsizetype i = 0; i < n; ++i) {

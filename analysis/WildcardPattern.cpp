@@ -4,6 +4,7 @@
 #include "analysis/KvError.h"
 #include "analysis/MStrings.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -93,6 +94,57 @@ WildcardPattern::WildcardPattern(QStringView pattern, bool foldCase) : m_fold(fo
             if (tokenMatches(m_tokens[k], folded))
                 m_tables[k * kTableWords + c / 64] |= std::uint64_t(1) << (c % 64);
         }
+    }
+    // The classes of characters each element takes, and the pairs of
+    // neighbours that say most about where a match may be.
+    {
+        std::vector<std::uint64_t> classes(m_tokens.size(), 0);
+        for (std::size_t k = 0; k < m_tokens.size(); ++k) {
+            const Token& t = m_tokens[k];
+            std::uint64_t mask = 0;
+            for (char16_t c = 0; c < kTableEnd; ++c) {
+                if (accepts(k, c))
+                    mask |= std::uint64_t(1) << TextSketch::classOf(c);
+            }
+            bool above = t.kind == Kind::AnyChar || t.kind == Kind::NotSet || (t.kind == Kind::Literal && t.ch >= kTableEnd);
+            for (std::uint32_t r = t.first; t.kind == Kind::Set && r < t.first + t.count; ++r)
+                above = above || m_ranges[r].second >= kTableEnd;
+            if (above)
+                mask |= std::uint64_t(1) << TextSketch::classOf(kTableEnd);
+            classes[k] = mask;
+        }
+        struct Pair
+        {
+            int score;
+            std::uint64_t first, second;
+        };
+        std::vector<Pair> pairs;
+        for (const Segment& s : m_segments) {
+            for (qsizetype k = 0; k + 1 < s.length; ++k) {
+                const std::uint64_t a = classes[s.begin + static_cast<std::size_t>(k)];
+                const std::uint64_t b = classes[s.begin + static_cast<std::size_t>(k) + 1];
+                const int na = __builtin_popcountll(a), nb = __builtin_popcountll(b);
+                if (na <= 16 && nb <= 40)
+                    pairs.push_back({na * nb, a, b});
+            }
+        }
+        // Single elements that take few classes (a ":", a "$") tell even
+        // where their neighbours take almost anything.
+        std::vector<std::pair<int, std::uint64_t>> singles;
+        for (const Segment& s : m_segments) {
+            for (qsizetype k = 0; k < s.length; ++k) {
+                const std::uint64_t a = classes[s.begin + static_cast<std::size_t>(k)];
+                if (const int na = __builtin_popcountll(a); na <= 4)
+                    singles.emplace_back(na, a);
+            }
+        }
+        std::stable_sort(singles.begin(), singles.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (std::size_t k = 0; k < singles.size() && k < 2; ++k)
+            m_singles.push_back(singles[k].second);
+        std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) { return x.score < y.score; });
+        for (std::size_t k = 0; k < pairs.size() && k < 4; ++k)
+            m_pairs.emplace_back(pairs[k].first, pairs[k].second);
     }
     // Each segment is looked for by its most selective token: a scan for one
     // or two characters when that token takes no more, else a table scan.

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include "analysis/TextSketch.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +34,22 @@ public:
     // pattern matches a beginning of the text from there on (as if the pattern
     // ended with "*"); -1 when none.
     qsizetype findPrefixMatch(QStringView text, qsizetype from) const;
+
+    // False when a text of this sketch cannot hold a match anywhere: two
+    // neighbouring elements of the pattern need neighbouring characters the
+    // text does not have.
+    bool mayMatchIn(const TextSketch& sketch) const
+    {
+        for (const std::uint64_t mask : m_singles) {
+            if (!sketch.holdsAny(mask))
+                return false;
+        }
+        for (const auto& [first, second] : m_pairs) {
+            if (!sketch.holdsPair(first, second))
+                return false;
+        }
+        return true;
+    }
 
     // A compiled form of pattern from the process' cache (the analysis matches
     // the same few dozen patterns over and over), or null when the cache is
@@ -75,5 +93,10 @@ private:
     std::vector<std::pair<char16_t, char16_t>> m_ranges;
     std::vector<std::uint64_t> m_tables; // kTableWords per token: which characters it accepts
     std::vector<Segment> m_segments;     // one more than there are stars
+    // The most telling pairs of neighbouring elements, as the sketch classes
+    // each element takes.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> m_pairs;
+    // The classes of the most selective single elements.
+    std::vector<std::uint64_t> m_singles;
     bool m_fold = false;
 };

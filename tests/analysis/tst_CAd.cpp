@@ -17,6 +17,7 @@ public:
         m_rows.insert("брызги шампанского", {"бежевый металлик", "12639424", true});
         m_rows.insert("мокрый асфальт", {"серый", "", false});
         m_rows.insert("серебристый", {"", "12632256.0", true});
+        m_rows.insert("голубой", {"", "007", false});
     }
     std::optional<ColorRow> lookup(const QString& name) const override
     {
@@ -506,6 +507,10 @@ void TestCAd::colorLookup()
     b.Color();
     QCOMPARE(b.ColorExample(), QString("12632256")); // shortest number text
     QCOMPARE(b.ColorDesc(), QString());
+    CAd c(&colors);
+    c.Init("ВАЗ, голубой", "", "");
+    QCOMPARE(c.Color(), QString("голубой"));
+    QCOMPARE(c.ColorExample(), QString("7")); // as a number: no leading zeros
 }
 
 void TestCAd::phonesKeepEarlierValues()

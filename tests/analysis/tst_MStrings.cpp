@@ -1,6 +1,8 @@
 #include "analysis/KvError.h"
 #include "analysis/MNumbers.h"
 #include "analysis/MStrings.h"
+#include "analysis/PhraseSet.h"
+#include "analysis/TextSketch.h"
 
 #include <QTest>
 
@@ -11,6 +13,10 @@ class TestMStrings : public QObject
     Q_OBJECT
 
 private slots:
+    void sketchedTextSearchesAsScanned_data();
+    void sketchedTextSearchesAsScanned();
+    void sketchFollowsTheTextNotItsPlace();
+    void phraseSetSameOnSketchedText();
     void likePos_data();
     void likePos();
     void searches();
@@ -260,6 +266,97 @@ void TestMStrings::smallNumbers()
     QCOMPARE(MNumbers::ShortestTextC(1e20), QString("100000000000000000000"));
     QCOMPARE(MNumbers::RoundedText(2.5), QString("2"));
     QCOMPARE(MNumbers::RoundedText(3.5), QString("4"));
+}
+
+void TestMStrings::sketchedTextSearchesAsScanned_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("needle"); // a part, or a pattern when it holds a wildcard
+
+    const QString ad = QStringLiteral("Продаю ВАЗ 2107, 1995 г.в., ёлочка, АКПП, Mul-T-Lock, 5000$, 1 790 000 ₽, "
+                                      "№12 т. (812) 555-20-20");
+    QTest::newRow("word in another case") << ad << "акпп";
+    QTest::newRow("Latin in another case") << ad << "mul-t-lock";
+    QTest::newRow("Ё and ё") << ad << "ЁЛОЧ";
+    QTest::newRow("е is not ё") << ad << "елоч";
+    QTest::newRow("sign above the letters") << ad << "0 ₽";
+    QTest::newRow("number sign") << ad << "№12";
+    QTest::newRow("absent word") << ad << "фаркоп";
+    QTest::newRow("absent pair of present letters") << ad << "ПВ";
+    QTest::newRow("pattern that matches") << ad << "*[!а-я]т. (###) ###-##-##*";
+    QTest::newRow("pattern with a sign") << ad << "*# ₽*";
+    QTest::newRow("pattern that needs an absent pair") << ad << "*гольф #*";
+    QTest::newRow("digit pairs") << ad << "##?##?##*";
+    QTest::newRow("pattern that needs an absent sign") << ad << "*:[! ,0-9]*";
+    QTest::newRow("sign next to almost anything") << ad << "*[!а-я]$*";
+    QTest::newRow("any characters") << ad << "*?$?*";
+    QTest::newRow("text with pairs to tidy") << QStringLiteral("ВАЗ 2107 , 1995 г.в.. , цвет : синий ( мет. )  т. 555-20-20")
+                                             << "*г.в.*";
+}
+
+// Every search of a sketched text answers what a scan of an unsketched copy
+// answers, whatever the case, folding or characters.
+void TestMStrings::sketchedTextSearchesAsScanned()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, needle);
+    text.detach(); // texts of literals have no buffer of their own and are never sketched
+    TextSketch::sketch(text);
+    QVERIFY(TextSketch::of(text));
+    const QString copy(text.constData(), text.size()); // a buffer of its own: never sketched
+    QVERIFY(!TextSketch::of(copy));
+    QCOMPARE(TidyPunctuation(text, 2), TidyPunctuation(copy, 2));
+    if (HasWildcards(needle)) {
+        QCOMPARE(Like(text, needle), Like(copy, needle));
+        QCOMPARE(LikeNoCase(text, needle), LikeNoCase(copy, needle));
+        for (const bool cs : {true, false}) {
+            QCOMPARE(LikePos(text, needle, cs), LikePos(copy, needle, cs));
+            QCOMPARE(LikePosFrom(text, needle, cs, 20), LikePosFrom(copy, needle, cs, 20));
+        }
+    } else {
+        for (const bool cs : {true, false}) {
+            QCOMPARE(Find(text, needle, cs, 1), Find(copy, needle, cs, 1));
+            QCOMPARE(Find(text, needle, cs, 30), Find(copy, needle, cs, 30));
+        }
+    }
+}
+
+// A sketch is of the characters it was made from: a text written to after it
+// was sketched, in place or not, is scanned again.
+void TestMStrings::sketchFollowsTheTextNotItsPlace()
+{
+    QString text = QStringLiteral("ВАЗ 2107, 1995 г.в., на ходу, синий, т. 555-20-20");
+    text.detach();
+    TextSketch::sketch(text);
+    QVERIFY(TextSketch::of(text));
+    QCOMPARE(Find(text, QStringLiteral("фаркоп"), false), 0);
+    text[0] = QChar(u'Ф');
+    text[1] = QChar(u'А');
+    text[2] = QChar(u'Р');
+    text.replace(3, 1, QStringLiteral("КОП"));
+    QVERIFY(!TextSketch::of(text));
+    QCOMPARE(Find(text, QStringLiteral("фаркоп"), false), 1);
+    QVERIFY(Like(text, QStringLiteral("ФАРКОП*")));
+}
+
+// The phrases found in a sketched text (looked for one by one when the
+// sketch leaves few) are those a scan of the text finds.
+void TestMStrings::phraseSetSameOnSketchedText()
+{
+    const QStringList phrases = {"синий", "ЁЛК", "mul-t", "на ходу", "$", "фаркоп", "пв", "т. (", "ходу,", "z"};
+    const PhraseSet set(phrases);
+    for (QString text : {QStringLiteral("ВАЗ 2107, СИНИЙ, ёлка, Mul-T-Lock, на ходу, 500$, т. (812) 555-20-20"),
+                         QStringLiteral("ВАЗ 2107, на ходу, т. 555-20-20, цвет синий, фаркоп, без вложений")}) {
+        text.detach();
+        const QString copy(text.constData(), text.size());
+        TextSketch::sketch(text);
+        QVERIFY(TextSketch::of(text) && !TextSketch::of(copy));
+        const PhraseSet::Hits sketched = set.scan(text);
+        const PhraseSet::Hits scanned = set.scan(copy);
+        for (const QString& p : phrases)
+            QVERIFY2(sketched.has(p) == scanned.has(p) && scanned.has(p) == copy.contains(p, Qt::CaseInsensitive),
+                     qPrintable(p + " in " + text));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestMStrings)
