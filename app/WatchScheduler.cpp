@@ -79,11 +79,18 @@ void WatchScheduler::finished(const WatchOutcome& outcome)
     QString error = outcome.error;
     if (outcome.stored > 0) {
         try {
-            QuietUserIoScope quiet;
+            // The window's events run while the market columns are worked
+            // out on their thread.
+            QuietUserIoScope quiet(true);
             AfterWatchStored(outcome);
         } catch (const std::exception& e) {
             if (error.isEmpty())
                 error = QString::fromUtf8(e.what());
+        }
+        if (!Db().isOpen() || Db().DbName() != m_currentDb) {
+            // The user opened another database meanwhile.
+            emit watchFinished(id, outcome);
+            return;
         }
     }
     try {

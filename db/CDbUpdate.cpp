@@ -16,7 +16,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <memory>
 
 namespace {
@@ -287,10 +289,8 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere)
         // The market columns depend on every ad, not on the rows filled:
         // worked out again over the whole table.
         io.setStatusText(QStringLiteral("Пересчитываем рыночные поля..."));
-        MarketOutcome market;
-        if (!RecomputeMarket(con, &market))
-            throw KvError(DbFailureText(path, market.sqliteCode, market.engineText, market.reading),
-                          KvError::Database);
+        if (!RecomputeMarketColumns() || !isOpen() || m_statements.get() != &st)
+            outcome.stopped = true;
     }
     if (outcome.stopped) {
         ShowStatus(QStringLiteral("Остановлено. Заполнено объявлений: ") + QString::number(counter) +
@@ -304,4 +304,39 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere)
                        QString::number(outcome.skipped),
                    1);
     return outcome;
+}
+
+bool CDb::RecomputeMarketColumns()
+{
+    UserIo& io = userIo();
+    const QSqlDatabase con = Con();
+    const QString path = m_dbName;
+    MarketOutcome market;
+    sqlite3* handle = con.isOpen() ? NativeHandle(con) : nullptr;
+    // A transaction of this connection left open would hold the other
+    // connection off: then the pass runs here.
+    if (!io.turnsEventLoop() || !handle || !sqlite3_get_autocommit(handle) || m_marketPass) {
+        if (!RecomputeMarket(con, &market))
+            throw KvError(DbFailureText(path, market.sqliteCode, market.engineText, market.reading),
+                          KvError::Database);
+        return true;
+    }
+    MarketPass pass(path, kBusyTimeoutMs);
+    m_marketPass = &pass;
+    struct Clear
+    {
+        MarketPass*& pass;
+        ~Clear() { pass = nullptr; }
+    } clear{m_marketPass};
+    std::future<bool> done = std::async(std::launch::async, [&] { return pass.run(&market); });
+    // The window's events run meanwhile; this connection holds no lock, so
+    // the user's edits go through (waiting at most for the pass's short
+    // write).
+    while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        io.waitTurn();
+    if (done.get())
+        return true;
+    if (market.cancelled)
+        return false;
+    throw KvError(DbFailureText(path, market.sqliteCode, market.engineText, market.reading), KvError::Database);
 }
