@@ -289,6 +289,7 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere)
         // The market columns depend on every ad, not on the rows filled:
         // worked out again over the whole table.
         io.setStatusText(QStringLiteral("Пересчитываем рыночные поля..."));
+        con = QSqlDatabase(); // a handler run meanwhile may close it
         if (!RecomputeMarketColumns() || !isOpen() || m_statements.get() != &st)
             outcome.stopped = true;
     }
@@ -309,17 +310,21 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere)
 bool CDb::RecomputeMarketColumns()
 {
     UserIo& io = userIo();
-    const QSqlDatabase con = Con();
     const QString path = m_dbName;
     MarketOutcome market;
-    sqlite3* handle = con.isOpen() ? NativeHandle(con) : nullptr;
-    // A transaction of this connection left open would hold the other
-    // connection off: then the pass runs here.
-    if (!io.turnsEventLoop() || !handle || !sqlite3_get_autocommit(handle) || m_marketPass) {
-        if (!RecomputeMarket(con, &market))
-            throw KvError(DbFailureText(path, market.sqliteCode, market.engineText, market.reading),
-                          KvError::Database);
-        return true;
+    {
+        // No copy of the connection is kept while the events run: a handler
+        // may close it.
+        const QSqlDatabase con = Con();
+        sqlite3* handle = con.isOpen() ? NativeHandle(con) : nullptr;
+        // A transaction of this connection left open would hold the other
+        // connection off: then the pass runs here.
+        if (!io.turnsEventLoop() || !handle || !sqlite3_get_autocommit(handle) || m_marketPass) {
+            if (!RecomputeMarket(con, &market))
+                throw KvError(DbFailureText(path, market.sqliteCode, market.engineText, market.reading),
+                              KvError::Database);
+            return true;
+        }
     }
     MarketPass pass(path, kBusyTimeoutMs);
     m_marketPass = &pass;
