@@ -64,7 +64,10 @@ public:
     // read or a write fails (a busy file after the busy timeout); they say
     // "Очистили." / "Заполнили." only for work that was done.
     void ClearAnalysisFields(const QString& sWhere);
-    FillOutcome UpdateAnalysisFields(const QString& sWhere);
+    // withMarket: the market columns are worked out again over the whole
+    // table after the rows (the caller that leaves them out runs
+    // RecomputeMarketColumns itself once its work is done).
+    FillOutcome UpdateAnalysisFields(const QString& sWhere, bool withMarket = true);
     // Asks a running fill to stop after the batch it is writing; the batches
     // written stay. For window events (Esc, the Stop button).
     void StopFill() { m_stopFill = true; }

@@ -77,7 +77,7 @@ bool hasColumn(const QList<TableColumn>& columns, const char* name)
 
 } // namespace
 
-CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere)
+CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere, bool withMarket)
 {
     UserIo& io = userIo();
     QSqlDatabase con = Con();
@@ -285,7 +285,7 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere)
     }
 
     m_compactNeeded = true;
-    if (!outcome.stopped) {
+    if (!outcome.stopped && withMarket) {
         // The market columns depend on every ad, not on the rows filled:
         // worked out again over the whole table.
         io.setStatusText(QStringLiteral("Пересчитываем рыночные поля..."));
