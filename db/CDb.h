@@ -105,7 +105,7 @@ private:
     QString m_compactError;
     bool m_stopFill = false;
     bool m_filling = false;
-    MarketPass* m_marketPass = nullptr; // the pass under way on its thread
+    MarketPass* m_marketPass = nullptr;       // the pass under way on its thread
     std::unique_ptr<Statements> m_statements; // prepared on Con(), dropped before it closes
 };
 

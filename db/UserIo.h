@@ -101,8 +101,7 @@ private:
 class QuietUserIoScope
 {
 public:
-    explicit QuietUserIoScope(bool eventsWhileWaiting = false)
-        : m_quiet(eventsWhileWaiting), m_previous(&userIo())
+    explicit QuietUserIoScope(bool eventsWhileWaiting = false) : m_quiet(eventsWhileWaiting), m_previous(&userIo())
     {
         setUserIo(&m_quiet);
     }

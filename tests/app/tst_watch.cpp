@@ -104,9 +104,8 @@ private slots:
             r.headers.insert("Cache-Control", "max-age=3600"); // as listings often say
             return r;
         });
-        m_server->handle(QStringLiteral("/other.html"), [this](const FixtureServer::Request&) {
-            return FixtureServer::html(listing(m_ads, 567));
-        });
+        m_server->handle(QStringLiteral("/other.html"),
+                         [this](const FixtureServer::Request&) { return FixtureServer::html(listing(m_ads, 567)); });
         QVERIFY(m_server->start());
         m_url = m_server->url(QStringLiteral("/list.html")).toString();
         m_notifier = std::make_unique<ScriptedNotifier>();

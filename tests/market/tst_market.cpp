@@ -526,8 +526,8 @@ private slots:
         QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &other), SQLITE_OK);
         int written = 0;
         SetMarketPassPause([&] {
-            if (written < writes && sqlite3_exec(other, "UPDATE tblAd SET Price=Price+100 WHERE ID=1", nullptr,
-                                                 nullptr, nullptr) == SQLITE_OK)
+            if (written < writes && sqlite3_exec(other, "UPDATE tblAd SET Price=Price+100 WHERE ID=1", nullptr, nullptr,
+                                                 nullptr) == SQLITE_OK)
                 ++written;
         });
         MarketOutcome outcome;
