@@ -78,7 +78,7 @@ public:
     // connection of its own while the events run; a database closed or
     // opened meanwhile cancels it (nothing written) and then it returns
     // false. Raises a KvError worded like the fill's for a refused read or
-    // write.
+    // write. FillRunning is true while it runs.
     bool RecomputeMarketColumns();
 
     // The city district of a telephone number "(code)digits" from the

@@ -328,11 +328,19 @@ bool CDb::RecomputeMarketColumns()
     }
     MarketPass pass(path, kBusyTimeoutMs);
     m_marketPass = &pass;
+    // Counts as a fill while it runs: the window starts no other fill and
+    // no watch meanwhile.
     struct Clear
     {
-        MarketPass*& pass;
-        ~Clear() { pass = nullptr; }
-    } clear{m_marketPass};
+        CDb* db;
+        bool filling;
+        ~Clear()
+        {
+            db->m_marketPass = nullptr;
+            db->m_filling = filling;
+        }
+    } clear{this, m_filling};
+    m_filling = true;
     std::future<bool> done = std::async(std::launch::async, [&] { return pass.run(&market); });
     // The window's events run meanwhile; this connection holds no lock, so
     // the user's edits go through (waiting at most for the pass's short

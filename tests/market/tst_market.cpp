@@ -550,7 +550,8 @@ private slots:
     }
 
     // In the window the pass runs while the events do: a note and a
-    // favourite set meanwhile stay, and the values are worked out over them.
+    // favourite set meanwhile stay, the values are worked out over them, and
+    // the pass counts as a fill while it runs.
     void editDuringThePassStays()
     {
         QVERIFY(makeDb(m_path, passMarket()));
@@ -558,13 +559,17 @@ private slots:
         Db().ConnectToDb(name);
         m_io->waitsWithEvents = true;
         bool edited = false;
+        bool counted = false; // as a fill: no other fill or watch starts meanwhile
         PausedPass pause([&] {
+            counted = Db().FillRunning();
             QSqlQuery q(Db().Con());
             edited = q.exec(QStringLiteral("UPDATE tblAd SET UserNotes='звонил', Favorites=1, Price=3000 WHERE ID=2"));
         });
         QVERIFY(Db().RecomputeMarketColumns());
         QVERIFY(!pause.timedOut);
         QVERIFY(edited);
+        QVERIFY(counted);
+        QVERIFY(!Db().FillRunning());
         QSqlQuery q(Db().Con());
         QVERIFY(q.exec(QStringLiteral("SELECT UserNotes, Favorites, PriceUsd FROM tblAd WHERE ID=2")) && q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("звонил"));
