@@ -10,6 +10,8 @@
 
 #include <QSqlQuery>
 
+#include <utility>
+
 WatchScheduler::WatchScheduler(Notifier* notifier, QObject* parent)
     : QObject(parent), m_notifier(notifier), m_watch(this)
 {
@@ -51,8 +53,10 @@ void WatchScheduler::tick()
     m_runNow = 0;
     if (index < 0)
         index = FirstDueWatch(watches, now);
-    if (index < 0)
+    if (index < 0) {
+        settleStored(); // the watch that was due next went away meanwhile
         return;
+    }
     const Watch& w = watches.at(index);
     m_current = w.id;
     m_currentUrl = w.url;
@@ -70,6 +74,7 @@ void WatchScheduler::finished(const WatchOutcome& outcome)
         return; // not run: it stays due
     }
     if (!Db().isOpen() || Db().DbName() != m_currentDb) {
+        m_stored.clear();
         // Another database was opened after a page was stored: the watch
         // list and the grid are another's now. Its rows get their derived
         // columns at the next fill of the unfilled ones.
@@ -80,10 +85,24 @@ void WatchScheduler::finished(const WatchOutcome& outcome)
     if (outcome.stored > 0) {
         try {
             QuietUserIoScope quiet;
-            AfterWatchStored(outcome);
+            AfterWatchStored(outcome, false);
         } catch (const std::exception& e) {
             if (error.isEmpty())
                 error = QString::fromUtf8(e.what());
+        }
+        m_stored.append({outcome, m_currentUrl});
+    }
+    // Twenty watches due at once pay the whole-database steps once, after
+    // the last of them; their notifications and the grid's refresh wait
+    // for those steps, so what the user sees is up to date.
+    if (!anotherDue(id)) {
+        const QString settled = settleStored();
+        if (error.isEmpty())
+            error = settled;
+        if (!Db().isOpen() || Db().DbName() != m_currentDb) {
+            // The user opened another database meanwhile.
+            emit watchFinished(id, outcome);
+            return;
         }
     }
     try {
@@ -91,15 +110,47 @@ void WatchScheduler::finished(const WatchOutcome& outcome)
     } catch (const std::exception&) {
         // The file refuses the record now; the run is done all the same.
     }
-    if (outcome.stored > 0) {
-        emit adsStored();
-        const long long count = notifiedCount(outcome);
-        if (count > 0 && m_notifier)
-            m_notifier->show(WatchNotificationText(count, m_currentUrl));
-    }
     emit watchFinished(id, outcome);
     // The next due watch goes at once rather than at the next tick.
     QTimer::singleShot(0, this, &WatchScheduler::tick);
+}
+
+bool WatchScheduler::anotherDue(qint64 id) const
+{
+    if (m_runNow != 0)
+        return true;
+    try {
+        QList<Watch> watches = ReadWatches(Db().Con());
+        watches.removeIf([id](const Watch& w) { return w.id == id; });
+        return FirstDueWatch(watches, ExtractorBase::now()) >= 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+QString WatchScheduler::settleStored()
+{
+    if (m_stored.isEmpty())
+        return QString();
+    const QList<StoredRun> runs = std::exchange(m_stored, {});
+    QString error;
+    try {
+        // The window's events run while the market columns are worked out
+        // on their thread.
+        QuietUserIoScope quiet(true);
+        AfterWatchesStored();
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!Db().isOpen() || Db().DbName() != m_currentDb)
+        return error; // another database's grid and notifications now
+    emit adsStored();
+    for (const StoredRun& run : runs) {
+        const long long count = notifiedCount(run.outcome);
+        if (count > 0 && m_notifier)
+            m_notifier->show(WatchNotificationText(count, run.url));
+    }
+    return error;
 }
 
 long long WatchScheduler::notifiedCount(const WatchOutcome& outcome) const

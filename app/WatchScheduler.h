@@ -3,6 +3,7 @@
 #include "extract/PageWatch.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QTimer>
 
@@ -51,6 +52,19 @@ private:
     void finished(const WatchOutcome& outcome);
     // The new ads of the run the notification counts.
     long long notifiedCount(const WatchOutcome& outcome) const;
+    // Whether a watch other than id is due now (or asked to run).
+    bool anotherDue(qint64 id) const;
+    // The whole-database steps after the runs that stored ads since the last
+    // time, then the grid's refresh and their notifications; the error of
+    // the steps, if any.
+    QString settleStored();
+
+    struct StoredRun
+    {
+        WatchOutcome outcome;
+        QString url;
+    };
+    QList<StoredRun> m_stored; // runs whose notifications wait for the steps
 
     Notifier* m_notifier;
     PageWatch m_watch;

@@ -15,11 +15,17 @@ QString WatchRunRowsCondition(const WatchOutcome& run)
            SqlText(run.addTime);
 }
 
-void AfterWatchStored(const WatchOutcome& run)
+void AfterWatchStored(const WatchOutcome& run, bool withWholeDatabase)
 {
     // The fill also works the market columns out again over the whole
-    // database; further whole-database steps go here.
-    Db().UpdateAnalysisFields(WatchRunRowsCondition(run));
+    // database.
+    Db().UpdateAnalysisFields(WatchRunRowsCondition(run), withWholeDatabase);
+}
+
+void AfterWatchesStored()
+{
+    // Further whole-database steps go here too.
+    Db().RecomputeMarketColumns();
 }
 
 QString WatchNotificationText(long long newAds, const QString& url)

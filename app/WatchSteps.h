@@ -6,8 +6,12 @@
 
 // What follows a watch run that stored ads, in the window and in
 // karvista-cli watch alike: the derived columns of the run's new rows, then
-// the steps over the whole database. Throws KvError when the database refuses.
-void AfterWatchStored(const WatchOutcome& run);
+// the steps over the whole database (unless withWholeDatabase is false: the
+// caller runs AfterWatchesStored once after several runs). Throws KvError
+// when the database refuses.
+void AfterWatchStored(const WatchOutcome& run, bool withWholeDatabase = true);
+// The steps over the whole database after one or more runs.
+void AfterWatchesStored();
 
 // The rows a watch run stored: its stamp, above the highest ID before it.
 QString WatchRunRowsCondition(const WatchOutcome& run);

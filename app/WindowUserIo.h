@@ -37,6 +37,7 @@ public:
 
     void setBusy(bool busy) override;
     void processEvents() override;
+    bool turnsEventLoop() const override { return true; }
 
     void openGrid() override;
     void closeGrid() override;

@@ -801,6 +801,10 @@ void frmMain::fillAnalysisFields()
 
 void frmMain::runOnAllAds(const QString& question, const std::function<void()>& work)
 {
+    // The events run during a fill and the market pass: a second one is
+    // not started inside them.
+    if (Db().FillRunning())
+        return;
     try {
         if (!userIo().ask(question, true))
             return;

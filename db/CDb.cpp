@@ -8,6 +8,7 @@
 #include "db/SqlFunctions.h"
 #include "db/UserIo.h"
 #include "db/UserSettings.h"
+#include "market/Market.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -192,6 +193,9 @@ void CDb::ConnectToDb(QString& sDbName)
 
 void CDb::CloseConnection()
 {
+    // A market pass under way on its thread writes nothing after this.
+    if (m_marketPass)
+        m_marketPass->cancel();
     if (!isOpen())
         return;
     try {

@@ -13,6 +13,8 @@
 // settings, counting and deleting, new and compacted databases, and the
 // upkeep of the derived columns. One object exists for the whole run (Db()).
 // Errors of the engine are raised as KvError to the caller.
+class MarketPass;
+
 class CDb
 {
 public:
@@ -62,11 +64,22 @@ public:
     // read or a write fails (a busy file after the busy timeout); they say
     // "Очистили." / "Заполнили." only for work that was done.
     void ClearAnalysisFields(const QString& sWhere);
-    FillOutcome UpdateAnalysisFields(const QString& sWhere);
+    // withMarket: the market columns are worked out again over the whole
+    // table after the rows (the caller that leaves them out runs
+    // RecomputeMarketColumns itself once its work is done).
+    FillOutcome UpdateAnalysisFields(const QString& sWhere, bool withMarket = true);
     // Asks a running fill to stop after the batch it is writing; the batches
     // written stay. For window events (Esc, the Stop button).
     void StopFill() { m_stopFill = true; }
     bool FillRunning() const { return m_filling; }
+
+    // Works the market columns out again over the whole database. Where the
+    // user's events run (UserIo::turnsEventLoop) it runs on a thread and a
+    // connection of its own while the events run; a database closed or
+    // opened meanwhile cancels it (nothing written) and then it returns
+    // false. Raises a KvError worded like the fill's for a refused read or
+    // write. FillRunning is true while it runs.
+    bool RecomputeMarketColumns();
 
     // The city district of a telephone number "(code)digits" from the
     // exchange tables of St Petersburg (812) and Moscow (095, 495, 499); ""
@@ -92,6 +105,7 @@ private:
     QString m_compactError;
     bool m_stopFill = false;
     bool m_filling = false;
+    MarketPass* m_marketPass = nullptr;       // the pass under way on its thread
     std::unique_ptr<Statements> m_statements; // prepared on Con(), dropped before it closes
 };
 

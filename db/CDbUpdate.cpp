@@ -16,7 +16,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <memory>
 
 namespace {
@@ -75,7 +77,7 @@ bool hasColumn(const QList<TableColumn>& columns, const char* name)
 
 } // namespace
 
-CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere)
+CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere, bool withMarket)
 {
     UserIo& io = userIo();
     QSqlDatabase con = Con();
@@ -283,14 +285,13 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere)
     }
 
     m_compactNeeded = true;
-    if (!outcome.stopped) {
+    if (!outcome.stopped && withMarket) {
         // The market columns depend on every ad, not on the rows filled:
         // worked out again over the whole table.
         io.setStatusText(QStringLiteral("Пересчитываем рыночные поля..."));
-        MarketOutcome market;
-        if (!RecomputeMarket(con, &market))
-            throw KvError(DbFailureText(path, market.sqliteCode, market.engineText, market.reading),
-                          KvError::Database);
+        con = QSqlDatabase(); // a handler run meanwhile may close it
+        if (!RecomputeMarketColumns() || !isOpen() || m_statements.get() != &st)
+            outcome.stopped = true;
     }
     if (outcome.stopped) {
         ShowStatus(QStringLiteral("Остановлено. Заполнено объявлений: ") + QString::number(counter) +
@@ -304,4 +305,51 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere)
                        QString::number(outcome.skipped),
                    1);
     return outcome;
+}
+
+bool CDb::RecomputeMarketColumns()
+{
+    UserIo& io = userIo();
+    const QString path = m_dbName;
+    MarketOutcome market;
+    {
+        // No copy of the connection is kept while the events run: a handler
+        // may close it.
+        const QSqlDatabase con = Con();
+        sqlite3* handle = con.isOpen() ? NativeHandle(con) : nullptr;
+        // A transaction of this connection left open would hold the other
+        // connection off: then the pass runs here.
+        if (!io.turnsEventLoop() || !handle || !sqlite3_get_autocommit(handle) || m_marketPass) {
+            if (!RecomputeMarket(con, &market))
+                throw KvError(DbFailureText(path, market.sqliteCode, market.engineText, market.reading),
+                              KvError::Database);
+            return true;
+        }
+    }
+    MarketPass pass(path, kBusyTimeoutMs);
+    m_marketPass = &pass;
+    // Counts as a fill while it runs: the window starts no other fill and
+    // no watch meanwhile.
+    struct Clear
+    {
+        CDb* db;
+        bool filling;
+        ~Clear()
+        {
+            db->m_marketPass = nullptr;
+            db->m_filling = filling;
+        }
+    } clear{this, m_filling};
+    m_filling = true;
+    std::future<bool> done = std::async(std::launch::async, [&] { return pass.run(&market); });
+    // The window's events run meanwhile; this connection holds no lock, so
+    // the user's edits go through (waiting at most for the pass's short
+    // write).
+    while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        io.waitTurn();
+    if (done.get())
+        return true;
+    if (market.cancelled)
+        return false;
+    throw KvError(DbFailureText(path, market.sqliteCode, market.engineText, market.reading), KvError::Database);
 }

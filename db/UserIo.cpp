@@ -1,5 +1,7 @@
 #include "db/UserIo.h"
 
+#include <QCoreApplication>
+
 namespace {
 QuietUserIo s_quiet;
 UserIo* s_current = &s_quiet;
@@ -13,4 +15,10 @@ UserIo& userIo()
 void setUserIo(UserIo* io)
 {
     s_current = io ? io : &s_quiet;
+}
+
+void QuietUserIo::waitTurn()
+{
+    if (m_eventsWhileWaiting && QCoreApplication::instance())
+        QCoreApplication::processEvents();
 }

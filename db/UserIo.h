@@ -47,6 +47,11 @@ public:
     virtual void setBusy(bool busy) = 0;
     // Lets pending window events run once.
     virtual void processEvents() = 0;
+    // Whether long work waits for a thread of its own with the window's
+    // events running (waitTurn once between looks) rather than on this
+    // thread with none.
+    virtual bool turnsEventLoop() const { return false; }
+    virtual void waitTurn() { processEvents(); }
 
     // The ad browser, opened on a connection and closed before it closes.
     // No-ops until the window supplies them.
@@ -64,6 +69,9 @@ void setUserIo(UserIo* io);
 class QuietUserIo : public UserIo
 {
 public:
+    // eventsWhileWaiting: long work lets the window's events run while it
+    // waits for its thread (see turnsEventLoop), though nothing is shown.
+    explicit QuietUserIo(bool eventsWhileWaiting = false) : m_eventsWhileWaiting(eventsWhileWaiting) {}
     QString statusText() const override { return m_status; }
     void setStatusText(const QString& text) override { m_status = text; }
     bool statusBold() const override { return m_bold; }
@@ -77,19 +85,26 @@ public:
     QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
     void setBusy(bool) override {}
     void processEvents() override {}
+    bool turnsEventLoop() const override { return m_eventsWhileWaiting; }
+    void waitTurn() override;
 
 private:
+    bool m_eventsWhileWaiting = false;
     QString m_status;
     bool m_bold = false;
 };
 
 // Puts a QuietUserIo in place for its lifetime and then the one before
 // back: work the user did not ask for (a watch storing in the background)
-// leaves the status line and the pointer alone and lets no window event run.
+// leaves the status line and the pointer alone and lets no window event run,
+// unless eventsWhileWaiting: then they run while it waits for a thread.
 class QuietUserIoScope
 {
 public:
-    QuietUserIoScope() : m_previous(&userIo()) { setUserIo(&m_quiet); }
+    explicit QuietUserIoScope(bool eventsWhileWaiting = false) : m_quiet(eventsWhileWaiting), m_previous(&userIo())
+    {
+        setUserIo(&m_quiet);
+    }
     ~QuietUserIoScope() { setUserIo(m_previous); }
     QuietUserIoScope(const QuietUserIoScope&) = delete;
     QuietUserIoScope& operator=(const QuietUserIoScope&) = delete;

@@ -4,6 +4,7 @@
 #include "market/MarketRows.h"
 #include "market/Relistings.h"
 
+#include <QFile>
 #include <QSqlDriver>
 #include <QVariant>
 
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <numeric>
 #include <thread>
 
@@ -304,61 +307,47 @@ const QStringList& MarketColumnNames()
     return names;
 }
 
-bool RecomputeMarket(const QSqlDatabase& con, MarketOutcome* outcome)
+namespace {
+
+// What a pass read and worked out, before it is written.
+struct MarketWork
 {
-    MarketOutcome local;
-    MarketOutcome& result = outcome ? *outcome : local;
-    result = MarketOutcome();
-    sqlite3* db = handleOf(con);
-    if (!db) {
-        result.sqliteCode = SQLITE_MISUSE;
-        result.engineText = QStringLiteral("Нет открытой базы данных");
-        return false;
-    }
-    sqlite3_stmt* reader = nullptr;
-    sqlite3_stmt* writer = nullptr;
-    auto fail = [&](int rc, bool reading) {
-        result.sqliteCode =
-            rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE ? sqlite3_extended_errcode(db) : rc;
-        result.engineText = QString::fromUtf8(sqlite3_errmsg(db));
-        result.reading = reading;
-        result.changed = 0;
-        sqlite3_finalize(reader);
-        sqlite3_finalize(writer);
-        reader = writer = nullptr;
-        if (!sqlite3_get_autocommit(db))
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return false;
-    };
-    // The write lock first: what is read is what is written over.
-    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        return fail(rc, false);
+    bool hasColumns = false;
+    MarketTable table;
+    std::vector<MarketValues> values;
+};
+
+// Reads the ads and the settings on db (in whatever transaction the caller
+// opened) and works their market values out. The engine's code: SQLITE_DONE
+// when all was read.
+int readAndFit(sqlite3* db, MarketWork& work)
+{
+    work = MarketWork();
+    int rc = SQLITE_OK;
     const int minCars = dealerMinCars(db, rc);
     if (rc != SQLITE_DONE)
-        return fail(rc, true);
+        return rc;
     RateTable rates;
     if ((rc = rates.read(db)) != SQLITE_DONE)
-        return fail(rc, true);
+        return rc;
     const std::vector<std::string> columns = AdColumns(db);
-    if (!HasMarketColumns(columns)) {
-        // A table of another make: nothing to fill.
-        rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        return rc == SQLITE_OK || fail(rc, false);
-    }
-    MarketTable table;
+    work.hasColumns = HasMarketColumns(columns);
+    if (!work.hasColumns)
+        return SQLITE_DONE; // a table of another make: nothing to fill
+    MarketTable& table = work.table;
+    sqlite3_stmt* reader = nullptr;
     const std::string select = MarketSelect(columns, "");
     if ((rc = sqlite3_prepare_v2(db, select.c_str(), -1, &reader, nullptr)) != SQLITE_OK)
-        return fail(rc, true);
-    if ((rc = ReadMarketRows(reader, table)) != SQLITE_DONE)
-        return fail(rc, true);
+        return rc;
+    rc = ReadMarketRows(reader, table);
     sqlite3_finalize(reader);
-    reader = nullptr;
+    if (rc != SQLITE_DONE)
+        return rc;
     OrderTimes(table);
-    result.ads = static_cast<long long>(table.ads.size());
 
     convertPrices(table, rates);
-    std::vector<MarketValues> values(table.ads.size());
+    std::vector<MarketValues>& values = work.values;
+    values.resize(table.ads.size());
     // The telephones and the re-listings on a thread of their own while the
     // fair prices are worked out.
     std::thread sellers([&] {
@@ -372,11 +361,22 @@ bool RecomputeMarket(const QSqlDatabase& con, MarketOutcome* outcome)
         values[i].fairPrice = fair[i];
         values[i].deviation = DeviationPercent(values[i].priceUsd, fair[i]);
     }
+    return SQLITE_DONE;
+}
 
+// Writes the values of work over tblAd on db (in the caller's write
+// transaction), only the rows that change. SQLITE_DONE when written; the
+// engine's error code otherwise, its message left on db.
+int writeValues(sqlite3* db, const MarketWork& work, long long& changed, QString& message)
+{
+    changed = 0;
+    if (!work.hasColumns)
+        return SQLITE_DONE;
+    const MarketTable& table = work.table;
     // One UPDATE over the table, as fast as any single statement over it:
     // it asks the values of each row from a function of this connection
     // that looks them up, and changes only the rows it says differ.
-    NewValues pending{table, values, {}, {}, 0};
+    NewValues pending{table, work.values, {}, {}, 0};
     pending.order.resize(table.ads.size());
     std::iota(pending.order.begin(), pending.order.end(), std::size_t(0));
     std::sort(pending.order.begin(), pending.order.end(),
@@ -384,10 +384,11 @@ bool RecomputeMarket(const QSqlDatabase& con, MarketOutcome* outcome)
     pending.ids.reserve(table.ads.size());
     for (std::size_t i : pending.order)
         pending.ids.push_back(table.ads[i].id);
-    rc = sqlite3_create_function_v2(db, kValueFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &pending, newValue,
-                                    nullptr, nullptr, nullptr);
+    int rc = sqlite3_create_function_v2(db, kValueFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &pending, newValue,
+                                        nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        return fail(rc, false);
+        return rc;
+    sqlite3_stmt* writer = nullptr;
     rc = sqlite3_prepare_v2(db,
                             "UPDATE tblAd SET PriceUsd=karvista_market_value(ID, 1), "
                             "FairPrice=karvista_market_value(ID, 2), PriceDeviation=karvista_market_value(ID, 3), "
@@ -398,18 +399,183 @@ bool RecomputeMarket(const QSqlDatabase& con, MarketOutcome* outcome)
                             -1, &writer, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_step(writer);
-    const long long changed = sqlite3_changes64(db);
-    if (rc != SQLITE_DONE) {
+    if (rc == SQLITE_DONE) {
+        changed = sqlite3_changes64(db);
+    } else {
+        // The engine's words before anything else can replace them.
         rc = sqlite3_extended_errcode(db);
-        fail(rc, false); // the engine's words before anything else can replace them
+        message = QString::fromUtf8(sqlite3_errmsg(db));
     }
     sqlite3_finalize(writer);
-    writer = nullptr;
     sqlite3_create_function_v2(db, kValueFunction, -1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_DONE)
+    return rc;
+}
+
+void fillFailure(sqlite3* db, int rc, bool reading, MarketOutcome& result, const QString& message = QString())
+{
+    result.sqliteCode = rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE ? sqlite3_extended_errcode(db) : rc;
+    result.engineText = message.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(db)) : message;
+    result.reading = reading;
+    result.changed = 0;
+    if (!sqlite3_get_autocommit(db))
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+// PRAGMA data_version on db: changes whenever another connection commits.
+long long dataVersion(sqlite3* db, int& rc)
+{
+    sqlite3_stmt* st = nullptr;
+    long long version = -1;
+    rc = sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &st, nullptr);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        version = sqlite3_column_int64(st, 0);
+        rc = SQLITE_DONE;
+    }
+    sqlite3_finalize(st);
+    return version;
+}
+
+std::function<void()>& pauseHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
+
+bool RecomputeMarket(const QSqlDatabase& con, MarketOutcome* outcome)
+{
+    MarketOutcome local;
+    MarketOutcome& result = outcome ? *outcome : local;
+    result = MarketOutcome();
+    sqlite3* db = handleOf(con);
+    if (!db) {
+        result.sqliteCode = SQLITE_MISUSE;
+        result.engineText = QStringLiteral("Нет открытой базы данных");
         return false;
+    }
+    // The write lock first: what is read is what is written over.
+    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return fillFailure(db, rc, false, result), false;
+    MarketWork work;
+    if ((rc = readAndFit(db, work)) != SQLITE_DONE)
+        return fillFailure(db, rc, true, result), false;
+    result.ads = static_cast<long long>(work.table.ads.size());
+    result.reads = 1;
+    long long changed = 0;
+    QString message;
+    if ((rc = writeValues(db, work, changed, message)) != SQLITE_DONE)
+        return fillFailure(db, rc, false, result, message), false;
     if ((rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK)
-        return fail(rc, false);
+        return fillFailure(db, rc, false, result), false;
     result.changed = changed;
     return true;
+}
+
+MarketPass::MarketPass(QString path, int busyTimeoutMs) : m_path(std::move(path)), m_busyTimeoutMs(busyTimeoutMs) {}
+
+MarketPass::~MarketPass() = default;
+
+void MarketPass::cancel()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_cancelled = true;
+    if (m_db)
+        sqlite3_interrupt(m_db);
+}
+
+bool MarketPass::cancelled() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_cancelled;
+}
+
+void SetMarketPassPause(std::function<void()> pause)
+{
+    pauseHook() = std::move(pause);
+}
+
+bool MarketPass::run(MarketOutcome* outcome)
+{
+    MarketOutcome local;
+    MarketOutcome& result = outcome ? *outcome : local;
+    result = MarketOutcome();
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        fillFailure(db, rc, true, result);
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, m_busyTimeoutMs);
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_db = db;
+        if (m_cancelled)
+            sqlite3_interrupt(db);
+    }
+    const bool ok = runOn(db, result);
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_db = nullptr;
+    }
+    sqlite3_close(db);
+    if (!ok && cancelled()) {
+        result.cancelled = true;
+        result.changed = 0;
+    }
+    return ok;
+}
+
+bool MarketPass::runOn(sqlite3* db, MarketOutcome& result)
+{
+    auto exec = [&](const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); };
+    MarketWork work;
+    for (int attempt = 1;; ++attempt) {
+        if (cancelled())
+            return fillFailure(db, SQLITE_INTERRUPT, true, result), false;
+        // The last attempt reads under the write lock: what it writes is
+        // worked out from the rows it writes over.
+        const bool last = attempt >= kMarketReadAttempts;
+        int rc = exec(last ? "BEGIN IMMEDIATE" : "BEGIN");
+        if (rc != SQLITE_OK)
+            return fillFailure(db, rc, !last, result), false;
+        if ((rc = readAndFit(db, work)) != SQLITE_DONE)
+            return fillFailure(db, rc, true, result), false;
+        ++result.reads;
+        const long long readVersion = dataVersion(db, rc);
+        if (rc != SQLITE_DONE)
+            return fillFailure(db, rc, true, result), false;
+        if (!last) {
+            // The lock of the read let go while the values are worked out
+            // and until the write begins.
+            if ((rc = exec("COMMIT")) != SQLITE_OK)
+                return fillFailure(db, rc, true, result), false;
+            if (pauseHook())
+                pauseHook()();
+            if (cancelled())
+                return fillFailure(db, SQLITE_INTERRUPT, false, result), false;
+            if ((rc = exec("BEGIN IMMEDIATE")) != SQLITE_OK)
+                return fillFailure(db, rc, false, result), false;
+            const long long writeVersion = dataVersion(db, rc);
+            if (rc != SQLITE_DONE)
+                return fillFailure(db, rc, false, result), false;
+            if (writeVersion != readVersion) {
+                // Another connection wrote since the read: read again.
+                exec("ROLLBACK");
+                continue;
+            }
+        }
+        result.ads = static_cast<long long>(work.table.ads.size());
+        long long changed = 0;
+        QString message;
+        if ((rc = writeValues(db, work, changed, message)) != SQLITE_DONE)
+            return fillFailure(db, rc, false, result, message), false;
+        if ((rc = exec("COMMIT")) != SQLITE_OK)
+            return fillFailure(db, rc, false, result), false;
+        result.changed = changed;
+        return true;
+    }
 }

@@ -4,6 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <mutex>
+
+struct sqlite3;
+
 // The market columns of tblAd, in table order. They are worked out from all
 // the ads of the database at once, never from one ad's text.
 const QStringList& MarketColumnNames();
@@ -23,6 +28,8 @@ struct MarketOutcome
     int sqliteCode = 0;
     QString engineText;
     bool reading = false;
+    int reads = 0;          // times the ads were read (a pass reads again after another connection wrote)
+    bool cancelled = false; // MarketPass::cancel stopped it: nothing was written
 };
 
 // Recomputes the seven market columns of every ad of tblAd on con, in one
@@ -31,3 +38,43 @@ struct MarketOutcome
 // failure filled when the file refused the read or the write; then nothing
 // is changed.
 bool RecomputeMarket(const QSqlDatabase& con, MarketOutcome* outcome = nullptr);
+
+// How many times a MarketPass reads and works the values out before it reads
+// under the write lock (when other connections keep writing in between).
+inline constexpr int kMarketReadAttempts = 3;
+
+// The same recomputation on a connection of its own to the file at path,
+// for running on a thread other than the one that owns the program's
+// connection: it reads and works the values out with no write lock held,
+// then writes them in one short write transaction, reading again first when
+// another connection wrote meanwhile (the last attempt reads under the write
+// lock), so no value is written from rows that changed since.
+class MarketPass
+{
+public:
+    MarketPass(QString path, int busyTimeoutMs);
+    ~MarketPass();
+    MarketPass(const MarketPass&) = delete;
+    MarketPass& operator=(const MarketPass&) = delete;
+
+    // Runs the pass; false with outcome's failure filled (or its cancelled
+    // flag set) when nothing was written.
+    bool run(MarketOutcome* outcome = nullptr);
+    // From any thread: stops the pass, rolling back a write it is doing.
+    void cancel();
+    bool cancelled() const;
+
+private:
+    bool runOn(sqlite3* db, MarketOutcome& result);
+
+    const QString m_path;
+    const int m_busyTimeoutMs;
+    mutable std::mutex m_mutex;
+    sqlite3* m_db = nullptr;
+    bool m_cancelled = false;
+};
+
+// Called on a MarketPass's thread between its reading and its write, in
+// every pass of the process; none when empty. Lets tests edit the file at
+// that moment.
+void SetMarketPassPause(std::function<void()> pause);

@@ -2,10 +2,15 @@
 //   the bare load of the page (the reference);
 //   one watch run: load, snapshot, store and fill, with the part after the load;
 //   twenty watches due at once under the scheduler, with the longest gap
-//   between the ticks of a 10 ms timer (how long the window could not answer).
+//   between the ticks of a 10 ms timer (how long the window could not answer);
+//   with KARVISTA_BENCH_MARKET_DB naming a database (bench_market generate
+//   FILE 100000), the same twenty watches on a copy of it, and the window's
+//   fill of all its ads with the longest gap during the market pass, the
+//   pass waited for with the events running (1) or on the window's thread (0).
 #include "app/Notifier.h"
 #include "app/WatchSteps.h"
 #include "app/WatchScheduler.h"
+#include "db/UserIo.h"
 #include "db/CDb.h"
 #include "db/DbFile.h"
 #include "db/WatchList.h"
@@ -53,11 +58,17 @@ QString writePage(const QTemporaryDir& dir, int seed)
     return QUrl::fromLocalFile(path).toString();
 }
 
-bool openDatabase(const QTemporaryDir& dir)
+// A new database, or a copy of the one named by KARVISTA_BENCH_MARKET_DB
+// when big.
+bool openDatabase(const QTemporaryDir& dir, bool big = false)
 {
     QString path = dir.filePath(QStringLiteral("bench.sqlite"));
-    if (!CreateDatabaseFromSchema(path))
+    if (big) {
+        if (!QFile::copy(qEnvironmentVariable("KARVISTA_BENCH_MARKET_DB"), path))
+            return false;
+    } else if (!CreateDatabaseFromSchema(path)) {
         return false;
+    }
     Db().ConnectToDb(path);
     return Db().isOpen();
 }
@@ -121,14 +132,20 @@ BENCHMARK(BM_WatchRunOf100Ads)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_TwentyWatchesDue(benchmark::State& state)
 {
+    const bool big = state.range(0) != 0;
+    if (big && qEnvironmentVariableIsEmpty("KARVISTA_BENCH_MARKET_DB")) {
+        state.SkipWithError("KARVISTA_BENCH_MARKET_DB not set");
+        return;
+    }
     QTemporaryDir dir;
     QStringList urls;
     for (int i = 0; i < 20; ++i)
         urls << writePage(dir, i);
-    if (!openDatabase(dir)) {
+    if (!openDatabase(dir, big)) {
         state.SkipWithError("no database");
         return;
     }
+    QSqlQuery(Db().Con()).exec(QStringLiteral("CREATE TEMP TABLE kept AS SELECT MAX(ID) AS ID FROM tblAd"));
     double longestGapMs = 0;
     int gapsOver100 = 0;
     long long gaps = 0;
@@ -139,7 +156,8 @@ void BM_TwentyWatchesDue(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         QSqlQuery q(Db().Con());
-        q.exec(QStringLiteral("DELETE FROM tblAd"));
+        // The ads of the big database stay; the watches' own go.
+        q.exec(QStringLiteral("DELETE FROM tblAd WHERE ID > (SELECT IFNULL(MAX(ID), 0) FROM kept)"));
         q.exec(QStringLiteral("DELETE FROM tblWatch"));
         for (const QString& url : std::as_const(urls))
             AddWatch(Db().Con(), url, QString());
@@ -167,7 +185,9 @@ void BM_TwentyWatchesDue(benchmark::State& state)
         loop.exec();
         QObject::disconnect(connection);
         QSqlQuery count(Db().Con());
-        stored = count.exec(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model <> ''")) && count.next()
+        stored = count.exec(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model <> '' AND ID > (SELECT "
+                                           "IFNULL(MAX(ID), 0) FROM kept)")) &&
+                         count.next()
                      ? count.value(0).toInt()
                      : 0;
     }
@@ -177,7 +197,68 @@ void BM_TwentyWatchesDue(benchmark::State& state)
     state.counters["ticks"] = static_cast<double>(gaps);
     Db().CloseConnection();
 }
-BENCHMARK(BM_TwentyWatchesDue)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TwentyWatchesDue)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The window's user for the fill: the events run between the batches, and
+// with waits the market pass is waited for with them running.
+class EventsUserIo : public QuietUserIo
+{
+public:
+    explicit EventsUserIo(bool waits) : m_waits(waits) {}
+    bool market = false; // the market pass has begun
+    void setStatusText(const QString& text) override
+    {
+        QuietUserIo::setStatusText(text);
+        market = market || text.startsWith(QStringLiteral("Пересчитываем рыночные"));
+    }
+    void processEvents() override { QCoreApplication::processEvents(); }
+    bool turnsEventLoop() const override { return m_waits; }
+    void waitTurn() override { QCoreApplication::processEvents(); }
+
+private:
+    bool m_waits;
+};
+
+void BM_FillOfMarketDatabase(benchmark::State& state)
+{
+    if (qEnvironmentVariableIsEmpty("KARVISTA_BENCH_MARKET_DB")) {
+        state.SkipWithError("KARVISTA_BENCH_MARKET_DB not set");
+        return;
+    }
+    QTemporaryDir dir;
+    if (!openDatabase(dir, true)) {
+        state.SkipWithError("no database");
+        return;
+    }
+    EventsUserIo io(state.range(0) != 0);
+    setUserIo(&io);
+    double longestGapMs = 0, longestMarketGapMs = 0;
+    for (auto _ : state) {
+        io.market = false;
+        QTimer ticks;
+        ticks.setTimerType(Qt::PreciseTimer);
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            const double gap = static_cast<double>(sinceTick.nsecsElapsed()) / 1e6;
+            longestGapMs = std::max(longestGapMs, gap);
+            if (io.market)
+                longestMarketGapMs = std::max(longestMarketGapMs, gap);
+            sinceTick.start();
+        });
+        ticks.start(10);
+        Db().UpdateAnalysisFields(QString());
+        // The tick that ends the last gap.
+        QEventLoop wait;
+        QTimer::singleShot(20, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    setUserIo(nullptr);
+    state.counters["longest_gap_ms"] = longestGapMs;
+    state.counters["longest_market_gap_ms"] = longestMarketGapMs;
+    Db().CloseConnection();
+}
+BENCHMARK(BM_FillOfMarketDatabase)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace
 

@@ -29,16 +29,18 @@ public:
     void show(const QString& text) override { shown << text; }
 };
 
-// A listing of count ads, each its own car and telephone.
-QByteArray listing(int count)
+// A listing of count ads, each its own car and telephone; listings of
+// other exchanges have other telephones.
+QByteArray listing(int count, int exchange = 456)
 {
     QByteArray body = "<html><head><meta charset=\"utf-8\"><title>Объявления</title></head><body><table>";
     for (int i = 0; i < count; ++i)
-        body += QStringLiteral("<tr><td>Продаю ВАЗ 210%1, %2 г.в., пробег %3 тыс. км, т. 456-78-%4</td></tr>")
+        body += QStringLiteral("<tr><td>Продаю ВАЗ 210%1, %2 г.в., пробег %3 тыс. км, т. %5-78-%4</td></tr>")
                     .arg(i % 2 == 0 ? 7 : 9)
                     .arg(1990 + i)
                     .arg(10 + i)
                     .arg(10 + i)
+                    .arg(exchange)
                     .toUtf8();
     return body + "</table><p>Куплю дачу недалеко от города, рассмотрю все варианты</p></body></html>";
 }
@@ -102,6 +104,8 @@ private slots:
             r.headers.insert("Cache-Control", "max-age=3600"); // as listings often say
             return r;
         });
+        m_server->handle(QStringLiteral("/other.html"),
+                         [this](const FixtureServer::Request&) { return FixtureServer::html(listing(m_ads, 567)); });
         QVERIFY(m_server->start());
         m_url = m_server->url(QStringLiteral("/list.html")).toString();
         m_notifier = std::make_unique<ScriptedNotifier>();
@@ -159,6 +163,31 @@ private slots:
         QVERIFY(outcome);
         QCOMPARE(outcome->stored, 0);
         QCOMPARE(m_notifier->shown.size(), 2);
+    }
+
+    // Two watches due at once: the steps over the whole database wait for
+    // the second, then both messages come and the grid is refreshed once,
+    // with the market columns of both runs' ads filled.
+    void watchesDueTogetherShareTheMarketPass()
+    {
+        AddWatch(Db().Con(), m_url, QStringLiteral("Объявления"), 30);
+        AddWatch(Db().Con(), m_server->url(QStringLiteral("/other.html")).toString(), QStringLiteral("Другие"), 30);
+        m_ads = 2;
+        QSignalSpy refreshed(m_scheduler.get(), &WatchScheduler::adsStored);
+        const QString marketFilled = QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE PhoneAds = 1");
+        auto outcome = tick();
+        QVERIFY(outcome);
+        QCOMPARE(outcome->stored, 2);
+        QVERIFY(m_notifier->shown.isEmpty());
+        QCOMPARE(refreshed.count(), 0);
+        QCOMPARE(GetScalar(marketFilled).toInt(), 0);
+        outcome = tick();
+        QVERIFY(outcome);
+        QCOMPARE(outcome->stored, 2);
+        QCOMPARE(m_notifier->shown, QStringList({QStringLiteral("Karvista: 2 новых объявления — 127.0.0.1"),
+                                                 QStringLiteral("Karvista: 2 новых объявления — 127.0.0.1")}));
+        QCOMPARE(refreshed.count(), 1);
+        QCOMPARE(GetScalar(marketFilled).toInt(), 4);
     }
 
     // A failing page is written to the list and the next due run goes well.

@@ -11,11 +11,14 @@
 #include "market/Relistings.h"
 
 #include <QSqlQuery>
+#include <QSemaphore>
 #include <QSqlRecord>
+#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -69,6 +72,65 @@ private:
             qWarning("%s", qPrintable((outcome ? outcome : &local)->engineText));
         return ok;
     }
+    // Twelve ads of one model and year from two telephones, two of them one
+    // car listed twice: every market column gets a value.
+    static QString passMarket()
+    {
+        QString sql;
+        for (int i = 0; i < 12; ++i)
+            sql += adRow(QStringLiteral("'M1', 2000, %1, '$', %2, NULL, '2004-03-%3 10:00:00', '%4', ''")
+                             .arg(1000 + 50 * i)
+                             .arg(i == 11 ? 100500 : 100000 + 7000 * i)
+                             .arg(10 + i, 2, 10, QLatin1Char('0'))
+                             .arg(i % 2 ? QStringLiteral("A") : QStringLiteral("B")));
+        return sql;
+    }
+    // The market columns of every row, and the user's own columns.
+    static QStringList marketSnapshot(const QSqlDatabase& db)
+    {
+        QStringList rows;
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("SELECT ID, Price, UserNotes, Favorites, ") + MarketColumnNames().join(u',') +
+               QStringLiteral(" FROM tblAd ORDER BY ID"));
+        while (q.next()) {
+            QStringList fields;
+            for (int c = 0; c < q.record().count(); ++c)
+                fields << (q.isNull(c) ? QStringLiteral("NULL") : q.value(c).toString());
+            rows << fields.join(u'|');
+        }
+        return rows;
+    }
+    // Makes the market pass wait, between its first reading and its write,
+    // for action run by the event loop of this thread; timedOut when the
+    // events did not run meanwhile.
+    struct PausedPass
+    {
+        QSemaphore paused, resume;
+        std::atomic<bool> timedOut{false};
+        std::atomic<bool> once{false};
+        QTimer poll;
+        explicit PausedPass(std::function<void()> action)
+        {
+            SetMarketPassPause([this] {
+                if (once.exchange(true))
+                    return;
+                paused.release();
+                if (!resume.tryAcquire(1, 10000))
+                    timedOut = true;
+            });
+            poll.setInterval(1);
+            QObject::connect(&poll, &QTimer::timeout, [this, action] {
+                if (!paused.tryAcquire())
+                    return;
+                poll.stop();
+                action();
+                resume.release();
+            });
+            poll.start();
+        }
+        ~PausedPass() { SetMarketPassPause({}); }
+    };
+
     QVariant value(qlonglong id, const QString& column)
     {
         QSqlQuery q(con());
@@ -410,8 +472,16 @@ private slots:
     // The fill's rows are written, then the market columns are refused: the
     // fill fails with the file's name and the engine's reason, says no
     // "Заполнили.", and the market columns stay as they were.
+    void refusedMarketWriteFailsTheFill_data()
+    {
+        QTest::addColumn<bool>("onThread");
+        QTest::newRow("on this thread") << false;
+        QTest::newRow("on a thread of its own") << true;
+    }
     void refusedMarketWriteFailsTheFill()
     {
+        QFETCH(bool, onThread);
+        m_io->waitsWithEvents = onThread;
         QVERIFY(makeDb(m_path, QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, AddTime, Phone1, Phone2) VALUES "
                                               "('ВАЗ 2107, 1995 г.в., белый, 1500$, т. 312-45-67', 'Изрук', "
                                               "'2004-03-01 10:00:00', '', '');"
@@ -432,6 +502,120 @@ private slots:
         QCOMPARE(q.value(0).toString(), QStringLiteral("ВАЗ-2107"));
         QVERIFY(q.value(1).isNull());
         QVERIFY(q.value(2).isNull());
+    }
+
+    // The pass on its own connection writes what the pass on the program's
+    // connection writes. Another connection writing while the values are
+    // worked out makes it read again, at most a few times, and the last
+    // reading is under the write lock: no value comes from rows that
+    // changed since.
+    void passOnItsOwnConnection_data()
+    {
+        QTest::addColumn<int>("writes");
+        QTest::addColumn<int>("reads");
+        QTest::newRow("nobody writes") << 0 << 1;
+        QTest::newRow("one write meanwhile") << 1 << 2;
+        QTest::newRow("writes keep coming") << 5 << kMarketReadAttempts;
+    }
+    void passOnItsOwnConnection()
+    {
+        QFETCH(int, writes);
+        QFETCH(int, reads);
+        QVERIFY(openWith(passMarket()));
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &other), SQLITE_OK);
+        int written = 0;
+        SetMarketPassPause([&] {
+            if (written < writes && sqlite3_exec(other, "UPDATE tblAd SET Price=Price+100 WHERE ID=1", nullptr, nullptr,
+                                                 nullptr) == SQLITE_OK)
+                ++written;
+        });
+        MarketOutcome outcome;
+        MarketPass pass(m_path, kBusyTimeoutMs);
+        const bool ok = pass.run(&outcome);
+        SetMarketPassPause({});
+        sqlite3_close(other);
+        QVERIFY2(ok, qPrintable(outcome.engineText));
+        QCOMPARE(outcome.reads, reads);
+        QCOMPARE(outcome.ads, 12);
+        QCOMPARE(outcome.changed, 12);
+        QCOMPARE(value(1, QStringLiteral("PriceUsd")).toDouble(), 1000.0 + 100 * std::min(writes, reads - 1));
+        const QStringList threaded = marketSnapshot(con());
+        QSqlQuery q(con());
+        QVERIFY(q.exec(QStringLiteral("UPDATE tblAd SET PriceUsd=NULL, FairPrice=NULL, PriceDeviation=NULL, "
+                                      "PhoneAds=NULL, Dealer=0, FirstSeen=NULL, FirstPrice=NULL")));
+        QVERIFY(recompute());
+        QCOMPARE(threaded, marketSnapshot(con()));
+        QVERIFY(!threaded.join(u'\n').contains(QStringLiteral("|NULL|NULL")));
+    }
+
+    // In the window the pass runs while the events do: a note and a
+    // favourite set meanwhile stay, the values are worked out over them, and
+    // the pass counts as a fill while it runs.
+    void editDuringThePassStays()
+    {
+        QVERIFY(makeDb(m_path, passMarket()));
+        QString name = m_path;
+        Db().ConnectToDb(name);
+        m_io->waitsWithEvents = true;
+        bool edited = false;
+        bool counted = false; // as a fill: no other fill or watch starts meanwhile
+        PausedPass pause([&] {
+            counted = Db().FillRunning();
+            QSqlQuery q(Db().Con());
+            edited = q.exec(QStringLiteral("UPDATE tblAd SET UserNotes='звонил', Favorites=1, Price=3000 WHERE ID=2"));
+        });
+        QVERIFY(Db().RecomputeMarketColumns());
+        QVERIFY(!pause.timedOut);
+        QVERIFY(edited);
+        QVERIFY(counted);
+        QVERIFY(!Db().FillRunning());
+        QSqlQuery q(Db().Con());
+        QVERIFY(q.exec(QStringLiteral("SELECT UserNotes, Favorites, PriceUsd FROM tblAd WHERE ID=2")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("звонил"));
+        QCOMPARE(q.value(1).toInt(), 1);
+        QCOMPARE(q.value(2).toDouble(), 3000.0);
+    }
+
+    // Closing the database or opening another while the pass runs stops it
+    // with nothing written and no error.
+    void closingDuringThePass_data()
+    {
+        QTest::addColumn<bool>("openAnother");
+        QTest::newRow("closed") << false;
+        QTest::newRow("another opened") << true;
+    }
+    void closingDuringThePass()
+    {
+        QFETCH(bool, openAnother);
+        QVERIFY(makeDb(m_path, passMarket()));
+        const QString another = m_dir->filePath(QStringLiteral("another.sqlite"));
+        QVERIFY(makeDb(another, QString()));
+        QString name = m_path;
+        Db().ConnectToDb(name);
+        m_io->waitsWithEvents = true;
+        PausedPass pause([&] {
+            if (openAnother) {
+                QString path = another;
+                Db().ConnectToDb(path);
+            } else {
+                Db().CloseConnection();
+            }
+        });
+        QVERIFY(!Db().RecomputeMarketColumns());
+        QVERIFY(!pause.timedOut);
+        QCOMPARE(Db().DbName(), openAnother ? another : QString());
+        QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        check.setDatabaseName(m_path);
+        QVERIFY(check.open());
+        {
+            QSqlQuery q(check);
+            QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE PriceUsd IS NOT NULL")) && q.next());
+            QCOMPARE(q.value(0).toInt(), 0);
+        }
+        check.close();
+        check = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
     }
 
     // A file of this version made before the rates existed gets the table

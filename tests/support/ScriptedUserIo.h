@@ -31,6 +31,8 @@ public:
     int gridClosed = 0;
     // Runs QCoreApplication::processEvents when true (web tests need it).
     bool runEvents = true;
+    // Waits for long work on its thread with events running, as the window.
+    bool waitsWithEvents = false;
 
     QString statusText() const override { return m_status; }
     void setStatusText(const QString& text) override;
@@ -45,6 +47,7 @@ public:
     QString saveFileName(const QString& title, const QString& folder, const QString& filter) override;
     void setBusy(bool on) override { busy = on; }
     void processEvents() override;
+    bool turnsEventLoop() const override { return waitsWithEvents; }
     void openGrid() override { ++gridOpened; }
     void closeGrid() override { ++gridClosed; }
 
