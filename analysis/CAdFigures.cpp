@@ -384,8 +384,8 @@ QString CAd::Price()
 QString CAd::Year()
 {
     QString r = m_ad;
-    SpaceAfterEach(r, u"[а-я][,.][а-я]*"_s);
-    SpaceAfterEach(r, u"#[а-я]*"_s);
+    AdMarks::SpaceAfterEach(r, AdMarks::PointInWord());
+    AdMarks::SpaceAfterEach(r, AdMarks::DigitBeforeLetter());
     r = TidyPunctuation(r, 1);
     r = ReplaceAll(r, u"г. в."_s, u"г.в."_s, false);
     r = ReplaceAll(r, u"год выпуска"_s, u"г.в."_s, false);
@@ -451,7 +451,7 @@ QString CAd::Year()
 QString CAd::Distance()
 {
     QString a = joinedDigits(m_ad);
-    SpaceAfterEach(a, u"[а-я][,.][а-я]*"_s);
+    AdMarks::SpaceAfterEach(a, AdMarks::PointInWord());
     a = TidyPunctuation(a, 1);
 
     QString result;

@@ -134,6 +134,12 @@ void TestCAd::prepareAd_data()
     QTest::newRow("engine volume") << "ВАЗ, дв. 2, 5 л" << "ВАЗ, дв. 2,5 л";
     QTest::newRow("engine volume after a comma") << "ВАЗ, 1, 6 инж" << "ВАЗ, 1,6 инж";
     QTest::newRow("bracket at the very start") << "(ВАЗ) 2107" << "(ВАЗ) 2107";
+    QTest::newRow("glued bracket only past the head stays") << "Продам ВАЗ 2107, 1995 г.в., белый(отличный)"
+                                                            << "Продам ВАЗ 2107, 1995 г.в., белый(отличный)";
+    QTest::newRow("every phone mark in a row")
+        << "ВАЗ 2107(1995), т. 123-45-67 т. (812)1234567 т.8-921 Т. 555-12-12"
+        << "ВАЗ 2107 (1995), Т.123-45-67 Т.(812)1234567 Т.8-921 Т.555-12-12";
+    QTest::newRow("phone mark at the very start stays") << "т. 123-45-67, ВАЗ:" << "т. 123-45-67, ВАЗ:";
 }
 
 void TestCAd::prepareAd()
