@@ -88,6 +88,21 @@ struct PointInWord
     }
 };
 
+// A "," or "." before a Russian letter (either case), a comma or a digit.
+struct PointBeforeWord
+{
+    qsizetype operator()(const char16_t* t, qsizetype n, qsizetype from) const
+    {
+        for (qsizetype q = FindEitherChar(t, from, n - 1, u',', u'.'); q < n - 1;
+             q = FindEitherChar(t, q + 1, n - 1, u',', u'.')) {
+            const char16_t c = t[q + 1];
+            if (IsBasicRussian(c) || c == u',' || (c >= u'0' && c <= u'9'))
+                return q;
+        }
+        return n;
+    }
+};
+
 // A digit with a Russian letter (either case) right after it.
 struct DigitBeforeLetter
 {

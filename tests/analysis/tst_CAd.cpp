@@ -201,6 +201,10 @@ void TestCAd::properties_data()
     row("model of a long Latin make", "Ford Focus, 2001 г.в.", {"Model=FORD"});
     row("model with a golf number", "Гольф 3, 1990 г.в.", {"Model=ГОЛЬФ-3"});
     row("model with make and golf", "VW гольф 3 1990 г.в.", {"Model=VW-ГОЛЬФ-3"});
+    row("model, make of nine letters stays apart", "Запорожец 968, 1985 г.в.", {"Model=ЗАПОРОЖЕЦ"});
+    row("model, capital make of four letters", "ЛАДА 2110 2005 г. в.", {"Model=ЛАДА-2110", "Year=2005"});
+    row("model, Latin make of two letters", "Mb 190, 1990 г.в.", {"Model=MB-190"});
+    row("model, golf after a sale word", "Продам Гольф 3, 1992 г.в.", {"Model=ГОЛЬФ-3"});
     row("model under a heading", "ВАЗ: ВАЗ 2107, 1995 г.в., хор. сост.", {"Model=ВАЗ-2107"}, "Шанс");
     row("model heading not repeated", "ВАЗ: 2107, 1995 г.в.", {"Model=ВАЗ"}, "Шанс");
     row("model without any word", "", {"Model="});
