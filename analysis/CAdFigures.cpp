@@ -117,8 +117,7 @@ QString modelOf(const QString& ad, bool chance)
     QString r;
     if (!chance) {
         r = TextBefore(s, u" "_s, false);
-        static const QStringList marks = {u","_s, u"."_s, u":"_s};
-        r = RemoveParts(r, false, marks);
+        r.removeIf([](QChar c) { return c == u',' || c == u'.' || c == u':'; });
     } else {
         // Ads of this paper may begin with the make as a heading: "ВАЗ: ВАЗ 2107, ...".
         qsizetype a = Find(s, u": "_s, true);
@@ -166,9 +165,8 @@ QString modelOf(const QString& ad, bool chance)
             r.replace(u' ', u'-');
         }
     }
-    static const QStringList marks = {u","_s, u";"_s, u":"_s};
     static const QStringList slash = {u"/"_s};
-    r = RemoveParts(r, false, marks);
+    r.removeIf([](QChar c) { return c == u',' || c == u';' || c == u':'; });
     r = CutSuffix(r, slash);
     return Upper(Trim(r));
 }
