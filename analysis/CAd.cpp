@@ -143,6 +143,56 @@ void markTelephones(QString& a)
     }
 }
 
+bool isDigit16(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool isSmallRussian(char16_t c)
+{
+    return c >= u'\u0430' && c <= u'\u044F';
+}
+
+// Whether "у. е." stands somewhere between two characters that are not small
+// Russian letters.
+bool hasSpacedCurrency(const QString& a)
+{
+    for (qsizetype p = Find(a, u"у. е."_s, true); p > 0; p = Find(a, u"у. е."_s, true, p + 1)) {
+        const qsizetype i = p - 1;
+        if (i >= 1 && i + 5 < a.size() && !isSmallRussian(a.at(i - 1).unicode()) && !isSmallRussian(a.at(i + 5).unicode()))
+            return true;
+    }
+    return false;
+}
+
+// Whether an engine volume written "2, 5 л" stands somewhere after two
+// characters that are not digits.
+bool hasSpacedVolume(const QString& a)
+{
+    const char16_t* t = reinterpret_cast<const char16_t*>(a.constData());
+    const qsizetype n = a.size();
+    for (qsizetype q = FindEitherChar(t, 7, n, u'л', u'л'); q < n; q = FindEitherChar(t, q + 1, n, u'л', u'л')) {
+        if (t[q - 1] == u' ' && isDigit16(t[q - 2]) && t[q - 3] == u' ' && t[q - 4] == u',' && isDigit16(t[q - 5])
+            && !isDigit16(t[q - 6]) && !isDigit16(t[q - 7]))
+            return true;
+    }
+    return false;
+}
+
+// Whether ", #, # " (a figure, a comma, a space and a figure after a comma)
+// stands somewhere.
+bool hasSpacedFraction(const QString& a)
+{
+    const char16_t* t = reinterpret_cast<const char16_t*>(a.constData());
+    const qsizetype n = a.size();
+    for (qsizetype q = FindEitherChar(t, 3, n - 3, u',', u','); q < n - 3; q = FindEitherChar(t, q + 1, n - 3, u',', u',')) {
+        if (t[q - 3] == u',' && t[q - 2] == u' ' && isDigit16(t[q - 1]) && t[q + 1] == u' ' && isDigit16(t[q + 2])
+            && t[q + 3] == u' ')
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 CAd::CAd(const ColorTable* colors) : m_colors(colors) {}
@@ -204,7 +254,7 @@ QString CAd::PrepareAd()
     }
     if (const char16_t* t = reinterpret_cast<const char16_t*>(a.constData()); ColonBeforeWord()(t, a.size(), 0) < a.size())
         AdMarks::SpaceAfterEach(a, ColonBeforeWord());
-    if (Like(a, u"*[!а-я]у. е.[!а-я]*"_s))
+    if (hasSpacedCurrency(a))
         a = ReplaceAll(a, u"у. е."_s, u"у.е."_s, true);
     a = AdMarks::DropCountryCode(a);
     // A replacement makes no mark before the place it wrote, so each search
@@ -215,12 +265,12 @@ QString CAd::PrepareAd()
 
     for (qsizetype p = LikePos(a, u"##.; #"_s, false); p > 0; p = LikePos(a, u"##.; #"_s, false))
         a = Left(a, p + 1) + u","_s + Mid(a, p + 4);
-    if (Like(a, u"*[!0-9][!0-9]#, # л*"_s)) {
+    if (hasSpacedVolume(a)) {
         for (qsizetype p = LikePos(a, u"[!0-9][!0-9]#, # л*"_s, false); p > 0;
              p = LikePos(a, u"[!0-9][!0-9]#, # л*"_s, false))
             removeAt(a, p + 4);
     }
-    if (Like(a, u"*, #, # *"_s)) {
+    if (hasSpacedFraction(a)) {
         for (qsizetype p = LikePos(a, u", #, # *"_s, false); p > 0; p = LikePos(a, u", #, # *"_s, false))
             removeAt(a, p + 4);
     }

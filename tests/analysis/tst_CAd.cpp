@@ -133,6 +133,8 @@ void TestCAd::prepareAd_data()
     QTest::newRow("list of numbers") << "ВАЗ, Т.12-34.; 56-78" << "ВАЗ, Т.12-34, 56-78";
     QTest::newRow("engine volume") << "ВАЗ, дв. 2, 5 л" << "ВАЗ, дв. 2,5 л";
     QTest::newRow("engine volume after a comma") << "ВАЗ, 1, 6 инж" << "ВАЗ, 1,6 инж";
+    QTest::newRow("two-digit figure before the volume stays") << "ВАЗ, 12, 5 л" << "ВАЗ, 12, 5 л";
+    QTest::newRow("у. е. after a letter stays") << "цена 3000 ду. е. торг" << "цена 3000 ду. е. торг";
     QTest::newRow("bracket at the very start") << "(ВАЗ) 2107" << "(ВАЗ) 2107";
     QTest::newRow("glued bracket only past the head stays") << "Продам ВАЗ 2107, 1995 г.в., белый(отличный)"
                                                             << "Продам ВАЗ 2107, 1995 г.в., белый(отличный)";
