@@ -400,13 +400,16 @@ QString CAd::Year()
     AdMarks::SpaceAfterEach(r, AdMarks::DigitBeforeLetter());
     r = TidyPunctuation(r, 1);
     r = ReplaceAll(r, u"г. в."_s, u"г.в."_s, false);
-    r = ReplaceAll(r, u"год выпуска"_s, u"г.в."_s, false);
-    // (A second "год вып." pass finds nothing: "г.в." makes none.)
-    r = ReplaceAll(r, u"год вып."_s, u"г.в."_s, false);
-    // The replacement makes no match before where it wrote.
-    for (qsizetype p = LikePos(r, u"[!а-я]год[!а-я]*"_s, false); p > 0;
-         p = LikePosFrom(r, u"[!а-я]год[!а-я]*"_s, false, p + 1))
-        r.replace(p, 3, u"г."_s);
+    // The rest is about "год", which no replacement here writes.
+    if (Find(r, u"год"_s, false) > 0) {
+        r = ReplaceAll(r, u"год выпуска"_s, u"г.в."_s, false);
+        // (A second "год вып." pass finds nothing: "г.в." makes none.)
+        r = ReplaceAll(r, u"год вып."_s, u"г.в."_s, false);
+        // The replacement makes no match before where it wrote.
+        for (qsizetype p = LikePos(r, u"[!а-я]год[!а-я]*"_s, false); p > 0;
+             p = LikePosFrom(r, u"[!а-я]год[!а-я]*"_s, false, p + 1))
+            r.replace(p, 3, u"г."_s);
+    }
 
     struct Shape
     {
