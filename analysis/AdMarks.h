@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "analysis/CharScan.h"
+
 // Small readings of ad text shared by several properties of the ad object:
 // the spaces web pages copy, the country code before a telephone number, the
 // marks that tell a figure is a year, a price or a mileage, the words that deny
@@ -41,5 +43,78 @@ qsizetype PhoneMarkPos(const QString& text);
 // Whether the word at i (case-insensitive) is part, with a letter right after
 // it counting as part of the same word when wholeWord.
 bool WordAt(const QString& text, qsizetype i, QStringView part, bool wholeWord = false);
+
+// Whether c is a Russian letter of the 32 of either case (not Ё).
+inline bool IsBasicRussian(char16_t c)
+{
+    return c >= u'\u0410' && c <= u'\u044F';
+}
+
+// Inserts a space after the first character of every place, from index 1
+// on, that next finds: next(text, n, from) is the first place at or after
+// from (n when none). The places are those of the text as given, so one pass
+// does it.
+template <typename Next>
+void SpaceAfterEach(QString& text, Next next)
+{
+    const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    qsizetype i = next(t, n, 1);
+    if (i >= n)
+        return;
+    QString r;
+    r.reserve(n + 16);
+    qsizetype from = 0; // copied up to here
+    for (; i < n; i = next(t, n, i + 1)) {
+        r += QStringView(text).mid(from, i + 1 - from);
+        r += u' ';
+        from = i + 1;
+    }
+    r += QStringView(text).mid(from);
+    text = r;
+}
+
+// A Russian letter, a "," or "." and a Russian letter (either case).
+struct PointInWord
+{
+    qsizetype operator()(const char16_t* t, qsizetype n, qsizetype from) const
+    {
+        for (qsizetype q = FindEitherChar(t, from + 1, n - 1, u',', u'.'); q < n - 1;
+             q = FindEitherChar(t, q + 1, n - 1, u',', u'.')) {
+            if (IsBasicRussian(t[q - 1]) && IsBasicRussian(t[q + 1]))
+                return q - 1;
+        }
+        return n;
+    }
+};
+
+// A "," or "." before a Russian letter (either case), a comma or a digit.
+struct PointBeforeWord
+{
+    qsizetype operator()(const char16_t* t, qsizetype n, qsizetype from) const
+    {
+        for (qsizetype q = FindEitherChar(t, from, n - 1, u',', u'.'); q < n - 1;
+             q = FindEitherChar(t, q + 1, n - 1, u',', u'.')) {
+            const char16_t c = t[q + 1];
+            if (IsBasicRussian(c) || c == u',' || (c >= u'0' && c <= u'9'))
+                return q;
+        }
+        return n;
+    }
+};
+
+// A digit with a Russian letter (either case) right after it.
+struct DigitBeforeLetter
+{
+    qsizetype operator()(const char16_t* t, qsizetype n, qsizetype from) const
+    {
+        for (qsizetype q = FindInRanges(t, from, n - 1, u'0', u'9', u'0', u'9'); q < n - 1;
+             q = FindInRanges(t, q + 1, n - 1, u'0', u'9', u'0', u'9')) {
+            if (IsBasicRussian(t[q + 1]))
+                return q;
+        }
+        return n;
+    }
+};
 
 } // namespace AdMarks

@@ -1,6 +1,7 @@
 #include "analysis/CAd.h"
 
 #include "analysis/AdMarks.h"
+#include "analysis/CharScan.h"
 
 #include "analysis/ColorTable.h"
 #include "analysis/KvError.h"
@@ -83,6 +84,115 @@ QString JoinAreaCodes(const QString& a)
     return r;
 }
 
+// Whether c is one of "(", "," or a digit.
+bool opensFigure(char16_t c)
+{
+    return c == u'(' || c == u',' || (c >= u'0' && c <= u'9');
+}
+
+// A character other than a space right before "(".
+struct BeforeParen
+{
+    qsizetype operator()(const char16_t* t, qsizetype n, qsizetype from) const
+    {
+        for (qsizetype q = FindEitherChar(t, from + 1, n, u'(', u'('); q < n; q = FindEitherChar(t, q + 1, n, u'(', u'(')) {
+            if (t[q - 1] != u' ')
+                return q - 1;
+        }
+        return n;
+    }
+};
+
+// A ":" followed by anything but a space, a comma or a digit.
+struct ColonBeforeWord
+{
+    qsizetype operator()(const char16_t* t, qsizetype n, qsizetype from) const
+    {
+        for (qsizetype q = FindEitherChar(t, from, n - 1, u':', u':'); q < n - 1;
+             q = FindEitherChar(t, q + 1, n - 1, u':', u':')) {
+            const char16_t c = t[q + 1];
+            if (c != u' ' && c != u',' && !(c >= u'0' && c <= u'9'))
+                return q;
+        }
+        return n;
+    }
+};
+
+// Each telephone mark " т. " (either case) or " т." (small letter) right
+// before "(", "," or a digit, from the second character on, left to right,
+// becomes " Т.".
+void markTelephones(QString& a)
+{
+    // The marks are found by their points.
+    auto next = [&a](qsizetype from, qsizetype after) {
+        const char16_t* t = reinterpret_cast<const char16_t*>(a.constData());
+        return FindEitherChar(t, from, a.size() - after, u'.', u'.');
+    };
+    for (qsizetype q = next(3, 2); q + 2 < a.size(); q = next(q + 1, 2)) {
+        const qsizetype i = q - 2;
+        if (a.at(i) == u' ' && (a.at(i + 1) == u'т' || a.at(i + 1) == u'Т') && a.at(q + 1) == u' '
+            && opensFigure(a.at(q + 2).unicode())) {
+            a.replace(i + 1, 3, u"Т."_s);
+            q = i + 2; // the next mark starts after this one's space
+        }
+    }
+    for (qsizetype q = next(3, 1); q + 1 < a.size(); q = next(q + 1, 1)) {
+        const qsizetype i = q - 2;
+        if (a.at(i) == u' ' && a.at(i + 1) == u'т' && opensFigure(a.at(q + 1).unicode()))
+            a.replace(i + 1, 2, u"Т."_s);
+    }
+}
+
+bool isDigit16(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool isSmallRussian(char16_t c)
+{
+    return c >= u'\u0430' && c <= u'\u044F';
+}
+
+// Whether "у. е." stands somewhere between two characters that are not small
+// Russian letters.
+bool hasSpacedCurrency(const QString& a)
+{
+    for (qsizetype p = Find(a, u"у. е."_s, true); p > 0; p = Find(a, u"у. е."_s, true, p + 1)) {
+        const qsizetype i = p - 1;
+        if (i >= 1 && i + 5 < a.size() && !isSmallRussian(a.at(i - 1).unicode()) && !isSmallRussian(a.at(i + 5).unicode()))
+            return true;
+    }
+    return false;
+}
+
+// Whether an engine volume written "2, 5 л" stands somewhere after two
+// characters that are not digits.
+bool hasSpacedVolume(const QString& a)
+{
+    const char16_t* t = reinterpret_cast<const char16_t*>(a.constData());
+    const qsizetype n = a.size();
+    for (qsizetype q = FindEitherChar(t, 7, n, u'л', u'л'); q < n; q = FindEitherChar(t, q + 1, n, u'л', u'л')) {
+        if (t[q - 1] == u' ' && isDigit16(t[q - 2]) && t[q - 3] == u' ' && t[q - 4] == u',' && isDigit16(t[q - 5])
+            && !isDigit16(t[q - 6]) && !isDigit16(t[q - 7]))
+            return true;
+    }
+    return false;
+}
+
+// Whether ", #, # " (a figure, a comma, a space and a figure after a comma)
+// stands somewhere.
+bool hasSpacedFraction(const QString& a)
+{
+    const char16_t* t = reinterpret_cast<const char16_t*>(a.constData());
+    const qsizetype n = a.size();
+    for (qsizetype q = FindEitherChar(t, 3, n - 3, u',', u','); q < n - 3; q = FindEitherChar(t, q + 1, n - 3, u',', u',')) {
+        if (t[q - 3] == u',' && t[q - 2] == u' ' && isDigit16(t[q - 1]) && t[q + 1] == u' ' && isDigit16(t[q + 2])
+            && t[q + 3] == u' ')
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 CAd::CAd(const ColorTable* colors) : m_colors(colors) {}
@@ -134,31 +244,33 @@ QString CAd::PrepareAd()
     a.replace(u'ё', u'е');
     a = TidyPunctuation(a, 1);
 
-    if (Like(Left(a, 25), u"*[! ](*"_s))
-        SpaceAfterEach(a, u"[! ](*"_s);
-    if (Like(a, u"*:[! ,0-9]*"_s))
-        SpaceAfterEach(a, u":[! ,0-9]*"_s);
-    if (Like(a, u"*[!а-я]у. е.[!а-я]*"_s))
+    // A "(" glued to what stands before it near the start gets a space
+    // before it, wherever it stands; so does the word after a colon.
+    {
+        const char16_t* t = reinterpret_cast<const char16_t*>(a.constData());
+        const qsizetype head = qMin<qsizetype>(a.size(), 25);
+        if (BeforeParen()(t, head, 0) < head)
+            AdMarks::SpaceAfterEach(a, BeforeParen());
+    }
+    if (const char16_t* t = reinterpret_cast<const char16_t*>(a.constData()); ColonBeforeWord()(t, a.size(), 0) < a.size())
+        AdMarks::SpaceAfterEach(a, ColonBeforeWord());
+    if (hasSpacedCurrency(a))
         a = ReplaceAll(a, u"у. е."_s, u"у.е."_s, true);
     a = AdMarks::DropCountryCode(a);
-    // A replacement makes no match before the place it wrote, so each search
+    // A replacement makes no mark before the place it wrote, so each search
     // goes on from there.
-    for (qsizetype p = LikePos(a, u" т. [(,0-9]*"_s, false); p > 0;
-         p = LikePosFrom(a, u" т. [(,0-9]*"_s, false, p + 1))
-        a.replace(p, 3, u"Т."_s);
-    for (qsizetype p = LikePos(a, u" т.[(,0-9]*"_s, true); p > 0; p = LikePosFrom(a, u" т.[(,0-9]*"_s, true, p + 1))
-        a.replace(p, 2, u"Т."_s);
+    markTelephones(a);
 
     a = JoinAreaCodes(a);
 
     for (qsizetype p = LikePos(a, u"##.; #"_s, false); p > 0; p = LikePos(a, u"##.; #"_s, false))
         a = Left(a, p + 1) + u","_s + Mid(a, p + 4);
-    if (Like(a, u"*[!0-9][!0-9]#, # л*"_s)) {
+    if (hasSpacedVolume(a)) {
         for (qsizetype p = LikePos(a, u"[!0-9][!0-9]#, # л*"_s, false); p > 0;
              p = LikePos(a, u"[!0-9][!0-9]#, # л*"_s, false))
             removeAt(a, p + 4);
     }
-    if (Like(a, u"*, #, # *"_s)) {
+    if (hasSpacedFraction(a)) {
         for (qsizetype p = LikePos(a, u", #, # *"_s, false); p > 0; p = LikePos(a, u", #, # *"_s, false))
             removeAt(a, p + 4);
     }

@@ -47,6 +47,16 @@ QString wholeNumberOrNull(const QString& s)
 
 namespace {
 
+// Whether "гольф" (any case) and a space stand right before a digit somewhere.
+bool hasGolfNumber(const QString& s)
+{
+    for (qsizetype p = Find(s, u"гольф "_s, false); p > 0; p = Find(s, u"гольф "_s, false, p + 1)) {
+        if (p + 5 < s.size() && IsDigitChar(s.at(p + 5)))
+            return true;
+    }
+    return false;
+}
+
 // The model from the text's first words; chance: whether the ad is from the
 // paper that may head its ads with the make.
 // The text Model reads its words from: sale words skipped, the make joined
@@ -56,25 +66,29 @@ QString modelText(const QString& ad)
     // The sale words that open many ads come before the make.
     QString s = ad.mid(AdMarks::SaleWordsEnd(ad));
 
-    static const QStringList joins = {
-        u"[а-я,a-z][а-я,a-z] *"_s,
-        u"[а-я][а-я][а-я] *"_s,
-        u"[а-я][а-я][а-я][а-я] *"_s,
-        u"[а-я][а-я][а-я][а-я][а-я] *"_s,
-        u"[а-я][а-я][а-я][а-я][а-я][а-я] *"_s,
-        u"[а-я][а-я][а-я][а-я][а-я][а-я][а-я] *"_s,
-        u"[а-я][а-я][а-я][а-я][а-я][а-я][а-я][а-я] *"_s,
-    };
-    const QString lower = Lower(s);
-    for (qsizetype k = 0; k < joins.size(); ++k) {
-        if (Like(lower, joins.at(k))) {
-            s[k + 2] = u'-'; // the space after the first word of k + 2 letters
-            break;
+    // The make joined to the model: the first word of two letters (Latin,
+    // Russian or commas) or of three to eight Russian letters, either case,
+    // before a space, takes a hyphen for the space.
+    auto joinAt = [&s]() -> qsizetype {
+        auto russian = [](char16_t c) { return c >= u'\u0430' && c <= u'\u044F'; };
+        auto low = [&s](qsizetype i) { return LowerChar(s.at(i).unicode()); };
+        const qsizetype n = s.size();
+        if (n >= 3 && s.at(2) == u' ') {
+            const char16_t a = low(0), b = low(1);
+            auto first = [&](char16_t c) { return russian(c) || c == u',' || (c >= u'a' && c <= u'z'); };
+            if (first(a) && first(b))
+                return 2;
         }
-    }
+        qsizetype len = 0;
+        while (len < n && len < 9 && russian(low(len)))
+            ++len;
+        return len >= 3 && len <= 8 && len < n && s.at(len) == u' ' ? len : -1;
+    };
+    if (const qsizetype join = joinAt(); join > 0)
+        s[join] = u'-';
 
-    SpaceAfterEach(s, u"[,.][а-я,0-9]*"_s);
-    if (Like(Lower(s), u"*гольф #*"_s)) {
+    AdMarks::SpaceAfterEach(s, AdMarks::PointBeforeWord());
+    if (hasGolfNumber(s)) {
         const qsizetype p = LikePos(s, u"гольф #*"_s, false);
         s = Left(s, p + 4) + u"-"_s + Mid(s, p + 6);
     }
@@ -103,8 +117,7 @@ QString modelOf(const QString& ad, bool chance)
     QString r;
     if (!chance) {
         r = TextBefore(s, u" "_s, false);
-        static const QStringList marks = {u","_s, u"."_s, u":"_s};
-        r = RemoveParts(r, false, marks);
+        r.removeIf([](QChar c) { return c == u',' || c == u'.' || c == u':'; });
     } else {
         // Ads of this paper may begin with the make as a heading: "ВАЗ: ВАЗ 2107, ...".
         qsizetype a = Find(s, u": "_s, true);
@@ -152,9 +165,8 @@ QString modelOf(const QString& ad, bool chance)
             r.replace(u' ', u'-');
         }
     }
-    static const QStringList marks = {u","_s, u";"_s, u":"_s};
     static const QStringList slash = {u"/"_s};
-    r = RemoveParts(r, false, marks);
+    r.removeIf([](QChar c) { return c == u',' || c == u';' || c == u':'; });
     r = CutSuffix(r, slash);
     return Upper(Trim(r));
 }
@@ -384,17 +396,20 @@ QString CAd::Price()
 QString CAd::Year()
 {
     QString r = m_ad;
-    SpaceAfterEach(r, u"[а-я][,.][а-я]*"_s);
-    SpaceAfterEach(r, u"#[а-я]*"_s);
+    AdMarks::SpaceAfterEach(r, AdMarks::PointInWord());
+    AdMarks::SpaceAfterEach(r, AdMarks::DigitBeforeLetter());
     r = TidyPunctuation(r, 1);
     r = ReplaceAll(r, u"г. в."_s, u"г.в."_s, false);
-    r = ReplaceAll(r, u"год выпуска"_s, u"г.в."_s, false);
-    // (A second "год вып." pass finds nothing: "г.в." makes none.)
-    r = ReplaceAll(r, u"год вып."_s, u"г.в."_s, false);
-    // The replacement makes no match before where it wrote.
-    for (qsizetype p = LikePos(r, u"[!а-я]год[!а-я]*"_s, false); p > 0;
-         p = LikePosFrom(r, u"[!а-я]год[!а-я]*"_s, false, p + 1))
-        r.replace(p, 3, u"г."_s);
+    // The rest is about "год", which no replacement here writes.
+    if (Find(r, u"год"_s, false) > 0) {
+        r = ReplaceAll(r, u"год выпуска"_s, u"г.в."_s, false);
+        // (A second "год вып." pass finds nothing: "г.в." makes none.)
+        r = ReplaceAll(r, u"год вып."_s, u"г.в."_s, false);
+        // The replacement makes no match before where it wrote.
+        for (qsizetype p = LikePos(r, u"[!а-я]год[!а-я]*"_s, false); p > 0;
+             p = LikePosFrom(r, u"[!а-я]год[!а-я]*"_s, false, p + 1))
+            r.replace(p, 3, u"г."_s);
+    }
 
     struct Shape
     {
@@ -451,7 +466,7 @@ QString CAd::Year()
 QString CAd::Distance()
 {
     QString a = joinedDigits(m_ad);
-    SpaceAfterEach(a, u"[а-я][,.][а-я]*"_s);
+    AdMarks::SpaceAfterEach(a, AdMarks::PointInWord());
     a = TidyPunctuation(a, 1);
 
     QString result;

@@ -48,6 +48,32 @@ bool bareCode(QStringView num)
     return hasShape(num, u"(##)") || hasShape(num, u"(###)") || hasShape(num, u"(####)") || hasShape(num, u"(#####)");
 }
 
+// Whether "(" and two digits stand somewhere before a ")" that is followed
+// by five to eight digits and another "(".
+bool twoNumbers(const QString& num)
+{
+    auto digit = [&num](qsizetype k) { return k < num.size() && IsDigitChar(num.at(k)); };
+    qsizetype first = -1; // the first "(" with two digits after it
+    for (qsizetype k = 0; k + 2 < num.size(); ++k) {
+        if (num.at(k) == u'(' && digit(k + 1) && digit(k + 2)) {
+            first = k;
+            break;
+        }
+    }
+    if (first < 0)
+        return false;
+    for (qsizetype j = first + 3; j < num.size(); ++j) {
+        if (num.at(j) != u')')
+            continue;
+        qsizetype run = 0;
+        while (digit(j + 1 + run))
+            ++run;
+        if (run >= 5 && run <= 8 && j + 1 + run < num.size() && num.at(j + 1 + run) == u'(')
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString CAd::Phone1()
@@ -235,8 +261,7 @@ QString CAd::TakePhone(QString& text)
     if (num.count(u'(') > 1 && num.count(u'(') == num.count(u')')) {
         num.remove(u'-');
         num.remove(u' ');
-        if (Like(num, u"*(##*)######(*"_s) || Like(num, u"*(##*)#####(*"_s) || Like(num, u"*(##*)#######(*"_s)
-            || Like(num, u"*(##*)########(*"_s)) {
+        if (twoNumbers(num)) {
             num.truncate(num.indexOf(u'(', num.indexOf(u'(') + 1));
             if (opens.size() >= 2)
                 restFrom = opens.at(1);

@@ -133,7 +133,15 @@ void TestCAd::prepareAd_data()
     QTest::newRow("list of numbers") << "ВАЗ, Т.12-34.; 56-78" << "ВАЗ, Т.12-34, 56-78";
     QTest::newRow("engine volume") << "ВАЗ, дв. 2, 5 л" << "ВАЗ, дв. 2,5 л";
     QTest::newRow("engine volume after a comma") << "ВАЗ, 1, 6 инж" << "ВАЗ, 1,6 инж";
+    QTest::newRow("two-digit figure before the volume stays") << "ВАЗ, 12, 5 л" << "ВАЗ, 12, 5 л";
+    QTest::newRow("у. е. after a letter stays") << "цена 3000 ду. е. торг" << "цена 3000 ду. е. торг";
     QTest::newRow("bracket at the very start") << "(ВАЗ) 2107" << "(ВАЗ) 2107";
+    QTest::newRow("glued bracket only past the head stays") << "Продам ВАЗ 2107, 1995 г.в., белый(отличный)"
+                                                            << "Продам ВАЗ 2107, 1995 г.в., белый(отличный)";
+    QTest::newRow("every phone mark in a row")
+        << "ВАЗ 2107(1995), т. 123-45-67 т. (812)1234567 т.8-921 Т. 555-12-12"
+        << "ВАЗ 2107 (1995), Т.123-45-67 Т.(812)1234567 Т.8-921 Т.555-12-12";
+    QTest::newRow("phone mark at the very start stays") << "т. 123-45-67, ВАЗ:" << "т. 123-45-67, ВАЗ:";
 }
 
 void TestCAd::prepareAd()
@@ -195,6 +203,10 @@ void TestCAd::properties_data()
     row("model of a long Latin make", "Ford Focus, 2001 г.в.", {"Model=FORD"});
     row("model with a golf number", "Гольф 3, 1990 г.в.", {"Model=ГОЛЬФ-3"});
     row("model with make and golf", "VW гольф 3 1990 г.в.", {"Model=VW-ГОЛЬФ-3"});
+    row("model, make of nine letters stays apart", "Запорожец 968, 1985 г.в.", {"Model=ЗАПОРОЖЕЦ"});
+    row("model, capital make of four letters", "ЛАДА 2110 2005 г. в.", {"Model=ЛАДА-2110", "Year=2005"});
+    row("model, Latin make of two letters", "Mb 190, 1990 г.в.", {"Model=MB-190"});
+    row("model, golf after a sale word", "Продам Гольф 3, 1992 г.в.", {"Model=ГОЛЬФ-3"});
     row("model under a heading", "ВАЗ: ВАЗ 2107, 1995 г.в., хор. сост.", {"Model=ВАЗ-2107"}, "Шанс");
     row("model heading not repeated", "ВАЗ: 2107, 1995 г.в.", {"Model=ВАЗ"}, "Шанс");
     row("model without any word", "", {"Model="});
