@@ -145,19 +145,53 @@ QString freshCopy()
     return p;
 }
 
+// Notes when the fill moves on from the derived columns to the market
+// columns (its status line says so), so that the upkeep is timed alone.
+class UpkeepClock : public QuietUserIo
+{
+public:
+    void setStatusText(const QString& text) override
+    {
+        if (m_upkeepNs < 0 && text.startsWith(QStringLiteral("Пересчитываем рыночные поля")))
+            m_upkeepNs = m_timer.nsecsElapsed();
+        QuietUserIo::setStatusText(text);
+    }
+    void start()
+    {
+        m_upkeepNs = -1;
+        m_timer.start();
+    }
+    qint64 elapsedNs() const { return m_timer.nsecsElapsed(); }
+    // The derived columns' share, or the whole call when there was no market pass.
+    qint64 upkeepNs() const { return m_upkeepNs < 0 ? m_timer.nsecsElapsed() : m_upkeepNs; }
+
+private:
+    QElapsedTimer m_timer;
+    qint64 m_upkeepNs = -1;
+};
+
+// The iteration time is the fill of the derived columns, up to the start of
+// the market pass that follows it; "whole_ms" is the whole call, that pass
+// included.
 void BM_UpdateAnalysisFields(benchmark::State& state)
 {
+    UpkeepClock clock;
+    UserIo* previous = &userIo();
+    setUserIo(&clock);
+    double whole = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         QString p = freshCopy();
         Db().ConnectToDb(p);
-        state.ResumeTiming();
+        clock.start();
         Db().UpdateAnalysisFields(QString());
-        state.PauseTiming();
+        const qint64 wholeNs = clock.elapsedNs();
+        state.SetIterationTime(static_cast<double>(clock.upkeepNs()) / 1e9);
+        whole += static_cast<double>(wholeNs) / 1e6;
         Db().CloseConnection();
-        state.ResumeTiming();
     }
+    setUserIo(previous);
     state.counters["ads"] = kAds;
+    state.counters["whole_ms"] = benchmark::Counter(whole, benchmark::Counter::kAvgIterations);
 }
 
 // The analysis alone, as the upkeep runs it (threads: state.range(0)).
@@ -231,7 +265,7 @@ void BM_BareUpdates(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_UpdateAnalysisFields)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_UpdateAnalysisFields)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 BENCHMARK(BM_AnalysisOnly)
     ->Arg(1)
     ->Arg(AnalysisWorkers())
