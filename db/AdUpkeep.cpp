@@ -275,7 +275,11 @@ class WorkerPool
 public:
     static WorkerPool& instance()
     {
-        static WorkerPool pool(AnalysisWorkers());
+        // The thread that waits for a batch analyses rows of it too, and
+        // the thread that writes needs a core of its own while the workers
+        // analyse the next batch: one worker fewer than the cores (a third
+        // thread on two cores only took time from the writing).
+        static WorkerPool pool(std::max(1, AnalysisWorkers() - 1));
         return pool;
     }
 
