@@ -3,6 +3,8 @@
 #include "analysis/CAd.h"
 #include "analysis/KvError.h"
 
+#include <QStringEncoder>
+
 #include <atomic>
 #include <optional>
 #include <condition_variable>
@@ -135,12 +137,18 @@ UpkeepResult AnalyseRow(const UpkeepRow& row, const UpkeepPlan& plan, const Colo
         r.values.push_back(v);
         sign(columnIndex);
     };
+    // Stateless: a value cut inside a surrogate pair is encoded as toUtf8
+    // encodes it, and nothing is carried over into the next value.
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     auto addText = [&](int columnIndex, const QString& text, int size) {
         UpkeepValue v;
         v.type = UpkeepValue::Type::Text;
         v.offset = r.text.size();
         const QStringView kept = size > 0 && text.size() > size ? QStringView(text).first(size) : QStringView(text);
-        r.text += kept.toUtf8();
+        // Encoded straight into the row's buffer, without a string of its own.
+        r.text.resize(v.offset + utf8.requiredSpace(kept.size()));
+        char* end = utf8.appendToBuffer(r.text.data() + v.offset, kept);
+        r.text.truncate(end - r.text.constData());
         v.size = r.text.size() - v.offset;
         addValue(columnIndex, v);
     };
@@ -275,7 +283,11 @@ class WorkerPool
 public:
     static WorkerPool& instance()
     {
-        static WorkerPool pool(AnalysisWorkers());
+        // The thread that waits for a batch analyses rows of it too, and
+        // the thread that writes needs a core of its own while the workers
+        // analyse the next batch: one worker fewer than the cores (a third
+        // thread on two cores only took time from the writing).
+        static WorkerPool pool(std::max(1, AnalysisWorkers() - 1));
         return pool;
     }
 

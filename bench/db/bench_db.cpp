@@ -25,6 +25,8 @@
 
 #include <thread>
 
+#include <time.h>
+
 namespace {
 
 QTemporaryDir* s_dir = nullptr;
@@ -145,19 +147,71 @@ QString freshCopy()
     return p;
 }
 
+// Notes when the fill moves on from the derived columns to the market
+// columns (its status line says so), so that the upkeep is timed alone.
+class UpkeepClock : public QuietUserIo
+{
+public:
+    void setStatusText(const QString& text) override
+    {
+        if (m_upkeepNs < 0 && text.startsWith(QStringLiteral("Пересчитываем рыночные поля"))) {
+            m_upkeepNs = m_timer.nsecsElapsed();
+            m_upkeepCpuNs = processCpuNs() - m_startCpuNs;
+        }
+        QuietUserIo::setStatusText(text);
+    }
+    void start()
+    {
+        m_upkeepNs = -1;
+        m_upkeepCpuNs = -1;
+        m_startCpuNs = processCpuNs();
+        m_timer.start();
+    }
+    qint64 elapsedNs() const { return m_timer.nsecsElapsed(); }
+    // Processor time of every thread of the process over the same span.
+    qint64 upkeepCpuNs() const { return m_upkeepCpuNs < 0 ? processCpuNs() - m_startCpuNs : m_upkeepCpuNs; }
+    // The derived columns' share, or the whole call when there was no market pass.
+    qint64 upkeepNs() const { return m_upkeepNs < 0 ? m_timer.nsecsElapsed() : m_upkeepNs; }
+
+private:
+    static qint64 processCpuNs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+
+    QElapsedTimer m_timer;
+    qint64 m_upkeepNs = -1;
+    qint64 m_upkeepCpuNs = -1;
+    qint64 m_startCpuNs = 0;
+};
+
+// The iteration time is the fill of the derived columns, up to the start of
+// the market pass that follows it; "whole_ms" is the whole call, that pass
+// included; "upkeep_cpu_ms" the processor time of all threads up to that pass.
 void BM_UpdateAnalysisFields(benchmark::State& state)
 {
+    UpkeepClock clock;
+    UserIo* previous = &userIo();
+    setUserIo(&clock);
+    double whole = 0;
+    double cpu = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         QString p = freshCopy();
         Db().ConnectToDb(p);
-        state.ResumeTiming();
+        clock.start();
         Db().UpdateAnalysisFields(QString());
-        state.PauseTiming();
+        const qint64 wholeNs = clock.elapsedNs();
+        state.SetIterationTime(static_cast<double>(clock.upkeepNs()) / 1e9);
+        cpu += static_cast<double>(clock.upkeepCpuNs()) / 1e6;
+        whole += static_cast<double>(wholeNs) / 1e6;
         Db().CloseConnection();
-        state.ResumeTiming();
     }
+    setUserIo(previous);
     state.counters["ads"] = kAds;
+    state.counters["whole_ms"] = benchmark::Counter(whole, benchmark::Counter::kAvgIterations);
+    state.counters["upkeep_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 
 // The analysis alone, as the upkeep runs it (threads: state.range(0)).
@@ -231,7 +285,7 @@ void BM_BareUpdates(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_UpdateAnalysisFields)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_UpdateAnalysisFields)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 BENCHMARK(BM_AnalysisOnly)
     ->Arg(1)
     ->Arg(AnalysisWorkers())
