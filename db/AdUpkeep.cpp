@@ -2,6 +2,7 @@
 
 #include "analysis/CAd.h"
 #include "analysis/KvError.h"
+#include "analysis/UsableCores.h"
 
 #include <QStringEncoder>
 
@@ -12,7 +13,6 @@
 #include <mutex>
 #include <thread>
 
-#include <sched.h>
 
 namespace {
 
@@ -220,16 +220,7 @@ UpkeepResult AnalyseRow(const UpkeepRow& row, const UpkeepPlan& plan, const Colo
 
 int AnalysisWorkers()
 {
-    static const int n = [] {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        int count = 0;
-        if (sched_getaffinity(0, sizeof(set), &set) == 0)
-            count = CPU_COUNT(&set);
-        if (count <= 0)
-            count = static_cast<int>(std::thread::hardware_concurrency());
-        return std::clamp(count, 1, 16);
-    }();
+    static const int n = std::clamp(UsableCores(), 1, 16);
     return n;
 }
 

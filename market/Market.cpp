@@ -4,6 +4,8 @@
 #include "market/MarketRows.h"
 #include "market/Relistings.h"
 
+#include "analysis/UsableCores.h"
+
 #include <QFile>
 #include <QSqlDriver>
 #include <QVariant>
@@ -18,7 +20,6 @@
 #include <numeric>
 #include <thread>
 
-#include <sched.h>
 
 namespace {
 
@@ -57,14 +58,7 @@ int dealerMinCars(sqlite3* db, int& rc)
 // run on, at most 8.
 int MarketThreads()
 {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    int count = 0;
-    if (sched_getaffinity(0, sizeof(set), &set) == 0)
-        count = CPU_COUNT(&set);
-    if (count <= 0)
-        count = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(count, 1, 8);
+    return std::clamp(UsableCores(), 1, 8);
 }
 
 // The dollar prices of the ads, with one look-up per currency and year.
