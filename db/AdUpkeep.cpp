@@ -114,9 +114,21 @@ UpkeepPlan MakeUpkeepPlan(const QList<TableColumn>& columns)
 
 UpkeepResult AnalyseRow(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTable* colors)
 {
+    UpkeepResult r;
+    AnalyseRowInto(row, plan, colors, r);
+    return r;
+}
+
+void AnalyseRowInto(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTable* colors, UpkeepResult& r)
+{
     using Step = UpkeepPlan::Step;
     static const QString chance = QStringLiteral("Шанс");
-    UpkeepResult r;
+    // Emptied, keeping their memory.
+    r.values.clear();
+    r.text.resize(0);
+    r.signature.resize(0);
+    r.lookupPhone.clear();
+    r.refused = false;
     r.values.reserve(plan.steps.size() + 1);
     r.signature.reserve(2 * static_cast<qsizetype>(plan.steps.size()) + 2);
     r.text.reserve(256);
@@ -215,7 +227,6 @@ UpkeepResult AnalyseRow(const UpkeepRow& row, const UpkeepPlan& plan, const Colo
             // A value that cannot be computed stays as it was.
         }
     }
-    return r;
 }
 
 int AnalysisWorkers()
@@ -226,16 +237,22 @@ int AnalysisWorkers()
 
 struct AnalysisBatch::Job
 {
-    std::vector<UpkeepRow> rows;
+    std::shared_ptr<UpkeepBatch> data;
+    std::vector<UpkeepRow>& rows;
+    std::vector<UpkeepResult>& results;
     UpkeepPlan plan;
     const ColorTable* colors = nullptr;
-    std::vector<UpkeepResult> results;
     std::atomic<std::size_t> next{0};
     std::atomic<bool> dropped{false};
     std::mutex mutex;
     std::condition_variable finished;
     std::size_t done = 0;   // rows analysed or dropped, under mutex
     int inside = 0;         // workers at work on this job, under mutex
+
+    explicit Job(std::shared_ptr<UpkeepBatch> batch)
+        : data(std::move(batch)), rows(data->rows), results(data->results)
+    {
+    }
 
     // Claims and analyses rows until none is left; false when there were none.
     bool work()
@@ -251,9 +268,9 @@ struct AnalysisBatch::Job
             const std::size_t end = std::min(n, start + chunk);
             for (std::size_t i = start; i < end; ++i) {
                 try {
-                    results[i] = AnalyseRow(rows[i], plan, colors);
+                    AnalyseRowInto(rows[i], plan, colors, results[i]);
                 } catch (...) {
-                    results[i] = UpkeepResult();
+                    results[i].values.clear();
                     results[i].refused = true; // an ad the analysis cannot read stays as it was
                 }
             }
@@ -371,9 +388,13 @@ private:
 } // namespace
 
 AnalysisBatch::AnalysisBatch(std::vector<UpkeepRow> rows, const UpkeepPlan& plan, const ColorTable* colors)
-    : m_job(std::make_shared<Job>())
+    : AnalysisBatch(std::make_shared<UpkeepBatch>(UpkeepBatch{std::move(rows), {}}), plan, colors)
 {
-    m_job->rows = std::move(rows);
+}
+
+AnalysisBatch::AnalysisBatch(std::shared_ptr<UpkeepBatch> data, const UpkeepPlan& plan, const ColorTable* colors)
+    : m_job(std::make_shared<Job>(std::move(data)))
+{
     m_job->plan = plan;
     m_job->colors = colors;
     m_job->results.resize(m_job->rows.size());
@@ -395,6 +416,11 @@ AnalysisBatch::~AnalysisBatch()
 const std::vector<UpkeepRow>& AnalysisBatch::rows() const
 {
     return m_job->rows;
+}
+
+const std::shared_ptr<UpkeepBatch>& AnalysisBatch::data() const
+{
+    return m_job->data;
 }
 
 std::vector<UpkeepResult>& AnalysisBatch::results()

@@ -73,6 +73,8 @@ UpkeepPlan MakeUpkeepPlan(const QList<TableColumn>& columns);
 // The analysis of one row against the columns of tblAd. Pure: safe to run
 // for many rows on several threads when colors is safe for concurrent reads.
 UpkeepResult AnalyseRow(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTable* colors);
+// The same into out, whose buffers are reused (what it held is replaced).
+void AnalyseRowInto(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTable* colors, UpkeepResult& out);
 
 // Runs AnalyseRow over rows: on this thread when threads is 1, else on the
 // worker pool.
@@ -81,6 +83,15 @@ std::vector<UpkeepResult> AnalyseRows(const std::vector<UpkeepRow>& rows, const 
 
 // How many workers the analysis uses: the cores this process may run on.
 int AnalysisWorkers();
+
+// The rows of one batch and the results of their analysis. A fill keeps a
+// few of them and reads each new batch into one whose batch is written, so
+// that their strings and vectors keep their memory from batch to batch.
+struct UpkeepBatch
+{
+    std::vector<UpkeepRow> rows;
+    std::vector<UpkeepResult> results; // as many as rows once analysed
+};
 
 // One batch of rows analysed on the process's pool of workers, which start
 // once and serve every batch of every fill. The batch begins on
@@ -91,11 +102,15 @@ class AnalysisBatch
 {
 public:
     AnalysisBatch(std::vector<UpkeepRow> rows, const UpkeepPlan& plan, const ColorTable* colors);
+    // A batch on data the caller keeps: its results are analysed in place,
+    // reusing what the results held before.
+    AnalysisBatch(std::shared_ptr<UpkeepBatch> data, const UpkeepPlan& plan, const ColorTable* colors);
     ~AnalysisBatch();
     AnalysisBatch(const AnalysisBatch&) = delete;
     AnalysisBatch& operator=(const AnalysisBatch&) = delete;
 
     const std::vector<UpkeepRow>& rows() const;
+    const std::shared_ptr<UpkeepBatch>& data() const;
     // Waits for the batch; the calling thread analyses rows no worker has
     // taken yet meanwhile.
     std::vector<UpkeepResult>& results();

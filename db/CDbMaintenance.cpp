@@ -247,26 +247,32 @@ QString CDb::DistrictOfPhone(const QString& phone, DistrictRanges* ranges)
     if (!table || !st.prepared)
         return QString();
 
-    const QString subscriber = phone.mid(5);
-    QString prefix = subscriber.isEmpty() ? QStringLiteral("0") : subscriber.left(3);
-    // The prefix is compared as a number with the first three characters.
-    if (!allDigits(prefix))
-        return QString();
-    prefix = QString::number(prefix.toInt()).rightJustified(3, QLatin1Char('0'));
-    QByteArray low = prefix.toLatin1();
-    QByteArray high = low;
-    high[2] = static_cast<char>(high[2] + 1);
+    // The prefix is compared as a number with the first three characters
+    // of the subscriber's number; worked out without a string of its own,
+    // as this runs for every number of a fill.
+    const QStringView subscriber = QStringView(phone).sliced(std::min<qsizetype>(5, phone.size()));
+    int prefixValue = 0;
+    if (!subscriber.isEmpty()) {
+        for (const QChar c : subscriber.first(std::min<qsizetype>(3, subscriber.size()))) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return QString();
+            prefixValue = prefixValue * 10 + (c.unicode() - u'0');
+        }
+    }
+    char key[4] = {table == &st.zonesSpb ? 's' : 'm', static_cast<char>('0' + prefixValue / 100),
+                   static_cast<char>('0' + prefixValue / 10 % 10), static_cast<char>('0' + prefixValue % 10)};
+    const char* low = key + 1;
+    const char high[3] = {key[1], key[2], static_cast<char>(key[3] + 1)};
 
-    const QByteArray key = (table == &st.zonesSpb ? QByteArrayLiteral("s") : QByteArrayLiteral("m")) + low;
     QList<std::pair<QString, QString>> rows;
-    if (const auto known = ranges ? ranges->constFind(key) : DistrictRanges::const_iterator();
+    if (const auto known = ranges ? ranges->constFind(QByteArray::fromRawData(key, 4)) : DistrictRanges::const_iterator();
         ranges && known != ranges->constEnd()) {
         rows = known.value();
     } else {
         sqlite3_stmt* q = table->get();
         sqlite3_reset(q);
-        sqlite3_bind_text(q, 1, low.constData(), static_cast<int>(low.size()), SQLITE_STATIC);
-        sqlite3_bind_text(q, 2, high.constData(), static_cast<int>(high.size()), SQLITE_STATIC);
+        sqlite3_bind_text(q, 1, low, 3, SQLITE_STATIC);
+        sqlite3_bind_text(q, 2, high, 3, SQLITE_STATIC);
         int rc = SQLITE_ROW;
         while ((rc = sqlite3_step(q)) == SQLITE_ROW)
             rows.append({columnText(q, 0), columnText(q, 1)});
@@ -275,7 +281,7 @@ QString CDb::DistrictOfPhone(const QString& phone, DistrictRanges* ranges)
         if (rc != SQLITE_DONE)
             return QString();
         if (ranges)
-            ranges->insert(key, rows);
+            ranges->insert(QByteArray(key, 4), rows);
     }
     if (rows.isEmpty())
         return QString();
@@ -283,8 +289,9 @@ QString CDb::DistrictOfPhone(const QString& phone, DistrictRanges* ranges)
     if (rows.size() == 1)
         return rows.first().second;
     try {
+        const QString subscriberText = subscriber.toString();
         for (const auto& row : rows) {
-            if (firstNumsMatch(row.first, subscriber))
+            if (firstNumsMatch(row.first, subscriberText))
                 return row.second;
         }
     } catch (const KvError&) {

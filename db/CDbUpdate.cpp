@@ -132,29 +132,53 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere, bool withMarke
     Statements& st = statements();
     if (!st.fillReader.prepare(handle, select.toUtf8().constData()))
         throw failure(sqlite3_errcode(handle), true);
-    auto readBatch = [&](qlonglong after) {
-        std::vector<UpkeepRow> rows;
-        rows.reserve(kBatch);
+    // Each row is read into one that held a row of an earlier batch, so its
+    // buffers are reused; a newspaper or city code the same as the row
+    // before shares its string.
+    auto sameText = [](sqlite3_stmt* q, int i, const QString& last, const QByteArray& lastUtf8) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(q, i));
+        const int bytes = sqlite3_column_bytes(q, i);
+        return text && !last.isNull() && bytes == lastUtf8.size() && memcmp(text, lastUtf8.constData(), bytes) == 0;
+    };
+    auto readShared = [&](sqlite3_stmt* q, int i, QString& last, QByteArray& lastUtf8) {
+        if (!sameText(q, i, last, lastUtf8)) {
+            last = textValue(q, i);
+            lastUtf8 = last.toUtf8();
+        }
+        return last;
+    };
+    QString lastNewspaper, lastCityCode;
+    QByteArray lastNewspaperUtf8, lastCityCodeUtf8;
+    auto readBatch = [&](qlonglong after, UpkeepBatch& into) {
+        std::vector<UpkeepRow>& rows = into.rows;
+        std::size_t n = 0;
         sqlite3_stmt* q = st.fillReader.get();
         sqlite3_bind_int64(q, 1, after);
         int rc = SQLITE_ROW;
         while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
-            UpkeepRow row;
+            if (n == rows.size())
+                rows.emplace_back();
+            UpkeepRow& row = rows[n++];
             row.id = sqlite3_column_int64(q, 0);
             // The text is decoded by the workers.
-            if (const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(q, 1)))
-                row.adUtf8 = QByteArray(text, sqlite3_column_bytes(q, 1));
-            row.newspaper = textValue(q, 2);
+            if (const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(q, 1))) {
+                const int bytes = sqlite3_column_bytes(q, 1);
+                row.adUtf8.resize(bytes); // keeps its memory; not null, even when empty
+                if (bytes > 0)
+                    memcpy(row.adUtf8.data(), text, static_cast<std::size_t>(bytes));
+            } else {
+                row.adUtf8 = QByteArray();
+            }
+            row.newspaper = readShared(q, 2, lastNewspaper, lastNewspaperUtf8);
             row.priceIsNull = sqlite3_column_int(q, 3) != 0;
             row.phone1 = storedValue(q, 4);
             row.phone2 = storedValue(q, 5);
-            row.cityCode = textValue(q, 6);
-            rows.push_back(std::move(row));
+            row.cityCode = readShared(q, 6, lastCityCode, lastCityCodeUtf8);
         }
+        rows.resize(n);
         sqlite3_reset(q);
         if (rc != SQLITE_DONE)
             throw failure(rc, true);
-        return rows;
     };
 
     DbColorTable colors(con);
@@ -168,18 +192,27 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere, bool withMarke
     // One batch is analysed by the workers while the one before is written.
     const UpkeepPlan plan = MakeUpkeepPlan(columns);
     std::unique_ptr<AnalysisBatch> current;
-    if (outcome.rows > 0)
-        current = std::make_unique<AnalysisBatch>(readBatch(0), plan, &colors);
+    // The data of the batch before the one analysed: the next is read into it.
+    auto spare = std::make_shared<UpkeepBatch>();
+    if (outcome.rows > 0) {
+        auto first = std::make_shared<UpkeepBatch>();
+        first->rows.reserve(kBatch);
+        readBatch(0, *first);
+        current = std::make_unique<AnalysisBatch>(std::move(first), plan, &colors);
+    }
     long long counter = 0;
     long long lastPercent = -1;
     DistrictRanges ranges; // the exchange tables do not change during a fill
     QByteArray lastSignature;
     sqlite3_stmt* update = nullptr; // the statement of lastSignature
     std::vector<QByteArray> rowDistricts;
+    QHash<QString, QByteArray> districtUtf8; // few names, each encoded once
     while (current && !current->rows().empty()) {
         std::unique_ptr<AnalysisBatch> next;
-        if (current->rows().size() == kBatch)
-            next = std::make_unique<AnalysisBatch>(readBatch(current->rows().back().id), plan, &colors);
+        if (current->rows().size() == kBatch) {
+            readBatch(current->rows().back().id, *spare);
+            next = std::make_unique<AnalysisBatch>(std::move(spare), plan, &colors);
+        }
         const std::vector<UpkeepRow>& rows = current->rows();
         std::vector<UpkeepResult>& results = current->results();
 
@@ -200,8 +233,13 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere, bool withMarke
                 if (r.refused || r.values.empty())
                     continue;
                 rowDistricts.clear();
-                for (const QString& phone : std::as_const(r.lookupPhone))
-                    rowDistricts.push_back(DistrictOfPhone(phone, &ranges).toUtf8());
+                for (const QString& phone : std::as_const(r.lookupPhone)) {
+                    const QString district = DistrictOfPhone(phone, &ranges);
+                    auto known = districtUtf8.constFind(district);
+                    if (known == districtUtf8.constEnd())
+                        known = districtUtf8.insert(district, district.toUtf8());
+                    rowDistricts.push_back(known.value());
+                }
                 if (!update || r.signature != lastSignature) {
                     auto it = st.updates.find(r.signature);
                     if (it == st.updates.end()) {
@@ -281,6 +319,7 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere, bool withMarke
             outcome.stopped = true;
             break;
         }
+        spare = current->data();
         current = std::move(next);
     }
 

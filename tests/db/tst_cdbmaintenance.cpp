@@ -284,6 +284,8 @@ private slots:
                                            << "";
         QTest::newRow("prefix not numeric") << "(812)3a28000"
                                             << "";
+        QTest::newRow("short number: its digits as a three-digit prefix") << "(812)34"
+                                                                          << "Короткий";
     }
     void district()
     {
@@ -294,7 +296,7 @@ private slots:
                             " ('325-(0..4)', 'Первый'), ('325-(5..9)', 'Второй'),"
                             " ('330-54', 'Пятьдесят четыре'), ('330-55', 'Пятьдесят пять'),"
                             " ('340-7', 'Семь'), ('340-8', 'Восемь'), ('345-7', 'Семь'), ('345', 'Весь'),"
-                            " ('350-(3,45..46,9000..9100)', 'Список'), ('350-x', 'Никакой');"
+                            " ('350-(3,45..46,9000..9100)', 'Список'), ('350-x', 'Никакой'), ('034', 'Короткий');"
                             "INSERT INTO tblAtsZonesMsk VALUES ('200', 'ЦАО');"));
         QCOMPARE(Db().DistrictOfPhone(phone), zone);
         // Read anew for every number.
