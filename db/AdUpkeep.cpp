@@ -126,12 +126,15 @@ void AnalyseRowInto(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTab
     // Emptied, keeping their memory.
     r.values.clear();
     r.text.resize(0);
-    r.signature.resize(0);
     r.lookupPhone.clear();
     r.refused = false;
     r.values.reserve(plan.steps.size() + 1);
-    r.signature.reserve(2 * static_cast<qsizetype>(plan.steps.size()) + 2);
     r.text.reserve(256);
+    // Two bytes for each value, at most one more value than steps (the
+    // currency); cut to what was written at the end.
+    r.signature.resize(2 * static_cast<qsizetype>(plan.steps.size()) + 2);
+    char* signature = r.signature.data();
+    qsizetype signatureSize = 0;
     CAd ad(colors);
     if (row.adUtf8.isNull())
         ad.Init(row.ad, row.newspaper, row.cityCode);
@@ -142,8 +145,8 @@ void AnalyseRowInto(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTab
     // The phone this pass writes, else the one stored: null, "" or a number.
     std::optional<QString> filledPhone1, filledPhone2;
     auto sign = [&](int columnIndex) {
-        r.signature += static_cast<char>(columnIndex & 0x7F);
-        r.signature += static_cast<char>(columnIndex >> 7);
+        signature[signatureSize++] = static_cast<char>(columnIndex & 0x7F);
+        signature[signatureSize++] = static_cast<char>(columnIndex >> 7);
     };
     auto addValue = [&](int columnIndex, const UpkeepValue& v) {
         r.values.push_back(v);
@@ -227,6 +230,7 @@ void AnalyseRowInto(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTab
             // A value that cannot be computed stays as it was.
         }
     }
+    r.signature.resize(signatureSize);
 }
 
 int AnalysisWorkers()
