@@ -6,12 +6,19 @@
 
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+
+#ifdef __linux__
+#include <cerrno>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 
 namespace {
@@ -295,11 +302,11 @@ class WorkerPool
 public:
     static WorkerPool& instance()
     {
-        // The thread that waits for a batch analyses rows of it too, and
-        // the thread that writes needs a core of its own while the workers
-        // analyse the next batch: one worker fewer than the cores (a third
-        // thread on two cores only took time from the writing).
-        static WorkerPool pool(std::max(1, AnalysisWorkers() - 1));
+        // One worker for each core. The workers run at a lower priority than
+        // the thread that writes, so on few cores the writing, which no one
+        // else can do, has its core whenever it runs, and a worker takes
+        // that core while the writer waits for the disk at each commit.
+        static WorkerPool pool(AnalysisWorkers());
         return pool;
     }
 
@@ -348,8 +355,21 @@ private:
             m_threads.emplace_back([this] { run(); });
     }
 
+    static void lowerPriority()
+    {
+#ifdef __linux__
+        // On Linux the nice value is the calling thread's own.
+        constexpr int kLower = 10;
+        errno = 0;
+        const int current = getpriority(PRIO_PROCESS, 0);
+        if (errno == 0)
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min(current + kLower, 19));
+#endif
+    }
+
     void run()
     {
+        lowerPriority();
         while (true) {
             std::shared_ptr<AnalysisBatch::Job> job;
             {
