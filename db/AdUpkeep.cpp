@@ -257,6 +257,7 @@ struct AnalysisBatch::Job
     std::atomic<bool> dropped{false};
     std::mutex mutex;
     std::condition_variable finished;
+    std::size_t size = 0;   // the number of rows, fixed before the workers see the job
     std::size_t done = 0;   // rows analysed or dropped, under mutex
     int inside = 0;         // workers at work on this job, under mutex
 
@@ -269,7 +270,9 @@ struct AnalysisBatch::Job
     bool work()
     {
         constexpr std::size_t chunk = 16;
-        const std::size_t n = rows.size();
+        // A worker that comes to a dropped job touches none of its data:
+        // the caller may already be reading the next batch into it.
+        const std::size_t n = size;
         bool any = false;
         while (!dropped.load(std::memory_order_relaxed)) {
             const std::size_t start = next.fetch_add(chunk);
@@ -319,18 +322,6 @@ public:
         m_wake.notify_all();
     }
 
-    // A finished job's rows and results are freed by a worker with nothing
-    // else to do, not by the thread that writes.
-    void release(std::shared_ptr<AnalysisBatch::Job> job)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (!m_stop)
-                m_released.push_back(std::move(job));
-        }
-        m_wake.notify_one();
-    }
-
     void forget(const std::shared_ptr<AnalysisBatch::Job>& job)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -374,16 +365,9 @@ private:
             std::shared_ptr<AnalysisBatch::Job> job;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty() || !m_released.empty(); });
+                m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
                 if (m_stop)
                     return;
-                if (m_jobs.empty()) {
-                    std::shared_ptr<AnalysisBatch::Job> done = std::move(m_released.front());
-                    m_released.pop_front();
-                    lock.unlock();
-                    done.reset();
-                    continue;
-                }
                 job = m_jobs.front();
             }
             {
@@ -404,7 +388,6 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::shared_ptr<AnalysisBatch::Job>> m_jobs;
-    std::deque<std::shared_ptr<AnalysisBatch::Job>> m_released;
     std::vector<std::thread> m_threads;
     bool m_stop = false;
 };
@@ -422,6 +405,7 @@ AnalysisBatch::AnalysisBatch(std::shared_ptr<UpkeepBatch> data, const UpkeepPlan
     m_job->plan = plan;
     m_job->colors = colors;
     m_job->results.resize(m_job->rows.size());
+    m_job->size = m_job->rows.size();
     if (!m_job->rows.empty())
         WorkerPool::instance().submit(m_job);
 }
@@ -434,7 +418,6 @@ AnalysisBatch::~AnalysisBatch()
         std::unique_lock<std::mutex> lock(m_job->mutex);
         m_job->finished.wait(lock, [this] { return m_job->inside == 0; });
     }
-    WorkerPool::instance().release(std::move(m_job));
 }
 
 const std::vector<UpkeepRow>& AnalysisBatch::rows() const
@@ -461,7 +444,7 @@ std::vector<UpkeepResult>& AnalysisBatch::results()
         --m_job->inside;
     }
     std::unique_lock<std::mutex> lock(m_job->mutex);
-    m_job->finished.wait(lock, [this] { return m_job->done >= m_job->rows.size(); });
+    m_job->finished.wait(lock, [this] { return m_job->done >= m_job->size; });
     return m_job->results;
 }
 
