@@ -53,12 +53,6 @@ QVariant storedValue(sqlite3_stmt* st, int i)
     }
 }
 
-QString textValue(sqlite3_stmt* st, int i)
-{
-    const unsigned char* text = sqlite3_column_text(st, i);
-    return textOf(text, sqlite3_column_bytes(st, i));
-}
-
 // A refusal for the row's content, which the fill passes over (and counts);
 // everything else stops it.
 bool refusedForContent(int rc)
@@ -135,20 +129,21 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere, bool withMarke
     // Each row is read into one that held a row of an earlier batch, so its
     // buffers are reused; a newspaper or city code the same as the row
     // before shares its string.
-    auto sameText = [](sqlite3_stmt* q, int i, const QString& last, const QByteArray& lastUtf8) {
+    // lastStored: the bytes last was decoded from (null for a NULL).
+    auto readShared = [](sqlite3_stmt* q, int i, QString& last, QByteArray& lastStored) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(q, i));
         const int bytes = sqlite3_column_bytes(q, i);
-        return text && !last.isNull() && bytes == lastUtf8.size() && memcmp(text, lastUtf8.constData(), bytes) == 0;
-    };
-    auto readShared = [&](sqlite3_stmt* q, int i, QString& last, QByteArray& lastUtf8) {
-        if (!sameText(q, i, last, lastUtf8)) {
-            last = textValue(q, i);
-            lastUtf8 = last.toUtf8();
+        const bool same = text ? !lastStored.isNull() && bytes == lastStored.size() &&
+                                     memcmp(text, lastStored.constData(), static_cast<std::size_t>(bytes)) == 0
+                               : last.isNull();
+        if (!same) {
+            last = textOf(reinterpret_cast<const unsigned char*>(text), bytes);
+            lastStored = text ? QByteArray(text, bytes) : QByteArray();
         }
         return last;
     };
     QString lastNewspaper, lastCityCode;
-    QByteArray lastNewspaperUtf8, lastCityCodeUtf8;
+    QByteArray lastNewspaperStored, lastCityCodeStored;
     auto readBatch = [&](qlonglong after, UpkeepBatch& into) {
         std::vector<UpkeepRow>& rows = into.rows;
         std::size_t n = 0;
@@ -169,11 +164,11 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere, bool withMarke
             } else {
                 row.adUtf8 = QByteArray();
             }
-            row.newspaper = readShared(q, 2, lastNewspaper, lastNewspaperUtf8);
+            row.newspaper = readShared(q, 2, lastNewspaper, lastNewspaperStored);
             row.priceIsNull = sqlite3_column_int(q, 3) != 0;
             row.phone1 = storedValue(q, 4);
             row.phone2 = storedValue(q, 5);
-            row.cityCode = readShared(q, 6, lastCityCode, lastCityCodeUtf8);
+            row.cityCode = readShared(q, 6, lastCityCode, lastCityCodeStored);
         }
         rows.resize(n);
         sqlite3_reset(q);
