@@ -240,49 +240,80 @@ void BM_AnalysisOnly(benchmark::State& state)
 }
 
 // The floor: the same 100,000 UPDATE statements (every derived column set by
-// ID with bound values) in one transaction, no analysis.
+// ID with bound values) in one transaction, no analysis. Returns its time in
+// ns, opening and closing the file left out.
+qint64 bareUpdates(const QString& p)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(p).constData(), &db);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "UPDATE tblAd SET Model=?, Price=?, PriceCurrency=?, Year=?, Distance=?, State=?, Color=?, "
+                       "ColorDesc=?, ColorExample=?, Metallic=?, Corrosion=?, Injector=?, Automat=?, Farkop=?, "
+                       "MulTLock=?, CenterLock=?, Tonic=?, AntiNoise=?, Phone1=?, Phone2=?, Phone1District=?, "
+                       "Phone2District=? WHERE ID=?",
+                       -1, &st, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    exec(db, "BEGIN");
+    for (int id = 1; id <= kAds; ++id) {
+        sqlite3_bind_text(st, 1, "ВАЗ-2107", -1, SQLITE_STATIC);
+        sqlite3_bind_double(st, 2, 2500);
+        sqlite3_bind_text(st, 3, "$", -1, SQLITE_STATIC);
+        sqlite3_bind_double(st, 4, 1998);
+        sqlite3_bind_double(st, 5, 85000);
+        sqlite3_bind_text(st, 6, "отл.", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 7, "белый", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 8, "Белый", -1, SQLITE_STATIC);
+        sqlite3_bind_double(st, 9, 16777215);
+        for (int k = 10; k <= 18; ++k)
+            sqlite3_bind_int(st, k, k % 2 ? -1 : 0);
+        sqlite3_bind_text(st, 19, "(812)3124567", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 20, "", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 21, "Центральный", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 22, "", -1, SQLITE_STATIC);
+        sqlite3_bind_int(st, 23, id);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    exec(db, "COMMIT");
+    const qint64 ns = timer.nsecsElapsed();
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return ns;
+}
+
 void BM_BareUpdates(benchmark::State& state)
 {
+    for (auto _ : state)
+        state.SetIterationTime(static_cast<double>(bareUpdates(freshCopy())) / 1e9);
+}
+
+// The upkeep and its floor taken in turn, each pair close in time, so that
+// the ratio does not depend on how the shared machine's load moved between
+// two benchmarks: "ratio" is the sum of the upkeep's times over the sum of
+// the floor's.
+void BM_UpkeepAgainstFloor(benchmark::State& state)
+{
+    UpkeepClock clock;
+    UserIo* previous = &userIo();
+    setUserIo(&clock);
+    double upkeep = 0;
+    double floor = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        const QString p = freshCopy();
-        sqlite3* db = nullptr;
-        sqlite3_open(QFile::encodeName(p).constData(), &db);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db,
-                           "UPDATE tblAd SET Model=?, Price=?, PriceCurrency=?, Year=?, Distance=?, State=?, Color=?, "
-                           "ColorDesc=?, ColorExample=?, Metallic=?, Corrosion=?, Injector=?, Automat=?, Farkop=?, "
-                           "MulTLock=?, CenterLock=?, Tonic=?, AntiNoise=?, Phone1=?, Phone2=?, Phone1District=?, "
-                           "Phone2District=? WHERE ID=?",
-                           -1, &st, nullptr);
-        state.ResumeTiming();
-        exec(db, "BEGIN");
-        for (int id = 1; id <= kAds; ++id) {
-            sqlite3_bind_text(st, 1, "ВАЗ-2107", -1, SQLITE_STATIC);
-            sqlite3_bind_double(st, 2, 2500);
-            sqlite3_bind_text(st, 3, "$", -1, SQLITE_STATIC);
-            sqlite3_bind_double(st, 4, 1998);
-            sqlite3_bind_double(st, 5, 85000);
-            sqlite3_bind_text(st, 6, "отл.", -1, SQLITE_STATIC);
-            sqlite3_bind_text(st, 7, "белый", -1, SQLITE_STATIC);
-            sqlite3_bind_text(st, 8, "Белый", -1, SQLITE_STATIC);
-            sqlite3_bind_double(st, 9, 16777215);
-            for (int k = 10; k <= 18; ++k)
-                sqlite3_bind_int(st, k, k % 2 ? -1 : 0);
-            sqlite3_bind_text(st, 19, "(812)3124567", -1, SQLITE_STATIC);
-            sqlite3_bind_text(st, 20, "", -1, SQLITE_STATIC);
-            sqlite3_bind_text(st, 21, "Центральный", -1, SQLITE_STATIC);
-            sqlite3_bind_text(st, 22, "", -1, SQLITE_STATIC);
-            sqlite3_bind_int(st, 23, id);
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        exec(db, "COMMIT");
-        state.PauseTiming();
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        state.ResumeTiming();
+        floor += static_cast<double>(bareUpdates(freshCopy())) / 1e6;
+        QString p = freshCopy();
+        Db().ConnectToDb(p);
+        clock.start();
+        Db().UpdateAnalysisFields(QString());
+        const double ms = static_cast<double>(clock.upkeepNs()) / 1e6;
+        upkeep += ms;
+        state.SetIterationTime(ms / 1e3);
+        Db().CloseConnection();
     }
+    setUserIo(previous);
+    state.counters["floor_ms"] = benchmark::Counter(floor, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = floor > 0 ? upkeep / floor : 0;
 }
 
 BENCHMARK(BM_UpdateAnalysisFields)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
@@ -292,7 +323,8 @@ BENCHMARK(BM_AnalysisOnly)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
-BENCHMARK(BM_BareUpdates)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BareUpdates)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_UpkeepAgainstFloor)->Unit(benchmark::kMillisecond)->Iterations(4)->UseManualTime();
 
 // --- pauses ----------------------------------------------------------------
 
