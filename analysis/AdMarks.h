@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 #include "analysis/CharScan.h"
 
 // Small readings of ad text shared by several properties of the ad object:
@@ -114,6 +116,28 @@ struct DigitBeforeLetter
                 return q;
         }
         return n;
+    }
+};
+
+// The places of either finder, in order: one pass inserts the spaces of both
+// when neither finder's spaces make or spoil a place of the other (as with
+// PointInWord, whose space goes between a letter and a point, and
+// DigitBeforeLetter).
+template <typename A, typename B>
+struct EitherOf
+{
+    A a;
+    B b;
+    // The next place of each at or after the last from; each finder looks
+    // again only once its place is passed.
+    mutable qsizetype nextA = -1, nextB = -1;
+    qsizetype operator()(const char16_t* t, qsizetype n, qsizetype from) const
+    {
+        if (nextA < from)
+            nextA = a(t, n, from);
+        if (nextB < from)
+            nextB = b(t, n, from);
+        return std::min(nextA, nextB);
     }
 };
 

@@ -396,8 +396,9 @@ QString CAd::Price()
 QString CAd::Year()
 {
     QString r = m_ad;
-    AdMarks::SpaceAfterEach(r, AdMarks::PointInWord());
-    AdMarks::SpaceAfterEach(r, AdMarks::DigitBeforeLetter());
+    // A space after a letter before a point and one after a digit before a
+    // letter: neither makes or spoils a place of the other, so one pass.
+    AdMarks::SpaceAfterEach(r, AdMarks::EitherOf<AdMarks::PointInWord, AdMarks::DigitBeforeLetter>());
     r = TidyPunctuation(r, 1);
     r = ReplaceAll(r, u"г. в."_s, u"г.в."_s, false);
     // The rest is about "год", which no replacement here writes.
