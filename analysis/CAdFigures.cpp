@@ -36,6 +36,8 @@ QString wholeNumberOrNull(const QString& s)
 {
     if (s.isEmpty())
         return u"NULL"_s;
+    if (MNumbers::IsPlainWholeNumber(s))
+        return s;
     try {
         return MNumbers::RoundedText(MNumbers::ToDouble(s));
     } catch (const KvError&) {

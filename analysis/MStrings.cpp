@@ -610,6 +610,9 @@ static bool hasFraction(double v)
 // Steps shared by both number readers once num and the thousands flag are known.
 static QString scaleNumber(const QString& num, bool thousands)
 {
+    // A plain whole number reads back as itself (below, without the double).
+    if (MNumbers::IsPlainWholeNumber(num))
+        return thousands && num.size() <= 4 ? num + QStringLiteral("000") : num;
     const double value = MNumbers::ToDouble(num);
     if (thousands) {
         if (hasFraction(value))
