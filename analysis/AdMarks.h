@@ -90,6 +90,22 @@ struct PointInWord
     }
 };
 
+// The places of PointInWord one on: the space goes after the point. Tidied,
+// the text is the same as with PointInWord's space (" ." and " ," become ". "
+// and ", "), and neither space nor point makes a pair the tidying looks for,
+// so a text with none of them needs no tidying after it.
+struct PointInWordAfter
+{
+    qsizetype operator()(const char16_t* t, qsizetype n, qsizetype from) const
+    {
+        // Places of PointInWord from from - 1 on, but never at index 0 (the
+        // first search) and never right after a place (a letter, not a
+        // point, stands after each point).
+        const qsizetype i = PointInWord()(t, n, std::max<qsizetype>(1, from - 1));
+        return i < n ? i + 1 : n;
+    }
+};
+
 // A "," or "." before a Russian letter (either case), a comma or a digit.
 struct PointBeforeWord
 {
@@ -121,8 +137,8 @@ struct DigitBeforeLetter
 
 // The places of either finder, in order: one pass inserts the spaces of both
 // when neither finder's spaces make or spoil a place of the other (as with
-// PointInWord, whose space goes between a letter and a point, and
-// DigitBeforeLetter).
+// PointInWord or PointInWordAfter, whose spaces go beside a point between
+// letters, and DigitBeforeLetter).
 template <typename A, typename B>
 struct EitherOf
 {

@@ -398,10 +398,13 @@ QString CAd::Price()
 QString CAd::Year()
 {
     QString r = m_ad;
-    // A space after a letter before a point and one after a digit before a
-    // letter: neither makes or spoils a place of the other, so one pass.
-    AdMarks::SpaceAfterEach(r, AdMarks::EitherOf<AdMarks::PointInWord, AdMarks::DigitBeforeLetter>());
-    r = TidyPunctuation(r, 1);
+    // A space after a point between letters and one after a digit before a
+    // letter: neither makes or spoils a place of the other, so one pass; and
+    // neither makes a pair to tidy, so the text is tidied only when the ad
+    // has such pairs itself.
+    AdMarks::SpaceAfterEach(r, AdMarks::EitherOf<AdMarks::PointInWordAfter, AdMarks::DigitBeforeLetter>());
+    if (HasTidyPairs(m_ad))
+        r = TidyPunctuation(r, 1);
     r = ReplaceAll(r, u"г. в."_s, u"г.в."_s, false);
     // The rest is about "год", which no replacement here writes.
     if (Find(r, u"год"_s, false) > 0) {
@@ -468,9 +471,12 @@ QString CAd::Year()
 
 QString CAd::Distance()
 {
-    QString a = joinedDigits(m_ad);
-    AdMarks::SpaceAfterEach(a, AdMarks::PointInWord());
-    a = TidyPunctuation(a, 1);
+    const QString joined = joinedDigits(m_ad);
+    QString a = joined;
+    // As in Year: tidied only when the text has pairs to tidy of its own.
+    AdMarks::SpaceAfterEach(a, AdMarks::PointInWordAfter());
+    if (HasTidyPairs(joined))
+        a = TidyPunctuation(a, 1);
 
     QString result;
     try {

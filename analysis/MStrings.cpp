@@ -594,6 +594,11 @@ QString TidyPunctuation(const QString& text, int times)
     return r;
 }
 
+bool HasTidyPairs(const QString& text)
+{
+    return tidyPairs(text) != 0;
+}
+
 int CountDigits(const QString& text)
 {
     int n = 0;

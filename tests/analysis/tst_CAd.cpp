@@ -245,6 +245,11 @@ void TestCAd::properties_data()
     row("mileage after a hyphen", "ВАЗ, пробег-120 тыс., торг", {"Distance=120000"});
     row("mileage before the word", "ВАЗ, 45 тыс. пробег, торг", {"Distance=45000"});
     row("no mileage", "ВАЗ, торг", {"Distance=NULL"});
+    // The ad's own " ." is tidied before the marks are read; the spaces put in
+    // after a point between letters make none.
+    row("year and mileage after a stray space", "ВАЗ, 90 т .км, 1995г .в, торг", {"Distance=90000", "Year=1995"});
+    row("year and mileage beside pairs to tidy", "ВАЗ , 1995г.в. ,пробег 90т.км ,торг",
+        {"Distance=90000", "Year=1995"});
     // State
     row("qualifier dropped", "ВАЗ, техническое состояние отличное", {"State=отл."});
     row("condition word before", "ВАЗ в хорошем состоянии", {"State=хор."});
