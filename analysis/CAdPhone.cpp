@@ -5,6 +5,8 @@
 
 #include "analysis/MStrings.h"
 
+#include <string>
+
 using namespace MStrings;
 using namespace Qt::Literals::StringLiterals;
 
@@ -72,6 +74,35 @@ bool twoNumbers(const QString& num)
             return true;
     }
     return false;
+}
+
+// Whether text holds at most four digits (counted only as far as a fifth).
+bool fewDigits(const QString& text)
+{
+    int digits = 0;
+    for (QChar c : text) {
+        if (IsDigitChar(c) && ++digits > 4)
+            return false;
+    }
+    return true;
+}
+
+// Whether text is empty or spaces only.
+bool blank(const QString& text)
+{
+    for (QChar c : text) {
+        if (c != u' ')
+            return false;
+    }
+    return true;
+}
+
+qsizetype countOf(QStringView text, char16_t c)
+{
+    qsizetype k = 0;
+    for (QChar x : text)
+        k += x == c ? 1 : 0;
+    return k;
 }
 
 } // namespace
@@ -179,15 +210,16 @@ void CAd::findPhones(bool& found)
 
 QString CAd::TakePhone(QString& text)
 {
-    if (Trim(text).isEmpty())
+    if (blank(text))
         return QString();
     // Calling hours look like numbers: "с 10 до 18", "10-19", "с 10:30".
-    if (CountDigits(text) <= 4
-        && (Like(text, u"*## до [0,1,2]#*"_s) || Like(text, u"*##[:,-][0,1,2,3]#*"_s)))
+    if (fewDigits(text) && (Like(text, u"*## до [0,1,2]#*"_s) || Like(text, u"*##[:,-][0,1,2,3]#*"_s)))
         return QString();
 
-    QString num;
-    num.reserve(qMin<qsizetype>(text.size(), 64));
+    // The run of phone characters is gathered in this thread's buffer and
+    // becomes a string once it is whole.
+    thread_local std::u16string run;
+    run.clear();
     QString code;
     qsizetype open = 0;      // 1-based position after the last "("
     QList<qsizetype> opens;  // 1-based positions in text of the "(" now in num
@@ -204,29 +236,34 @@ QString CAd::TakePhone(QString& text)
                 if (code.contains(u'-')) {
                     const QString group = code;
                     code = TextAfterLast(code, u"-"_s, true);
-                    num = ReplaceAll(num, group, code, true);
+                    const QString replaced = ReplaceAll(
+                        QString(reinterpret_cast<const QChar*>(run.data()), static_cast<qsizetype>(run.size())), group,
+                        code, true);
+                    run.assign(reinterpret_cast<const char16_t*>(replaced.constData()),
+                               static_cast<std::size_t>(replaced.size()));
                 }
             }
-            // num is always trimmed, so adding and trimming a space leaves it as it was.
+            // The run is always trimmed, so adding and trimming a space leaves it as it was.
             if (c != u' ')
-                num.append(c);
+                run.push_back(c.unicode());
         } else {
-            if (num.size() < 5 || bareCode(num)) {
-                num.clear();
+            if (run.size() < 5 || bareCode(QStringView(run.data(), static_cast<qsizetype>(run.size())))) {
+                run.clear();
                 opens.clear();
                 continue;
             }
             break;
         }
     }
+    QString num(reinterpret_cast<const QChar*>(run.data()), static_cast<qsizetype>(run.size()));
     if (num.endsWith(u'(')) {
         num.chop(1);
         if (!opens.isEmpty())
             opens.removeLast();
     }
 
-    qsizetype a = num.count(u'(');
-    qsizetype b = num.count(u')');
+    qsizetype a = countOf(num, u'(');
+    qsizetype b = countOf(num, u')');
     if (a != b) {
         auto removeFirst = [&](QChar ch, qsizetype count) {
             for (qsizetype k = 0; k < num.size() && count > 0;) {
@@ -242,8 +279,8 @@ QString CAd::TakePhone(QString& text)
             removeFirst(u'(', a - 1);
         if (b > 1)
             removeFirst(u')', b - 1);
-        a = num.count(u'(');
-        b = num.count(u')');
+        a = countOf(num, u'(');
+        b = countOf(num, u')');
         if (a != b) {
             if (hasShape(num, u"###)##", true) || hasShape(num, u"##)##", true) || hasShape(num, u"####)##", true)
                 || hasShape(num, u"#####)##", true)) {
@@ -258,7 +295,7 @@ QString CAd::TakePhone(QString& text)
     // Two numbers in one run of phone characters: keep the first, leave the
     // second for the next call.
     qsizetype restFrom = i;
-    if (num.count(u'(') > 1 && num.count(u'(') == num.count(u')')) {
+    if (const qsizetype opening = countOf(num, u'('); opening > 1 && opening == countOf(num, u')')) {
         num.remove(u'-');
         num.remove(u' ');
         if (twoNumbers(num)) {
