@@ -2,6 +2,7 @@
 #include "analysis/CAd.h"
 
 #include "analysis/AdMarks.h"
+#include "analysis/CharScan.h"
 
 #include "analysis/KvError.h"
 #include "analysis/MNumbers.h"
@@ -202,6 +203,34 @@ QString CAd::Model()
 
 namespace {
 
+// The first index in [from, n) whose character is "м", "р", "т" or "у" in
+// either case; n when none.
+qsizetype nextMarkLetter(const char16_t* t, qsizetype from, qsizetype n)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    auto is = [](__m128i v, char16_t ch) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(ch))); };
+    for (; i + 8 <= n; i += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        const __m128i small = _mm_or_si128(_mm_or_si128(is(c, u'м'), is(c, u'р')), _mm_or_si128(is(c, u'т'), is(c, u'у')));
+        const __m128i capital =
+            _mm_or_si128(_mm_or_si128(is(c, u'М'), is(c, u'Р')), _mm_or_si128(is(c, u'Т'), is(c, u'У')));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(small, capital));
+        if (mask != 0)
+            return i + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+    }
+#endif
+    for (; i < n; ++i) {
+        switch (t[i]) {
+        case u'м': case u'М': case u'р': case u'Р': case u'т': case u'Т': case u'у': case u'У':
+            return i;
+        default:
+            break;
+        }
+    }
+    return n;
+}
+
 // Writes the rouble and thousand marks of today's ads in the forms the price
 // reading knows: "950000р", "1 790 000 ₽" and "170 тыс. р." end in " руб.",
 // "850 т.р." in " тыс. руб.", "1,5т.у.е." in " тыс. у.е.", a "млн" with no
@@ -235,7 +264,13 @@ QString plainPriceMarks(const QString& a)
         r += QStringView(a).mid(from, i - from);
         r += by;
     };
+    // Every mark begins with one of the letters below or with "₽": without a
+    // "₽" the scan jumps from one of those letters to the next.
+    const char16_t* t = reinterpret_cast<const char16_t*>(a.constData());
+    const bool rouble = FindEitherChar(t, 0, n, u'₽', u'₽') < n;
     for (qsizetype i = 0; i < n;) {
+        if (!rouble && (i = nextMarkLetter(t, i, n)) >= n)
+            break;
         const QChar c = a.at(i);
         // Every mark begins with one of these.
         switch (c.unicode()) {

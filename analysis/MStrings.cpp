@@ -726,23 +726,30 @@ QString JoinDigitGroups(const QString& text)
     // finds none: a group that begins the text is never joined. A space goes
     // when a digit stands before it (at index 1 or later, counted in the text
     // as it is then) and a digit after it; removing one never changes what
-    // stands around another, so one pass does it.
+    // stands around another (a space that goes has a digit after it, so the
+    // character before a space is always the one of the text as given), so
+    // one pass over the spaces does it.
     const qsizetype n = text.size();
-    const QChar* t = text.constData();
-    qsizetype i = 1;
-    while (i + 2 < n && !(t[i + 1] == u' ' && IsDigitChar(t[i]) && IsDigitChar(t[i + 2])))
-        ++i;
-    if (i + 2 >= n)
+    const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
+    auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    auto joined = [&](qsizetype q) { return digit(t[q - 1]) && digit(t[q + 1]); };
+    qsizetype q = FindEitherChar(t, 2, n - 1, u' ', u' ');
+    while (q < n - 1 && !joined(q))
+        q = FindEitherChar(t, q + 1, n - 1, u' ', u' ');
+    if (q >= n - 1)
         return text;
     QString r(n, Qt::Uninitialized);
-    QChar* o = r.data();
-    qsizetype k = 0;
-    for (qsizetype j = 0; j < n; ++j) {
-        // Index 0 of the result never counts as the digit before a space.
-        if (t[j] == u' ' && k >= 2 && IsDigitChar(o[k - 1]) && j + 1 < n && IsDigitChar(t[j + 1]))
+    char16_t* o = reinterpret_cast<char16_t*>(r.data());
+    qsizetype k = 0, from = 0;
+    for (; q < n - 1; q = FindEitherChar(t, q + 1, n - 1, u' ', u' ')) {
+        if (!joined(q))
             continue;
-        o[k++] = t[j];
+        std::copy(t + from, t + q, o + k);
+        k += q - from;
+        from = q + 1;
     }
+    std::copy(t + from, t + n, o + k);
+    k += n - from;
     r.truncate(k);
     return r;
 }
