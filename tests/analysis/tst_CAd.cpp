@@ -399,6 +399,11 @@ void TestCAd::todaysAds_data()
     row("р glued", "Kia Rio, 950000р", {"Price=950000", "PriceCurrency=руб"});
     row("₽", "Kia Rio, 1 790 000 ₽", {"Price=1790000", "PriceCurrency=руб"});
     row("т.р.", "ВАЗ 2110, 850 т.р.", {"Price=850000", "PriceCurrency=руб"});
+    // Capital marks are found as the small ones are.
+    row("Т.Р.", "ВАЗ 2110, 850 Т.Р.", {"Price=850000", "PriceCurrency=руб"});
+    row("Р glued", "Kia Rio, 950000Р", {"Price=950000", "PriceCurrency=руб"});
+    row("МЛН", "Toyota Camry, 1,2 МЛН", {"Price=1200000", "PriceCurrency=руб"});
+    row("Т.У.Е", "ВАЗ, 1,5Т.У.Е", {"Price=1500", "PriceCurrency=у.е."});
     row("тыс. р.", "ВАЗ 2110, 170 тыс. р.", {"Price=170000", "PriceCurrency=руб"});
     row("рублей", "ВАЗ 2110, 170000 рублей", {"Price=170000", "PriceCurrency=руб"});
     row("руб at the end", "ВАЗ 2110, 170000 руб", {"Price=170000", "PriceCurrency=руб"});
