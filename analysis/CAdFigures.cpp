@@ -441,8 +441,9 @@ QString CAd::Year()
     if (HasTidyPairs(m_ad))
         r = TidyPunctuation(r, 1);
     r = ReplaceAll(r, u"г. в."_s, u"г.в."_s, false);
-    // The rest is about "год", which no replacement here writes.
-    if (Find(r, u"год"_s, false) > 0) {
+    // The rest is about "год", which no replacement here writes (and no
+    // space or tidying makes: the ad's own sketch can tell it is missing).
+    if (Find(m_ad, u"год"_s, false) > 0 && Find(r, u"год"_s, false) > 0) {
         r = ReplaceAll(r, u"год выпуска"_s, u"г.в."_s, false);
         // (A second "год вып." pass finds nothing: "г.в." makes none.)
         r = ReplaceAll(r, u"год вып."_s, u"г.в."_s, false);
