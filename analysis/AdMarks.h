@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -64,16 +65,20 @@ void SpaceAfterEach(QString& text, Next next)
     qsizetype i = next(t, n, 1);
     if (i >= n)
         return;
-    QString r;
-    r.reserve(n + 16);
+    // The places first; then the text is written once, spaces and all.
+    QVarLengthArray<qsizetype, 64> places;
+    for (; i < n; i = next(t, n, i + 1))
+        places.append(i);
+    QString r(n + places.size(), Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(r.data());
     qsizetype from = 0; // copied up to here
-    for (; i < n; i = next(t, n, i + 1)) {
-        r += QStringView(text).mid(from, i + 1 - from);
-        r += u' ';
-        from = i + 1;
+    for (const qsizetype place : places) {
+        o = std::copy(t + from, t + place + 1, o);
+        *o++ = u' ';
+        from = place + 1;
     }
-    r += QStringView(text).mid(from);
-    text = r;
+    std::copy(t + from, t + n, o);
+    text = std::move(r);
 }
 
 // A Russian letter, a "," or "." and a Russian letter (either case).
