@@ -6,6 +6,9 @@
 #include "analysis/TextSketch.h"
 #include "analysis/WildcardPattern.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -150,16 +153,22 @@ QString ReplaceAll(const QString& text, const QString& part, const QString& by, 
     qsizetype p = Find(text, part, caseSensitive, 1);
     if (p == 0)
         return text;
-    QString r;
-    r.reserve(text.size() + by.size());
-    qsizetype from = 1;
-    while (p > 0) {
-        r += QStringView(text).mid(from - 1, p - from);
-        r += by;
-        from = p + part.size();
-        p = Find(text, part, caseSensitive, from);
+    // The places first; then the result is written once.
+    QVarLengthArray<qsizetype, 32> places;
+    for (; p > 0; p = Find(text, part, caseSensitive, p + part.size()))
+        places.append(p - 1);
+    const qsizetype n = text.size(), m = part.size(), k = by.size();
+    QString r(n + places.size() * (k - m), Qt::Uninitialized);
+    const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* b = reinterpret_cast<const char16_t*>(by.constData());
+    char16_t* o = reinterpret_cast<char16_t*>(r.data());
+    qsizetype from = 0;
+    for (const qsizetype place : places) {
+        o = std::copy(t + from, t + place, o);
+        o = std::copy(b, b + k, o);
+        from = place + m;
     }
-    r += QStringView(text).mid(from - 1);
+    std::copy(t + from, t + n, o);
     return r;
 }
 
