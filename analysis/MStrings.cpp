@@ -559,7 +559,8 @@ QString TidyPunctuation(const QString& text, int times)
         }
     }
     QString r = text;
-    std::vector<qsizetype> sites;
+    QVarLengthArray<qsizetype, 32> places; // of one step's pair in r, 0-based
+    QVarLengthArray<qsizetype, 32> sites;  // where the step wrote, in its result
     for (int t = 0; t < times; ++t) {
         // One scan tells which steps have anything to do. A replacement can
         // only make new pairs where it wrote, so only those places are looked
@@ -579,19 +580,26 @@ QString TidyPunctuation(const QString& text, int times)
             qsizetype p = findPair(r, part, 1);
             if (p == 0)
                 continue;
-            QString out;
-            out.reserve(r.size() + 8);
+            // The places first; then the result is written once.
+            places.clear();
             sites.clear();
-            qsizetype from = 1;
-            while (p > 0) {
-                out += QStringView(r).mid(from - 1, p - from);
-                sites.push_back(out.size());
-                out += by;
-                from = p + part.size();
-                p = findPair(r, part, from);
+            for (; p > 0; p = findPair(r, part, p + part.size()))
+                places.append(p - 1);
+            const qsizetype n = r.size(), m = part.size(), byLength = by.size();
+            QString out(n + places.size() * (byLength - m), Qt::Uninitialized);
+            const char16_t* in = reinterpret_cast<const char16_t*>(r.constData());
+            const char16_t* b = reinterpret_cast<const char16_t*>(by.constData());
+            char16_t* w = reinterpret_cast<char16_t*>(out.data());
+            char16_t* const start = w;
+            qsizetype from = 0;
+            for (const qsizetype place : places) {
+                w = std::copy(in + from, in + place, w);
+                sites.append(w - start);
+                w = std::copy(b, b + byLength, w);
+                from = place + m;
             }
-            out += QStringView(r).mid(from - 1);
-            r = out;
+            std::copy(in + from, in + n, w);
+            r = std::move(out);
             const char16_t* o = reinterpret_cast<const char16_t*>(r.constData());
             for (qsizetype site : sites) {
                 for (qsizetype j = qMax<qsizetype>(0, site - 1); j <= site + by.size() - 1 && j + 1 < r.size(); ++j)
