@@ -89,14 +89,31 @@ qsizetype Find(QStringView text, QStringView part, bool caseSensitive, qsizetype
     // needle beats the general search; the first match found is the leftmost.
     // The needle's rarest character is the one looked for (the first of the
     // rarest): each place it stops at is one start, tried in order.
+    // Any anchor finds the same leftmost match (every start it stops at is
+    // tried in order), so the anchor this thread chose for the last needle at
+    // the same place and of the same length serves: the needles are mostly
+    // the same few literals.
+    struct Anchor
+    {
+        const char16_t* needle = nullptr;
+        qsizetype length = 0;
+        qsizetype at = 0;
+    };
+    thread_local Anchor anchors[128];
+    Anchor& slot = anchors[(reinterpret_cast<quintptr>(p) >> 3) & 127];
     qsizetype a = 0;
-    int rarest = CharFrequency(p[0]);
-    for (qsizetype k = 1; k < m; ++k) {
-        const int f = CharFrequency(p[k]);
-        if (f < rarest) {
-            rarest = f;
-            a = k;
+    if (slot.needle == p && slot.length == m) {
+        a = slot.at;
+    } else {
+        int rarest = CharFrequency(p[0]);
+        for (qsizetype k = 1; k < m; ++k) {
+            const int f = CharFrequency(p[k]);
+            if (f < rarest) {
+                rarest = f;
+                a = k;
+            }
         }
+        slot = {p, m, a};
     }
     const qsizetype end = n - m + 1 + a; // one past the last place the anchor can stand
     if (caseSensitive) {
