@@ -255,7 +255,9 @@ QString CAd::TakePhone(QString& text)
             break;
         }
     }
-    QString num(reinterpret_cast<const QChar*>(run.data()), static_cast<qsizetype>(run.size()));
+    // No number is a null string, as the upkeep stores it (NULL, not '').
+    QString num = run.empty() ? QString()
+                              : QString(reinterpret_cast<const QChar*>(run.data()), static_cast<qsizetype>(run.size()));
     if (num.endsWith(u'(')) {
         num.chop(1);
         if (!opens.isEmpty())

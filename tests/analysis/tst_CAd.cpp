@@ -329,6 +329,9 @@ void TestCAd::properties_data()
     row("tel word", "ВАЗ, тел. 196-85-52", {"Phone1=1968552"});
     row("publication footer dropped", "ВАЗ, хор. сост. Опубликовано: 12.05.2003", {"Phone1="});
     row("no number", "ВАЗ, хорошее состояние", {"Phone1=", "Phone2="});
+    row("no second number is null", "ВАЗ, Т.196-85-52, Олег", {"Phone1=1968552", "Phone2=<null>"});
+    row("the same number twice is null", "ВАЗ, Т.196-85-52, 196-85-52", {"Phone2=<null>"});
+    row("no number is null", "ВАЗ, хорошее состояние, т. вечером", {"Phone1=<null>", "Phone2=<null>"});
 }
 
 void TestCAd::properties()
@@ -343,6 +346,10 @@ void TestCAd::properties()
         const QString name = check.section('=', 0, 0);
         const QString expected = check.section('=', 1);
         QVERIFY2(CAd::HasProperty(name), qPrintable(name));
+        if (expected == u"<null>") { // no value at all: the upkeep stores NULL, not ''
+            QVERIFY2(a.Property(name).toString().isNull(), qPrintable(check));
+            continue;
+        }
         QCOMPARE(name + '=' + text(a.Property(name)), check);
     }
     QCOMPARE(a.Ad(), ad); // properties never change the text
