@@ -2,6 +2,7 @@
 #include "analysis/CAd.h"
 
 #include "analysis/AdMarks.h"
+#include "analysis/CharScan.h"
 
 #include "analysis/MStrings.h"
 
@@ -74,6 +75,54 @@ bool twoNumbers(const QString& num)
             return true;
     }
     return false;
+}
+
+// What the wildcard matcher, folding case, reads for "[!а-я]": a character
+// that is no Russian letter А-Я of either case.
+bool outsideRussian(char16_t c)
+{
+    const char16_t u = UpperChar(c);
+    return u < u'А' || u > u'Я';
+}
+
+bool isDigitChar16(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// 0-based start of the first " т #" (either case) at or after from; -1 when
+// none. (What LikePos finds for " т #*", read directly.)
+qsizetype spacedMark(const QString& s, qsizetype from)
+{
+    const char16_t* t = reinterpret_cast<const char16_t*>(s.constData());
+    const qsizetype n = s.size();
+    for (qsizetype q = FindEitherChar(t, from + 1, n - 2, u'т', u'Т'); q < n - 2;
+         q = FindEitherChar(t, q + 1, n - 2, u'т', u'Т')) {
+        if (t[q - 1] == u' ' && t[q + 1] == u' ' && isDigitChar16(t[q + 2]))
+            return q - 1;
+    }
+    return -1;
+}
+
+// 1-based start, from the second character on, of the first telephone mark
+// "[!а-я0-9]т.[(,0-9]" (either case), else of the first "[!а-я0-9]т.[!а-я]";
+// 0 when neither stands anywhere. (What LikePos finds for the two patterns
+// one after the other, read in one pass.)
+qsizetype phoneMark(const QString& s)
+{
+    const char16_t* t = reinterpret_cast<const char16_t*>(s.constData());
+    const qsizetype n = s.size();
+    qsizetype loose = 0;
+    for (qsizetype q = FindEitherChar(t, 2, n - 2, u'т', u'Т'); q < n - 2; q = FindEitherChar(t, q + 1, n - 2, u'т', u'Т')) {
+        const char16_t before = t[q - 1], after = t[q + 2];
+        if (t[q + 1] != u'.' || !outsideRussian(before) || isDigitChar16(before))
+            continue;
+        if (after == u'(' || after == u',' || isDigitChar16(after))
+            return q; // the start (q - 1), 1-based
+        if (loose == 0 && outsideRussian(after))
+            loose = q;
+    }
+    return loose;
 }
 
 // Whether text holds at most four digits (counted only as far as a fifth).
@@ -164,17 +213,17 @@ void CAd::findPhones(bool& found)
         const qsizetype p = LikePos(s, u"[!а-я]тел[!а-я]*"_s, false);
         s = Left(s, p + 1) + Mid(s, p + 4);
     }
-    if (LikeNoCase(s, u"* т #*"_s)) {
-        const qsizetype p = LikePos(s, u" т #*"_s, false);
+    if (const qsizetype j = spacedMark(s, 0); j >= 0) {
+        // LikePos's place of " т #*", which looks from the second character on.
+        const qsizetype later = j >= 1 ? j : spacedMark(s, 1);
+        const qsizetype p = later >= 0 ? later + 1 : 0;
         s.insert(qMin(p + 1, s.size()), u'.');
     }
     s = TidyPunctuation(s, 1);
 
     qsizetype start = 0;
     // A "т." right after a figure ("14т.", "120т.км") is no telephone mark.
-    qsizetype p = LikePos(s, u"[!а-я0-9]т.[(,0-9]*"_s, false);
-    if (p == 0)
-        p = LikePos(s, u"[!а-я0-9]т.[!а-я]*"_s, false);
+    qsizetype p = phoneMark(s);
     if (p > 0) {
         start = p + 3;
     } else {

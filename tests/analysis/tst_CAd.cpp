@@ -329,6 +329,10 @@ void TestCAd::properties_data()
     row("tel word", "ВАЗ, тел. 196-85-52", {"Phone1=1968552"});
     row("publication footer dropped", "ВАЗ, хор. сост. Опубликовано: 12.05.2003", {"Phone1="});
     row("no number", "ВАЗ, хорошее состояние", {"Phone1=", "Phone2="});
+    row("a mark before a bracket wins over an earlier one", "ВАЗ, 14т.км, Т 216-25-64, т.(812)196-85-52",
+        {"Phone1=(812)1968552", "Phone2="});
+    row("т and a space before the number", "ВАЗ, 120т. км, т 196-85-52", {"Phone1=1968552"});
+    row("a mark at the very start", "Т.(812)196-85-52 ВАЗ", {"Phone1=(812)1968552"});
     row("no second number is null", "ВАЗ, Т.196-85-52, Олег", {"Phone1=1968552", "Phone2=<null>"});
     row("the same number twice is null", "ВАЗ, Т.196-85-52, 196-85-52", {"Phone2=<null>"});
     row("no number is null", "ВАЗ, хорошее состояние, т. вечером", {"Phone1=<null>", "Phone2=<null>"});
