@@ -60,6 +60,30 @@ bool hasGolfNumber(const QString& s)
     return false;
 }
 
+// The places of PointBeforeWord but a point before ", " and a character
+// that makes no pair with a space to tidy (nor a character before the point
+// that makes one with it): the space put in there ("г. , 1995") is only
+// taken out again by the clean-up that follows (" ," becomes ", ", then the
+// two spaces one), which then has nothing else to do in most heads.
+struct PointBeforeWordButComma
+{
+    qsizetype operator()(const char16_t* t, qsizetype n, qsizetype from) const
+    {
+        auto undone = [t, n](qsizetype q) {
+            auto tidiedAfterSpace = [](char16_t c) {
+                return c == u' ' || c == u'.' || c == u',' || c == u';' || c == u':' || c == u')';
+            };
+            auto tidiedBeforePoint = [](char16_t c) { return c == u' ' || c == u':' || c == u',' || c == u'.'; };
+            return t[q] == u'.' && q + 3 < n && t[q + 1] == u',' && t[q + 2] == u' ' && !tidiedAfterSpace(t[q + 3])
+                && q >= 1 && !tidiedBeforePoint(t[q - 1]);
+        };
+        qsizetype q = AdMarks::PointBeforeWord()(t, n, from);
+        while (q < n && undone(q))
+            q = AdMarks::PointBeforeWord()(t, n, q + 1);
+        return q;
+    }
+};
+
 // The model from the text's first words; chance: whether the ad is from the
 // paper that may head its ads with the make.
 // The text Model reads its words from: sale words skipped, the make joined
@@ -90,7 +114,7 @@ QString modelText(const QString& ad)
     if (const qsizetype join = joinAt(); join > 0)
         s[join] = u'-';
 
-    AdMarks::SpaceAfterEach(s, AdMarks::PointBeforeWord());
+    AdMarks::SpaceAfterEach(s, PointBeforeWordButComma());
     if (hasGolfNumber(s)) {
         const qsizetype p = LikePos(s, u"гольф #*"_s, false);
         s = Left(s, p + 4) + u"-"_s + Mid(s, p + 6);
