@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 #include "analysis/CharScan.h"
 
@@ -62,16 +65,20 @@ void SpaceAfterEach(QString& text, Next next)
     qsizetype i = next(t, n, 1);
     if (i >= n)
         return;
-    QString r;
-    r.reserve(n + 16);
+    // The places first; then the text is written once, spaces and all.
+    QVarLengthArray<qsizetype, 64> places;
+    for (; i < n; i = next(t, n, i + 1))
+        places.append(i);
+    QString r(n + places.size(), Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(r.data());
     qsizetype from = 0; // copied up to here
-    for (; i < n; i = next(t, n, i + 1)) {
-        r += QStringView(text).mid(from, i + 1 - from);
-        r += u' ';
-        from = i + 1;
+    for (const qsizetype place : places) {
+        o = std::copy(t + from, t + place + 1, o);
+        *o++ = u' ';
+        from = place + 1;
     }
-    r += QStringView(text).mid(from);
-    text = r;
+    std::copy(t + from, t + n, o);
+    text = std::move(r);
 }
 
 // A Russian letter, a "," or "." and a Russian letter (either case).
@@ -85,6 +92,22 @@ struct PointInWord
                 return q - 1;
         }
         return n;
+    }
+};
+
+// The places of PointInWord one on: the space goes after the point. Tidied,
+// the text is the same as with PointInWord's space (" ." and " ," become ". "
+// and ", "), and neither space nor point makes a pair the tidying looks for,
+// so a text with none of them needs no tidying after it.
+struct PointInWordAfter
+{
+    qsizetype operator()(const char16_t* t, qsizetype n, qsizetype from) const
+    {
+        // Places of PointInWord from from - 1 on, but never at index 0 (the
+        // first search) and never right after a place (a letter, not a
+        // point, stands after each point).
+        const qsizetype i = PointInWord()(t, n, std::max<qsizetype>(1, from - 1));
+        return i < n ? i + 1 : n;
     }
 };
 
@@ -114,6 +137,28 @@ struct DigitBeforeLetter
                 return q;
         }
         return n;
+    }
+};
+
+// The places of either finder, in order: one pass inserts the spaces of both
+// when neither finder's spaces make or spoil a place of the other (as with
+// PointInWord or PointInWordAfter, whose spaces go beside a point between
+// letters, and DigitBeforeLetter).
+template <typename A, typename B>
+struct EitherOf
+{
+    A a;
+    B b;
+    // The next place of each at or after the last from; each finder looks
+    // again only once its place is passed.
+    mutable qsizetype nextA = -1, nextB = -1;
+    qsizetype operator()(const char16_t* t, qsizetype n, qsizetype from) const
+    {
+        if (nextA < from)
+            nextA = a(t, n, from);
+        if (nextB < from)
+            nextB = b(t, n, from);
+        return std::min(nextA, nextB);
     }
 };
 

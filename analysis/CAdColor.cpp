@@ -301,6 +301,14 @@ QString CAd::ExpandColourParts(const QString& name)
         }
         return h;
     }();
+    if (!name.contains(u'-')) {
+        // One part: no split and join.
+        QString part = name;
+        part.remove(u'.');
+        if (const Abbreviation* a = byPart.value(part))
+            return a->full;
+        return part;
+    }
     QStringList parts = name.split(u'-');
     for (qsizetype i = 0; i < parts.size(); ++i) {
         QString& part = parts[i];

@@ -84,12 +84,16 @@ QString CAd::State()
     // Every qualifier holds "тех" or "внеш": without them there is nothing to remove.
     static const QStringList qualifiers = {u"техническое"_s, u"тех."_s,    u"техн."_s,
                                            u"технич."_s,     u"внешнее"_s, u"внешн."_s};
-    QString r = Contains(m_ad, u"тех"_s, false) || Contains(m_ad, u"внеш"_s, false)
-        ? RemoveParts(m_ad, false, qualifiers)
-        : m_ad;
+    const bool qualified = Contains(m_ad, u"тех"_s, false) || Contains(m_ad, u"внеш"_s, false);
+    QString r = qualified ? RemoveParts(m_ad, false, qualifiers) : m_ad;
     r = ReplaceAll(r, u" и "_s, u" "_s, true);
-    r = ReplaceAll(r, u"   "_s, u" "_s, true);
-    r = ReplaceAll(r, u"  "_s, u" "_s, true);
+    // Dropping " и " puts no two spaces side by side that were not already
+    // (the space left has the characters around the three beside it); the
+    // ad's own sketch tells whether it has any.
+    if (qualified || Find(m_ad, u"  "_s, true) > 0) {
+        r = ReplaceAll(r, u"   "_s, u" "_s, true);
+        r = ReplaceAll(r, u"  "_s, u" "_s, true);
+    }
     TextSketch::sketch(r, true);
 
     // The phrase rows in order; the first row with a phrase in the text decides.

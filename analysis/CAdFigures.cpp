@@ -2,6 +2,7 @@
 #include "analysis/CAd.h"
 
 #include "analysis/AdMarks.h"
+#include "analysis/CharScan.h"
 
 #include "analysis/KvError.h"
 #include "analysis/MNumbers.h"
@@ -36,6 +37,8 @@ QString wholeNumberOrNull(const QString& s)
 {
     if (s.isEmpty())
         return u"NULL"_s;
+    if (MNumbers::IsPlainWholeNumber(s))
+        return s;
     try {
         return MNumbers::RoundedText(MNumbers::ToDouble(s));
     } catch (const KvError&) {
@@ -56,6 +59,30 @@ bool hasGolfNumber(const QString& s)
     }
     return false;
 }
+
+// The places of PointBeforeWord but a point before ", " and a character
+// that makes no pair with a space to tidy (nor a character before the point
+// that makes one with it): the space put in there ("г. , 1995") is only
+// taken out again by the clean-up that follows (" ," becomes ", ", then the
+// two spaces one), which then has nothing else to do in most heads.
+struct PointBeforeWordButComma
+{
+    qsizetype operator()(const char16_t* t, qsizetype n, qsizetype from) const
+    {
+        auto undone = [t, n](qsizetype q) {
+            auto tidiedAfterSpace = [](char16_t c) {
+                return c == u' ' || c == u'.' || c == u',' || c == u';' || c == u':' || c == u')';
+            };
+            auto tidiedBeforePoint = [](char16_t c) { return c == u' ' || c == u':' || c == u',' || c == u'.'; };
+            return t[q] == u'.' && q + 3 < n && t[q + 1] == u',' && t[q + 2] == u' ' && !tidiedAfterSpace(t[q + 3])
+                && q >= 1 && !tidiedBeforePoint(t[q - 1]);
+        };
+        qsizetype q = AdMarks::PointBeforeWord()(t, n, from);
+        while (q < n && undone(q))
+            q = AdMarks::PointBeforeWord()(t, n, q + 1);
+        return q;
+    }
+};
 
 // The model from the text's first words; chance: whether the ad is from the
 // paper that may head its ads with the make.
@@ -87,7 +114,7 @@ QString modelText(const QString& ad)
     if (const qsizetype join = joinAt(); join > 0)
         s[join] = u'-';
 
-    AdMarks::SpaceAfterEach(s, AdMarks::PointBeforeWord());
+    AdMarks::SpaceAfterEach(s, PointBeforeWordButComma());
     if (hasGolfNumber(s)) {
         const qsizetype p = LikePos(s, u"гольф #*"_s, false);
         s = Left(s, p + 4) + u"-"_s + Mid(s, p + 6);
@@ -200,6 +227,34 @@ QString CAd::Model()
 
 namespace {
 
+// The first index in [from, n) whose character is "м", "р", "т" or "у" in
+// either case; n when none.
+qsizetype nextMarkLetter(const char16_t* t, qsizetype from, qsizetype n)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    auto is = [](__m128i v, char16_t ch) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(ch))); };
+    for (; i + 8 <= n; i += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        const __m128i small = _mm_or_si128(_mm_or_si128(is(c, u'м'), is(c, u'р')), _mm_or_si128(is(c, u'т'), is(c, u'у')));
+        const __m128i capital =
+            _mm_or_si128(_mm_or_si128(is(c, u'М'), is(c, u'Р')), _mm_or_si128(is(c, u'Т'), is(c, u'У')));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(small, capital));
+        if (mask != 0)
+            return i + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+    }
+#endif
+    for (; i < n; ++i) {
+        switch (t[i]) {
+        case u'м': case u'М': case u'р': case u'Р': case u'т': case u'Т': case u'у': case u'У':
+            return i;
+        default:
+            break;
+        }
+    }
+    return n;
+}
+
 // Writes the rouble and thousand marks of today's ads in the forms the price
 // reading knows: "950000р", "1 790 000 ₽" and "170 тыс. р." end in " руб.",
 // "850 т.р." in " тыс. руб.", "1,5т.у.е." in " тыс. у.е.", a "млн" with no
@@ -233,7 +288,13 @@ QString plainPriceMarks(const QString& a)
         r += QStringView(a).mid(from, i - from);
         r += by;
     };
+    // Every mark begins with one of the letters below or with "₽": without a
+    // "₽" the scan jumps from one of those letters to the next.
+    const char16_t* t = reinterpret_cast<const char16_t*>(a.constData());
+    const bool rouble = FindEitherChar(t, 0, n, u'₽', u'₽') < n;
     for (qsizetype i = 0; i < n;) {
+        if (!rouble && (i = nextMarkLetter(t, i, n)) >= n)
+            break;
         const QChar c = a.at(i);
         // Every mark begins with one of these.
         switch (c.unicode()) {
@@ -396,12 +457,17 @@ QString CAd::Price()
 QString CAd::Year()
 {
     QString r = m_ad;
-    AdMarks::SpaceAfterEach(r, AdMarks::PointInWord());
-    AdMarks::SpaceAfterEach(r, AdMarks::DigitBeforeLetter());
-    r = TidyPunctuation(r, 1);
+    // A space after a point between letters and one after a digit before a
+    // letter: neither makes or spoils a place of the other, so one pass; and
+    // neither makes a pair to tidy, so the text is tidied only when the ad
+    // has such pairs itself.
+    AdMarks::SpaceAfterEach(r, AdMarks::EitherOf<AdMarks::PointInWordAfter, AdMarks::DigitBeforeLetter>());
+    if (HasTidyPairs(m_ad))
+        r = TidyPunctuation(r, 1);
     r = ReplaceAll(r, u"г. в."_s, u"г.в."_s, false);
-    // The rest is about "год", which no replacement here writes.
-    if (Find(r, u"год"_s, false) > 0) {
+    // The rest is about "год", which no replacement here writes (and no
+    // space or tidying makes: the ad's own sketch can tell it is missing).
+    if (Find(m_ad, u"год"_s, false) > 0 && Find(r, u"год"_s, false) > 0) {
         r = ReplaceAll(r, u"год выпуска"_s, u"г.в."_s, false);
         // (A second "год вып." pass finds nothing: "г.в." makes none.)
         r = ReplaceAll(r, u"год вып."_s, u"г.в."_s, false);
@@ -465,9 +531,12 @@ QString CAd::Year()
 
 QString CAd::Distance()
 {
-    QString a = joinedDigits(m_ad);
-    AdMarks::SpaceAfterEach(a, AdMarks::PointInWord());
-    a = TidyPunctuation(a, 1);
+    const QString joined = joinedDigits(m_ad);
+    QString a = joined;
+    // As in Year: tidied only when the text has pairs to tidy of its own.
+    AdMarks::SpaceAfterEach(a, AdMarks::PointInWordAfter());
+    if (HasTidyPairs(joined))
+        a = TidyPunctuation(a, 1);
 
     QString result;
     try {

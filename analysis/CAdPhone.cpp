@@ -2,8 +2,11 @@
 #include "analysis/CAd.h"
 
 #include "analysis/AdMarks.h"
+#include "analysis/CharScan.h"
 
 #include "analysis/MStrings.h"
+
+#include <string>
 
 using namespace MStrings;
 using namespace Qt::Literals::StringLiterals;
@@ -74,6 +77,83 @@ bool twoNumbers(const QString& num)
     return false;
 }
 
+// What the wildcard matcher, folding case, reads for "[!а-я]": a character
+// that is no Russian letter А-Я of either case.
+bool outsideRussian(char16_t c)
+{
+    const char16_t u = UpperChar(c);
+    return u < u'А' || u > u'Я';
+}
+
+bool isDigitChar16(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// 0-based start of the first " т #" (either case) at or after from; -1 when
+// none. (What LikePos finds for " т #*", read directly.)
+qsizetype spacedMark(const QString& s, qsizetype from)
+{
+    const char16_t* t = reinterpret_cast<const char16_t*>(s.constData());
+    const qsizetype n = s.size();
+    for (qsizetype q = FindEitherChar(t, from + 1, n - 2, u'т', u'Т'); q < n - 2;
+         q = FindEitherChar(t, q + 1, n - 2, u'т', u'Т')) {
+        if (t[q - 1] == u' ' && t[q + 1] == u' ' && isDigitChar16(t[q + 2]))
+            return q - 1;
+    }
+    return -1;
+}
+
+// 1-based start, from the second character on, of the first telephone mark
+// "[!а-я0-9]т.[(,0-9]" (either case), else of the first "[!а-я0-9]т.[!а-я]";
+// 0 when neither stands anywhere. (What LikePos finds for the two patterns
+// one after the other, read in one pass.)
+qsizetype phoneMark(const QString& s)
+{
+    const char16_t* t = reinterpret_cast<const char16_t*>(s.constData());
+    const qsizetype n = s.size();
+    qsizetype loose = 0;
+    for (qsizetype q = FindEitherChar(t, 2, n - 2, u'т', u'Т'); q < n - 2; q = FindEitherChar(t, q + 1, n - 2, u'т', u'Т')) {
+        const char16_t before = t[q - 1], after = t[q + 2];
+        if (t[q + 1] != u'.' || !outsideRussian(before) || isDigitChar16(before))
+            continue;
+        if (after == u'(' || after == u',' || isDigitChar16(after))
+            return q; // the start (q - 1), 1-based
+        if (loose == 0 && outsideRussian(after))
+            loose = q;
+    }
+    return loose;
+}
+
+// Whether text holds at most four digits (counted only as far as a fifth).
+bool fewDigits(const QString& text)
+{
+    int digits = 0;
+    for (QChar c : text) {
+        if (IsDigitChar(c) && ++digits > 4)
+            return false;
+    }
+    return true;
+}
+
+// Whether text is empty or spaces only.
+bool blank(const QString& text)
+{
+    for (QChar c : text) {
+        if (c != u' ')
+            return false;
+    }
+    return true;
+}
+
+qsizetype countOf(QStringView text, char16_t c)
+{
+    qsizetype k = 0;
+    for (QChar x : text)
+        k += x == c ? 1 : 0;
+    return k;
+}
+
 } // namespace
 
 QString CAd::Phone1()
@@ -133,17 +213,17 @@ void CAd::findPhones(bool& found)
         const qsizetype p = LikePos(s, u"[!а-я]тел[!а-я]*"_s, false);
         s = Left(s, p + 1) + Mid(s, p + 4);
     }
-    if (LikeNoCase(s, u"* т #*"_s)) {
-        const qsizetype p = LikePos(s, u" т #*"_s, false);
+    if (const qsizetype j = spacedMark(s, 0); j >= 0) {
+        // LikePos's place of " т #*", which looks from the second character on.
+        const qsizetype later = j >= 1 ? j : spacedMark(s, 1);
+        const qsizetype p = later >= 0 ? later + 1 : 0;
         s.insert(qMin(p + 1, s.size()), u'.');
     }
     s = TidyPunctuation(s, 1);
 
     qsizetype start = 0;
     // A "т." right after a figure ("14т.", "120т.км") is no telephone mark.
-    qsizetype p = LikePos(s, u"[!а-я0-9]т.[(,0-9]*"_s, false);
-    if (p == 0)
-        p = LikePos(s, u"[!а-я0-9]т.[!а-я]*"_s, false);
+    qsizetype p = phoneMark(s);
     if (p > 0) {
         start = p + 3;
     } else {
@@ -179,15 +259,16 @@ void CAd::findPhones(bool& found)
 
 QString CAd::TakePhone(QString& text)
 {
-    if (Trim(text).isEmpty())
+    if (blank(text))
         return QString();
     // Calling hours look like numbers: "с 10 до 18", "10-19", "с 10:30".
-    if (CountDigits(text) <= 4
-        && (Like(text, u"*## до [0,1,2]#*"_s) || Like(text, u"*##[:,-][0,1,2,3]#*"_s)))
+    if (fewDigits(text) && (Like(text, u"*## до [0,1,2]#*"_s) || Like(text, u"*##[:,-][0,1,2,3]#*"_s)))
         return QString();
 
-    QString num;
-    num.reserve(qMin<qsizetype>(text.size(), 64));
+    // The run of phone characters is gathered in this thread's buffer and
+    // becomes a string once it is whole.
+    thread_local std::u16string run;
+    run.clear();
     QString code;
     qsizetype open = 0;      // 1-based position after the last "("
     QList<qsizetype> opens;  // 1-based positions in text of the "(" now in num
@@ -204,29 +285,36 @@ QString CAd::TakePhone(QString& text)
                 if (code.contains(u'-')) {
                     const QString group = code;
                     code = TextAfterLast(code, u"-"_s, true);
-                    num = ReplaceAll(num, group, code, true);
+                    const QString replaced = ReplaceAll(
+                        QString(reinterpret_cast<const QChar*>(run.data()), static_cast<qsizetype>(run.size())), group,
+                        code, true);
+                    run.assign(reinterpret_cast<const char16_t*>(replaced.constData()),
+                               static_cast<std::size_t>(replaced.size()));
                 }
             }
-            // num is always trimmed, so adding and trimming a space leaves it as it was.
+            // The run is always trimmed, so adding and trimming a space leaves it as it was.
             if (c != u' ')
-                num.append(c);
+                run.push_back(c.unicode());
         } else {
-            if (num.size() < 5 || bareCode(num)) {
-                num.clear();
+            if (run.size() < 5 || bareCode(QStringView(run.data(), static_cast<qsizetype>(run.size())))) {
+                run.clear();
                 opens.clear();
                 continue;
             }
             break;
         }
     }
+    // No number is a null string, as the upkeep stores it (NULL, not '').
+    QString num = run.empty() ? QString()
+                              : QString(reinterpret_cast<const QChar*>(run.data()), static_cast<qsizetype>(run.size()));
     if (num.endsWith(u'(')) {
         num.chop(1);
         if (!opens.isEmpty())
             opens.removeLast();
     }
 
-    qsizetype a = num.count(u'(');
-    qsizetype b = num.count(u')');
+    qsizetype a = countOf(num, u'(');
+    qsizetype b = countOf(num, u')');
     if (a != b) {
         auto removeFirst = [&](QChar ch, qsizetype count) {
             for (qsizetype k = 0; k < num.size() && count > 0;) {
@@ -242,8 +330,8 @@ QString CAd::TakePhone(QString& text)
             removeFirst(u'(', a - 1);
         if (b > 1)
             removeFirst(u')', b - 1);
-        a = num.count(u'(');
-        b = num.count(u')');
+        a = countOf(num, u'(');
+        b = countOf(num, u')');
         if (a != b) {
             if (hasShape(num, u"###)##", true) || hasShape(num, u"##)##", true) || hasShape(num, u"####)##", true)
                 || hasShape(num, u"#####)##", true)) {
@@ -258,7 +346,7 @@ QString CAd::TakePhone(QString& text)
     // Two numbers in one run of phone characters: keep the first, leave the
     // second for the next call.
     qsizetype restFrom = i;
-    if (num.count(u'(') > 1 && num.count(u'(') == num.count(u')')) {
+    if (const qsizetype opening = countOf(num, u'('); opening > 1 && opening == countOf(num, u')')) {
         num.remove(u'-');
         num.remove(u' ');
         if (twoNumbers(num)) {

@@ -121,4 +121,16 @@ QString RoundedText(double value)
     return ShortestTextC(r);
 }
 
+bool IsPlainWholeNumber(const QString& text)
+{
+    const qsizetype n = text.size();
+    if (n < 1 || n > 15 || (n > 1 && text.front() == u'0'))
+        return false;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
 } // namespace MNumbers

@@ -24,5 +24,8 @@ QString ShortestTextC(double value);
 // value rounded to the nearest whole number, a half to the even neighbour,
 // written as digits (with "-" when negative).
 QString RoundedText(double value);
+// Whether text is a whole number that RoundedText(ToDouble(text)) writes back
+// as it stands: one to fifteen digits, no leading zero but for "0" itself.
+bool IsPlainWholeNumber(const QString& text);
 
 } // namespace MNumbers

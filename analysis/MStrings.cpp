@@ -6,6 +6,9 @@
 #include "analysis/TextSketch.h"
 #include "analysis/WildcardPattern.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -86,14 +89,31 @@ qsizetype Find(QStringView text, QStringView part, bool caseSensitive, qsizetype
     // needle beats the general search; the first match found is the leftmost.
     // The needle's rarest character is the one looked for (the first of the
     // rarest): each place it stops at is one start, tried in order.
+    // Any anchor finds the same leftmost match (every start it stops at is
+    // tried in order), so the anchor this thread chose for the last needle at
+    // the same place and of the same length serves: the needles are mostly
+    // the same few literals.
+    struct Anchor
+    {
+        const char16_t* needle = nullptr;
+        qsizetype length = 0;
+        qsizetype at = 0;
+    };
+    thread_local Anchor anchors[128];
+    Anchor& slot = anchors[(reinterpret_cast<quintptr>(p) >> 3) & 127];
     qsizetype a = 0;
-    int rarest = CharFrequency(p[0]);
-    for (qsizetype k = 1; k < m; ++k) {
-        const int f = CharFrequency(p[k]);
-        if (f < rarest) {
-            rarest = f;
-            a = k;
+    if (slot.needle == p && slot.length == m) {
+        a = slot.at;
+    } else {
+        int rarest = CharFrequency(p[0]);
+        for (qsizetype k = 1; k < m; ++k) {
+            const int f = CharFrequency(p[k]);
+            if (f < rarest) {
+                rarest = f;
+                a = k;
+            }
         }
+        slot = {p, m, a};
     }
     const qsizetype end = n - m + 1 + a; // one past the last place the anchor can stand
     if (caseSensitive) {
@@ -150,16 +170,22 @@ QString ReplaceAll(const QString& text, const QString& part, const QString& by, 
     qsizetype p = Find(text, part, caseSensitive, 1);
     if (p == 0)
         return text;
-    QString r;
-    r.reserve(text.size() + by.size());
-    qsizetype from = 1;
-    while (p > 0) {
-        r += QStringView(text).mid(from - 1, p - from);
-        r += by;
-        from = p + part.size();
-        p = Find(text, part, caseSensitive, from);
+    // The places first; then the result is written once.
+    QVarLengthArray<qsizetype, 32> places;
+    for (; p > 0; p = Find(text, part, caseSensitive, p + part.size()))
+        places.append(p - 1);
+    const qsizetype n = text.size(), m = part.size(), k = by.size();
+    QString r(n + places.size() * (k - m), Qt::Uninitialized);
+    const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* b = reinterpret_cast<const char16_t*>(by.constData());
+    char16_t* o = reinterpret_cast<char16_t*>(r.data());
+    qsizetype from = 0;
+    for (const qsizetype place : places) {
+        o = std::copy(t + from, t + place, o);
+        o = std::copy(b, b + k, o);
+        from = place + m;
     }
-    r += QStringView(text).mid(from - 1);
+    std::copy(t + from, t + n, o);
     return r;
 }
 
@@ -550,7 +576,8 @@ QString TidyPunctuation(const QString& text, int times)
         }
     }
     QString r = text;
-    std::vector<qsizetype> sites;
+    QVarLengthArray<qsizetype, 32> places; // of one step's pair in r, 0-based
+    QVarLengthArray<qsizetype, 32> sites;  // where the step wrote, in its result
     for (int t = 0; t < times; ++t) {
         // One scan tells which steps have anything to do. A replacement can
         // only make new pairs where it wrote, so only those places are looked
@@ -570,19 +597,26 @@ QString TidyPunctuation(const QString& text, int times)
             qsizetype p = findPair(r, part, 1);
             if (p == 0)
                 continue;
-            QString out;
-            out.reserve(r.size() + 8);
+            // The places first; then the result is written once.
+            places.clear();
             sites.clear();
-            qsizetype from = 1;
-            while (p > 0) {
-                out += QStringView(r).mid(from - 1, p - from);
-                sites.push_back(out.size());
-                out += by;
-                from = p + part.size();
-                p = findPair(r, part, from);
+            for (; p > 0; p = findPair(r, part, p + part.size()))
+                places.append(p - 1);
+            const qsizetype n = r.size(), m = part.size(), byLength = by.size();
+            QString out(n + places.size() * (byLength - m), Qt::Uninitialized);
+            const char16_t* in = reinterpret_cast<const char16_t*>(r.constData());
+            const char16_t* b = reinterpret_cast<const char16_t*>(by.constData());
+            char16_t* w = reinterpret_cast<char16_t*>(out.data());
+            char16_t* const start = w;
+            qsizetype from = 0;
+            for (const qsizetype place : places) {
+                w = std::copy(in + from, in + place, w);
+                sites.append(w - start);
+                w = std::copy(b, b + byLength, w);
+                from = place + m;
             }
-            out += QStringView(r).mid(from - 1);
-            r = out;
+            std::copy(in + from, in + n, w);
+            r = std::move(out);
             const char16_t* o = reinterpret_cast<const char16_t*>(r.constData());
             for (qsizetype site : sites) {
                 for (qsizetype j = qMax<qsizetype>(0, site - 1); j <= site + by.size() - 1 && j + 1 < r.size(); ++j)
@@ -592,6 +626,11 @@ QString TidyPunctuation(const QString& text, int times)
         }
     }
     return r;
+}
+
+bool HasTidyPairs(const QString& text)
+{
+    return tidyPairs(text) != 0;
 }
 
 int CountDigits(const QString& text)
@@ -610,6 +649,9 @@ static bool hasFraction(double v)
 // Steps shared by both number readers once num and the thousands flag are known.
 static QString scaleNumber(const QString& num, bool thousands)
 {
+    // A plain whole number reads back as itself (below, without the double).
+    if (MNumbers::IsPlainWholeNumber(num))
+        return thousands && num.size() <= 4 ? num + QStringLiteral("000") : num;
     const double value = MNumbers::ToDouble(num);
     if (thousands) {
         if (hasFraction(value))
@@ -718,23 +760,30 @@ QString JoinDigitGroups(const QString& text)
     // finds none: a group that begins the text is never joined. A space goes
     // when a digit stands before it (at index 1 or later, counted in the text
     // as it is then) and a digit after it; removing one never changes what
-    // stands around another, so one pass does it.
+    // stands around another (a space that goes has a digit after it, so the
+    // character before a space is always the one of the text as given), so
+    // one pass over the spaces does it.
     const qsizetype n = text.size();
-    const QChar* t = text.constData();
-    qsizetype i = 1;
-    while (i + 2 < n && !(t[i + 1] == u' ' && IsDigitChar(t[i]) && IsDigitChar(t[i + 2])))
-        ++i;
-    if (i + 2 >= n)
+    const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
+    auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    auto joined = [&](qsizetype q) { return digit(t[q - 1]) && digit(t[q + 1]); };
+    qsizetype q = FindEitherChar(t, 2, n - 1, u' ', u' ');
+    while (q < n - 1 && !joined(q))
+        q = FindEitherChar(t, q + 1, n - 1, u' ', u' ');
+    if (q >= n - 1)
         return text;
     QString r(n, Qt::Uninitialized);
-    QChar* o = r.data();
-    qsizetype k = 0;
-    for (qsizetype j = 0; j < n; ++j) {
-        // Index 0 of the result never counts as the digit before a space.
-        if (t[j] == u' ' && k >= 2 && IsDigitChar(o[k - 1]) && j + 1 < n && IsDigitChar(t[j + 1]))
+    char16_t* o = reinterpret_cast<char16_t*>(r.data());
+    qsizetype k = 0, from = 0;
+    for (; q < n - 1; q = FindEitherChar(t, q + 1, n - 1, u' ', u' ')) {
+        if (!joined(q))
             continue;
-        o[k++] = t[j];
+        std::copy(t + from, t + q, o + k);
+        k += q - from;
+        from = q + 1;
     }
+    std::copy(t + from, t + n, o + k);
+    k += n - from;
     r.truncate(k);
     return r;
 }

@@ -102,6 +102,8 @@ qsizetype LikePosAny(const QString& text, bool caseSensitive, const QStringList&
 void SpaceAfterEach(QString& text, const QString& pattern);
 QString RemoveLike(const QString& text, const QStringList& patterns);
 QString TidyPunctuation(const QString& text, int times);
+// Whether TidyPunctuation would find any of its pairs in text.
+bool HasTidyPairs(const QString& text);
 int CountDigits(const QString& text);
 // The number at the start (end) of text as digits, thousands expanded; empty
 // when there is none. Throws KvError when a figure with separators does not

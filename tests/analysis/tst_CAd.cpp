@@ -245,6 +245,11 @@ void TestCAd::properties_data()
     row("mileage after a hyphen", "ВАЗ, пробег-120 тыс., торг", {"Distance=120000"});
     row("mileage before the word", "ВАЗ, 45 тыс. пробег, торг", {"Distance=45000"});
     row("no mileage", "ВАЗ, торг", {"Distance=NULL"});
+    // The ad's own " ." is tidied before the marks are read; the spaces put in
+    // after a point between letters make none.
+    row("year and mileage after a stray space", "ВАЗ, 90 т .км, 1995г .в, торг", {"Distance=90000", "Year=1995"});
+    row("year and mileage beside pairs to tidy", "ВАЗ , 1995г.в. ,пробег 90т.км ,торг",
+        {"Distance=90000", "Year=1995"});
     // State
     row("qualifier dropped", "ВАЗ, техническое состояние отличное", {"State=отл."});
     row("condition word before", "ВАЗ в хорошем состоянии", {"State=хор."});
@@ -324,6 +329,13 @@ void TestCAd::properties_data()
     row("tel word", "ВАЗ, тел. 196-85-52", {"Phone1=1968552"});
     row("publication footer dropped", "ВАЗ, хор. сост. Опубликовано: 12.05.2003", {"Phone1="});
     row("no number", "ВАЗ, хорошее состояние", {"Phone1=", "Phone2="});
+    row("a mark before a bracket wins over an earlier one", "ВАЗ, 14т.км, Т 216-25-64, т.(812)196-85-52",
+        {"Phone1=(812)1968552", "Phone2="});
+    row("т and a space before the number", "ВАЗ, 120т. км, т 196-85-52", {"Phone1=1968552"});
+    row("a mark at the very start", "Т.(812)196-85-52 ВАЗ", {"Phone1=(812)1968552"});
+    row("no second number is null", "ВАЗ, Т.196-85-52, Олег", {"Phone1=1968552", "Phone2=<null>"});
+    row("the same number twice is null", "ВАЗ, Т.196-85-52, 196-85-52", {"Phone2=<null>"});
+    row("no number is null", "ВАЗ, хорошее состояние, т. вечером", {"Phone1=<null>", "Phone2=<null>"});
 }
 
 void TestCAd::properties()
@@ -338,6 +350,10 @@ void TestCAd::properties()
         const QString name = check.section('=', 0, 0);
         const QString expected = check.section('=', 1);
         QVERIFY2(CAd::HasProperty(name), qPrintable(name));
+        if (expected == u"<null>") { // no value at all: the upkeep stores NULL, not ''
+            QVERIFY2(a.Property(name).toString().isNull(), qPrintable(check));
+            continue;
+        }
         QCOMPARE(name + '=' + text(a.Property(name)), check);
     }
     QCOMPARE(a.Ad(), ad); // properties never change the text
@@ -394,6 +410,11 @@ void TestCAd::todaysAds_data()
     row("р glued", "Kia Rio, 950000р", {"Price=950000", "PriceCurrency=руб"});
     row("₽", "Kia Rio, 1 790 000 ₽", {"Price=1790000", "PriceCurrency=руб"});
     row("т.р.", "ВАЗ 2110, 850 т.р.", {"Price=850000", "PriceCurrency=руб"});
+    // Capital marks are found as the small ones are.
+    row("Т.Р.", "ВАЗ 2110, 850 Т.Р.", {"Price=850000", "PriceCurrency=руб"});
+    row("Р glued", "Kia Rio, 950000Р", {"Price=950000", "PriceCurrency=руб"});
+    row("МЛН", "Toyota Camry, 1,2 МЛН", {"Price=1200000", "PriceCurrency=руб"});
+    row("Т.У.Е", "ВАЗ, 1,5Т.У.Е", {"Price=1500", "PriceCurrency=у.е."});
     row("тыс. р.", "ВАЗ 2110, 170 тыс. р.", {"Price=170000", "PriceCurrency=руб"});
     row("рублей", "ВАЗ 2110, 170000 рублей", {"Price=170000", "PriceCurrency=руб"});
     row("руб at the end", "ВАЗ 2110, 170000 руб", {"Price=170000", "PriceCurrency=руб"});

@@ -188,6 +188,9 @@ void TestMStrings::leadingNumber_data()
     QTest::newRow("short fraction kept") << "1.5 л" << false << "1.5";
     QTest::newRow("no figure") << "abc def" << false << "";
     QTest::newRow("final separator dropped") << "2500, торг" << false << "2500";
+    QTest::newRow("leading zero dropped") << "0500 руб" << false << "500";
+    QTest::newRow("leading zeros kept in thousands") << "007 x" << true << "007000";
+    QTest::newRow("zero") << "0 руб" << false << "0";
 }
 
 void TestMStrings::leadingNumber()
