@@ -23,8 +23,13 @@
 
 namespace {
 
-// Rows read, analysed and written together: one transaction each.
+// Rows read, analysed and written together.
 constexpr std::size_t kBatch = 2048;
+// Batches written in one transaction when no window event can run between
+// them (the command line): fewer commits, each waiting for the disk. Where
+// events run, every batch is committed before them, so that an edit made
+// meanwhile is the user's own and stays.
+constexpr int kBatchesPerCommitWithoutEvents = 16;
 
 QString textOf(const unsigned char* text, int bytes)
 {
@@ -200,6 +205,8 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere, bool withMarke
     DistrictRanges ranges; // the exchange tables do not change during a fill
     QByteArray lastSignature;
     sqlite3_stmt* update = nullptr; // the statement of lastSignature
+    const int batchesPerCommit = io.runsEvents() ? 1 : kBatchesPerCommitWithoutEvents;
+    int uncommitted = 0; // batches written in the open transaction
     std::vector<QByteArray> rowDistricts;
     QHash<QString, QByteArray> districtUtf8; // few names, each encoded once
     while (current && !current->rows().empty()) {
@@ -211,8 +218,8 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere, bool withMarke
         const std::vector<UpkeepRow>& rows = current->rows();
         std::vector<UpkeepResult>& results = current->results();
 
-        int rc = exec("BEGIN IMMEDIATE");
-        if (rc != SQLITE_OK)
+        int rc = SQLITE_OK;
+        if (uncommitted == 0 && (rc = exec("BEGIN IMMEDIATE")) != SQLITE_OK)
             throw failure(rc, false);
         try {
             for (std::size_t k = 0; k < results.size(); ++k, ++counter) {
@@ -297,20 +304,33 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere, bool withMarke
                 else
                     ++outcome.skipped;
             }
-            rc = exec("COMMIT");
-            if (rc != SQLITE_OK)
-                throw failure(rc, false);
+            const bool last = !next || next->rows().empty();
+            if (++uncommitted >= batchesPerCommit || last) {
+                rc = exec("COMMIT");
+                if (rc != SQLITE_OK)
+                    throw failure(rc, false);
+                uncommitted = 0;
+            }
         } catch (...) {
             rollback();
             throw;
         }
 
-        // Window events run between batches, with no transaction open: an
-        // edit made meanwhile is the user's own and stays.
+        // Window events run between batches, and only with no transaction
+        // open: an edit made meanwhile is the user's own and stays.
         io.processEvents();
         // A handler run by those events closed or changed the database, or
         // asked to stop: nothing more is written.
         if (!isOpen() || m_statements.get() != &st || m_stopFill) {
+            // Asked to stop: what is written is kept.
+            if (uncommitted > 0 && isOpen() && m_statements.get() == &st) {
+                rc = exec("COMMIT");
+                if (rc != SQLITE_OK) {
+                    const KvError error = failure(rc, false);
+                    rollback();
+                    throw error;
+                }
+            }
             outcome.stopped = true;
             break;
         }

@@ -34,6 +34,7 @@ public:
     QString saveFileName(const QString&, const QString&, const QString&) override { return fileName; }
     void setBusy(bool) override {}
     void processEvents() override {}
+    bool runsEvents() const override { return false; }
 
 private:
     QTextStream& m_err;

@@ -47,6 +47,9 @@ public:
     virtual void setBusy(bool busy) = 0;
     // Lets pending window events run once.
     virtual void processEvents() = 0;
+    // Whether processEvents can run window events, and with them a user's
+    // edit, between two steps of long work.
+    virtual bool runsEvents() const { return true; }
     // Whether long work waits for a thread of its own with the window's
     // events running (waitTurn once between looks) rather than on this
     // thread with none.
@@ -85,6 +88,7 @@ public:
     QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
     void setBusy(bool) override {}
     void processEvents() override {}
+    bool runsEvents() const override { return false; }
     bool turnsEventLoop() const override { return m_eventsWhileWaiting; }
     void waitTurn() override;
 

@@ -212,6 +212,7 @@ public:
         market = market || text.startsWith(QStringLiteral("Пересчитываем рыночные"));
     }
     void processEvents() override { QCoreApplication::processEvents(); }
+    bool runsEvents() const override { return true; }
     bool turnsEventLoop() const override { return m_waits; }
     void waitTurn() override { QCoreApplication::processEvents(); }
 

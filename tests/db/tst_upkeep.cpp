@@ -190,6 +190,37 @@ private slots:
         QCOMPARE(progress.last(), QStringLiteral("Заполняем вычисляемые поля... (100%)"));
     }
 
+    // With no window events (the command line) batches share transactions:
+    // by the end every one is committed, also when the batch after the last
+    // full one comes out empty, and no transaction is left open.
+    void fillWithoutEvents_data()
+    {
+        QTest::addColumn<int>("ads");
+        QTest::newRow("whole batches only") << 4096;
+        QTest::newRow("a part batch at the end") << 5000;
+    }
+    void fillWithoutEvents()
+    {
+        QFETCH(int, ads);
+        QStringList values;
+        for (int i = 0; i < ads; ++i)
+            values << QStringLiteral("(%1, 'Изрук', '', '')").arg(SqlText(kAd2 + QStringLiteral(" №%1").arg(i)));
+        open(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES ") +
+             values.join(QLatin1Char(',')));
+        CDb::FillOutcome outcome;
+        {
+            QuietUserIoScope quiet;
+            outcome = Db().UpdateAnalysisFields(QString());
+        }
+        QVERIFY(!outcome.stopped);
+        QCOMPARE(outcome.written, ads);
+        QCOMPARE(execOnFile(m_path, QStringLiteral("BEGIN IMMEDIATE; ROLLBACK;")), QString());
+        Db().CloseConnection();
+        QString name = m_path;
+        Db().ConnectToDb(name);
+        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model = 'МОСКВИЧ-2141' AND Price = 800")).toInt(), ads);
+    }
+
     // Window events run between batches with no transaction open: a note
     // typed meanwhile stays though another database is opened next; a stop
     // keeps the batches written and says how many.
