@@ -35,3 +35,16 @@ private:
     int m_number;
     QByteArray m_utf8;
 };
+
+// Runs step and goes on whatever it throws. For the steps whose failure must
+// not stop the work around them: closing and tidying up, or a value that is
+// only a nicety (a setting that cannot be read keeps its default). Say at the
+// call why the error may be dropped there.
+template <typename Step>
+void ignoringErrors(Step&& step) noexcept
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
