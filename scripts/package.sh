@@ -10,10 +10,10 @@ KARVISTA_DEPS=test "$here/scripts/install-deps.sh"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
 ldflags="$(dpkg-buildflags --get LDFLAGS)"
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
-    -DKARVISTA_TESTS=OFF -DKARVISTA_BENCH=OFF -DKARVISTA_WERROR=ON >/dev/null
-jobs=$(nproc 2>/dev/null || echo 2)
+# The preset package: Release, prefix /usr, no tests or benchmarks, warnings are errors.
+cmake -S "$here" -B "$build" --preset package \
+    -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
+jobs=${KARVISTA_JOBS:-$(nproc 2>/dev/null || echo 2)}
 cmake --build "$build" -j "$jobs"
 rm -f "$build"/karvista_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)

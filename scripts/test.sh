@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite; ends with CTest's summary.
-#   scripts/test.sh            plain build in build/
-#   KARVISTA_SANITIZE=1 scripts/test.sh   AddressSanitizer + UBSan build in build-asan/
+#   scripts/test.sh            plain build in build/ (CMake preset dev)
+#   KARVISTA_SANITIZE=1 scripts/test.sh   AddressSanitizer + UBSan build in build-asan/ (preset asan)
+# Each test runs in a home of its own under the build folder; the suite fails if the user's
+# settings, data or cache folders change.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${KARVISTA_SANITIZE:-0}" = 1 ]; then
     build="$here/build-asan"
-    args=(-DKARVISTA_SANITIZE=ON -DKARVISTA_WERROR=ON -DKARVISTA_BENCH=OFF)
+    args=(--preset asan)
 else
     build="$here/build"
-    args=(-DKARVISTA_WERROR=ON)
+    args=(--preset dev)
 fi
 # The test, benchmark and packaging tools on top of what running needs.
 export KARVISTA_DEPS=test
