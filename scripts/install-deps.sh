@@ -24,10 +24,11 @@ case "$profile" in
 run) ;;
 test)
     # Benchmarks, the fuzz target, the PDF and spreadsheet checks, the
-    # checks of the installed files and the Debian package, and a private
-    # session bus for the test of the desktop notification.
+    # checks of the installed files and the Debian package, a private
+    # session bus for the test of the desktop notification, and the format
+    # and static-analysis checks (scripts/check-format.sh, scripts/tidy.sh).
     packages+=(
-        libbenchmark-dev clang libclang-rt-dev poppler-utils unzip sqlite3
+        libbenchmark-dev clang libclang-rt-dev clang-format clang-tidy poppler-utils unzip sqlite3
         desktop-file-utils appstream man-db lintian file dpkg-dev librsvg2-bin hyperfine dbus-daemon
     )
     ;;
