@@ -5,7 +5,7 @@
 # not installed (scripts/install-deps.sh test installs them all).
 set -euo pipefail
 build=$1 id=$2 version=$3
-for tool in desktop-file-validate appstreamcli man lexgrog; do
+for tool in desktop-file-validate appstreamcli man lexgrog groff; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed"
         exit 77
@@ -50,16 +50,40 @@ for page in karvista karvista-cli; do
     gz="$usr/share/man/man1/$page.1.gz"
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 "$gz" 2>&1 >/dev/null || true)
     [ -z "$warnings" ] || bad "man warnings in $page.1: $warnings"
+    warnings=$(zcat "$gz" | groff -k -ww -Tutf8 -man -z 2>&1 || true)
+    [ -z "$warnings" ] || bad "groff warnings in $page.1: $warnings"
+    # Every JSON example renders as written, quotes and all.
+    rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$gz" 2>/dev/null | sed 's/\xe2\x88\x92/-/g; s/\xe2\x80\x90/-/g')
+    while IFS= read -r json; do
+        [ -z "$json" ] || grep -qF -- "$json" <<<"$rendered" || bad "$page.1 renders the example $json otherwise"
+    done < <(zcat "$gz" | sed -e 's/\\f[BIRP]//g' -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" -e 's/\\(dq/"/g' | grep -o '{"[^}]*}')
     lexgrog "$gz" >/dev/null || bad "no whatis entry in $page.1"
     zcat "$gz" | grep -q "^.TH .* \"Karvista $version\"" || bad "$page.1 does not carry version $version"
     zcat "$gz" | grep -q "КОДЫ ВЫХОДА" || bad "$page.1 lists no exit codes"
 done
-# Every command karvista-cli knows has its place in the man page.
+# Every command karvista-cli knows has its heading in the rendered man page,
+# on one line (the description starts on the next), holding every option and
+# argument the command's --help lists.
 commands=$("$usr/bin/karvista-cli" --help | sed -n '/^Команды:/,/^$/p' | awk 'NF && !/^Команды:/ {print $1}')
 [ -n "$commands" ] || bad "karvista-cli --help lists no commands"
-described=$(zcat "$usr/share/man/man1/karvista-cli.1.gz" | sed 's/\\-/-/g' | awk '/^\.TP/ {getline; print $2}')
+section=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$usr/share/man/man1/karvista-cli.1.gz" 2>/dev/null |
+          sed 's/\xe2\x88\x92/-/g; s/\xe2\x80\x90/-/g' | sed -n '/^КОМАНДЫ$/,/^[^ ]/p')
 for c in $commands; do
-    echo "$described" | grep -qx -- "$c" || bad "karvista-cli.1 does not describe the command $c"
+    heading=$(awk -v c="$c" 'index($0, "       " c) == 1 && substr($0, 8 + length(c), 1) ~ /^( |)$/ {
+                                 print; getline; if ($0 !~ /^              [^ ]/) print "(continues) " $0; exit }' <<<"$section")
+    if [ -z "$heading" ]; then
+        bad "karvista-cli.1 does not describe the command $c"
+        continue
+    fi
+    case "$heading" in *"(continues)"*) bad "karvista-cli.1: the heading of $c is not one line: $heading" ;; esac
+    [ "$(tr -cd '[' <<<"$heading" | wc -c)" = "$(tr -cd ']' <<<"$heading" | wc -c)" ] ||
+        bad "karvista-cli.1: unbalanced brackets in the heading of $c: $heading"
+    words=" $(echo "$heading" | tr '[]|' '   ' | sed 's/\.\.\.//g' | tr -s ' ') "
+    for o in $("$usr/bin/karvista-cli" "$c" --help | sed -n '/^Параметры:/,/^$/p;/^Аргументы:/,/^$/p' |
+               awk '/^  [^ ]/ {sub(/,$/, "", $1); print $1}'); do
+        case "$o" in -h|--help|--version) continue ;; esac
+        [[ "$words" == *" $o "* ]] || bad "karvista-cli.1: the heading of $c lacks $o: $heading"
+    done
 done
 
 # The installed programs, away from the build tree: the version, and the
