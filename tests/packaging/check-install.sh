@@ -5,6 +5,7 @@
 # not installed (scripts/install-deps.sh test installs them all).
 set -euo pipefail
 build=$1 id=$2 version=$3
+source=$(cd "$(dirname "$0")/../.." && pwd)
 for tool in desktop-file-validate appstreamcli man lexgrog groff; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed"
@@ -38,6 +39,25 @@ for p in karvista karvista-cli; do
         bad "$p is not stripped"
     fi
 done
+
+# The licence: the copyright file in the machine-readable format names it for
+# every file and points at the system's copy of its text, which is the text in
+# the sources; the metainfo names the same licence; no other licence text is
+# installed (the copyright file is the place for it).
+copyright="$usr/share/doc/karvista/copyright"
+head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    bad "copyright is not in the machine-readable format"
+licence=$(awk '/^Files: \*$/ {all=1} all && /^License:/ {print $2; exit}' "$copyright")
+[ "$licence" = GPL-3.0-or-later ] || bad "copyright: Files: * has the licence '$licence', not GPL-3.0-or-later"
+awk -v RS= -v l="$licence" 'index($0, "License: " l "\n") == 1' "$copyright" |
+    grep -q '/usr/share/common-licenses/GPL-3' || bad "copyright: no paragraph for $licence pointing at /usr/share/common-licenses/GPL-3"
+if [ -f /usr/share/common-licenses/GPL-3 ]; then
+    cmp -s "$source/LICENSE" /usr/share/common-licenses/GPL-3 || bad "LICENSE is not the text of /usr/share/common-licenses/GPL-3"
+fi
+grep -q "<project_license>$licence</project_license>" "$usr/share/metainfo/$id.metainfo.xml" ||
+    bad "metainfo project_license is not $licence"
+others=$(cd "$usr" && find . -type f -iregex '.*/\(copying\|licen[cs]e\|gpl\)[^/]*' ! -path './share/doc/karvista/examples/*')
+[ -z "$others" ] || bad "licence texts installed besides the copyright file: $others"
 
 desktop-file-validate "$usr/share/applications/$id.desktop" || bad "desktop-file-validate"
 grep -q '^Name\[ru\]=\|^GenericName\[ru\]=' "$usr/share/applications/$id.desktop" || bad "no Russian name in the launcher"
