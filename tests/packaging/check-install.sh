@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# check-install.sh BUILD_DIR APP_ID VERSION
+# check-install.sh BUILD_DIR APP_ID VERSION DEB_REVISION
 # Installs the build into a scratch root with the prefix /usr and checks what
 # a desktop and a package manager read. Exit 77 (skipped) when a validator is
 # not installed (scripts/install-deps.sh test installs them all).
 set -euo pipefail
-build=$1 id=$2 version=$3
+build=$1 id=$2 version=$3 revision=$4
 source=$(cd "$(dirname "$0")/../.." && pwd)
 for tool in desktop-file-validate appstreamcli man lexgrog groff; do
     if ! command -v "$tool" >/dev/null; then
@@ -26,7 +26,7 @@ for f in bin/karvista bin/karvista-cli \
          share/icons/hicolor/256x256/apps/karvista.png \
          share/man/man1/karvista.1.gz share/man/man1/karvista-cli.1.gz \
          share/karvista/DemoDatabase.sqlite share/karvista/UrlList.txt share/karvista/help/index.html \
-         share/doc/karvista/copyright share/doc/karvista/changelog.gz; do
+         share/doc/karvista/copyright share/doc/karvista/changelog.Debian.gz; do
     [ -f "$usr/$f" ] || bad "not installed: /usr/$f"
 done
 # Nothing is left outside /usr, and the programs are stripped.
@@ -58,6 +58,11 @@ grep -q "<project_license>$licence</project_license>" "$usr/share/metainfo/$id.m
     bad "metainfo project_license is not $licence"
 others=$(cd "$usr" && find . -type f -iregex '.*/\(copying\|licen[cs]e\|gpl\)[^/]*' ! -path './share/doc/karvista/examples/*')
 [ -z "$others" ] || bad "licence texts installed besides the copyright file: $others"
+
+# The package version: the program's version with the package's revision, the
+# same in the changelog's first entry.
+entry=$(zcat "$usr/share/doc/karvista/changelog.Debian.gz" | sed -n 1p)
+[[ "$entry" == "karvista ($version-$revision) "* ]] || bad "changelog.Debian's first entry is not $version-$revision: $entry"
 
 desktop-file-validate "$usr/share/applications/$id.desktop" || bad "desktop-file-validate"
 grep -q '^Name\[ru\]=\|^GenericName\[ru\]=' "$usr/share/applications/$id.desktop" || bad "no Russian name in the launcher"
