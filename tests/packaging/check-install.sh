@@ -65,11 +65,19 @@ entry=$(zcat "$usr/share/doc/karvista/changelog.Debian.gz" | sed -n 1p)
 [[ "$entry" == "karvista ($version-$revision) "* ]] || bad "changelog.Debian's first entry is not $version-$revision: $entry"
 
 desktop-file-validate "$usr/share/applications/$id.desktop" || bad "desktop-file-validate"
+# A database file is offered to the program ("Open with"), and the window
+# names the launcher it belongs to; nothing makes the program the default.
+grep -q '^Exec=karvista %f$' "$usr/share/applications/$id.desktop" || bad "the launcher does not pass a file (Exec=karvista %f)"
+grep -q '^MimeType=\(.*;\)\?application/vnd\.sqlite3;' "$usr/share/applications/$id.desktop" || bad "the launcher does not take application/vnd.sqlite3"
+grep -qx "StartupWMClass=$id" "$usr/share/applications/$id.desktop" || bad "StartupWMClass is not the desktop id $id"
+defaults=$(cd "$usr" && find . -name 'mimeapps.list' -o -name '*-mimeapps.list')
+[ -z "$defaults" ] || bad "installs default applications: $defaults"
 grep -q '^Name\[ru\]=\|^GenericName\[ru\]=' "$usr/share/applications/$id.desktop" || bad "no Russian name in the launcher"
 grep -q '^Comment\[ru\]=' "$usr/share/applications/$id.desktop" || bad "no Russian comment in the launcher"
 grep -q '^Categories=Office;Database;$' "$usr/share/applications/$id.desktop" || bad "categories"
 appstreamcli validate --no-net --pedantic "$usr/share/metainfo/$id.metainfo.xml" || bad "appstreamcli validate"
 grep -q "<release version=\"$version\"" "$usr/share/metainfo/$id.metainfo.xml" || bad "metainfo release is not $version"
+grep -q '<mediatype>application/vnd.sqlite3</mediatype>' "$usr/share/metainfo/$id.metainfo.xml" || bad "metainfo provides no mediatype application/vnd.sqlite3"
 
 for page in karvista karvista-cli; do
     gz="$usr/share/man/man1/$page.1.gz"
