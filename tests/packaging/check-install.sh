@@ -121,8 +121,12 @@ done
 
 # The installed programs, away from the build tree: the version, and the
 # shipped files found in ../share/karvista.
-[ "$("$usr/bin/karvista" --version)" = "karvista $version" ] || bad "karvista --version"
-[ "$("$usr/bin/karvista-cli" --version)" = "karvista-cli $version" ] || bad "karvista-cli --version"
+# The first line of --version is the program's number (without the package's
+# revision); the licence may follow it.
+for p in karvista karvista-cli; do
+    first=$("$usr/bin/$p" --version | sed -n 1p)
+    [ "$first" = "$p $version" ] || bad "$p --version says '$first', not '$p $version'"
+done
 out=$(cd "$root" && echo '{"ad": "Продаю ВАЗ 2107 синий металлик, 1995 г.в., 1500$"}' |
       HOME="$root/home" "$usr/bin/karvista-cli" analyse) || bad "installed karvista-cli analyse failed"
 echo "$out" | grep -q '"Color":"синий"' || bad "installed karvista-cli analyse found no colour table: $out"
