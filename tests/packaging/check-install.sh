@@ -5,7 +5,7 @@
 # not installed (scripts/install-deps.sh test installs them all).
 set -euo pipefail
 build=$1 id=$2 version=$3 revision=$4
-source=$(cd "$(dirname "$0")/../.." && pwd)
+sources=$(cd "$(dirname "$0")/../.." && pwd)
 for tool in desktop-file-validate appstreamcli man lexgrog groff; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed"
@@ -52,7 +52,7 @@ licence=$(awk '/^Files: \*$/ {all=1} all && /^License:/ {print $2; exit}' "$copy
 awk -v RS= -v l="$licence" 'index($0, "License: " l "\n") == 1' "$copyright" |
     grep -q '/usr/share/common-licenses/GPL-3' || bad "copyright: no paragraph for $licence pointing at /usr/share/common-licenses/GPL-3"
 if [ -f /usr/share/common-licenses/GPL-3 ]; then
-    cmp -s "$source/LICENSE" /usr/share/common-licenses/GPL-3 || bad "LICENSE is not the text of /usr/share/common-licenses/GPL-3"
+    cmp -s "$sources/LICENSE" /usr/share/common-licenses/GPL-3 || bad "LICENSE is not the text of /usr/share/common-licenses/GPL-3"
 fi
 grep -q "<project_license>$licence</project_license>" "$usr/share/metainfo/$id.metainfo.xml" ||
     bad "metainfo project_license is not $licence"
@@ -112,7 +112,7 @@ for c in $commands; do
     [ "$(tr -cd '[' <<<"$heading" | wc -c)" = "$(tr -cd ']' <<<"$heading" | wc -c)" ] ||
         bad "karvista-cli.1: unbalanced brackets in the heading of $c: $heading"
     words=" $(echo "$heading" | tr '[]|' '   ' | sed 's/\.\.\.//g' | tr -s ' ') "
-    for o in $("$usr/bin/karvista-cli" "$c" --help | sed -n '/^Параметры:/,/^$/p;/^Аргументы:/,/^$/p' |
+    for o in $("$usr/bin/karvista-cli" "$c" --help | sed -n '/^\(Параметры\|Options\):/,/^$/p;/^\(Аргументы\|Arguments\):/,/^$/p' |
                awk '/^  [^ ]/ {sub(/,$/, "", $1); print $1}'); do
         case "$o" in -h|--help|--version) continue ;; esac
         [[ "$words" == *" $o "* ]] || bad "karvista-cli.1: the heading of $c lacks $o: $heading"
