@@ -5,6 +5,10 @@
 #   cd build-pkg && cpack -G DEB
 
 set(KARVISTA_RELEASE_DATE "2026-12-19")
+# The package's own revision: package VERSION-1 holds the program VERSION (the
+# number the About box and --version show); changelog.in's first entry names
+# the package version.
+set(KARVISTA_DEB_REVISION 1)
 set(KARVISTA_SCREENSHOT_URL "" CACHE STRING
     "Web address of the screenshot for the AppStream metainfo (default: KARVISTA_SITE/screenshot.png)")
 if(KARVISTA_MAIL)
@@ -56,8 +60,8 @@ foreach(page karvista.1 karvista-cli.1)
     configure_file(${PROJECT_SOURCE_DIR}/docs/man/${page}.in ${generated}/${page} @ONLY)
     list(APPEND compressed ${page})
 endforeach()
-configure_file(${desktop}/changelog.in ${generated}/changelog @ONLY)
-list(APPEND compressed changelog)
+configure_file(${desktop}/changelog.in ${generated}/changelog.Debian @ONLY)
+list(APPEND compressed changelog.Debian)
 set(gzipped "")
 foreach(f ${compressed})
     add_custom_command(OUTPUT ${generated}/${f}.gz
@@ -68,7 +72,7 @@ foreach(f ${compressed})
 endforeach()
 add_custom_target(compressed_docs ALL DEPENDS ${gzipped})
 install(FILES ${generated}/karvista.1.gz ${generated}/karvista-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${generated}/changelog.gz ${desktop}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/karvista)
+install(FILES ${generated}/changelog.Debian.gz ${desktop}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/karvista)
 # Examples of running the watch list without the window, from a systemd user timer.
 install(FILES ${desktop}/karvista-watch.service ${desktop}/karvista-watch.timer
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/karvista/examples)
@@ -78,6 +82,7 @@ set(CPACK_PACKAGE_NAME karvista)
 set(CPACK_PACKAGE_VENDOR "Karvista developers")
 set(CPACK_PACKAGE_CONTACT "${KARVISTA_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${KARVISTA_DEB_REVISION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "collect, analyse and browse used-car classified ads")
 # CPack puts the summary first and indents every line itself.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
