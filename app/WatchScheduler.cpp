@@ -2,8 +2,8 @@
 
 #include "app/Notifier.h"
 #include "app/WatchSteps.h"
-#include "browser/AdColumn.h"
-#include "browser/FilterCondition.h"
+#include "browser/core/AdColumn.h"
+#include "browser/core/FilterCondition.h"
 #include "db/CDb.h"
 #include "db/UserIo.h"
 #include "db/WatchList.h"

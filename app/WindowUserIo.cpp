@@ -1,7 +1,7 @@
 #include "app/WindowUserIo.h"
 
 #include "app/MyStatusBar.h"
-#include "browser/MyGrid.h"
+#include "browser/widgets/MyGrid.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -8,7 +8,7 @@
 #include "app/frmWatch.h"
 #include "app/Sites.h"
 #include "app/frmAbout.h"
-#include "browser/MyGrid.h"
+#include "browser/widgets/MyGrid.h"
 #include "db/CDb.h"
 #include "db/MFiles.h"
 #include "db/MMain.h"

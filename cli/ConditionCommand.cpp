@@ -1,7 +1,7 @@
 #include "cli/ConditionCommand.h"
 
-#include "browser/AdColumn.h"
-#include "browser/FilterCondition.h"
+#include "browser/core/AdColumn.h"
+#include "browser/core/FilterCondition.h"
 #include "db/DbFile.h"
 
 #include <QCommandLineParser>

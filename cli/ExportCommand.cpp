@@ -1,9 +1,9 @@
 #include "cli/ExportCommand.h"
 
-#include "browser/CsvExport.h"
-#include "browser/SpreadsheetExport.h"
-#include "browser/SettingStore.h"
-#include "browser/StoredView.h"
+#include "browser/data/CsvExport.h"
+#include "browser/data/SpreadsheetExport.h"
+#include "browser/data/SettingStore.h"
+#include "browser/data/StoredView.h"
 #include "db/DbFile.h"
 
 #include <QBuffer>

@@ -5,9 +5,9 @@
 //
 // The database is made once at KARVISTA_BENCH_DB (default
 // /tmp/karvista-bench-1m.sqlite) and reused by later runs.
-#include "browser/AdTableModel.h"
-#include "browser/FilterListModel.h"
-#include "browser/MyGrid.h"
+#include "browser/widgets/AdTableModel.h"
+#include "browser/widgets/FilterListModel.h"
+#include "browser/widgets/MyGrid.h"
 #include "db/DbFile.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 //
 // The database is made once at KARVISTA_CHART_BENCH_DB (default
 // /tmp/karvista-bench-chart-100k.sqlite) and reused by later runs.
-#include "browser/frmMarketChart.h"
+#include "browser/widgets/frmMarketChart.h"
 #include "db/DbFile.h"
 
 #include <QApplication>

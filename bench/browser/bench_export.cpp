@@ -5,10 +5,10 @@
 //
 // The database is made once at KARVISTA_BENCH_EXPORT_DB (default
 // /tmp/karvista-bench-export-100k.sqlite) and reused by later runs.
-#include "browser/AdColumn.h"
-#include "browser/CsvExport.h"
-#include "browser/PrintAds.h"
-#include "browser/StoredView.h"
+#include "browser/core/AdColumn.h"
+#include "browser/data/CsvExport.h"
+#include "browser/widgets/PrintAds.h"
+#include "browser/data/StoredView.h"
 #include "db/DbFile.h"
 
 #include <QApplication>

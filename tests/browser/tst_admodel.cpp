@@ -1,7 +1,7 @@
 // The ad grid's keyset model and the filter list model on real database files.
-#include "browser/AdTableModel.h"
-#include "browser/FilterCondition.h"
-#include "browser/FilterListModel.h"
+#include "browser/widgets/AdTableModel.h"
+#include "browser/core/FilterCondition.h"
+#include "browser/widgets/FilterListModel.h"
 #include "db/DbFile.h"
 #include "tests/db/DbTestSupport.h"
 

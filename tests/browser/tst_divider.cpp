@@ -1,7 +1,7 @@
 // The ad browser's two dividers: the filter list's size kept per user ("W",
 // "H" in twips) across a close and an open, how far each divider may be
 // dragged, and the panes following a release and a resize of the control.
-#include "browser/MyGrid.h"
+#include "browser/widgets/MyGrid.h"
 #include "db/DbFile.h"
 #include "db/UserSettings.h"
 #include "tests/db/DbTestSupport.h"

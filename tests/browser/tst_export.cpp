@@ -1,7 +1,7 @@
 // The CSV export: the file read back byte for byte, quoting, selection and
 // order, encoding, and failures that leave an existing file alone.
-#include "browser/AdRows.h"
-#include "browser/CsvExport.h"
+#include "browser/data/AdRows.h"
+#include "browser/data/CsvExport.h"
 #include "AdTestDb.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 // The filter rows -> WHERE condition builder, the column catalogue and the
 // value readers it rests on.
-#include "browser/AdColumn.h"
-#include "browser/FilterCondition.h"
+#include "browser/core/AdColumn.h"
+#include "browser/core/FilterCondition.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

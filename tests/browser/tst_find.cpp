@@ -1,10 +1,10 @@
 // Finding a row: every matching mode of FindRow, then the dialog's wiring
 // (history, enabling, mask option, moving the grid, the no-match notice) and
 // the tip's placement off the screen edges.
-#include "browser/FindRow.h"
-#include "browser/FindTarget.h"
-#include "browser/frmFind.h"
-#include "browser/frmLikeTip.h"
+#include "browser/data/FindRow.h"
+#include "browser/widgets/FindTarget.h"
+#include "browser/widgets/frmFind.h"
+#include "browser/widgets/frmLikeTip.h"
 #include "tests/support/ScriptedUserIo.h"
 
 #include <QCheckBox>

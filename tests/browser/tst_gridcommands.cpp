@@ -1,12 +1,12 @@
 // The ad browser on a real database opened by the program's database object:
 // sorting by the headings, the layout coming back with the database, the
 // toolbar's delete, print, export and find, and a user field of each type.
-#include "browser/AdTableModel.h"
-#include "browser/FilterListModel.h"
-#include "browser/GridCommands.h"
-#include "browser/MyGrid.h"
-#include "browser/PrintAds.h"
-#include "browser/frmFind.h"
+#include "browser/widgets/AdTableModel.h"
+#include "browser/widgets/FilterListModel.h"
+#include "browser/widgets/GridCommands.h"
+#include "browser/widgets/MyGrid.h"
+#include "browser/widgets/PrintAds.h"
+#include "browser/widgets/frmFind.h"
 #include "db/CDb.h"
 #include "db/MMain.h"
 #include "db/UserSettings.h"

@@ -1,12 +1,12 @@
 // The market commands of the ad browser on small databases with the market
 // columns filled by hand: the below-market filter, the price history of a
 // car, the chart of the listed ads and the bold new ads.
-#include "browser/AdTableModel.h"
-#include "browser/CarHistory.h"
-#include "browser/FilterListModel.h"
-#include "browser/MyGrid.h"
-#include "browser/frmMarketChart.h"
-#include "browser/frmPriceHistory.h"
+#include "browser/widgets/AdTableModel.h"
+#include "browser/core/CarHistory.h"
+#include "browser/widgets/FilterListModel.h"
+#include "browser/widgets/MyGrid.h"
+#include "browser/widgets/frmMarketChart.h"
+#include "browser/widgets/frmPriceHistory.h"
 #include "db/CDb.h"
 #include "db/DbFile.h"
 #include "tests/db/DbTestSupport.h"

@@ -1,9 +1,9 @@
 // The ad browser control offscreen: refresh and the count, the filter list's
 // cursor rules and commands, the favourites colouring and the columns.
-#include "browser/AdTableModel.h"
-#include "browser/FilterItemDelegate.h"
-#include "browser/FilterListModel.h"
-#include "browser/MyGrid.h"
+#include "browser/widgets/AdTableModel.h"
+#include "browser/widgets/FilterItemDelegate.h"
+#include "browser/widgets/FilterListModel.h"
+#include "browser/widgets/MyGrid.h"
 #include "db/CDb.h"
 #include "db/DbFile.h"
 #include "tests/db/DbTestSupport.h"

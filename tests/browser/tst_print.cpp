@@ -1,8 +1,8 @@
 // The printed report, written to PDF by the painting the preview uses and
 // read back as text: heading, footer, page count, headings on every page and
 // exactly the rows asked for.
-#include "browser/AdRows.h"
-#include "browser/PrintAds.h"
+#include "browser/data/AdRows.h"
+#include "browser/widgets/PrintAds.h"
 #include "AdTestDb.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 // Sort signs and the stored order: header clicks, Shift sequences, restoring
 // the signs from GridSort.
-#include "browser/SortOrder.h"
+#include "browser/data/SortOrder.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
 // The grids' layout saved in one database and restored from it: widths,
 // visibility, display order and row height, per database, and a stored list
 // shorter than the columns. Also the sign pictures the heading draws.
-#include "browser/GridLayout.h"
-#include "browser/SettingStore.h"
-#include "browser/SortOrder.h"
-#include "browser/SortSigns.h"
+#include "browser/widgets/GridLayout.h"
+#include "browser/data/SettingStore.h"
+#include "browser/data/SortOrder.h"
+#include "browser/widgets/SortSigns.h"
 #include "db/UserSettings.h"
 #include "AdTestDb.h"
 

@@ -3,8 +3,8 @@
 // heading, widths, Cyrillic), the format chosen in the dialog, and failures
 // that leave an existing file alone.
 #include "AdTestDb.h"
-#include "browser/AdRows.h"
-#include "browser/SpreadsheetExport.h"
+#include "browser/data/AdRows.h"
+#include "browser/data/SpreadsheetExport.h"
 
 #include <QDir>
 #include <QFile>

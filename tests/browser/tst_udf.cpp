@@ -1,7 +1,7 @@
 // User fields: the next number, one field of each type created, filtered and
 // found again after the database is reopened; failures change nothing.
-#include "browser/SettingStore.h"
-#include "browser/UserFields.h"
+#include "browser/data/SettingStore.h"
+#include "browser/data/UserFields.h"
 #include "AdTestDb.h"
 
 #include <QFile>

@@ -1,0 +1,354 @@
+#include "browser/data/CsvExport.h"
+
+#include "browser/data/AdRows.h"
+#include "db/SqlFunctions.h"
+
+#include <QIODevice>
+#include <QSaveFile>
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr bool isFormulaStart(char32_t c)
+{
+    return c == U'=' || c == U'+' || c == U'-' || c == U'@' || c == U'\t' || c == U'\r';
+}
+
+} // namespace
+
+bool NeedsFormulaGuard(QStringView text)
+{
+    return !text.isEmpty() && isFormulaStart(text.front().unicode());
+}
+
+bool NeedsFormulaGuard(QByteArrayView utf8)
+{
+    return !utf8.isEmpty() && isFormulaStart(static_cast<unsigned char>(utf8.front()));
+}
+
+QString GuardFormula(const QString& text)
+{
+    return NeedsFormulaGuard(text) ? QLatin1Char('\'') + text : text;
+}
+
+bool IsTextField(const OutColumn& column)
+{
+    return column.format == CellFormat::Text;
+}
+
+QStringList GuardedCaptions(const AdQuery& query)
+{
+    QStringList captions;
+    for (const OutColumn& c : query.columns)
+        captions << GuardFormula(c.caption);
+    return captions;
+}
+
+bool ReadGuardedAdRows(const QSqlDatabase& db, const AdQuery& query,
+                       const std::function<bool(const QStringList&)>& onRow, QString* error)
+{
+    QList<bool> guarded;
+    for (const OutColumn& c : query.columns)
+        guarded << IsTextField(c);
+    QStringList fields;
+    return ReadAdRows(
+        db, query,
+        [&](const QStringList& row) {
+            fields = row;
+            for (qsizetype c = 0; c < fields.size() && c < guarded.size(); ++c)
+                if (guarded.at(c))
+                    fields[c] = GuardFormula(fields.at(c));
+            return onRow(fields);
+        },
+        error);
+}
+
+QByteArray CsvWriter::line(const QStringList& fields)
+{
+    QStringList quoted;
+    quoted.reserve(fields.size());
+    for (QString f : fields) {
+        f.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        quoted << QLatin1Char('"') + f + QLatin1Char('"');
+    }
+    return quoted.join(QLatin1String(", ")).toUtf8() + "\r\n";
+}
+
+bool CsvWriter::writeBom()
+{
+    return put(QByteArray("\xEF\xBB\xBF"));
+}
+
+bool CsvWriter::writeRow(const QStringList& fields)
+{
+    return put(line(fields));
+}
+
+bool CsvWriter::put(const QByteArray& bytes)
+{
+    if (!m_error.isEmpty())
+        return false;
+    if (m_device->write(bytes) != bytes.size()) {
+        m_error = m_device->errorString();
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("Ошибка записи");
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// One field's bytes between the quotes, inner quotes doubled.
+void appendQuoted(QByteArray& out, const char* p, qsizetype n)
+{
+    out += '"';
+    if (!std::memchr(p, '"', static_cast<size_t>(n))) {
+        out.append(p, n);
+    } else {
+        for (qsizetype i = 0; i < n; ++i) {
+            if (p[i] == '"')
+                out += '"';
+            out += p[i];
+        }
+    }
+    out += '"';
+}
+
+void appendGuarded(QByteArray& out, const char* p, qsizetype n)
+{
+    if (NeedsFormulaGuard(QByteArrayView(p, n))) {
+        QByteArray guarded = QByteArray(1, '\'') + QByteArray(p, n);
+        appendQuoted(out, guarded.constData(), guarded.size());
+        return;
+    }
+    appendQuoted(out, p, n);
+}
+
+// A stored number as the grid shows it (NumberText in the C locale).
+qsizetype numberChars(double d, char* buf, qsizetype size)
+{
+    const double a = std::fabs(d);
+    const bool plain = a == 0 || (a >= 1e-6 && a < 1e21);
+    const auto r = plain ? std::to_chars(buf, buf + size, d, std::chars_format::fixed)
+                         : std::to_chars(buf, buf + size, d, std::chars_format::scientific);
+    return r.ec == std::errc() ? r.ptr - buf : 0;
+}
+
+bool isDigits(const char* p, std::initializer_list<int> at)
+{
+    for (int i : at)
+        if (p[i] < '0' || p[i] > '9')
+            return false;
+    return true;
+}
+
+// A value the fast formats do not cover: formatted as FormatCell does, and
+// guarded unless it was written as a number or date.
+void appendOther(QByteArray& out, const char* p, qsizetype n, CellFormat format)
+{
+    const QString raw = QString::fromUtf8(p, n);
+    const QString text = FormatCell(raw, format);
+    const QByteArray utf8 = text.toUtf8();
+    if (text == raw)
+        appendGuarded(out, utf8.constData(), utf8.size());
+    else
+        appendQuoted(out, utf8.constData(), utf8.size());
+}
+
+void appendCell(QByteArray& out, sqlite3_stmt* st, int c, CellFormat format)
+{
+    const int type = sqlite3_column_type(st, c);
+    if (type == SQLITE_NULL) {
+        out += "\"\"";
+        return;
+    }
+    char buf[64];
+    switch (format) {
+    case CellFormat::Text: {
+        if (type == SQLITE_FLOAT) {
+            // As a text column shows a real: the shortest form.
+            const auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_column_double(st, c));
+            appendQuoted(out, buf, r.ptr - buf);
+            return;
+        }
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        appendGuarded(out, p, sqlite3_column_bytes(st, c));
+        return;
+    }
+    case CellFormat::Number: {
+        if (type == SQLITE_INTEGER) {
+            const auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_column_int64(st, c));
+            appendQuoted(out, buf, r.ptr - buf);
+            return;
+        }
+        if (type == SQLITE_FLOAT) {
+            appendQuoted(out, buf, numberChars(sqlite3_column_double(st, c), buf, sizeof buf));
+            return;
+        }
+        break;
+    }
+    case CellFormat::Date:
+    case CellFormat::DateTime: {
+        if (type != SQLITE_TEXT)
+            break;
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        const int n = sqlite3_column_bytes(st, c);
+        const bool date = n >= 10 && p[4] == '-' && p[7] == '-' && isDigits(p, {0, 1, 2, 3, 5, 6, 8, 9});
+        if (!date)
+            break;
+        if (format == CellFormat::Date) {
+            const char d[10] = {p[8], p[9], '.', p[5], p[6], '.', p[0], p[1], p[2], p[3]};
+            appendQuoted(out, d, 10);
+            return;
+        }
+        if (n >= 16 && p[10] == ' ' && p[13] == ':') {
+            const char d[16] = {p[8], p[9], '.', p[5],  p[6],  '.', p[0],  p[1],
+                                p[2], p[3], ' ', p[11], p[12], ':', p[14], p[15]};
+            appendQuoted(out, d, 16);
+            return;
+        }
+        break;
+    }
+    case CellFormat::YesNo: {
+        bool yes = false;
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+            yes = sqlite3_column_double(st, c) != 0;
+        } else {
+            bool ok = false;
+            const double d =
+                QByteArray(reinterpret_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c))
+                    .toDouble(&ok);
+            yes = ok && d != 0;
+        }
+        out += yes ? "\"Да\"" : "\"Нет\"";
+        return;
+    }
+    }
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+    appendOther(out, p, sqlite3_column_bytes(st, c), format);
+}
+
+// The rows straight from the engine into the output bytes: no variant, no
+// UTF-16 text on the way.
+bool exportFast(sqlite3* handle, CsvWriter& w, const AdQuery& query, QString* error)
+{
+    QString idList;
+    const QByteArray sql = AdRowsSql(query, &idList).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+        if (error)
+            *error = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_finalize(st);
+        return false;
+    }
+    int at = 1;
+    const QByteArray ids = idList.toUtf8();
+    if (!idList.isEmpty())
+        sqlite3_bind_text(st, at++, ids.constData(), int(ids.size()), SQLITE_STATIC);
+    for (const QVariant& v : query.whereValues) {
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Bool:
+            sqlite3_bind_int64(st, at++, v.toLongLong());
+            break;
+        case QMetaType::Double:
+            sqlite3_bind_double(st, at++, v.toDouble());
+            break;
+        default:
+            if (v.isNull()) {
+                sqlite3_bind_null(st, at++);
+            } else {
+                const QByteArray t = v.toString().toUtf8();
+                sqlite3_bind_text(st, at++, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            }
+        }
+    }
+    const int n = static_cast<int>(query.columns.size());
+    QList<CellFormat> formats;
+    for (const OutColumn& c : query.columns)
+        formats << c.format;
+    constexpr qsizetype kFlush = 1 << 19;
+    QByteArray out;
+    out.reserve(kFlush + (1 << 16));
+    int rc = SQLITE_OK;
+    bool written = true;
+    while (written && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (int c = 0; c < n; ++c) {
+            if (c)
+                out += ", ";
+            appendCell(out, st, c, formats.at(c));
+        }
+        out += "\r\n";
+        if (out.size() >= kFlush) {
+            written = w.writeBytes(out);
+            out.resize(0);
+        }
+    }
+    if (written && !out.isEmpty())
+        written = w.writeBytes(out);
+    const bool ok = written && rc == SQLITE_DONE;
+    if (!ok && error)
+        *error = written ? QString::fromUtf8(sqlite3_errmsg(handle)) : w.errorString();
+    sqlite3_finalize(st);
+    return ok;
+}
+
+} // namespace
+
+bool ExportAdsCsv(QIODevice* device, const QSqlDatabase& db, const AdQuery& query, QString* error)
+{
+    CsvWriter w(device);
+    if (!w.writeBom() || !w.writeRow(GuardedCaptions(query))) {
+        if (error)
+            *error = w.errorString();
+        return false;
+    }
+    if (query.columns.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Нет видимых столбцов");
+        return false;
+    }
+    if (sqlite3* handle = NativeHandle(db))
+        return exportFast(handle, w, query, error);
+    QString readError;
+    const bool read = ReadGuardedAdRows(
+        db, query, [&](const QStringList& row) { return w.writeRow(row); }, &readError);
+    if (!w.errorString().isEmpty()) {
+        if (error)
+            *error = w.errorString();
+        return false;
+    }
+    if (!read) {
+        if (error)
+            *error = readError;
+        return false;
+    }
+    return true;
+}
+
+bool ExportAdsCsvFile(const QString& path, const QSqlDatabase& db, const AdQuery& query, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    if (!ExportAdsCsv(&file, db, query, error)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}

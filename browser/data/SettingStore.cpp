@@ -1,0 +1,45 @@
+#include "browser/data/SettingStore.h"
+
+#include "db/CDb.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+QString SqlSettingStore::value(const QString& name, const QString& fallback) const
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName=?"));
+    q.addBindValue(name);
+    QString v;
+    if (q.exec() && q.next())
+        v = q.value(0).toString();
+    return v.isEmpty() ? fallback : v;
+}
+
+void SqlSettingStore::setValue(const QString& name, const QString& value)
+{
+    if (value.isEmpty())
+        return;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("UPDATE tblSettings SET SettingValue=? WHERE SettingName=?"));
+    q.addBindValue(value);
+    q.addBindValue(name);
+    if (!q.exec())
+        return;
+    if (q.numRowsAffected() > 0)
+        return;
+    q.prepare(QStringLiteral("INSERT INTO tblSettings (SettingName, SettingValue) VALUES (?, ?)"));
+    q.addBindValue(name);
+    q.addBindValue(value);
+    q.exec();
+}
+
+QString CDbSettingStore::value(const QString& name, const QString& fallback) const
+{
+    return Db().GetDbSetting(name, fallback);
+}
+
+void CDbSettingStore::setValue(const QString& name, const QString& value)
+{
+    Db().UpdateDbSetting(name, value);
+}

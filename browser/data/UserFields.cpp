@@ -1,0 +1,149 @@
+#include "browser/data/UserFields.h"
+
+#include "browser/data/SettingStore.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+struct TableColumn
+{
+    QString name;
+    QString type;
+};
+
+QList<TableColumn> adColumns(const QSqlDatabase& db, QString* error)
+{
+    QList<TableColumn> out;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA table_info(tblAd)"))) {
+        if (error)
+            *error = q.lastError().text();
+        return out;
+    }
+    while (q.next())
+        out.append({q.value(1).toString(), q.value(2).toString()});
+    if (out.isEmpty() && error)
+        *error = QStringLiteral("Нет таблицы tblAd");
+    return out;
+}
+
+} // namespace
+
+bool IsUserFieldName(const QString& name)
+{
+    return name.startsWith(QLatin1String("UDF"), Qt::CaseInsensitive);
+}
+
+int NextUdfNumber(const QSqlDatabase& db, QString* error)
+{
+    QString err;
+    const QList<TableColumn> cols = adColumns(db, &err);
+    if (cols.isEmpty()) {
+        if (error)
+            *error = err;
+        return 0;
+    }
+    int highest = 0;
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    for (const TableColumn& c : cols) {
+        if (!IsUserFieldName(c.name))
+            continue;
+        const QString rest = c.name.mid(3);
+        bool ok = false;
+        const int n = rest.toInt(&ok);
+        if (!digits.match(rest).hasMatch() || !ok) {
+            if (error)
+                *error = QStringLiteral("Поле %1 не является полем пользователя с номером").arg(c.name);
+            return 0;
+        }
+        highest = std::max(highest, n);
+    }
+    return highest + 1;
+}
+
+QStringList UdfStatements(UdfType type, int n)
+{
+    const QString field = QStringLiteral("UDF") + QString::number(n);
+    const QString add = QStringLiteral("ALTER TABLE tblAd ADD COLUMN ") + field;
+    switch (type) {
+    case UdfType::Text:
+        return {add + QStringLiteral(" VARCHAR(255) NOT NULL DEFAULT ''"), QStringLiteral("UPDATE tblAd SET ") + field +
+                                                                               QStringLiteral("='' WHERE ") + field +
+                                                                               QStringLiteral(" IS NULL")};
+    case UdfType::Number:
+        return {add + QStringLiteral(" REAL")};
+    case UdfType::YesNo:
+        return {add + QStringLiteral(" INTEGER NOT NULL DEFAULT 0")};
+    case UdfType::Date:
+        return {add + QStringLiteral(" DATE")};
+    }
+    return {};
+}
+
+int AddUserField(QSqlDatabase db, SettingStore& settings, UdfType type, const QString& caption, QString* error)
+{
+    if (caption.isEmpty() || caption.size() > 63) {
+        if (error)
+            *error = QStringLiteral("Название поля должно содержать от 1 до 63 символов");
+        return 0;
+    }
+    const int n = NextUdfNumber(db, error);
+    if (n == 0)
+        return 0;
+    if (!db.transaction()) {
+        if (error)
+            *error = db.lastError().text();
+        return 0;
+    }
+    QSqlQuery q(db);
+    for (const QString& sql : UdfStatements(type, n)) {
+        if (!q.exec(sql)) {
+            if (error)
+                *error = q.lastError().text();
+            q.finish();
+            db.rollback();
+            return 0;
+        }
+    }
+    q.finish();
+    const QString name = QStringLiteral("UDF") + QString::number(n);
+    settings.setValue(name, caption);
+    if (!db.commit()) {
+        if (error)
+            *error = db.lastError().text();
+        db.rollback();
+        return 0;
+    }
+    return n;
+}
+
+QList<UserField> UserFields(const QSqlDatabase& db, const SettingStore& settings)
+{
+    QList<UserField> out;
+    static const QRegularExpression sized(QStringLiteral("\\((\\d+)\\)"));
+    for (const TableColumn& c : adColumns(db, nullptr)) {
+        if (!IsUserFieldName(c.name))
+            continue;
+        UserField f;
+        f.name = c.name;
+        f.caption = settings.value(QStringLiteral("UDF") + c.name.mid(3));
+        const QString t = c.type.toUpper();
+        if (t.startsWith(QLatin1String("REAL")) || t.startsWith(QLatin1String("DOUBLE")))
+            f.format = CellFormat::Number;
+        else if (t.startsWith(QLatin1String("INT")) || t.startsWith(QLatin1String("YESNO")) ||
+                 t.startsWith(QLatin1String("BOOL")))
+            f.format = CellFormat::YesNo;
+        else if (t.startsWith(QLatin1String("DATE")))
+            f.format = CellFormat::Date;
+        else
+            f.format = CellFormat::Text;
+        const QRegularExpressionMatch m = sized.match(t);
+        if (f.format == CellFormat::Text && m.hasMatch())
+            f.maxLength = m.captured(1).toInt();
+        out << f;
+    }
+    return out;
+}

@@ -1,0 +1,720 @@
+#include "browser/widgets/AdTableModel.h"
+
+#include "browser/core/FilterCondition.h"
+#include "db/SqlFunctions.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace {
+
+QString placeholders(qsizetype n)
+{
+    QString s;
+    s.reserve(n * 2);
+    for (qsizetype i = 0; i < n; ++i)
+        s += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return s;
+}
+
+bool isYes(const QVariant& v)
+{
+    return !v.isNull() && v.toLongLong() != 0;
+}
+
+// A colour number with red in the lowest byte.
+QColor colorOf(const QVariant& v)
+{
+    const auto n = static_cast<quint32>(v.toLongLong());
+    return QColor(int(n & 0xff), int((n >> 8) & 0xff), int((n >> 16) & 0xff));
+}
+
+// Numbers and dates to the right, check boxes centred, text to the left;
+// headings as their cells.
+Qt::Alignment alignmentOf(ColumnKind kind)
+{
+    switch (kind) {
+    case ColumnKind::Number:
+    case ColumnKind::Date:
+    case ColumnKind::DateTime:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case ColumnKind::YesNo:
+        return Qt::AlignCenter;
+    case ColumnKind::Text:
+        break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+} // namespace
+
+AdTableModel::AdTableModel(QObject* parent) : QAbstractTableModel(parent), m_locale(QLocale::system()) {}
+
+AdTableModel::~AdTableModel() = default;
+
+void AdTableModel::setDatabase(const QSqlDatabase& db)
+{
+    beginResetModel();
+    m_db = db;
+    m_ids.clear();
+    m_pages.clear();
+    m_newLine.clear();
+    m_open = false;
+    ++m_generation;
+    endResetModel();
+}
+
+void AdTableModel::setCatalogue(const AdCatalogue& catalogue)
+{
+    if (catalogue == m_catalogue && !m_selectList.isEmpty())
+        return;
+    beginResetModel();
+    m_catalogue = catalogue;
+    QStringList names;
+    for (const auto& c : m_catalogue.columns())
+        names << SqlColumnName(c.DataField);
+    m_selectList = names.join(QLatin1String(", "));
+    m_newLine.clear();
+    m_favoritesColumn = m_catalogue.indexOfDataField(QStringLiteral("Favorites"));
+    m_colorExampleColumn = m_catalogue.indexOfDataField(QStringLiteral("ColorExample"));
+    m_addTimeColumn = m_catalogue.indexOfDataField(QStringLiteral("AddTime"));
+    m_pages.clear();
+    ++m_generation;
+    endResetModel();
+}
+
+bool AdTableModel::requery(const QString& where, const QString& orderBy, QString* error)
+{
+    beginResetModel();
+    ++m_generation;
+    m_ids.clear();
+    m_pages.clear();
+    m_open = false;
+    m_newCount = 0;
+    m_where = where;
+    m_orderBy = orderBy;
+    // Under a filter the new ads are counted on the way, as a second pass
+    // would cost as much as the first; without one the keys come from the
+    // table alone, and the index on AddTime counts them (see below).
+    const bool countNew = m_addTimeColumn >= 0 && !m_newSince.isEmpty() && !where.isEmpty();
+    QString sql = countNew ? QStringLiteral("SELECT ID, AddTime > ?1 FROM tblAd") : QStringLiteral("SELECT ID FROM tblAd");
+    if (!where.isEmpty())
+        sql += QLatin1String(" WHERE ") + where;
+    if (!orderBy.isEmpty())
+        sql += QLatin1String(" ORDER BY ") + orderBy;
+    QString why = QStringLiteral("no columns");
+    if (!m_catalogue.isEmpty()) {
+        // The keys of a million ads come straight from the engine: no
+        // per-row variant on the way.
+        if (sqlite3* handle = NativeHandle(m_db)) {
+            sqlite3_stmt* stmt = nullptr;
+            const QByteArray utf8 = sql.toUtf8();
+            int rc = sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+            if (rc == SQLITE_OK && countNew) {
+                const QByteArray mark = m_newSince.toUtf8();
+                rc = sqlite3_bind_text(stmt, 1, mark.constData(), int(mark.size()), SQLITE_TRANSIENT);
+            }
+            if (rc == SQLITE_OK) {
+                while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                    m_ids.append(sqlite3_column_int64(stmt, 0));
+                    if (countNew && sqlite3_column_int(stmt, 1) == 1)
+                        ++m_newCount;
+                }
+            }
+            m_open = rc == SQLITE_DONE;
+            if (!m_open)
+                why = QString::fromUtf8(sqlite3_errmsg(handle));
+            sqlite3_finalize(stmt);
+        } else {
+            QSqlQuery q(m_db);
+            q.setForwardOnly(true);
+            bool ran = q.prepare(sql);
+            if (ran && countNew)
+                q.addBindValue(m_newSince);
+            if (ran && q.exec()) {
+                while (q.next()) {
+                    m_ids.append(q.value(0).toLongLong());
+                    if (countNew && q.value(1).toInt() == 1)
+                        ++m_newCount;
+                }
+            }
+            m_open = q.isActive() && q.lastError().type() == QSqlError::NoError;
+            if (!m_open)
+                why = q.lastError().text();
+        }
+        if (!m_open) {
+            m_ids.clear();
+            m_newCount = 0;
+        }
+    }
+    if (m_open && !countNew)
+        recountNew();
+    if (!m_open && error)
+        *error = why;
+    endResetModel();
+    return m_open;
+}
+
+void AdTableModel::close()
+{
+    beginResetModel();
+    ++m_generation;
+    m_ids.clear();
+    m_pages.clear();
+    m_open = false;
+    endResetModel();
+}
+
+qint64 AdTableModel::idAt(int row) const
+{
+    return row >= 0 && row < m_ids.size() ? m_ids.at(row) : 0;
+}
+
+int AdTableModel::rowOfId(qint64 id) const
+{
+    return static_cast<int>(m_ids.indexOf(id));
+}
+
+QVariant AdTableModel::value(int row, const QString& dataField) const
+{
+    const int column = m_catalogue.indexOfDataField(dataField);
+    const QVector<QVariant>* values = column < 0 ? nullptr : rowValues(row);
+    return values ? values->value(column) : QVariant();
+}
+
+AdTableModel::PageRequest AdTableModel::pageRequest(int page) const
+{
+    PageRequest r;
+    r.generation = m_generation;
+    r.page = page;
+    const int first = page * kPageSize;
+    const int last = std::min(first + kPageSize, adCount());
+    for (int i = first; i < last; ++i)
+        r.ids.append(m_ids.at(i));
+    return r;
+}
+
+QHash<qint64, QVector<QVariant>> AdTableModel::fetchRows(const QList<qint64>& ids) const
+{
+    QHash<qint64, QVector<QVariant>> rows;
+    if (ids.isEmpty() || m_selectList.isEmpty())
+        return rows;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QLatin1String("SELECT ID, ") + m_selectList + QLatin1String(" FROM tblAd WHERE ID IN (")
+                   + placeholders(ids.size()) + QLatin1Char(')')))
+        return rows;
+    for (qint64 id : ids)
+        q.addBindValue(id);
+    if (!q.exec())
+        return rows;
+    const int n = m_catalogue.size();
+    while (q.next()) {
+        QVector<QVariant> values(n);
+        for (int c = 0; c < n; ++c)
+            values[c] = q.value(c + 1);
+        rows.insert(q.value(0).toLongLong(), values);
+    }
+    return rows;
+}
+
+bool AdTableModel::applyPage(const PageRequest& request, const QHash<qint64, QVector<QVariant>>& rows) const
+{
+    if (request.generation != m_generation)
+        return false;
+    Page page;
+    page.lastUse = ++m_useClock;
+    page.rows.reserve(request.ids.size());
+    for (qint64 id : request.ids)
+        page.rows.append(rows.value(id)); // an ad deleted meanwhile shows empty
+    while (m_pages.size() >= kMaxPages) {
+        auto oldest = std::min_element(m_pages.begin(), m_pages.end(),
+                                       [](const Page& a, const Page& b) { return a.lastUse < b.lastUse; });
+        m_pages.erase(oldest);
+    }
+    m_pages.insert(request.page, page);
+    return true;
+}
+
+const QVector<QVariant>* AdTableModel::rowValues(int row) const
+{
+    if (row < 0 || row >= adCount())
+        return nullptr;
+    const int page = row / kPageSize;
+    auto it = m_pages.find(page);
+    if (it == m_pages.end()) {
+        const PageRequest request = pageRequest(page);
+        ++m_pageReads;
+        if (!applyPage(request, fetchRows(request.ids)))
+            return nullptr;
+        it = m_pages.find(page);
+    } else {
+        it->lastUse = ++m_useClock;
+    }
+    const auto& rows = it->rows;
+    const int i = row % kPageSize;
+    return i < rows.size() && !rows.at(i).isEmpty() ? &rows.at(i) : nullptr;
+}
+
+void AdTableModel::refreshRow(int row)
+{
+    const int page = row / kPageSize;
+    auto it = m_pages.find(page);
+    if (it != m_pages.end()) {
+        const auto fresh = fetchRows({idAt(row)});
+        const int i = row % kPageSize;
+        if (i < it->rows.size())
+            it->rows[i] = fresh.value(idAt(row));
+    }
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+int AdTableModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() || !m_open)
+        return 0;
+    return adCount() + 1;
+}
+
+int AdTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_catalogue.size();
+}
+
+QString AdTableModel::displayText(const AdColumn& column, const QVariant& raw, const QLocale& locale)
+{
+    if (raw.isNull())
+        return {};
+    switch (column.Kind) {
+    case ColumnKind::Number: {
+        bool ok = false;
+        const double d = raw.toDouble(&ok);
+        if (!ok)
+            return raw.toString();
+        return NumberText(d, locale);
+    }
+    case ColumnKind::YesNo:
+        return isYes(raw) ? QStringLiteral("Да") : QStringLiteral("Нет");
+    case ColumnKind::Date:
+    case ColumnKind::DateTime: {
+        const auto d = ReadUserDate(raw.toString());
+        if (!d)
+            return raw.toString();
+        return column.Kind == ColumnKind::Date ? d->toString(QStringLiteral("dd.MM.yyyy"))
+                                               : d->toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    }
+    case ColumnKind::Text:
+        break;
+    }
+    return raw.toString();
+}
+
+QString AdTableModel::editText(const AdColumn& column, const QVariant& raw, const QLocale& locale)
+{
+    if (column.Kind == ColumnKind::DateTime && !raw.isNull()) {
+        // Editing a time and leaving it as it was keeps its seconds.
+        if (const auto d = ReadUserDate(raw.toString()))
+            return d->toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    }
+    return displayText(column, raw, locale);
+}
+
+QVariant AdTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() >= m_catalogue.size() || index.row() >= rowCount())
+        return {};
+    const AdColumn& column = m_catalogue.at(index.column());
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(alignmentOf(column.Kind));
+    const QVector<QVariant>* values = nullptr;
+    QVariant raw;
+    if (isNewLine(index.row())) {
+        raw = m_newLine.value(index.column());
+        if (role == Qt::CheckStateRole && column.Kind == ColumnKind::YesNo)
+            return isYes(raw) ? Qt::Checked : Qt::Unchecked;
+        if (raw.isNull() || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole))
+            return {};
+    } else {
+        values = rowValues(index.row());
+        if (!values)
+            return {};
+        raw = values->value(index.column());
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+        return column.Kind == ColumnKind::YesNo ? QVariant() : QVariant(displayText(column, raw, m_locale));
+    case Qt::EditRole:
+        return column.Kind == ColumnKind::YesNo ? QVariant(isYes(raw)) : QVariant(editText(column, raw, m_locale));
+    case Qt::ToolTipRole:
+        return column.Kind == ColumnKind::YesNo ? QVariant() : QVariant(displayText(column, raw, m_locale));
+    case Qt::CheckStateRole:
+        if (column.Kind == ColumnKind::YesNo)
+            return isYes(raw) ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case RawRole:
+        return raw;
+    case Qt::BackgroundRole:
+        if (index.column() == m_colorExampleColumn && !raw.isNull())
+            return QBrush(colorOf(raw));
+        return {};
+    case Qt::ForegroundRole:
+        if (index.column() == m_colorExampleColumn && !raw.isNull())
+            return QBrush(colorOf(raw));
+        if (m_favoritesHighlight && m_favoritesColumn >= 0 && values && isYes(values->value(m_favoritesColumn)))
+            return QBrush(QColor(0, 0, 255));
+        return {};
+    case Qt::FontRole:
+        if (values && isNewValues(*values)) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool AdTableModel::isNewValues(const QVector<QVariant>& values) const
+{
+    // Both texts are 'YYYY-MM-DD HH:MM:SS': their order is the times' order.
+    if (m_addTimeColumn < 0 || m_newSince.isEmpty())
+        return false;
+    const QVariant added = values.value(m_addTimeColumn);
+    return !added.isNull() && added.toString() > m_newSince;
+}
+
+bool AdTableModel::isNewAd(int row) const
+{
+    if (row < 0 || row >= adCount())
+        return false;
+    const QVector<QVariant>* values = rowValues(row);
+    return values && isNewValues(*values);
+}
+
+void AdTableModel::recountNew()
+{
+    m_newCount = 0;
+    if (!m_open || m_addTimeColumn < 0 || m_newSince.isEmpty() || m_ids.isEmpty())
+        return;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (q.prepare(QStringLiteral("SELECT COUNT(1) FROM tblAd WHERE AddTime > ?")
+                  + (m_where.isEmpty() ? QString() : QStringLiteral(" AND (") + m_where + QLatin1Char(')')))) {
+        q.addBindValue(m_newSince);
+        if (q.exec() && q.next())
+            m_newCount = q.value(0).toInt();
+    }
+}
+
+void AdTableModel::setNewSince(const QString& since)
+{
+    if (since == m_newSince)
+        return;
+    m_newSince = since;
+    // A mark moved to now leaves few ads after it: the index finds them.
+    recountNew();
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::FontRole});
+}
+
+bool AdTableModel::storedValue(const AdColumn& column, const QVariant& value, int role, QVariant* out) const
+{
+    if (column.Kind == ColumnKind::YesNo) {
+        const bool yes = role == Qt::CheckStateRole ? value.toInt() == Qt::Checked : value.toBool();
+        *out = yes ? -1 : 0;
+        return true;
+    }
+    if (role != Qt::EditRole)
+        return false;
+    const QString text = value.toString();
+    switch (column.Kind) {
+    case ColumnKind::Text:
+        *out = column.maxLength > 0 ? text.left(column.maxLength) : text;
+        return true;
+    case ColumnKind::Number: {
+        if (text.trimmed().isEmpty()) {
+            *out = QVariant();
+            return true;
+        }
+        const auto d = ReadNumber(text, m_locale);
+        if (!d)
+            return false;
+        *out = *d;
+        return true;
+    }
+    case ColumnKind::Date:
+    case ColumnKind::DateTime: {
+        if (text.trimmed().isEmpty()) {
+            *out = QVariant();
+            return true;
+        }
+        const auto d = ReadUserDate(text);
+        if (!d)
+            return false;
+        *out = column.Kind == ColumnKind::Date ? d->date().toString(QStringLiteral("yyyy-MM-dd"))
+                                               : d->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return true;
+    }
+    case ColumnKind::YesNo:
+        break;
+    }
+    return false;
+}
+
+QList<QPair<QString, QVariant>> AdTableModel::colourWrites(const QString& name) const
+{
+    QList<QPair<QString, QVariant>> writes;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral(
+            "SELECT ColorDesc, ColorExample, Metallic FROM tblColors WHERE kvfold(ColorName) = kvfold(?)")))
+        return writes;
+    q.addBindValue(name);
+    if (!q.exec() || !q.next())
+        return writes;
+    auto add = [&](const char* field, const QVariant& v) {
+        if (m_catalogue.byDataField(QLatin1String(field)))
+            writes.append({QLatin1String(field), v});
+    };
+    add("ColorDesc", q.value(0).isNull() ? QString() : q.value(0).toString());
+    if (isYes(q.value(2)))
+        add("Metallic", -1);
+    if (!q.value(1).isNull())
+        add("ColorExample", q.value(1));
+    return writes;
+}
+
+QString AdTableModel::duplicateAdMessage()
+{
+    return QStringLiteral("Такое объявление уже есть в базе");
+}
+
+bool AdTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || !(flags(index) & Qt::ItemIsEditable || flags(index) & Qt::ItemIsUserCheckable))
+        return false;
+    const AdColumn& column = m_catalogue.at(index.column());
+    if ((role == Qt::CheckStateRole) != (column.Kind == ColumnKind::YesNo) && role != Qt::EditRole)
+        return false;
+    QVariant stored;
+    if (!storedValue(column, value, role, &stored))
+        return false;
+    if (isNewLine(index.row()))
+        return setNewLineValue(index, stored);
+
+    // The columns to write: the edited one, and after a new colour what the
+    // colour table knows of it.
+    QList<QPair<QString, QVariant>> writes{{column.DataField, stored}};
+    if (column.DataField.compare(QLatin1String("Color"), Qt::CaseInsensitive) == 0) {
+        const QVariant before = this->value(index.row(), column.DataField);
+        const QString name = stored.toString();
+        const bool changed = before.isNull() ? !name.isEmpty() : before.toString() != name;
+        if (changed)
+            writes += colourWrites(name);
+    }
+
+    QSqlQuery q(m_db);
+    QStringList sets;
+    for (const auto& w : writes)
+        sets << SqlColumnName(w.first) + QLatin1String(" = ?");
+    if (!q.prepare(QLatin1String("UPDATE tblAd SET ") + sets.join(QLatin1String(", "))
+                   + QLatin1String(" WHERE ID = ?")))
+        return false;
+    for (const auto& w : writes)
+        q.addBindValue(w.second);
+    q.addBindValue(idAt(index.row()));
+    if (!q.exec())
+        return false;
+    refreshRow(index.row());
+    return true;
+}
+
+bool AdTableModel::setNewLineValue(const QModelIndex& index, const QVariant& stored)
+{
+    // The empty line holds what is typed into it until it has an ad text:
+    // a check box ticked or a price typed first stores no blank ad.
+    m_newLine.insert(index.column(), stored);
+    const int row = index.row();
+    emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
+    const int ad = m_catalogue.indexOfDataField(QStringLiteral("Ad"));
+    if (ad < 0 || m_newLine.value(ad).toString().trimmed().isEmpty())
+        return true;
+
+    QList<QPair<QString, QVariant>> writes;
+    for (auto it = m_newLine.cbegin(); it != m_newLine.cend(); ++it)
+        writes.append({m_catalogue.at(it.key()).DataField, it.value()});
+    const int color = m_catalogue.indexOfDataField(QStringLiteral("Color"));
+    if (color >= 0 && !m_newLine.value(color).toString().isEmpty()) {
+        for (const auto& w : colourWrites(m_newLine.value(color).toString())) {
+            const int c = m_catalogue.indexOfDataField(w.first);
+            if (!m_newLine.contains(c))
+                writes.append(w);
+        }
+    }
+    // One text is stored once: a repeat keeps the typed line and says why.
+    {
+        QSqlQuery known(m_db);
+        known.setForwardOnly(true);
+        if (known.prepare(QStringLiteral("SELECT 1 FROM tblAd WHERE Ad = ? LIMIT 1"))) {
+            known.addBindValue(m_newLine.value(ad).toString());
+            if (known.exec() && known.next()) {
+                emit newLineRefused(duplicateAdMessage());
+                return false;
+            }
+        }
+    }
+    QStringList names;
+    for (const auto& w : writes)
+        names << SqlColumnName(w.first);
+    QSqlQuery q(m_db);
+    if (!q.prepare(QLatin1String("INSERT INTO tblAd (") + names.join(QLatin1String(", "))
+                   + QLatin1String(") VALUES (") + placeholders(writes.size()) + QLatin1Char(')')))
+        return false;
+    for (const auto& w : writes)
+        q.addBindValue(w.second);
+    if (!q.exec()) {
+        const QString why = q.lastError().text();
+        emit newLineRefused(why.contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive) ? duplicateAdMessage() : why);
+        return false;
+    }
+    const qint64 id = q.lastInsertId().toLongLong();
+    m_newLine.clear();
+    beginInsertRows(QModelIndex(), row, row); // before the empty line
+    m_ids.append(id);
+    m_pages.remove(row / kPageSize);
+    endInsertRows();
+    if (isNewAd(row))
+        ++m_newCount;
+    emit dataChanged(this->index(row + 1, 0), this->index(row + 1, columnCount() - 1));
+    emit countChanged();
+    return true;
+}
+
+Qt::ItemFlags AdTableModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.column() >= m_catalogue.size())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const AdColumn& column = m_catalogue.at(index.column());
+    if (column.DataField.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+        return f; // given by the database
+    if (column.Kind == ColumnKind::YesNo)
+        return f | Qt::ItemIsUserCheckable;
+    return f | Qt::ItemIsEditable;
+}
+
+QVariant AdTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section >= 0 && section < m_catalogue.size()) {
+        if (role == Qt::DisplayRole)
+            return m_catalogue.at(section).Caption;
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(alignmentOf(m_catalogue.at(section).Kind));
+        if (role == Qt::DecorationRole && m_headerIcons.contains(section))
+            return m_headerIcons.value(section);
+        return {};
+    }
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+        return isNewLine(section) ? QStringLiteral("*") : QString();
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool AdTableModel::removeRows(int row, int count, const QModelIndex& parent)
+{
+    if (parent.isValid() || row < 0 || count <= 0 || row + count > adCount())
+        return false;
+    QList<qint64> ids;
+    for (int i = row; i < row + count; ++i)
+        ids.append(m_ids.at(i));
+    return deleteIds(ids);
+}
+
+bool AdTableModel::deleteIds(const QList<qint64>& ids, QString* error)
+{
+    if (ids.isEmpty())
+        return true;
+    const bool ownTransaction = m_db.transaction();
+    QSqlQuery q(m_db);
+    constexpr qsizetype kChunk = 500;
+    const bool countNew = m_addTimeColumn >= 0 && !m_newSince.isEmpty();
+    int newGone = 0;
+    for (qsizetype first = 0; first < ids.size(); first += kChunk) {
+        const QList<qint64> chunk = ids.mid(first, kChunk);
+        if (countNew && q.prepare(QLatin1String("SELECT COUNT(1) FROM tblAd WHERE AddTime > ? AND ID IN (")
+                                  + placeholders(chunk.size()) + QLatin1Char(')'))) {
+            q.addBindValue(m_newSince);
+            for (qint64 id : chunk)
+                q.addBindValue(id);
+            if (q.exec() && q.next())
+                newGone += q.value(0).toInt();
+        }
+        if (!q.prepare(QLatin1String("DELETE FROM tblAd WHERE ID IN (") + placeholders(chunk.size())
+                       + QLatin1Char(')'))) {
+            if (error)
+                *error = q.lastError().text();
+            if (ownTransaction)
+                m_db.rollback();
+            return false;
+        }
+        for (qint64 id : chunk)
+            q.addBindValue(id);
+        if (!q.exec()) {
+            if (error)
+                *error = q.lastError().text();
+            if (ownTransaction)
+                m_db.rollback();
+            return false;
+        }
+    }
+    if (ownTransaction && !m_db.commit()) {
+        if (error)
+            *error = m_db.lastError().text();
+        m_db.rollback();
+        return false;
+    }
+    // Take the rows out of the list from the bottom up, a run at a time.
+    QSet<qint64> gone(ids.begin(), ids.end());
+    for (int row = adCount() - 1; row >= 0;) {
+        if (!gone.contains(m_ids.at(row))) {
+            --row;
+            continue;
+        }
+        int first = row;
+        while (first > 0 && gone.contains(m_ids.at(first - 1)))
+            --first;
+        beginRemoveRows(QModelIndex(), first, row);
+        m_ids.remove(first, row - first + 1);
+        m_pages.clear(); // positions moved
+        endRemoveRows();
+        row = first - 1;
+    }
+    m_newCount = std::max(0, m_newCount - newGone);
+    emit countChanged();
+    return true;
+}
+
+void AdTableModel::setFavoritesHighlight(bool on)
+{
+    if (on == m_favoritesHighlight)
+        return;
+    m_favoritesHighlight = on;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::ForegroundRole});
+}
+
+void AdTableModel::setHeaderIcon(int section, const QIcon& icon)
+{
+    if (icon.isNull())
+        m_headerIcons.remove(section);
+    else
+        m_headerIcons.insert(section, icon);
+    emit headerDataChanged(Qt::Horizontal, section, section);
+}

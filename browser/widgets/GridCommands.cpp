@@ -1,0 +1,537 @@
+#include "browser/widgets/GridCommands.h"
+
+#include "analysis/KvError.h"
+#include "browser/widgets/AdTableModel.h"
+#include "browser/data/CsvExport.h"
+#include "browser/widgets/FilterListModel.h"
+#include "browser/widgets/FindTarget.h"
+#include "browser/widgets/GridLayout.h"
+#include "browser/widgets/MyGrid.h"
+#include "browser/widgets/PrintAds.h"
+#include "browser/data/SettingStore.h"
+#include "browser/widgets/SortSigns.h"
+#include "browser/data/SpreadsheetExport.h"
+#include "browser/data/UserFields.h"
+#include "browser/widgets/frmAddUdf.h"
+#include "browser/widgets/frmFind.h"
+#include "browser/widgets/frmLikeTip.h"
+#include "browser/widgets/frmMarketChart.h"
+#include "db/CDb.h"
+#include "db/MFiles.h"
+#include "db/MMain.h"
+#include "db/UserIo.h"
+#include "db/UserSettings.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPrinter>
+#include <QTableView>
+
+#include <algorithm>
+
+namespace {
+
+// The ads listed, without the grid's empty line for a new ad.
+class AdFindTarget : public TableFindTarget
+{
+public:
+    AdFindTarget(QTableView* view, AdTableModel* model) : TableFindTarget(view), m_model(model) {}
+    int rowCount() const override { return m_model ? m_model->adCount() : 0; }
+
+private:
+    QPointer<AdTableModel> m_model;
+};
+
+QString quotedCaption(const QString& caption)
+{
+    const QChar q = caption.contains(QLatin1Char('\'')) ? QLatin1Char('"') : QLatin1Char('\'');
+    return q + caption + q;
+}
+
+} // namespace
+
+GridCommands::GridCommands(MyGrid* grid) : QObject(grid), m_grid(grid)
+{
+    grid->setOrderByProvider([this] { return orderBy(); });
+    grid->setRestoreSortSigns([this] { restoreSortSigns(); });
+    grid->setLayoutHooks([this] { restoreLayout(); }, [this] { saveLayout(); });
+    grid->setAddFieldAction([this] { AddUserField(); });
+    grid->setLikeTipHandler([this](const QPoint& p) { showLikeTip(p); });
+    grid->setCommand(MyGrid::CmdAdd, [this] { Add(); });
+    grid->setCommand(MyGrid::CmdEdit, [this] { Edit(); });
+    grid->setCommand(MyGrid::CmdDelete, [this] { Delete(); });
+    grid->setCommand(MyGrid::CmdDeleteAll, [this] { DeleteAll(); });
+    grid->setCommand(MyGrid::CmdFind, [this] { Find(); });
+    grid->setCommand(MyGrid::CmdPrint, [this] { PrintAds(); });
+    grid->setCommand(MyGrid::CmdExport, [this] { Export(); });
+    grid->setCommand(MyGrid::CmdChart, [this] { Chart(); });
+
+    QHeaderView* header = grid->adHeader();
+    header->setSectionsClickable(true);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
+        headerClicked(column, QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
+    });
+    connect(grid, &MyGrid::refreshed, this, [this] {
+        try {
+            mergePhoneCells();
+        } catch (const std::exception&) {
+        }
+    });
+    // Shift is let go wherever the focus is: watch every key release.
+    qApp->installEventFilter(this);
+}
+
+GridCommands::~GridCommands()
+{
+    qApp->removeEventFilter(this);
+}
+
+frmFind* GridCommands::findDialog() const
+{
+    return m_find;
+}
+
+frmPrintPreview* GridCommands::preview() const
+{
+    return m_preview;
+}
+
+frmLikeTip* GridCommands::likeTip() const
+{
+    return m_tip;
+}
+
+frmMarketChart* GridCommands::chartWindow() const
+{
+    return m_chart;
+}
+
+void GridCommands::Chart()
+{
+    AdTableModel* model = m_grid->MainRecordset();
+    if (!model->isOpen())
+        return;
+    userIo().setBusy(true);
+    ShowStatus(QStringLiteral("Строим график..."), 1);
+    QString error;
+    const ChartAds ads = ReadChartAds(m_grid->connection(), model->where(), &error);
+    if (!error.isEmpty()) {
+        userIo().setBusy(false);
+        throw KvError(error, KvError::Database);
+    }
+    const QModelIndex cur = m_grid->MainGrid()->currentIndex();
+    const QString curveModel =
+        cur.isValid() && !model->isNewLine(cur.row()) ? model->value(cur.row(), QStringLiteral("Model")).toString()
+                                                       : QString();
+    if (m_chart)
+        m_chart->close();
+    auto* chart = new frmMarketChart(ads, curveModel, m_grid);
+    chart->setAttribute(Qt::WA_DeleteOnClose);
+    connect(chart, &frmMarketChart::adClicked, m_grid, [grid = m_grid](qlonglong id) { grid->showAd(id); });
+    m_chart = chart;
+    chart->show();
+    ShowStatus(QStringLiteral("Готово"));
+    userIo().setBusy(false);
+}
+
+bool GridCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyRelease && m_multiSort && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift) {
+        try {
+            shiftReleased();
+        } catch (const std::exception&) {
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QString GridCommands::gridSort() const
+{
+    return SqlSettingStore(m_grid->connection()).value(QStringLiteral("GridSort"));
+}
+
+void GridCommands::storeGridSort(const QString& sort)
+{
+    SqlSettingStore(m_grid->connection()).setValue(QStringLiteral("GridSort"), sort);
+}
+
+void GridCommands::showSigns()
+{
+    AdTableModel* model = m_grid->MainRecordset();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QPixmap pm = SignPicture(m_sort.tag(c));
+        const QIcon icon = pm.isNull() ? QIcon() : QIcon(pm);
+        if (model->headerIcon(c).isNull() != icon.isNull() || !icon.isNull())
+            model->setHeaderIcon(c, icon);
+    }
+}
+
+QString GridCommands::orderBy()
+{
+    QStringList fields;
+    for (const AdColumn& c : m_grid->catalogue().columns())
+        fields << c.DataField;
+    m_sort.setDataFields(fields);
+    const QString stored = gridSort();
+    m_sort.OrderByClause(stored);
+    showSigns();
+    return SortOrder::SafeOrderBy(stored, fields);
+}
+
+void GridCommands::restoreSortSigns()
+{
+    QStringList fields;
+    for (const AdColumn& c : m_grid->catalogue().columns())
+        fields << c.DataField;
+    m_sort.setDataFields(fields);
+    if (m_sort.hasSigns())
+        return;
+    if (const auto replaced = m_sort.RestoreSigns(gridSort()))
+        storeGridSort(*replaced);
+    showSigns();
+}
+
+void GridCommands::headerClicked(int column, bool multi)
+{
+    if (multi) {
+        m_multiSort = true;
+        m_sort.MultiClick(column);
+        showSigns();
+        return;
+    }
+    m_multiSort = false;
+    const QString sort = m_sort.PlainClick(column);
+    if (sort.isEmpty())
+        return;
+    showSigns();
+    storeGridSort(sort);
+    m_grid->Refresh(QStringLiteral("Сортировка..."));
+}
+
+void GridCommands::shiftReleased()
+{
+    m_multiSort = false;
+    if (const auto sort = m_sort.ShiftReleased(gridSort())) {
+        storeGridSort(*sort);
+        m_grid->Refresh(QStringLiteral("Сортировка..."));
+    }
+}
+
+void GridCommands::restoreLayout()
+{
+    const SqlSettingStore store(m_grid->connection());
+    try {
+        GridLayout::RestoreAdGrid(m_grid->MainGrid(), store);
+    } catch (const std::exception&) {
+    }
+    try {
+        GridLayout::RestoreFilterGrid(m_grid->filterList(), store);
+    } catch (const std::exception&) {
+    }
+    try {
+        m_grid->setFilterListTwips(GridLayout::RestoreListSize(UserSettings::instance(), m_grid->filterListTwips()));
+    } catch (const std::exception&) {
+    }
+}
+
+void GridCommands::saveLayout()
+{
+    SqlSettingStore store(m_grid->connection());
+    try {
+        GridLayout::SaveAdGrid(m_grid->MainGrid(), store);
+        GridLayout::SaveFilterGrid(m_grid->filterList(), store);
+        GridLayout::SaveListSize(UserSettings::instance(), m_grid->filterListTwips());
+    } catch (const std::exception&) {
+    }
+    // The next database starts clean: no signs, no find history.
+    m_sort.ClearSortSigns();
+    showSigns();
+    if (m_find)
+        m_find->deleteLater();
+}
+
+void GridCommands::Add()
+{
+    QTableView* view = m_grid->MainGrid();
+    AdTableModel* model = m_grid->MainRecordset();
+    if (!model->isOpen())
+        return;
+    view->setFocus();
+    const int adColumn = std::max(0, m_grid->catalogue().indexOfDataField(QStringLiteral("Ad")));
+    userIo().processEvents();
+    // The empty line below the last ad takes the new one.
+    const QModelIndex index = model->index(model->adCount(), adColumn);
+    view->setCurrentIndex(index);
+    view->scrollTo(index);
+    view->edit(index);
+}
+
+void GridCommands::Edit()
+{
+    QTableView* view = m_grid->MainGrid();
+    view->setFocus();
+    const int adColumn = std::max(0, m_grid->catalogue().indexOfDataField(QStringLiteral("Ad")));
+    const int row = std::max(0, view->currentIndex().row());
+    userIo().processEvents();
+    const QModelIndex index = m_grid->MainRecordset()->index(row, adColumn);
+    if (!index.isValid())
+        return;
+    view->setCurrentIndex(index);
+    view->edit(index);
+}
+
+void GridCommands::Delete()
+{
+    QTableView* view = m_grid->MainGrid();
+    AdTableModel* model = m_grid->MainRecordset();
+    QList<qint64> ids;
+    for (const QModelIndex& i : view->selectionModel()->selectedRows())
+        if (const qint64 id = model->idAt(i.row()))
+            ids << id;
+    if (!ids.isEmpty()) {
+        if (userIo().ask(QStringLiteral("Удалить выделенные записи (всего %1)?").arg(ids.size()), false)) {
+            userIo().setBusy(true);
+            ShowStatus(QStringLiteral("Удаление..."), 1);
+            QStringList list;
+            for (qint64 id : ids)
+                list << QString::number(id);
+            try {
+                Db().DeleteAds(list.join(QLatin1Char(',')));
+            } catch (const std::exception&) {
+                // a refused deletion shows no message of its own
+            }
+            m_grid->Refresh(QStringLiteral("Обновление..."));
+            userIo().setBusy(false);
+        }
+        Db().setCompactNeeded(true);
+        return;
+    }
+    const int row = view->currentIndex().row();
+    if (row < 0 || model->isNewLine(row))
+        return;
+    const qint64 id = model->idAt(row);
+    if (id == 0)
+        return;
+    if (!userIo().ask(QStringLiteral("Удалить текущую запись (ID=%1)?").arg(id), false))
+        return;
+    try {
+        Db().DeleteAds(QString::number(id));
+    } catch (const std::exception&) {
+    }
+    m_grid->Refresh(QStringLiteral("Обновление..."));
+    // On to the first row after it by ID in the list's order, else the last.
+    int next = -1;
+    for (int r = 0; r < model->adCount(); ++r) {
+        if (model->idAt(r) > id) {
+            next = r;
+            break;
+        }
+    }
+    if (next < 0)
+        next = model->adCount() - 1;
+    if (next >= 0)
+        view->setCurrentIndex(model->index(next, std::max(0, view->currentIndex().column())));
+}
+
+void GridCommands::DeleteAll()
+{
+    const long long n = Db().CountTotalAds();
+    if (!userIo().ask(QStringLiteral("Удалить абсолютно все записи таблицы (всего %1)?").arg(n), false))
+        return;
+    Db().DeleteAds(QString());
+    Db().CompactDb(true);
+}
+
+void GridCommands::Find()
+{
+    if (!m_find)
+        m_find = new frmFind(std::make_unique<AdFindTarget>(m_grid->MainGrid(), m_grid->MainRecordset()),
+                             AnalysisWildcardRules(), m_grid);
+    m_find->show();
+    m_find->raise();
+    m_find->activateWindow();
+    const QModelIndex current = m_grid->MainGrid()->currentIndex();
+    if (current.isValid())
+        m_find->setField(m_grid->MainRecordset()->headerData(current.column(), Qt::Horizontal).toString());
+}
+
+AdQuery GridCommands::shownRows(int* selected) const
+{
+    QTableView* view = m_grid->MainGrid();
+    AdTableModel* model = m_grid->MainRecordset();
+    AdQuery q;
+    const QHeaderView* h = view->horizontalHeader();
+    const AdCatalogue& cat = model->catalogue();
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (c < 0 || c >= cat.size() || h->isSectionHidden(c))
+            continue;
+        const AdColumn& col = cat.at(c);
+        CellFormat f = CellFormat::Text;
+        switch (col.Kind) {
+        case ColumnKind::Text:
+            f = CellFormat::Text;
+            break;
+        case ColumnKind::Number:
+            f = CellFormat::Number;
+            break;
+        case ColumnKind::Date:
+            f = CellFormat::Date;
+            break;
+        case ColumnKind::DateTime:
+            f = CellFormat::DateTime;
+            break;
+        case ColumnKind::YesNo:
+            f = CellFormat::YesNo;
+            break;
+        }
+        q.columns.append({col.Caption, col.DataField, f});
+    }
+    QList<int> rows;
+    for (const QModelIndex& i : view->selectionModel()->selectedRows())
+        if (model->idAt(i.row()) != 0)
+            rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    if (selected)
+        *selected = static_cast<int>(rows.size());
+    if (rows.isEmpty())
+        for (int r = 0; r < model->adCount(); ++r)
+            rows << r;
+    for (int r : rows)
+        q.ids << model->idAt(r);
+    if (q.ids.isEmpty())
+        q.where = QStringLiteral("0"); // an empty list prints and exports no rows
+    return q;
+}
+
+void GridCommands::PrintAds()
+{
+    userIo().setBusy(true);
+    ShowStatus(QStringLiteral("Показываем отчет..."));
+    int selected = 0;
+    const AdQuery q = shownRows(&selected);
+    QList<int> widths;
+    const QHeaderView* h = m_grid->MainGrid()->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v)
+        if (!h->isSectionHidden(h->logicalIndex(v)))
+            widths << h->sectionSize(h->logicalIndex(v));
+    AdReport report(QString(), {}, {}, {});
+    QString error;
+    if (!AdReport::fromQuery(m_grid->connection(), q, widths,
+                             AdReport::headingText(selected, m_grid->MainRecordset()->adCount()), &report, &error)) {
+        userIo().setBusy(false);
+        throw KvError(error, KvError::Database);
+    }
+    if (report.rowCount() > AdReport::kAskAbove) {
+        QPrinter paper(QPrinter::HighResolution);
+        AdReport::setupPage(&paper);
+        const int pages = report.estimatePages(&paper);
+        userIo().setBusy(false);
+        if (!userIo().ask(AdReport::bigReportQuestion(report.rowCount(), pages), true)) {
+            ShowStatus(QStringLiteral("Готово"));
+            return;
+        }
+        userIo().setBusy(true);
+    }
+    if (m_preview)
+        m_preview->close();
+    m_preview = new frmPrintPreview(std::move(report), m_grid->window());
+    m_preview->setWindowFlag(Qt::Window);
+    m_preview->showMaximized();
+    ShowStatus(QStringLiteral("Готово"));
+    userIo().setBusy(false);
+}
+
+void GridCommands::Export()
+{
+    const QString name =
+        GetFileName(Db().DbName().isEmpty() ? m_grid->connection().databaseName() : Db().DbName(), false) +
+        QStringLiteral(".csv");
+    QString chosenFilter;
+    const QString chosenPath = userIo().saveFileNameWithFormat(
+        QStringLiteral("Экспорт"), QDir(DialogFolder()).filePath(name),
+        ExportDialogFilters().join(QStringLiteral(";;")) + QStringLiteral(";;Все файлы (*)"), &chosenFilter);
+    if (chosenPath.isEmpty())
+        return;
+    const ExportFormat format = ExportFormatFromDialog(chosenFilter, chosenPath);
+    const QString path = ExportPathFor(format, chosenPath);
+    userIo().setBusy(true);
+    ShowStatus(QStringLiteral("Экспортируем..."), 1);
+    QString error;
+    if (!ExportAdsFile(path, format, m_grid->connection(), shownRows(nullptr), &error)) {
+        userIo().setBusy(false);
+        throw KvError(path + QStringLiteral(": ") + error, KvError::Database);
+    }
+    ShowStatus(QStringLiteral("Готово"));
+    userIo().setBusy(false);
+}
+
+void GridCommands::AddUserField()
+{
+    frmAddUdf dialog(
+        [this](UdfType type, const QString& caption) {
+            try {
+                userIo().setBusy(true);
+                ShowStatus(QStringLiteral("Добавляем новое поле..."), 1);
+                m_grid->MainRecordset()->close();
+                SqlSettingStore store(m_grid->connection());
+                QString error;
+                if (::AddUserField(m_grid->connection(), store, type, caption, &error) == 0)
+                    throw KvError(error, KvError::Database);
+                m_grid->Refresh(QStringLiteral("Обновление..."));
+                ShowStatus(QStringLiteral("Поле ") + quotedCaption(caption) + QStringLiteral(" создано."), 1);
+                ShowStatus(QStringLiteral("Готово"));
+                userIo().setBusy(false);
+                return true;
+            } catch (const std::exception& e) {
+                userIo().setBusy(false);
+                ShowError(QString(), e);
+                return false;
+            }
+        },
+        m_grid->window());
+    dialog.exec();
+}
+
+void GridCommands::showLikeTip(const QPoint& screenPx)
+{
+    if (!m_tip)
+        m_tip = new frmLikeTip(m_grid->window());
+    m_tip->FormOpen(qRound(screenPx.x() * kTwipsPerPx), qRound(screenPx.y() * kTwipsPerPx), m_grid->window());
+}
+
+void GridCommands::mergePhoneCells()
+{
+    QTableView* view = m_grid->MainGrid();
+    view->clearSpans();
+    const QString field = m_sort.mergedField();
+    AdTableModel* model = m_grid->MainRecordset();
+    const int column = m_grid->catalogue().indexOfDataField(field);
+    if (field.isEmpty() || column < 0 || model->adCount() < 2)
+        return;
+    // Sorted by a phone number: equal numbers in neighbouring rows look like one cell.
+    AdQuery q;
+    q.columns = {{field, field, CellFormat::Text}};
+    for (int r = 0; r < model->adCount(); ++r)
+        q.ids << model->idAt(r);
+    QStringList values;
+    if (!ReadAdRows(
+            m_grid->connection(), q,
+            [&values](const QStringList& row) {
+                values << row.at(0);
+                return true;
+            },
+            nullptr))
+        return;
+    int start = 0;
+    for (int r = 1; r <= values.size(); ++r) {
+        if (r < values.size() && values.at(r) == values.at(start))
+            continue;
+        if (r - start > 1 && !values.at(start).isEmpty())
+            view->setSpan(start, column, r - start, 1);
+        start = r;
+    }
+}

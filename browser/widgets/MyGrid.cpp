@@ -1,0 +1,1108 @@
+#include "browser/widgets/MyGrid.h"
+
+#include "analysis/KvError.h"
+#include "browser/widgets/AdItemDelegate.h"
+#include "browser/widgets/AdTableModel.h"
+#include "browser/core/CarHistory.h"
+#include "browser/data/SettingStore.h"
+#include "browser/widgets/frmPriceHistory.h"
+#include "browser/core/FilterCondition.h"
+#include "browser/widgets/FilterItemDelegate.h"
+#include "browser/widgets/FilterListModel.h"
+#include "browser/widgets/GridCommands.h"
+#include "browser/widgets/SortSigns.h"
+#include "db/CDb.h"
+#include "db/MMain.h"
+#include "db/UserIo.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QSqlQuery>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A table whose keys the browser handles first; anything it leaves goes to
+// the table's own handling.
+class KeyTable : public QTableView
+{
+public:
+    using QTableView::QTableView;
+    std::function<bool(QKeyEvent*)> keyHook;
+
+    // Writes an open cell editor to the model and closes it.
+    void commitOpenEditor()
+    {
+        if (state() != EditingState)
+            return;
+        const auto children = viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        for (QWidget* w : children) {
+            if (w->isVisible() && !w->isWindow()) {
+                commitData(w);
+                closeEditor(w, QAbstractItemDelegate::NoHint);
+                break;
+            }
+        }
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (keyHook && keyHook(event))
+            return;
+        QTableView::keyPressEvent(event);
+    }
+};
+
+// A bar the user drags with the left button to resize the panes. While held
+// it is painted in the workspace colour and follows the pointer as far as
+// acceptPosition allows (the new left of a vertical bar, the new top of a
+// horizontal one); on release it takes the background again and calls released.
+class PaneDivider : public QWidget
+{
+public:
+    PaneDivider(Qt::Orientation orientation, QWidget* parent) : QWidget(parent), m_orientation(orientation)
+    {
+        setCursor(orientation == Qt::Vertical ? Qt::SplitHCursor : Qt::SplitVCursor);
+    }
+
+    std::function<bool(int)> acceptPosition;
+    std::function<void()> released;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() != Qt::LeftButton)
+            return QWidget::mousePressEvent(e);
+        m_held = true;
+        m_pressGlobal = e->globalPosition().toPoint();
+        m_pressPos = pos();
+        update();
+    }
+
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (!m_held)
+            return QWidget::mouseMoveEvent(e);
+        const QPoint target = m_pressPos + (e->globalPosition().toPoint() - m_pressGlobal);
+        if (m_orientation == Qt::Vertical) {
+            if (target.x() != x() && (!acceptPosition || acceptPosition(target.x())))
+                move(target.x(), y());
+        } else if (target.y() != y() && (!acceptPosition || acceptPosition(target.y()))) {
+            move(x(), target.y());
+        }
+    }
+
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (!m_held || e->button() != Qt::LeftButton)
+            return QWidget::mouseReleaseEvent(e);
+        m_held = false;
+        update();
+        if (released)
+            released();
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_held)
+            QPainter(this).fillRect(rect(), palette().color(QPalette::Mid));
+    }
+
+private:
+    Qt::Orientation m_orientation;
+    bool m_held = false;
+    QPoint m_pressGlobal;
+    QPoint m_pressPos;
+};
+
+// The corner picture where the two dividers meet.
+QPixmap angleDots(int size)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x80, 0x80, 0x80));
+    const int dot = std::max(1, size / 3);
+    p.drawRect(size - dot, 0, dot, dot);
+    p.drawRect(0, size - dot, dot, dot);
+    p.drawRect(size - dot, size - dot, dot, dot);
+    return pm;
+}
+
+struct ButtonInfo
+{
+    const char* name;
+    const char* tip;
+    QStyle::StandardPixmap icon;
+};
+
+const ButtonInfo kButtons[MyGrid::CommandCount] = {
+    {"cmdAdd", "Добавить", QStyle::SP_FileDialogNewFolder},
+    {"cmdEdit", "Редактировать", QStyle::SP_FileDialogDetailedView},
+    {"cmdDelete", "Удалить", QStyle::SP_TrashIcon},
+    {"cmdDeleteAll", "Удалить все", QStyle::SP_DialogDiscardButton},
+    {"cmdRefresh", "Обновить", QStyle::SP_BrowserReload},
+    {"cmdFind", "Найти", QStyle::SP_FileDialogContentsView},
+    {"cmdAddFilter", "Добавить фильтр", QStyle::SP_ArrowDown},
+    {"cmdDeleteFilter", "Удалить фильтр", QStyle::SP_DialogCancelButton},
+    {"cmdDeleteAllFilters", "Удалить все фильтры", QStyle::SP_DialogResetButton},
+    {"cmdPrint", "Печать", QStyle::SP_FileDialogInfoView},
+    {"cmdExport", "Экспорт", QStyle::SP_DialogSaveButton},
+    {"cmdBelowMarket", "Ниже рынка", QStyle::SP_CustomBase},
+    {"cmdChart", "График", QStyle::SP_CustomBase},
+};
+
+// The pictures of the market commands, drawn here: a falling price line
+// for "Ниже рынка", a point cloud on axes for "График".
+QIcon drawnIcon(int command)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (command == MyGrid::CmdBelowMarket) {
+        p.setPen(QPen(QColor(0x20, 0x70, 0x30), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygon({QPoint(3, 6), QPoint(12, 14), QPoint(18, 11), QPoint(27, 24)}));
+        p.setBrush(QColor(0x20, 0x70, 0x30));
+        p.drawPolygon(QPolygon({QPoint(29, 28), QPoint(20, 26), QPoint(27, 19)}));
+    } else {
+        p.setPen(QPen(QColor(0x40, 0x40, 0x40), 2));
+        p.drawLine(4, 3, 4, 28);
+        p.drawLine(4, 28, 29, 28);
+        const QColor colours[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28), QColor(0x2c, 0xa0, 0x2c)};
+        const QPoint points[] = {{10, 20}, {14, 14}, {19, 17}, {23, 9}, {26, 12}, {12, 24}, {21, 22}};
+        int i = 0;
+        p.setPen(Qt::NoPen);
+        for (const QPoint& pt : points) {
+            p.setBrush(colours[i++ % 3]);
+            p.drawEllipse(pt, 3, 3);
+        }
+    }
+    return QIcon(pm);
+}
+
+constexpr double kTwipsPerPixel = 15.0;
+
+// A click on a line's selector adds the line to the selection or takes it out.
+void toggleRow(QTableView* view, int row)
+{
+    if (row < 0 || !view->model())
+        return;
+    const QModelIndex index = view->model()->index(row, 0);
+    view->selectionModel()->select(index, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+}
+
+QList<int> selectedRowsInOrder(const QTableView* view)
+{
+    QList<int> rows;
+    for (const QModelIndex& i : view->selectionModel()->selectedRows())
+        rows << i.row();
+    return rows;
+}
+
+} // namespace
+
+MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("mgrdMain"));
+    m_adModel = new AdTableModel(this);
+    m_filterModel = new FilterListModel(this);
+    m_commands.resize(CommandCount);
+
+    // The panes are placed by hand in twips (see layoutPanes): the filter
+    // list keeps its own size, set with the dividers, and the ad grid takes
+    // the rest of the control.
+    for (int i = 0; i < CommandCount; ++i) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QLatin1String(kButtons[i].name));
+        b->setToolTip(QString::fromUtf8(kButtons[i].tip));
+        b->setAccessibleName(QString::fromUtf8(kButtons[i].tip));
+        b->setIcon(kButtons[i].icon == QStyle::SP_CustomBase ? drawnIcon(i) : style()->standardIcon(kButtons[i].icon));
+        b->setAutoRaise(true);
+        connect(b, &QToolButton::clicked, this, [this, i] { runCommand(i); });
+        m_buttons << b;
+    }
+
+    m_filtersLabel = new QLabel(tr("Фильтры:"), this);
+    m_filtersLabel->setObjectName(QStringLiteral("lblFilters"));
+
+    // The filter list.
+    auto* filters = new KeyTable(this);
+    m_filterList = filters;
+    filters->setObjectName(QStringLiteral("grdFilters"));
+    filters->setModel(m_filterModel);
+    m_filterDelegate = new FilterItemDelegate(filters);
+    m_filterDelegate->setLikeTipHandler([this](const QModelIndex& index) { openLikeTip(index); });
+    filters->setItemDelegate(m_filterDelegate);
+    filters->setColumnHidden(FilterListModel::ColID, true);
+    // Lines are selected only with their selectors (see eventFilter); a click
+    // in a cell just moves the cursor.
+    filters->setSelectionMode(QAbstractItemView::NoSelection);
+    filters->setSelectionBehavior(QAbstractItemView::SelectItems);
+    filters->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+                             | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    filters->setFocusPolicy(Qt::WheelFocus);
+    filters->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    filters->verticalHeader()->setSectionsClickable(false);
+    filters->verticalHeader()->viewport()->installEventFilter(this);
+    filters->verticalHeader()->setDefaultSectionSize(filters->fontMetrics().height() + 6);
+    connect(filters->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
+            &MyGrid::showFilterColumnMenu);
+    connect(filters->selectionModel(), &QItemSelectionModel::currentChanged, this, &MyGrid::onFilterCurrentChanged);
+    filters->keyHook = [this](QKeyEvent* e) {
+        if (e->key() == Qt::Key_Delete && m_filterList->selectionModel()->selectedRows().size() >= 2) {
+            runCommand(CmdDeleteFilter);
+            return true;
+        }
+        if (e->key() == Qt::Key_Escape) {
+            // Esc drops the open editor; off the empty line back onto the last row.
+            const QModelIndex cur = m_filterList->currentIndex();
+            if (cur.isValid() && m_filterModel->isNewLine(cur.row()) && m_filterModel->filterCount() > 0) {
+                m_filterList->setCurrentIndex(m_filterModel->index(m_filterModel->filterCount() - 1, cur.column()));
+                return true;
+            }
+        }
+        return false;
+    };
+
+    // Esc in an editor on the empty line drops it and goes back to the last row.
+    connect(m_filterDelegate, &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                const QModelIndex cur = m_filterList->currentIndex();
+                if (hint == QAbstractItemDelegate::RevertModelCache && cur.isValid()
+                    && m_filterModel->isNewLine(cur.row()) && m_filterModel->filterCount() > 0)
+                    m_filterList->setCurrentIndex(
+                        m_filterModel->index(m_filterModel->filterCount() - 1, cur.column()));
+            }, Qt::QueuedConnection);
+
+    // "Объявления:" with the count at the right, and the ad grid.
+    m_adsLabel = new QLabel(tr("Объявления:"), this);
+    m_adsLabel->setObjectName(QStringLiteral("lblAds"));
+    m_countLabel = new QLabel(tr("всего 0"), this);
+    m_countLabel->setObjectName(QStringLiteral("lblCount"));
+    m_countLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    auto* grid = new KeyTable(this);
+    m_adGrid = grid;
+    grid->setObjectName(QStringLiteral("grdAds"));
+    grid->setHorizontalHeader(new SortHeaderView(grid)); // sort signs after the captions
+    grid->setModel(m_adModel);
+    grid->setItemDelegate(new AdItemDelegate(grid));
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid->setFocusPolicy(Qt::WheelFocus);
+    grid->setWordWrap(false);
+    grid->horizontalHeader()->setSectionsMovable(true);
+    grid->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    grid->verticalHeader()->setSectionsClickable(false);
+    grid->verticalHeader()->viewport()->installEventFilter(this);
+    // Rows of one height: the view never measures rows it does not show.
+    // Dragging a row border sets the height of every row (see eventFilter).
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    connect(grid->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, &MyGrid::showAdColumnMenu);
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this, &MyGrid::showAdRowMenu);
+    grid->keyHook = [this](QKeyEvent* e) {
+        if (e->key() == Qt::Key_Delete && m_adGrid->selectionModel()->selectedRows().size() > 1) {
+            runCommand(CmdDelete);
+            return true;
+        }
+        return false;
+    };
+    connect(m_adModel, &AdTableModel::countChanged, this, &MyGrid::UpdateCountLabel);
+    // Told once the editor has closed; the line keeps what was typed.
+    connect(
+        m_adModel, &AdTableModel::newLineRefused, this, [](const QString& message) { userIo().errorBox(message); },
+        Qt::QueuedConnection);
+
+    // The empty area of both grids in the button-face colour; cells keep the base colour.
+    // Working a grid's scroll bars gives it the focus, as clicks and the wheel do.
+    for (QTableView* view : {static_cast<QTableView*>(filters), static_cast<QTableView*>(grid)}) {
+        for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()})
+            connect(bar, &QAbstractSlider::actionTriggered, view, [view] { view->setFocus(); });
+        QPalette pal = view->palette();
+        pal.setColor(QPalette::Base, pal.color(QPalette::Button));
+        view->setPalette(pal);
+    }
+
+    auto* vertical = new PaneDivider(Qt::Vertical, this);
+    vertical->setObjectName(QStringLiteral("divVertical"));
+    vertical->acceptPosition = [this](int left) { return verticalDividerAccepts(left); };
+    vertical->released = [this] { verticalDividerReleased(); };
+    m_verticalDivider = vertical;
+    auto* horizontal = new PaneDivider(Qt::Horizontal, this);
+    horizontal->setObjectName(QStringLiteral("divHorizontal"));
+    horizontal->acceptPosition = [this](int top) { return horizontalDividerAccepts(top); };
+    horizontal->released = [this] { horizontalDividerReleased(); };
+    m_horizontalDivider = horizontal;
+    m_angleDot = new QLabel(this);
+    m_angleDot->setObjectName(QStringLiteral("imgAngleDot"));
+    m_angleDot->setToolTip(tr("можно менять размеры"));
+    m_angleDot->setPixmap(angleDots(pxX(90)));
+
+    layoutPanes();
+    resize(pxX(8715), pxY(6975));
+
+    // Sorting, layout, find, print, export, deleting and user fields.
+    new GridCommands(this);
+}
+
+MyGrid::~MyGrid() = default;
+
+void MyGrid::OpenGrid()
+{
+    OpenGrid(Db().Con());
+}
+
+void MyGrid::OpenGrid(const QSqlDatabase& con)
+{
+    try {
+        m_con = con;
+        m_adModel->setDatabase(con);
+        loadLookMark();
+        m_filterModel->setDatabase(con);
+        m_filterDelegate->setDatabase(con);
+        // Bind the filter list; the cursor goes onto the Field cell.
+        const AdCatalogue catalogue = AdCatalogue::fromDatabase(con);
+        m_filterModel->setCatalogue(catalogue);
+        requeryFilters();
+        applyCatalogue(catalogue);
+        if (m_restoreLayout)
+            m_restoreLayout();
+        Refresh(QStringLiteral("Обновление..."));
+        Enable(true);
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("MyGrid.OpenGrid"), e);
+    }
+}
+
+void MyGrid::CloseGrid()
+{
+    // A cell still being edited is written before the connection goes.
+    commitPendingEdits();
+    try {
+        if (m_saveLayout && m_con.isValid())
+            m_saveLayout();
+    } catch (const std::exception&) {
+        // closing goes on whatever the layout did
+    }
+    if (m_shownSinceMark || isVisible())
+        markLooked();
+    m_adModel->setNewSince(QString());
+    m_adModel->setDatabase(QSqlDatabase());
+    m_filterModel->setDatabase(QSqlDatabase());
+    m_filterDelegate->setDatabase(QSqlDatabase());
+    m_con = QSqlDatabase();
+}
+
+void MyGrid::applyCatalogue(const AdCatalogue& catalogue)
+{
+    if (catalogue == m_adModel->catalogue())
+        return;
+    m_adModel->setCatalogue(catalogue);
+    m_filterModel->setCatalogue(catalogue);
+    syncFavoritesHighlight();
+    // A date and time shows whole until the stored layout or the user says otherwise.
+    QHeaderView* header = m_adGrid->horizontalHeader();
+    QFont bold = m_adGrid->font(); // new ads are bold
+    bold.setBold(true);
+    const int dateTimeWidth = QFontMetrics(bold).horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + 12;
+    for (int i = 0; i < catalogue.size(); ++i)
+        if (catalogue.at(i).Kind == ColumnKind::DateTime && header->sectionSize(i) < dateTimeWidth)
+            header->resizeSection(i, dateTimeWidth);
+}
+
+void MyGrid::Refresh(const QString& sStatusText)
+{
+    // Every step goes on when the one before it failed. A value still in an
+    // editor is kept, not lost with the re-read lists.
+    commitPendingEdits();
+    userIo().setBusy(true);
+    ShowStatus(sStatusText);
+    if (!m_con.isOpen()) {
+        // No database: nothing to list.
+        m_adModel->close();
+        m_filterModel->close();
+        ShowStatus(QStringLiteral("Готово"));
+        userIo().setBusy(false);
+        return;
+    }
+    const int columnsBefore = m_adModel->columnCount();
+    try {
+        requeryFilters();
+    } catch (const std::exception&) {
+    }
+    QString where;
+    try {
+        const AdCatalogue catalogue = AdCatalogue::fromDatabase(m_con);
+        applyCatalogue(catalogue);
+        const FilterCondition cond = BuildFilterCondition(m_filterModel->rows(), catalogue);
+        if (cond.status == FilterCondition::Status::UnbalancedBrackets)
+            userIo().errorBox(unbalancedBracketsMessage());
+        where = cond.where();
+    } catch (const std::exception&) {
+    }
+    try {
+        if (m_restoreSortSigns)
+            m_restoreSortSigns();
+    } catch (const std::exception&) {
+    }
+    QString orderBy = QStringLiteral("ID");
+    try {
+        if (m_orderBy)
+            orderBy = m_orderBy();
+    } catch (const std::exception&) {
+    }
+    const bool open = m_adModel->requery(where, orderBy);
+    try {
+        if (m_adModel->columnCount() != columnsBefore) {
+            emit columnsChanged();
+            if (m_restoreLayout && columnsBefore > 0)
+                m_restoreLayout();
+            syncFavoritesHighlight();
+        }
+    } catch (const std::exception&) {
+    }
+    FillFieldList();
+    syncFavoritesHighlight();
+    if (open)
+        UpdateCountLabel();
+    emit refreshed();
+    ShowStatus(QStringLiteral("Готово"));
+    userIo().setBusy(false);
+}
+
+void MyGrid::Enable(bool enabled)
+{
+    for (QToolButton* b : m_buttons)
+        b->setEnabled(enabled);
+    m_filterList->setEnabled(enabled);
+    m_adGrid->setEnabled(enabled);
+}
+
+bool MyGrid::Enabled() const
+{
+    return m_buttons.first()->isEnabled();
+}
+
+bool MyGrid::hasRows() const
+{
+    return m_adModel->isOpen() && m_adModel->adCount() > 0;
+}
+
+QTableView* MyGrid::MainGrid() const
+{
+    return m_adGrid;
+}
+
+AdTableModel* MyGrid::MainRecordset() const
+{
+    return m_adModel;
+}
+
+QHeaderView* MyGrid::adHeader() const
+{
+    return m_adGrid->horizontalHeader();
+}
+
+QTableView* MyGrid::filterList() const
+{
+    return m_filterList;
+}
+
+FilterListModel* MyGrid::filterModel() const
+{
+    return m_filterModel;
+}
+
+FilterItemDelegate* MyGrid::filterDelegate() const
+{
+    return m_filterDelegate;
+}
+
+QToolButton* MyGrid::toolButton(int command) const
+{
+    return command >= 0 && command < m_buttons.size() ? m_buttons.at(command) : nullptr;
+}
+
+QLabel* MyGrid::countLabel() const
+{
+    return m_countLabel;
+}
+
+QWidget* MyGrid::verticalDivider() const
+{
+    return m_verticalDivider;
+}
+
+QWidget* MyGrid::horizontalDivider() const
+{
+    return m_horizontalDivider;
+}
+
+int MyGrid::pxX(double twips) const
+{
+    return static_cast<int>(std::lround(twips * logicalDpiX() / 1440.0));
+}
+
+int MyGrid::pxY(double twips) const
+{
+    return static_cast<int>(std::lround(twips * logicalDpiY() / 1440.0));
+}
+
+void MyGrid::layoutPanes()
+{
+    for (int i = 0; i < m_buttons.size(); ++i)
+        m_buttons.at(i)->setGeometry(pxX(345 * i), pxY(30), pxX(345), pxY(330));
+    m_filtersLabel->adjustSize();
+    m_filtersLabel->move(0, pxY(480));
+    // Tall enough for the heading, four filter rows and the horizontal scroll
+    // bar the columns usually need, never below the design height.
+    const int fourRows = m_filterList->horizontalHeader()->sizeHint().height() +
+                         4 * m_filterList->verticalHeader()->defaultSectionSize() + 2 * m_filterList->frameWidth() +
+                         m_filterList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_filterList);
+    m_filterList->setGeometry(0, pxY(720), pxX(7080), std::max(pxY(970), fourRows));
+    m_verticalDivider->setGeometry(m_filterList->geometry().right() + 1, m_filterList->y(), pxX(60),
+                                   m_filterList->height() - pxY(30));
+    m_horizontalDivider->setGeometry(0, m_filterList->geometry().bottom() + 1, pxX(7050), pxY(60));
+    m_adsLabel->adjustSize();
+    m_countLabel->resize(pxX(2220), m_adsLabel->height());
+    verticalDividerReleased();
+    horizontalDividerReleased();
+}
+
+bool MyGrid::verticalDividerAccepts(int left) const
+{
+    if (left <= m_filtersLabel->width())
+        return false;
+    // The right limit never holds back a move to the left.
+    return left < width() - pxX(120) || left <= m_verticalDivider->x();
+}
+
+bool MyGrid::horizontalDividerAccepts(int top) const
+{
+    return top > pxY(1680) && top < height() - pxY(500);
+}
+
+void MyGrid::verticalDividerReleased()
+{
+    const int listWidth = std::max(0, m_verticalDivider->x() - m_filterList->x());
+    m_filterList->resize(listWidth, m_filterList->height());
+    m_horizontalDivider->resize(std::max(0, listWidth - pxX(30)), m_horizontalDivider->height());
+    followResize();
+    m_angleDot->setGeometry(listWidth - pxX(30), m_angleDot->y(), pxX(90), pxY(90));
+    m_angleDot->raise();
+}
+
+void MyGrid::horizontalDividerReleased()
+{
+    const int listHeight = std::max(0, m_horizontalDivider->y() - m_filterList->y());
+    m_filterList->resize(m_filterList->width(), listHeight);
+    m_verticalDivider->resize(m_verticalDivider->width(), std::max(0, listHeight - pxY(30)));
+    const int labelTop = m_horizontalDivider->y() + pxY(90);
+    m_adsLabel->move(0, labelTop);
+    m_countLabel->move(m_countLabel->x(), labelTop);
+    m_adGrid->move(0, labelTop + pxY(240));
+    followResize();
+    m_angleDot->setGeometry(m_angleDot->x(), m_filterList->y() + listHeight - pxY(30), pxX(90), pxY(90));
+    m_angleDot->raise();
+}
+
+void MyGrid::followResize()
+{
+    // 2220 twips wide, or as wide as a longer count needs.
+    m_countLabel->resize(std::max(pxX(2220), m_countLabel->sizeHint().width()), m_countLabel->height());
+    m_adGrid->resize(width(), std::max(0, height() - m_adGrid->y() - pxY(80)));
+    m_countLabel->move(std::max(width() - m_countLabel->width() - pxX(60), pxX(1000)), m_countLabel->y());
+}
+
+void MyGrid::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    followResize();
+}
+
+QSize MyGrid::filterListTwips() const
+{
+    return {static_cast<int>(std::lround(m_filterList->width() * 1440.0 / logicalDpiX())),
+            static_cast<int>(std::lround(m_filterList->height() * 1440.0 / logicalDpiY()))};
+}
+
+void MyGrid::setFilterListTwips(QSize twips)
+{
+    // A size that is not positive is no size: the list keeps its own.
+    if (twips.width() > 0) {
+        m_verticalDivider->move(m_filterList->x() + pxX(twips.width()), m_verticalDivider->y());
+        verticalDividerReleased();
+    }
+    if (twips.height() > 0) {
+        m_horizontalDivider->move(m_horizontalDivider->x(), m_filterList->y() + pxY(twips.height()));
+        horizontalDividerReleased();
+    }
+}
+
+const AdCatalogue& MyGrid::catalogue() const
+{
+    return m_adModel->catalogue();
+}
+
+void MyGrid::setCommand(int command, std::function<void()> action)
+{
+    if (command >= 0 && command < CommandCount)
+        m_commands[command] = std::move(action);
+}
+
+void MyGrid::setOrderByProvider(std::function<QString()> orderBy)
+{
+    m_orderBy = std::move(orderBy);
+}
+
+void MyGrid::setRestoreSortSigns(std::function<void()> hook)
+{
+    m_restoreSortSigns = std::move(hook);
+}
+
+void MyGrid::setLayoutHooks(std::function<void()> restoreLayout, std::function<void()> saveLayout)
+{
+    m_restoreLayout = std::move(restoreLayout);
+    m_saveLayout = std::move(saveLayout);
+}
+
+void MyGrid::setAddFieldAction(std::function<void()> action)
+{
+    m_addField = std::move(action);
+}
+
+void MyGrid::setLikeTipHandler(std::function<void(const QPoint&)> handler)
+{
+    m_likeTip = std::move(handler);
+}
+
+void MyGrid::runCommand(int command)
+{
+    try {
+        m_adGrid->setFocus();
+        userIo().processEvents();
+        commitPendingEdits();
+        switch (command) {
+        case CmdRefresh:
+            Refresh(QStringLiteral("Обновление..."));
+            break;
+        case CmdAddFilter:
+            AddFilter();
+            break;
+        case CmdDeleteFilter:
+            DeleteFilter();
+            break;
+        case CmdDeleteAllFilters:
+            DeleteAllFilters();
+            break;
+        case CmdBelowMarket:
+            BelowMarket();
+            break;
+        default:
+            if (command >= 0 && command < CommandCount && m_commands.at(command))
+                m_commands.at(command)();
+            break;
+        }
+    } catch (const std::exception& e) {
+        ShowError(QString(), e);
+    }
+}
+
+void MyGrid::commitPendingEdits()
+{
+    static_cast<KeyTable*>(m_filterList)->commitOpenEditor();
+    static_cast<KeyTable*>(m_adGrid)->commitOpenEditor();
+}
+
+void MyGrid::AddFilter()
+{
+    m_filterList->setCurrentIndex(m_filterModel->index(m_filterList->currentIndex().row(), FilterListModel::ColField));
+    const int row = m_filterModel->appendRow();
+    if (row < 0)
+        return;
+    const QModelIndex field = m_filterModel->index(row, FilterListModel::ColField);
+    m_filterList->setCurrentIndex(field);
+    userIo().processEvents();
+    m_filterList->setFocus();
+    m_filterList->edit(field);
+}
+
+void MyGrid::DeleteFilter()
+{
+    const QList<int> selected = selectedRowsInOrder(m_filterList);
+    if (!selected.isEmpty()) {
+        QList<qint64> ids;
+        for (int row : selected)
+            if (const qint64 id = m_filterModel->idAt(row))
+                ids << id;
+        m_filterList->selectionModel()->clearSelection();
+        m_filterModel->deleteIds(ids);
+        requeryFilters();
+        return;
+    }
+    const int count = m_filterModel->filterCount();
+    if (count == 0)
+        return;
+    QModelIndex cur = m_filterList->currentIndex();
+    int row = cur.isValid() ? cur.row() : 0;
+    row = std::clamp(row, 0, count - 1);
+    int column = cur.isValid() ? cur.column() : FilterListModel::ColField;
+    if (column == FilterListModel::ColValue)
+        column = FilterListModel::ColField;
+    m_filterList->setCurrentIndex(m_filterModel->index(row, column));
+    m_filterModel->removeRow(row);
+}
+
+void MyGrid::DeleteAllFilters()
+{
+    m_filterList->setCurrentIndex(m_filterModel->index(0, FilterListModel::ColField));
+    // A row that cannot be deleted (a read-only file) ends the command.
+    while (m_filterModel->filterCount() > 0) {
+        const int row = std::clamp(m_filterList->currentIndex().row(), 0, m_filterModel->filterCount() - 1);
+        m_filterList->setCurrentIndex(m_filterModel->index(row, FilterListModel::ColField));
+        if (!m_filterModel->removeRow(row))
+            break;
+    }
+}
+
+void MyGrid::requeryFilters()
+{
+    // A re-bound list puts the cursor on the Field cell of the line it was on.
+    const int row = m_filterList->currentIndex().row();
+    m_filterModel->requery();
+    const int rows = m_filterModel->rowCount();
+    if (rows > 0) {
+        m_movingCursor = true;
+        m_filterList->setCurrentIndex(m_filterModel->index(std::clamp(row, 0, rows - 1), FilterListModel::ColField));
+        m_movingCursor = false;
+    }
+}
+
+void MyGrid::BelowMarket()
+{
+    const AdColumn* deviation = m_adModel->catalogue().byDataField(QStringLiteral("PriceDeviation"));
+    if (!deviation || !m_filterModel->isOpen())
+        return;
+    FilterRow wanted;
+    wanted.TurnOn = true;
+    wanted.Conj = QStringLiteral("AND");
+    wanted.Field = deviation->Caption;
+    wanted.Op = QStringLiteral("<=");
+    wanted.Value = QStringLiteral("-20");
+    int row = -1;
+    const QList<FilterRow>& rows = m_filterModel->rows();
+    for (int i = 0; i < rows.size() && row < 0; ++i) {
+        const FilterRow& r = rows.at(i);
+        if (r.Field == wanted.Field && CanonicalOperator(r.Op) == wanted.Op && r.Value.trimmed() == wanted.Value
+            && r.LeftBracket.isEmpty() && r.RightBracket.isEmpty())
+            row = i;
+    }
+    bool ok = true;
+    if (row < 0) {
+        row = m_filterModel->appendRow(wanted);
+        ok = row >= 0;
+    } else if (!rows.at(row).TurnOn) {
+        ok = m_filterModel->setData(m_filterModel->index(row, FilterListModel::ColTurnOn), Qt::Checked,
+                                    Qt::CheckStateRole);
+    }
+    if (!ok) {
+        userIo().errorBox(tr("Фильтр \"Ниже рынка\" не добавлен: база данных не принимает изменений."));
+        return;
+    }
+    m_filterList->setCurrentIndex(m_filterModel->index(row, FilterListModel::ColField));
+    Refresh(QStringLiteral("Обновление..."));
+}
+
+void MyGrid::loadLookMark()
+{
+    SqlSettingStore store(m_con);
+    QString mark = store.value(QStringLiteral("LastLookTime"));
+    if (mark.isEmpty()) {
+        mark = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        store.setValue(QStringLiteral("LastLookTime"), mark);
+    }
+    m_adModel->setNewSince(mark);
+}
+
+void MyGrid::showEvent(QShowEvent* event)
+{
+    m_shownSinceMark = true;
+    QWidget::showEvent(event);
+}
+
+void MyGrid::markLooked()
+{
+    if (!m_con.isOpen())
+        return;
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    SqlSettingStore(m_con).setValue(QStringLiteral("LastLookTime"), now);
+    m_shownSinceMark = isVisible();
+    m_adModel->setNewSince(now);
+    if (m_adModel->isOpen())
+        UpdateCountLabel();
+}
+
+QString MyGrid::lastLookTime() const
+{
+    return m_con.isOpen() ? SqlSettingStore(m_con).value(QStringLiteral("LastLookTime")) : QString();
+}
+
+qint64 MyGrid::currentAdId() const
+{
+    const QModelIndex cur = m_adGrid->currentIndex();
+    return cur.isValid() ? m_adModel->idAt(cur.row()) : 0;
+}
+
+bool MyGrid::showAd(qint64 id)
+{
+    const int row = m_adModel->rowOfId(id);
+    if (row < 0)
+        return false;
+    const QModelIndex cur = m_adGrid->currentIndex();
+    int column = cur.isValid() ? cur.column() : 0;
+    if (m_adGrid->isColumnHidden(column))
+        column = 0;
+    const QModelIndex target = m_adModel->index(row, column);
+    m_adGrid->setCurrentIndex(target);
+    m_adGrid->scrollTo(target, QAbstractItemView::PositionAtCenter);
+    return true;
+}
+
+void MyGrid::showPriceHistory(int row)
+{
+    const qint64 id = m_adModel->idAt(row);
+    if (!id)
+        return;
+    QString error;
+    const QList<qlonglong> ids = CarHistoryAds(m_con, id, &error);
+    if (!error.isEmpty()) {
+        userIo().errorBox(tr("История цены не прочитана: ") + error);
+        return;
+    }
+    auto* dialog = new frmPriceHistory(m_con, ids, id, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+void MyGrid::UpdateCountLabel()
+{
+    const int n = m_adModel->adCount();
+    QString text = tr("всего %1").arg(n);
+    if (const int fresh = m_adModel->newCount())
+        text += tr(", новых %1").arg(fresh);
+    QSqlQuery q(m_con);
+    if (q.exec(QStringLiteral("SELECT COUNT(1) FROM tblAd")) && q.next() && n < q.value(0).toLongLong())
+        text += tr(" (отфильтровано)");
+    m_countLabel->setText(text);
+    followResize();
+}
+
+void MyGrid::FillFieldList()
+{
+    m_filterDelegate->setFieldList(m_adModel->catalogue().captions());
+}
+
+void MyGrid::syncFavoritesHighlight()
+{
+    const int fav = m_adModel->catalogue().indexOfDataField(QStringLiteral("Favorites"));
+    m_adModel->setFavoritesHighlight(fav >= 0 && !m_adGrid->isColumnHidden(fav));
+}
+
+void MyGrid::setAdColumnVisible(int column, bool visible)
+{
+    if (column == 0 && !visible)
+        return; // ID cannot be hidden
+    m_adGrid->setColumnHidden(column, !visible);
+    syncFavoritesHighlight();
+}
+
+void MyGrid::showAdColumnMenu(const QPoint& pos)
+{
+    QMenu menu(this);
+    for (int i = 0; i < m_adModel->columnCount(); ++i) {
+        QAction* a = menu.addAction(m_adModel->headerData(i, Qt::Horizontal).toString());
+        a->setCheckable(true);
+        a->setChecked(i == 0 || !m_adGrid->isColumnHidden(i));
+        a->setEnabled(i != 0);
+        connect(a, &QAction::toggled, this, [this, i](bool on) { setAdColumnVisible(i, on); });
+    }
+    menu.addSeparator();
+    QAction* add = menu.addAction(tr("Добавить новое поле"));
+    add->setObjectName(QStringLiteral("mnuAddField"));
+    add->setEnabled(bool(m_addField));
+    connect(add, &QAction::triggered, this, [this] {
+        if (m_addField)
+            m_addField();
+    });
+    menu.exec(m_adGrid->horizontalHeader()->mapToGlobal(pos));
+}
+
+QUrl MyGrid::adPageUrl(int row) const
+{
+    QSqlQuery q(m_con);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT SourceUrl FROM tblAd WHERE ID=?"));
+    q.addBindValue(m_adModel->idAt(row));
+    if (q.exec() && q.next())
+        return QUrl(q.value(0).toString());
+    return QUrl();
+}
+
+void MyGrid::showAdRowMenu(const QPoint& pos)
+{
+    const QModelIndex index = m_adGrid->indexAt(pos);
+    if (!index.isValid())
+        return;
+    const QUrl url = adPageUrl(index.row());
+    QMenu menu(this);
+    QAction* open = menu.addAction(tr("Открыть страницу объявления"));
+    open->setObjectName(QStringLiteral("mnuOpenAdPage"));
+    open->setEnabled(url.isValid() && !url.isEmpty());
+    connect(open, &QAction::triggered, this, [this, url] { emit adPageRequested(url); });
+    const int row = index.row();
+    QAction* history = menu.addAction(tr("История цены"));
+    history->setObjectName(QStringLiteral("mnuPriceHistory"));
+    history->setEnabled(m_adModel->idAt(row) != 0);
+    connect(history, &QAction::triggered, this, [this, row] { showPriceHistory(row); });
+    menu.exec(m_adGrid->viewport()->mapToGlobal(pos));
+}
+
+void MyGrid::showFilterColumnMenu(const QPoint& pos)
+{
+    QMenu menu(this);
+    for (int i = FilterListModel::ColTurnOn; i < FilterListModel::ColumnCount; ++i) {
+        QAction* a = menu.addAction(FilterListModel::columnCaption(i));
+        a->setCheckable(true);
+        a->setChecked(!m_filterList->isColumnHidden(i));
+        connect(a, &QAction::toggled, this, [this, i](bool on) {
+            m_filterList->setColumnHidden(i, !on);
+            m_filterList->setFocus();
+            const int row = std::max(0, m_filterList->currentIndex().row());
+            m_filterList->setCurrentIndex(m_filterModel->index(row, FilterListModel::ColTurnOn));
+        });
+    }
+    menu.exec(m_filterList->horizontalHeader()->mapToGlobal(pos));
+}
+
+void MyGrid::onFilterCurrentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    if (m_movingCursor || !current.isValid() || !m_filterModel->isOpen())
+        return;
+    m_movingCursor = true;
+    switch (current.column()) {
+    case FilterListModel::ColTurnOn: {
+        // The cursor does not stay on the check box.
+        const bool conjAllowed = current.row() > 0;
+        const int to = previous.isValid() && previous.column() == FilterListModel::ColConj && conjAllowed
+            ? FilterListModel::ColConj
+            : FilterListModel::ColField;
+        m_filterList->setCurrentIndex(current.siblingAtColumn(to));
+        break;
+    }
+    case FilterListModel::ColValue:
+        m_filterList->edit(current);
+        break;
+    default:
+        break;
+    }
+    m_movingCursor = false;
+}
+
+void MyGrid::openLikeTip(const QModelIndex& index)
+{
+    if (!m_likeTip)
+        return;
+    // The wildcard tip's place, worked out in twips as stored and shown at
+    // screen coordinates: right of the operator column, below the line.
+    const double scale = logicalDpiX() / 96.0;
+    const double leftTw = m_filterList->columnViewportPosition(FilterListModel::ColOp) * kTwipsPerPixel / scale + 640;
+    int visibleLine = 0;
+    for (int r = 0; r < index.row(); ++r)
+        if (!m_filterList->isRowHidden(r))
+            ++visibleLine;
+    const double topTw = m_filterList->rowHeight(index.row()) * kTwipsPerPixel / scale * (visibleLine + 1) + 2000;
+    m_likeTip(QPoint(int(leftTw / kTwipsPerPixel * scale), int(topTw / kTwipsPerPixel * scale)));
+}
+
+namespace {
+
+// The row whose lower border is under y on a vertical header, or -1: the
+// header drags a row's height from a few pixels either side of that border.
+int rowBorderAt(const QHeaderView* header, int y)
+{
+    const int grip = std::max(2, header->style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, header));
+    const int row = header->logicalIndexAt(y);
+    if (row < 0)
+        return -1;
+    const int top = header->sectionViewportPosition(row);
+    const int bottom = top + header->sectionSize(row);
+    if (bottom - y <= grip)
+        return row;
+    if (y - top < grip) {
+        const int visual = header->visualIndex(row);
+        for (int v = visual - 1; v >= 0; --v) {
+            const int above = header->logicalIndex(v);
+            if (!header->isSectionHidden(above))
+                return above;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+bool MyGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    const bool release = event->type() == QEvent::MouseButtonRelease;
+    if (press || release) {
+        for (QTableView* view : {m_filterList, m_adGrid}) {
+            if (watched != view->verticalHeader()->viewport())
+                continue;
+            QHeaderView* header = view->verticalHeader();
+            const auto* me = static_cast<QMouseEvent*>(event);
+            if (view == m_adGrid) {
+                if (release && m_resizedRow >= 0) {
+                    // The dragged height becomes every row's (and the layout's).
+                    const int row = m_resizedRow;
+                    m_resizedRow = -1;
+                    if (row < header->count() && header->sectionSize(row) != header->defaultSectionSize())
+                        header->setDefaultSectionSize(header->sectionSize(row));
+                    return false;
+                }
+                if (press && me->button() == Qt::LeftButton) {
+                    m_resizedRow = rowBorderAt(header, me->position().toPoint().y());
+                    if (m_resizedRow >= 0)
+                        return false; // the header drags the border
+                }
+            }
+            if (press) {
+                view->setFocus();
+                toggleRow(view, header->logicalIndexAt(me->position().toPoint()));
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

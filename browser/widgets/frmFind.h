@@ -1,0 +1,67 @@
+#pragma once
+
+#include "browser/data/FindRow.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+
+#include <memory>
+
+class FindTarget;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+class frmLikeTip;
+
+// The modeless find dialog of the ad browser: finds the next row whose value
+// in one column holds a text (or matches a mask), down or up from the current
+// row, and moves the grid there. Keeps its history of searched texts, most
+// recent first, while it lives; Esc and closing only hide it.
+class frmFind : public QDialog
+{
+    Q_OBJECT
+public:
+    // target: the grid searched (owned). rules: the wildcard matcher.
+    frmFind(std::unique_ptr<FindTarget> target, WildcardRules rules, QWidget* parent = nullptr);
+    ~frmFind() override;
+
+    // Puts a column's caption into the field box (nothing when it is not listed).
+    void setField(const QString& caption);
+    // Locks the dialog for a search (every control and the window disabled) or
+    // gives the controls back the state they had.
+    void setLockForm(bool booVal);
+    QStringList history() const;
+    // Runs "Найти далее" (also Enter).
+    void findNext();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void activated();
+    void updateFindButton();
+    void openTip();
+
+    std::unique_ptr<FindTarget> m_target;
+    WildcardRules m_rules;
+    QLabel* m_lblFindWhat;
+    QComboBox* m_cboFindWhat;
+    QLabel* m_label1;
+    QComboBox* m_cboField;
+    QPushButton* m_cmdFindNext;
+    QPushButton* m_cmdCancel;
+    QCheckBox* m_chkWholeWord;
+    QCheckBox* m_chkMatchCase;
+    QCheckBox* m_chkUseMask;
+    QToolButton* m_cmdWildcardTip;
+    QGroupBox* m_fraDirection;
+    QRadioButton* m_optDirUp;
+    QRadioButton* m_optDirDown;
+    QList<bool> m_enabledState; // EnabledState: per control, saved when locked
+    QPointer<frmLikeTip> m_tip;
+};
