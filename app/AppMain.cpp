@@ -18,7 +18,7 @@ int Main(QApplication& app)
 {
     frmMain window;
     Extractors extractors(window);
-    WindowUserIo io(&window, window.MyStatusBar1(), window.MyStatusBar2(), window.mgrdMain());
+    WindowUserIo io(&window, window.MyStatusBar1(), window.MyStatusBar2(), window.adBrowser());
     setUserIo(&io);
     const int code = StartUp(window) ? app.exec() : 1;
     setUserIo(nullptr);

@@ -1,7 +1,8 @@
 #include "app/WindowUserIo.h"
 
 #include "app/MyStatusBar.h"
-#include "browser/widgets/MyGrid.h"
+#include "browser/widgets/AdBrowser.h"
+#include "db/CDb.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -12,7 +13,7 @@ namespace {
 const QString Caption = QStringLiteral("Karvista");
 } // namespace
 
-WindowUserIo::WindowUserIo(QWidget* window, MyStatusBar* statusLine, MyStatusBar* dbPanel, MyGrid* grid)
+WindowUserIo::WindowUserIo(QWidget* window, MyStatusBar* statusLine, MyStatusBar* dbPanel, AdBrowser* grid)
     : m_window(window), m_status(statusLine), m_dbPanel(dbPanel), m_grid(grid)
 {
 }
@@ -122,13 +123,13 @@ void WindowUserIo::processEvents()
 void WindowUserIo::openGrid()
 {
     if (m_grid)
-        m_grid->OpenGrid();
+        m_grid->openDatabase(Db().Con());
 }
 
 void WindowUserIo::closeGrid()
 {
     if (m_grid)
-        m_grid->CloseGrid();
+        m_grid->closeDatabase();
 }
 
 QString DialogFilter(const QString& filter)

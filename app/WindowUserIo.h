@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-class MyGrid;
+class AdBrowser;
 class MyStatusBar;
 class QWidget;
 
@@ -17,7 +17,7 @@ class WindowUserIo : public UserIo
 public:
     // window: the main window (visibility, owner of the boxes); statusLine and
     // dbPanel: its two panels; grid: the ad browser. None owned; any may go away first.
-    WindowUserIo(QWidget* window, MyStatusBar* statusLine, MyStatusBar* dbPanel, MyGrid* grid);
+    WindowUserIo(QWidget* window, MyStatusBar* statusLine, MyStatusBar* dbPanel, AdBrowser* grid);
     ~WindowUserIo() override;
 
     QString statusText() const override;
@@ -49,7 +49,7 @@ private:
     QPointer<QWidget> m_window;
     QPointer<MyStatusBar> m_status;
     QPointer<MyStatusBar> m_dbPanel;
-    QPointer<MyGrid> m_grid;
+    QPointer<AdBrowser> m_grid;
     bool m_busy = false;
 };
 

@@ -8,7 +8,8 @@
 #include "app/frmWatch.h"
 #include "app/Sites.h"
 #include "app/frmAbout.h"
-#include "browser/widgets/MyGrid.h"
+#include "browser/widgets/AdBrowser.h"
+#include "browser/widgets/GridCommands.h"
 #include "db/CDb.h"
 #include "db/MFiles.h"
 #include "db/MMain.h"
@@ -129,7 +130,9 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
         tab.address->setAccessibleName(tr("Адрес, вкладка ") + m_tabs->tabText(i));
         tab.web->setAccessibleName(tr("Страница, вкладка ") + m_tabs->tabText(i));
     }
-    m_grid = new MyGrid(m_tabs);
+    m_grid = new AdBrowser(m_tabs);
+    // Sorting, layout, find, print, export, deleting and user fields.
+    new GridCommands(m_grid, Db());
     m_tabs->addTab(m_grid, tr("АНАЛИЗ"));
     layout->addWidget(m_tabs, 1);
 
@@ -160,7 +163,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(central);
 
     buildMenus();
-    connect(m_grid, &MyGrid::adPageRequested, this, &frmMain::openAdPage);
+    connect(m_grid, &AdBrowser::adPageRequested, this, &frmMain::openAdPage);
     connect(m_tabs, &QTabWidget::currentChanged, this, &frmMain::tabSwitched);
 
     auto* notifier = new DesktopNotifier(this);
@@ -302,14 +305,14 @@ void frmMain::buildMenus()
         });
         m_gridActions << action;
     };
-    gridCommand(QStringLiteral("mnuRefresh"), tr("Обновить"), MyGrid::CmdRefresh, QKeySequence(Qt::Key_F5));
-    gridCommand(QStringLiteral("mnuFind"), tr("Найти..."), MyGrid::CmdFind, QKeySequence(Qt::CTRL | Qt::Key_F));
+    gridCommand(QStringLiteral("mnuRefresh"), tr("Обновить"), AdBrowser::CmdRefresh, QKeySequence(Qt::Key_F5));
+    gridCommand(QStringLiteral("mnuFind"), tr("Найти..."), AdBrowser::CmdFind, QKeySequence(Qt::CTRL | Qt::Key_F));
     ads->addSeparator();
-    gridCommand(QStringLiteral("mnuPrint"), tr("Печать..."), MyGrid::CmdPrint, QKeySequence(Qt::CTRL | Qt::Key_P));
-    gridCommand(QStringLiteral("mnuExport"), tr("Экспорт..."), MyGrid::CmdExport, {});
+    gridCommand(QStringLiteral("mnuPrint"), tr("Печать..."), AdBrowser::CmdPrint, QKeySequence(Qt::CTRL | Qt::Key_P));
+    gridCommand(QStringLiteral("mnuExport"), tr("Экспорт..."), AdBrowser::CmdExport, {});
     ads->addSeparator();
-    gridCommand(QStringLiteral("mnuBelowMarket"), tr("Ниже рынка"), MyGrid::CmdBelowMarket, {});
-    gridCommand(QStringLiteral("mnuChart"), tr("График..."), MyGrid::CmdChart, {});
+    gridCommand(QStringLiteral("mnuBelowMarket"), tr("Ниже рынка"), AdBrowser::CmdBelowMarket, {});
+    gridCommand(QStringLiteral("mnuChart"), tr("График..."), AdBrowser::CmdChart, {});
     updateGridActions(m_tabs->currentIndex());
     connect(m_tabs, &QTabWidget::currentChanged, this, &frmMain::updateGridActions);
 
@@ -475,7 +478,7 @@ QWebEnginePage* frmMain::Page(const QString& sCurrentTab) const
 
 void frmMain::RefreshGrid()
 {
-    m_grid->Refresh();
+    m_grid->refresh();
 }
 
 QString frmMain::AddressText(const QString& sCurrentTab) const
@@ -648,7 +651,7 @@ void frmMain::tabSwitched(int index)
             !userIo().statusText().startsWith(QStringLiteral("Открываем"), Qt::CaseInsensitive) && isVisible()) {
             userIo().notify(QStringLiteral("Остутствует соединение с БД. Вам надо сначала открыть какую-либо Вашу "
                                            "БД или демо-БД."));
-            m_grid->Enable(false);
+            m_grid->enableControls(false);
             return;
         }
         if (index >= TabIzruk && index <= TabUrl) {
@@ -657,11 +660,11 @@ void frmMain::tabSwitched(int index)
             if (!m_grid->hasRows() || m_gridStale) {
                 m_gridStale = false;
                 userIo().processEvents();
-                m_grid->Refresh();
+                m_grid->refresh();
             } else {
                 ShowStatus(Ready);
             }
-            if (QTableView* grid = m_grid->MainGrid())
+            if (QTableView* grid = m_grid->adGrid())
                 grid->setFocus();
         }
     } catch (...) {
@@ -710,13 +713,13 @@ bool frmMain::keyPressed(QKeyEvent* event)
         return false;
     case Qt::Key_F:
         if (mods == Qt::ControlModifier && tab == TabAnalysis) {
-            m_grid->runCommand(MyGrid::CmdFind);
+            m_grid->runCommand(AdBrowser::CmdFind);
             return true;
         }
         return false;
     case Qt::Key_F5:
         if (tab == TabAnalysis) {
-            m_grid->Refresh();
+            m_grid->refresh();
             return true;
         }
         return false;
@@ -741,7 +744,7 @@ void frmMain::switchToAdvancedMode()
     m_clearFields->setVisible(true);
     m_fillFields->setVisible(true);
     userIo().notify(QStringLiteral("Включен продвинутый режим. В меню \"База данных\" Вы найдете новые пункты."));
-    if (QTableView* grid = m_grid->MainGrid()) {
+    if (QTableView* grid = m_grid->adGrid()) {
         if (QAbstractItemModel* model = grid->model()) {
             const int row = grid->currentIndex().isValid() ? grid->currentIndex().row() : 0;
             if (model->rowCount() > 0)
@@ -809,7 +812,7 @@ void frmMain::runOnAllAds(const QString& question, const std::function<void()>& 
         if (!userIo().ask(question, true))
             return;
         work();
-        m_grid->Refresh();
+        m_grid->refresh();
     } catch (const std::exception& e) {
         ShowError(QString(), e);
     }
@@ -875,7 +878,7 @@ void frmMain::refreshAfterWatch()
     }
     m_gridStale = false;
     try {
-        m_grid->Refresh();
+        m_grid->refresh();
     } catch (const std::exception& e) {
         ShowError(QString(), e);
     }

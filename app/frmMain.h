@@ -8,7 +8,7 @@
 #include <functional>
 
 class CExtractor;
-class MyGrid;
+class AdBrowser;
 class MyStatusBar;
 class Notifier;
 class WatchScheduler;
@@ -61,7 +61,7 @@ public:
     MyStatusBar* MyStatusBar1() const { return m_status1; }
     MyStatusBar* MyStatusBar2() const { return m_status2; }
     QToolButton* stopFillButton() const { return m_stopFill; }
-    MyGrid* mgrdMain() const { return m_grid; }
+    AdBrowser* adBrowser() const { return m_grid; }
     QTabWidget* sstMain() const { return m_tabs; }
     QWebEngineView* web(const QString& tab) const;
     QComboBox* addressBox(const QString& tab) const;
@@ -139,7 +139,7 @@ private:
 
     QTabWidget* m_tabs = nullptr;
     std::array<BrowserTab, 3> m_browsers;
-    MyGrid* m_grid = nullptr;
+    AdBrowser* m_grid = nullptr;
     MyStatusBar* m_status1 = nullptr;
     MyStatusBar* m_status2 = nullptr;
     QAction* m_clearFields = nullptr;

@@ -17,7 +17,7 @@ public:
     virtual void TabsEnabled(bool bValue) = 0;
     // The tab's browser page; never null while the window lives.
     virtual QWebEnginePage* Page(const QString& sCurrentTab) const = 0;
-    // Re-reads the ads of the ad browser (mgrdMain.Refresh).
+    // Re-reads the ads of the ad browser (adBrowser.Refresh).
     virtual void RefreshGrid() = 0;
     // The text of the tab's address box (the window puts a loaded page's address there).
     virtual QString AddressText(const QString& sCurrentTab) const

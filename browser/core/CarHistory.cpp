@@ -2,7 +2,7 @@
 
 #include "market/Relistings.h"
 
-QList<qlonglong> CarHistoryAds(const QSqlDatabase& con, qlonglong adId, QString* error)
+QList<qlonglong> carHistoryAds(const QSqlDatabase& con, qlonglong adId, QString* error)
 {
     // One rule for the dialog and for the FirstSeen and FirstPrice columns.
     return SameCarAds(con, adId, error);

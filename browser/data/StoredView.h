@@ -8,7 +8,7 @@ class QSqlDatabase;
 class SettingStore;
 
 // How a column of the catalogue is written for a reader.
-CellFormat CellFormatOf(const AdColumn& column);
+CellFormat cellFormatOf(const AdColumn& column);
 
 // What the ad browser shows of a database, read from the database alone: the
 // enabled filter rows, the stored sort (GridSort, ID breaking ties) and the

@@ -8,7 +8,7 @@
 #include <QPainterPath>
 #include <QStyleOptionHeader>
 
-QPixmap SignPicture(const QString& name)
+QPixmap signPicture(const QString& name)
 {
     if (!SortOrder::isSignName(name))
         return {};

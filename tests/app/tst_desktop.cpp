@@ -39,7 +39,7 @@ class TestDesktop : public QObject
         m_window = std::make_unique<frmMain>();
         m_window->setProgramFolder(m_dir->path());
         m_io = std::make_unique<RecordingUserIo>(m_window.get(), m_window->MyStatusBar1(), m_window->MyStatusBar2(),
-                                                 m_window->mgrdMain());
+                                                 m_window->adBrowser());
         m_io->install();
         m_window->Form_Load();
     }

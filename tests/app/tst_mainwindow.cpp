@@ -6,7 +6,7 @@
 #include "app/MyStatusBar.h"
 #include "app/frmMain.h"
 #include "browser/widgets/AdTableModel.h"
-#include "browser/widgets/MyGrid.h"
+#include "browser/widgets/AdBrowser.h"
 #include "db/CDb.h"
 #include "db/MMain.h"
 #include "db/UserSettings.h"
@@ -103,7 +103,7 @@ class TestMainWindow : public QObject
         m_window = std::make_unique<frmMain>();
         m_window->setProgramFolder(m_dir->path());
         m_io = std::make_unique<RecordingUserIo>(m_window.get(), m_window->MyStatusBar1(), m_window->MyStatusBar2(),
-                                                 m_window->mgrdMain());
+                                                 m_window->adBrowser());
         m_io->install();
         m_izruk = std::make_unique<FakeExtractor>(*m_window, QStringLiteral("Izruk"));
         m_chance = std::make_unique<FakeExtractor>(*m_window, QStringLiteral("Chance"));
@@ -345,11 +345,11 @@ private slots:
         openWindow();
         QString name = db;
         Db().ConnectToDb(name);
-        m_window->mgrdMain()->Refresh();
-        QCOMPARE(m_window->mgrdMain()->adPageUrl(1), QUrl());
-        const QUrl url = m_window->mgrdMain()->adPageUrl(0);
+        m_window->adBrowser()->refresh();
+        QCOMPARE(m_window->adBrowser()->adPageUrl(1), QUrl());
+        const QUrl url = m_window->adBrowser()->adPageUrl(0);
         QCOMPARE(url, QUrl(page));
-        emit m_window->mgrdMain()->adPageRequested(url);
+        emit m_window->adBrowser()->adPageRequested(url);
         QCOMPARE(m_window->sstMain()->currentIndex(), int(frmMain::TabUrl));
         QVERIFY(loaded(QStringLiteral("URL"), page));
     }
@@ -445,7 +445,7 @@ private slots:
         const QString text =
             QStringLiteral("Остутствует соединение с БД. Вам надо сначала открыть какую-либо Вашу БД или демо-БД.");
         QCOMPARE(m_io->notices, message ? QStringList(text) : QStringList());
-        QCOMPARE(m_window->mgrdMain()->Enabled(), !message);
+        QCOMPARE(m_window->adBrowser()->controlsEnabled(), !message);
         m_window->close();
     }
 
@@ -474,22 +474,22 @@ private slots:
         openWindow();
         QString name = db;
         Db().ConnectToDb(name);
-        MyGrid* grid = m_window->mgrdMain();
+        AdBrowser* grid = m_window->adBrowser();
         const auto lookTime = [] {
             return GetScalar(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName='LastLookTime'"))
                 .toString();
         };
         m_window->sstMain()->setCurrentIndex(frmMain::TabAnalysis);
-        QVERIFY(grid->MainRecordset()->isNewAd(0));
+        QVERIFY(grid->adModel()->isNewAd(0));
         m_window->sstMain()->setCurrentIndex(frmMain::TabAnalysis);
-        grid->Refresh();
-        QVERIFY(grid->MainRecordset()->isNewAd(0));
+        grid->refresh();
+        QVERIFY(grid->adModel()->isNewAd(0));
         QCOMPARE(lookTime(), QStringLiteral("2019-01-01 00:00:00"));
 
         const QString before = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         m_window->sstMain()->setCurrentIndex(frmMain::TabUrl);
         QVERIFY(lookTime() >= before);
-        QVERIFY(!grid->MainRecordset()->isNewAd(0));
+        QVERIFY(!grid->adModel()->isNewAd(0));
 
         GetScalar(QStringLiteral("UPDATE tblSettings SET SettingValue='2019-01-01 00:00:00' "
                                  "WHERE SettingName='LastLookTime'"));

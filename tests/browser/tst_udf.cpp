@@ -57,7 +57,7 @@ private slots:
             QVERIFY(
                 adtestdb::exec(m_db, QStringLiteral("ALTER TABLE tblAd ADD COLUMN ") + f + QStringLiteral(" REAL")));
         QString error;
-        QCOMPARE(NextUdfNumber(m_db, &error), next);
+        QCOMPARE(nextUdfNumber(m_db, &error), next);
         QCOMPARE(error.isEmpty(), next != 0);
     }
 
@@ -65,10 +65,10 @@ private slots:
     {
         SqlSettingStore settings(m_db);
         QString error;
-        QCOMPARE(AddUserField(m_db, settings, UdfType::Text, QStringLiteral("Звонил"), &error), 1);
-        QCOMPARE(AddUserField(m_db, settings, UdfType::Number, QStringLiteral("Моя цена"), &error), 2);
-        QCOMPARE(AddUserField(m_db, settings, UdfType::YesNo, QStringLiteral("Смотрел"), &error), 3);
-        QCOMPARE(AddUserField(m_db, settings, UdfType::Date, QStringLiteral("Дата звонка"), &error), 4);
+        QCOMPARE(addUserField(m_db, settings, UdfType::Text, QStringLiteral("Звонил"), &error), 1);
+        QCOMPARE(addUserField(m_db, settings, UdfType::Number, QStringLiteral("Моя цена"), &error), 2);
+        QCOMPARE(addUserField(m_db, settings, UdfType::YesNo, QStringLiteral("Смотрел"), &error), 3);
+        QCOMPARE(addUserField(m_db, settings, UdfType::Date, QStringLiteral("Дата звонка"), &error), 4);
         QVERIFY2(error.isEmpty(), qPrintable(error));
 
         // Existing rows: text '' (so "= ''" finds every untouched ad), yes/no 0, others Null.
@@ -82,7 +82,7 @@ private slots:
         m_db.close();
         QVERIFY(m_db.open());
         SqlSettingStore reopened(m_db);
-        const QList<UserField> fields = UserFields(m_db, reopened);
+        const QList<UserField> fields = userFields(m_db, reopened);
         QCOMPARE(fields.size(), 4);
         const QList<CellFormat> formats = {CellFormat::Text, CellFormat::Number, CellFormat::YesNo, CellFormat::Date};
         const QStringList captions = {QStringLiteral("Звонил"), QStringLiteral("Моя цена"), QStringLiteral("Смотрел"),
@@ -99,16 +99,16 @@ private slots:
     {
         SqlSettingStore settings(m_db);
         QString error;
-        QCOMPARE(AddUserField(m_db, settings, UdfType::Text, QString(64, QLatin1Char('x')), &error), 0);
+        QCOMPARE(addUserField(m_db, settings, UdfType::Text, QString(64, QLatin1Char('x')), &error), 0);
         QVERIFY(!error.isEmpty());
 
         m_db.close();
         m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         QVERIFY(m_db.open());
         error.clear();
-        QCOMPARE(AddUserField(m_db, settings, UdfType::YesNo, QStringLiteral("Смотрел"), &error), 0);
+        QCOMPARE(addUserField(m_db, settings, UdfType::YesNo, QStringLiteral("Смотрел"), &error), 0);
         QVERIFY(!error.isEmpty());
-        QVERIFY(UserFields(m_db, settings).isEmpty());
+        QVERIFY(userFields(m_db, settings).isEmpty());
         QCOMPARE(settings.value(QStringLiteral("UDF1")), QString());
     }
 };

@@ -3,7 +3,8 @@
 #include "browser/widgets/AdTableModel.h"
 #include "browser/widgets/FilterItemDelegate.h"
 #include "browser/widgets/FilterListModel.h"
-#include "browser/widgets/MyGrid.h"
+#include "browser/widgets/AdBrowser.h"
+#include "browser/widgets/GridCommands.h"
 #include "db/CDb.h"
 #include "db/DbFile.h"
 #include "tests/db/DbTestSupport.h"
@@ -25,7 +26,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-class TestMyGrid : public QObject
+class TestAdBrowser : public QObject
 {
     Q_OBJECT
 private slots:
@@ -62,7 +63,7 @@ private:
     QString m_path;
     QSqlDatabase m_db;
     ScriptedUserIo* m_io = nullptr;
-    MyGrid* m_grid = nullptr;
+    AdBrowser* m_grid = nullptr;
 };
 
 namespace {
@@ -79,19 +80,20 @@ bool hasEditor(const QTableView* view)
 }
 } // namespace
 
-void TestMyGrid::init()
+void TestAdBrowser::init()
 {
     m_dir = new QTemporaryDir;
     m_path = m_dir->filePath(QStringLiteral("g.sqlite"));
     m_io = new ScriptedUserIo;
-    m_grid = new MyGrid;
+    m_grid = new AdBrowser;
+    new GridCommands(m_grid, Db());
     m_grid->resize(900, 600);
     m_grid->show();
 }
 
-void TestMyGrid::cleanup()
+void TestAdBrowser::cleanup()
 {
-    m_grid->CloseGrid();
+    m_grid->closeDatabase();
     delete m_grid;
     m_grid = nullptr;
     m_db = QSqlDatabase();
@@ -100,20 +102,20 @@ void TestMyGrid::cleanup()
     delete m_dir;
 }
 
-void TestMyGrid::open(const QString& extraSql)
+void TestAdBrowser::open(const QString& extraSql)
 {
     QVERIFY(makeDb(m_path, QString::fromUtf8(kAds) + extraSql));
     QString error;
     m_db = OpenDbConnection(QStringLiteral("grid"), m_path, &error);
     QVERIFY2(m_db.isOpen(), qPrintable(error));
-    m_grid->OpenGrid(m_db);
+    m_grid->openDatabase(m_db);
 }
 
-void TestMyGrid::countLabelWithAndWithoutFilter()
+void TestAdBrowser::countLabelWithAndWithoutFilter()
 {
     open();
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 120"));
-    QVERIFY(m_grid->Enabled());
+    QVERIFY(m_grid->controlsEnabled());
     QVERIFY(m_grid->hasRows());
     QCOMPARE(m_io->statusHistory.last(), QStringLiteral("Готово"));
 
@@ -122,46 +124,46 @@ void TestMyGrid::countLabelWithAndWithoutFilter()
                 .isEmpty());
     QTest::mouseClick(m_grid->findChild<QToolButton*>(QStringLiteral("cmdRefresh")), Qt::LeftButton);
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 15 (отфильтровано)"));
-    QCOMPARE(m_grid->MainRecordset()->adCount(), 15);
-    QCOMPARE(m_grid->MainRecordset()->where(), QStringLiteral("Price < 16000"));
-    QCOMPARE(m_grid->MainRecordset()->orderBy(), QStringLiteral("ID"));
+    QCOMPARE(m_grid->adModel()->adCount(), 15);
+    QCOMPARE(m_grid->adModel()->where(), QStringLiteral("Price < 16000"));
+    QCOMPARE(m_grid->adModel()->orderBy(), QStringLiteral("ID"));
     QCOMPARE(m_grid->filterModel()->filterCount(), 1);
 
     // Deleting through the grid recounts.
-    QVERIFY(m_grid->MainRecordset()->removeRows(0, 2));
+    QVERIFY(m_grid->adModel()->removeRows(0, 2));
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 13 (отфильтровано)"));
     QVERIFY(m_io->errors.isEmpty());
 }
 
-void TestMyGrid::unbalancedBracketsShowNoRows()
+void TestAdBrowser::unbalancedBracketsShowNoRows()
 {
     open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, LeftBracket, Field, Op, Value) "
                         "VALUES (-1, '(', 'Цена', '<', '16000');"));
     QCOMPARE(m_io->errors,
              QStringList{"Колчиество открывающих и закрывающих скобок должно быть одинаково! Проверьте фильтры."});
-    QCOMPARE(m_grid->MainRecordset()->adCount(), 0);
+    QCOMPARE(m_grid->adModel()->adCount(), 0);
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 0 (отфильтровано)"));
 }
 
-void TestMyGrid::failingQueryIsQuiet()
+void TestAdBrowser::failingQueryIsQuiet()
 {
     // Before any database is open a refresh lists nothing.
-    m_grid->Refresh();
-    QCOMPARE(m_grid->MainGrid()->model()->rowCount(), 0);
+    m_grid->refresh();
+    QCOMPARE(m_grid->adGrid()->model()->rowCount(), 0);
     QCOMPARE(m_grid->filterList()->model()->rowCount(), 0);
     QCOMPARE(m_io->statusHistory.last(), QStringLiteral("Готово"));
 
     open();
     m_grid->setOrderByProvider([] { return QStringLiteral("NoSuchColumn, ID"); });
-    m_grid->Refresh();
-    QVERIFY(!m_grid->MainRecordset()->isOpen());
-    QCOMPARE(m_grid->MainGrid()->model()->rowCount(), 0);
+    m_grid->refresh();
+    QVERIFY(!m_grid->adModel()->isOpen());
+    QCOMPARE(m_grid->adGrid()->model()->rowCount(), 0);
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 120")); // kept
     QVERIFY(m_io->errors.isEmpty());
     QCOMPARE(m_io->statusHistory.last(), QStringLiteral("Готово"));
 }
 
-void TestMyGrid::missingColumnsAreLeftOut()
+void TestAdBrowser::missingColumnsAreLeftOut()
 {
     open(QStringLiteral("ALTER TABLE tblAd DROP COLUMN Phone2District;"
                         "ALTER TABLE tblAd ADD COLUMN UDF1 REAL;"
@@ -169,23 +171,23 @@ void TestMyGrid::missingColumnsAreLeftOut()
     const QStringList captions = m_grid->catalogue().captions();
     QVERIFY(!captions.contains(QStringLiteral("Район телефона 2")));
     QCOMPARE(captions.last(), QStringLiteral("Моя цена"));
-    QCOMPARE(m_grid->MainGrid()->model()->headerData(captions.size() - 1, Qt::Horizontal).toString(),
+    QCOMPARE(m_grid->adGrid()->model()->headerData(captions.size() - 1, Qt::Horizontal).toString(),
              QStringLiteral("Моя цена"));
     QCOMPARE(m_grid->filterDelegate()->fieldList(), captions);
     QVERIFY(m_io->errors.isEmpty());
 
     // A field added while open appears on the next refresh.
-    QSignalSpy columns(m_grid, &MyGrid::columnsChanged);
+    QSignalSpy columns(m_grid, &AdBrowser::columnsChanged);
     QVERIFY(execOnFile(m_path, QStringLiteral("ALTER TABLE tblAd ADD COLUMN UDF2 INTEGER NOT NULL DEFAULT 0")).isEmpty());
-    m_grid->Refresh();
+    m_grid->refresh();
     QCOMPARE(columns.count(), 1);
     QCOMPARE(m_grid->catalogue().columns().last().Kind, ColumnKind::YesNo);
 }
 
-void TestMyGrid::favouritesFollowTheColumn()
+void TestAdBrowser::favouritesFollowTheColumn()
 {
     open();
-    AdTableModel* model = m_grid->MainRecordset();
+    AdTableModel* model = m_grid->adModel();
     const int fav = model->catalogue().indexOfDataField(QStringLiteral("Favorites"));
     QVERIFY(model->favoritesHighlight());
     QCOMPARE(model->index(3, 1).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(0, 0, 255));
@@ -195,17 +197,17 @@ void TestMyGrid::favouritesFollowTheColumn()
     QVERIFY(model->index(3, 1).data(Qt::ForegroundRole).isValid());
     // A refresh keeps what the user hid and how wide he made the columns.
     m_grid->setAdColumnVisible(fav, false);
-    m_grid->MainGrid()->setColumnWidth(1, 333);
-    m_grid->Refresh();
-    QVERIFY(m_grid->MainGrid()->isColumnHidden(fav));
-    QCOMPARE(m_grid->MainGrid()->columnWidth(1), 333);
+    m_grid->adGrid()->setColumnWidth(1, 333);
+    m_grid->refresh();
+    QVERIFY(m_grid->adGrid()->isColumnHidden(fav));
+    QCOMPARE(m_grid->adGrid()->columnWidth(1), 333);
     QVERIFY(!model->favoritesHighlight());
     // ID stays shown.
     m_grid->setAdColumnVisible(0, false);
-    QVERIFY(!m_grid->MainGrid()->isColumnHidden(0));
+    QVERIFY(!m_grid->adGrid()->isColumnHidden(0));
 }
 
-void TestMyGrid::filterCursorRules()
+void TestAdBrowser::filterCursorRules()
 {
     open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Conj, Field, Op, Value) VALUES "
                         "(-1, 'AND', 'Цена', '<', '5000'), (-1, 'OR', 'Цена', '>', '100000');"));
@@ -244,7 +246,7 @@ void TestMyGrid::filterCursorRules()
     QCOMPARE(model->filterCount(), 2);
 }
 
-void TestMyGrid::valueChoices()
+void TestAdBrowser::valueChoices()
 {
     open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES "
                         "(-1, 'Марка авто', '=', ''), (-1, 'Металлик', '=', ''), "
@@ -267,7 +269,7 @@ void TestMyGrid::valueChoices()
     QCOMPARE(many.first(), QStringLiteral("M0001"));
 }
 
-void TestMyGrid::filterCommands()
+void TestAdBrowser::filterCommands()
 {
     open();
     FilterListModel* model = m_grid->filterModel();
@@ -284,24 +286,24 @@ void TestMyGrid::filterCommands()
     QTest::mouseClick(selectors->viewport(), Qt::LeftButton, {}, QPoint(5, selectors->sectionViewportPosition(1) + 3));
     QTest::mouseClick(selectors->viewport(), Qt::LeftButton, {}, QPoint(5, selectors->sectionViewportPosition(2) + 3));
     QCOMPARE(list->selectionModel()->selectedRows().size(), 2);
-    m_grid->runCommand(MyGrid::CmdDeleteFilter);
+    m_grid->runCommand(AdBrowser::CmdDeleteFilter);
     QCOMPARE(model->filterCount(), 2);
     QCOMPARE(model->idAt(0), kept1);
     QCOMPARE(model->idAt(1), kept2);
 
     // Nothing selected, cursor in Value: the current row goes, not its value.
     list->setCurrentIndex(model->index(1, FilterListModel::ColValue));
-    m_grid->runCommand(MyGrid::CmdDeleteFilter);
+    m_grid->runCommand(AdBrowser::CmdDeleteFilter);
     QCOMPARE(model->filterCount(), 1);
     QCOMPARE(model->idAt(0), kept1);
 
-    m_grid->runCommand(MyGrid::CmdAddFilter);
-    m_grid->runCommand(MyGrid::CmdDeleteAllFilters);
+    m_grid->runCommand(AdBrowser::CmdAddFilter);
+    m_grid->runCommand(AdBrowser::CmdDeleteAllFilters);
     QCOMPARE(model->filterCount(), 0);
-    QVERIFY(ReadFilterRows(m_db).isEmpty());
+    QVERIFY(readFilterRows(m_db).isEmpty());
 }
 
-void TestMyGrid::deleteKeyNeedsTwoLines()
+void TestAdBrowser::deleteKeyNeedsTwoLines()
 {
     open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES "
                         "(-1, 'Цена', '=', '1'), (-1, 'Цена', '=', '2');"));
@@ -317,7 +319,7 @@ void TestMyGrid::deleteKeyNeedsTwoLines()
     QCOMPARE(m_grid->filterModel()->filterCount(), 0);
 }
 
-void TestMyGrid::deleteAllEndsOnReadOnlyFile()
+void TestAdBrowser::deleteAllEndsOnReadOnlyFile()
 {
     QVERIFY(makeDb(m_path, QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES "
                                           "(-1, 'Цена', '=', '1'), (-1, 'Цена', '=', '2');")));
@@ -326,11 +328,11 @@ void TestMyGrid::deleteAllEndsOnReadOnlyFile()
     ro.setDatabaseName(m_path);
     QVERIFY(ro.open());
     m_db = ro;
-    m_grid->OpenGrid(m_db);
+    m_grid->openDatabase(m_db);
     QCOMPARE(m_grid->filterModel()->filterCount(), 2);
-    m_grid->runCommand(MyGrid::CmdDeleteAllFilters); // returns: no endless retry
+    m_grid->runCommand(AdBrowser::CmdDeleteAllFilters); // returns: no endless retry
     QCOMPARE(m_grid->filterModel()->filterCount(), 2);
-    m_grid->runCommand(MyGrid::CmdAddFilter);
+    m_grid->runCommand(AdBrowser::CmdAddFilter);
     QCOMPARE(m_grid->filterModel()->filterCount(), 2);
     QVERIFY(m_io->errors.isEmpty());
 }
@@ -353,10 +355,10 @@ void withMenu(QHeaderView* header, const std::function<void(QMenu*)>& inspect)
 }
 } // namespace
 
-void TestMyGrid::columnMenus()
+void TestAdBrowser::columnMenus()
 {
     open();
-    QTableView* grid = m_grid->MainGrid();
+    QTableView* grid = m_grid->adGrid();
     const int fav = m_grid->catalogue().indexOfDataField(QStringLiteral("Favorites"));
     withMenu(m_grid->adHeader(), [&](QMenu* menu) {
         const QList<QAction*> items = menu->actions();
@@ -370,7 +372,7 @@ void TestMyGrid::columnMenus()
         items.at(fav)->trigger();
     });
     QVERIFY(grid->isColumnHidden(fav));
-    QVERIFY(!m_grid->MainRecordset()->favoritesHighlight());
+    QVERIFY(!m_grid->adModel()->favoritesHighlight());
 
     int opened = 0;
     m_grid->setAddFieldAction([&] { ++opened; });
@@ -392,19 +394,19 @@ void TestMyGrid::columnMenus()
     QCOMPARE(list->currentIndex().column(), int(FilterListModel::ColField));
 }
 
-void TestMyGrid::opensOnTheProgramsDatabase()
+void TestAdBrowser::opensOnTheProgramsDatabase()
 {
     QVERIFY(makeDb(m_path, QString::fromUtf8(kAds)));
     QString path = m_path;
     Db().ConnectToDb(path);
     QVERIFY(Db().isOpen());
-    m_grid->OpenGrid();
+    m_grid->openDatabase(Db().Con());
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 120"));
-    QCOMPARE(m_grid->MainRecordset()->index(0, 1).data().toString(), QStringLiteral("ad 1"));
+    QCOMPARE(m_grid->adModel()->index(0, 1).data().toString(), QStringLiteral("ad 1"));
     // A note still in its editor is saved by closing.
-    QTableView* grid = m_grid->MainGrid();
+    QTableView* grid = m_grid->adGrid();
     const int notes = m_grid->catalogue().indexOfDataField(QStringLiteral("UserNotes"));
-    grid->setCurrentIndex(m_grid->MainRecordset()->index(0, notes));
+    grid->setCurrentIndex(m_grid->adModel()->index(0, notes));
     grid->edit(grid->currentIndex());
     QWidget* editor = nullptr;
     for (QWidget* w : grid->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
@@ -413,8 +415,8 @@ void TestMyGrid::opensOnTheProgramsDatabase()
     auto* line = qobject_cast<QLineEdit*>(editor);
     QVERIFY(line);
     line->setText(QStringLiteral("звонить вечером"));
-    m_grid->CloseGrid();
-    QVERIFY(!m_grid->MainRecordset()->isOpen());
+    m_grid->closeDatabase();
+    QVERIFY(!m_grid->adModel()->isOpen());
     QSqlQuery q(Db().Con());
     QVERIFY(q.exec(QStringLiteral("SELECT UserNotes FROM tblAd WHERE ID = 1")) && q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("звонить вечером"));
@@ -423,13 +425,13 @@ void TestMyGrid::opensOnTheProgramsDatabase()
     QVERIFY(m_io->errors.isEmpty());
 }
 
-void TestMyGrid::adGridKeysAndEdits()
+void TestAdBrowser::adGridKeysAndEdits()
 {
     open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES (-1, 'Цена', '<', '5000');"));
     int deletes = 0;
-    m_grid->setCommand(MyGrid::CmdDelete, [&] { ++deletes; });
-    QTableView* grid = m_grid->MainGrid();
-    AdTableModel* model = m_grid->MainRecordset();
+    m_grid->setCommand(AdBrowser::CmdDelete, [&] { ++deletes; });
+    QTableView* grid = m_grid->adGrid();
+    AdTableModel* model = m_grid->adModel();
     grid->setFocus();
     grid->selectionModel()->select(model->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QTest::keyClick(grid, Qt::Key_Delete);
@@ -437,7 +439,7 @@ void TestMyGrid::adGridKeysAndEdits()
     grid->selectionModel()->select(model->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QTest::keyClick(grid, Qt::Key_Delete);
     QCOMPARE(deletes, 1);
-    m_grid->toolButton(MyGrid::CmdDelete)->click();
+    m_grid->toolButton(AdBrowser::CmdDelete)->click();
     QCOMPARE(deletes, 2);
 
     // A value typed in the filter list and not yet committed survives a refresh.
@@ -450,7 +452,7 @@ void TestMyGrid::adGridKeysAndEdits()
     QVERIFY(editor);
     QTest::keyClick(editor, Qt::Key_End);
     QTest::keyClicks(editor, QStringLiteral("0"));
-    m_grid->Refresh();
+    m_grid->refresh();
     QCOMPARE(m_grid->filterModel()->rows().at(0).Value, QStringLiteral("50000"));
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 49 (отфильтровано)"));
 
@@ -471,7 +473,7 @@ void TestMyGrid::adGridKeysAndEdits()
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 50 (отфильтровано)"));
 }
 
-void TestMyGrid::cellTipsOnlyWhenCut()
+void TestAdBrowser::cellTipsOnlyWhenCut()
 {
     const QString longText = QStringLiteral("Продаю ВАЗ 2107 1998 г.в., пробег 120 тыс. км, цвет синий, "
                                             "гаражное хранение, один хозяин, торг у машины");
@@ -479,10 +481,10 @@ void TestMyGrid::cellTipsOnlyWhenCut()
                         "UPDATE tblAd SET Ad = '<h1>Продаю</h1> <b>ВАЗ</b> <table><tr><td>1</td></tr></table>"
                         " <img src=\"file:///tmp/x.png\"> недорого, торг, звоните' WHERE ID = 3;")
              .arg(longText));
-    QTableView* grid = m_grid->MainGrid();
+    QTableView* grid = m_grid->adGrid();
     grid->setColumnWidth(1, 120);
     auto hover = [&](int row, int column) {
-        const QRect cell = grid->visualRect(m_grid->MainRecordset()->index(row, column));
+        const QRect cell = grid->visualRect(m_grid->adModel()->index(row, column));
         QHelpEvent e(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
         QApplication::sendEvent(grid->viewport(), &e);
     };
@@ -500,7 +502,7 @@ void TestMyGrid::cellTipsOnlyWhenCut()
     QVERIFY(tip.contains(QStringLiteral("&lt;img src=")));
 }
 
-void TestMyGrid::likeOperatorOpensTheTip()
+void TestAdBrowser::likeOperatorOpensTheTip()
 {
     open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES "
                         "(-1, 'Марка авто', 'LIKE', 'ВАЗ*'), (-1, 'Марка авто', '=', 'ВАЗ');"));
@@ -527,7 +529,7 @@ void TestMyGrid::likeOperatorOpensTheTip()
     QVERIFY(tips.at(1).y() > tips.at(0).y());
 }
 
-void TestMyGrid::demoFiltersShowTheirAds()
+void TestAdBrowser::demoFiltersShowTheirAds()
 {
     const QString shipped = QStringLiteral(KARVISTA_BIN_DIR "/DemoDatabase.sqlite");
     QVERIFY(QFile::copy(shipped, m_path));
@@ -535,7 +537,7 @@ void TestMyGrid::demoFiltersShowTheirAds()
     QString error;
     m_db = OpenDbConnection(QStringLiteral("grid"), m_path, &error);
     QVERIFY2(m_db.isOpen(), qPrintable(error));
-    m_grid->OpenGrid(m_db);
+    m_grid->openDatabase(m_db);
     FilterListModel* filters = m_grid->filterModel();
     QVERIFY(filters->filterCount() >= 2);
     // Every stored operator is spelt as the drop-down offers it.
@@ -555,12 +557,12 @@ void TestMyGrid::demoFiltersShowTheirAds()
             like = row;
     QVERIFY(like >= 0);
     QVERIFY(filters->setData(filters->index(like, FilterListModel::ColTurnOn), Qt::Checked, Qt::CheckStateRole));
-    m_grid->Refresh();
-    QCOMPARE(m_grid->MainRecordset()->adCount(), vaz);
+    m_grid->refresh();
+    QCOMPARE(m_grid->adModel()->adCount(), vaz);
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего %1 (отфильтровано)").arg(vaz));
 }
 
-void TestMyGrid::dropDownLeftKeepsTheStoredValue_data()
+void TestAdBrowser::dropDownLeftKeepsTheStoredValue_data()
 {
     QTest::addColumn<int>("column");
     QTest::newRow("Связь ИЛИ") << int(FilterListModel::ColConj);
@@ -570,21 +572,21 @@ void TestMyGrid::dropDownLeftKeepsTheStoredValue_data()
     QTest::newRow("Скобка") << int(FilterListModel::ColLeftBracket);
 }
 
-void TestMyGrid::dropDownLeftKeepsTheStoredValue()
+void TestAdBrowser::dropDownLeftKeepsTheStoredValue()
 {
     QFETCH(int, column);
     open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Conj, LeftBracket, Field, Op, Value, RightBracket) VALUES "
                         "(-1, '', '(', 'Цена', '<', '5000', ''), (-1, 'ИЛИ', '', 'Марка авто', 'Like', 'ВАЗ*', ')');"));
-    const QList<FilterRow> before = ReadFilterRows(m_db);
-    QCOMPARE(m_grid->MainRecordset()->adCount(), 62); // 4 cheap ones (2 of them ВАЗ) or 60 ВАЗ
+    const QList<FilterRow> before = readFilterRows(m_db);
+    QCOMPARE(m_grid->adModel()->adCount(), 62); // 4 cheap ones (2 of them ВАЗ) or 60 ВАЗ
     QTableView* list = m_grid->filterList();
     const QModelIndex cell = m_grid->filterModel()->index(1, column);
     list->setCurrentIndex(cell);
     list->edit(cell);
     QVERIFY(hasEditor(list));
     m_grid->commitPendingEdits(); // opened and left without a choice
-    m_grid->Refresh();
-    const QList<FilterRow> after = ReadFilterRows(m_db);
+    m_grid->refresh();
+    const QList<FilterRow> after = readFilterRows(m_db);
     QCOMPARE(after.size(), before.size());
     for (int i = 0; i < after.size(); ++i) {
         QCOMPARE(after.at(i).Conj, before.at(i).Conj);
@@ -593,10 +595,10 @@ void TestMyGrid::dropDownLeftKeepsTheStoredValue()
         QCOMPARE(after.at(i).Op, before.at(i).Op);
         QCOMPARE(after.at(i).Value, before.at(i).Value);
     }
-    QCOMPARE(m_grid->MainRecordset()->adCount(), 62); // 4 cheap ones (2 of them ВАЗ) or 60 ВАЗ
+    QCOMPARE(m_grid->adModel()->adCount(), 62); // 4 cheap ones (2 of them ВАЗ) or 60 ВАЗ
 }
 
-void TestMyGrid::timeChoiceFindsItsAd()
+void TestAdBrowser::timeChoiceFindsItsAd()
 {
     open(QStringLiteral("UPDATE tblAd SET AddTime = '2004-03-13 21:05:33' WHERE ID = 7;"
                         "UPDATE tblAd SET AddTime = '2004-03-13 21:05:00' WHERE ID = 8;"
@@ -607,12 +609,12 @@ void TestMyGrid::timeChoiceFindsItsAd()
     QVERIFY(choices.contains(QStringLiteral("13.03.2004 21:05:33")));
     QVERIFY(filters->setData(value, QStringLiteral("13.03.2004 21:05:33")));
     QVERIFY(filters->setData(filters->index(0, FilterListModel::ColTurnOn), Qt::Checked, Qt::CheckStateRole));
-    m_grid->Refresh();
-    QCOMPARE(m_grid->MainRecordset()->adCount(), 1);
-    QCOMPARE(m_grid->MainRecordset()->idAt(0), 7);
+    m_grid->refresh();
+    QCOMPARE(m_grid->adModel()->adCount(), 1);
+    QCOMPARE(m_grid->adModel()->idAt(0), 7);
 }
 
-void TestMyGrid::editLeftAsItWasKeepsTheValue_data()
+void TestAdBrowser::editLeftAsItWasKeepsTheValue_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("stored");
@@ -622,7 +624,7 @@ void TestMyGrid::editLeftAsItWasKeepsTheValue_data()
     QTest::newRow("a large whole number") << "Price" << "123456789012345678";
 }
 
-void TestMyGrid::editLeftAsItWasKeepsTheValue()
+void TestAdBrowser::editLeftAsItWasKeepsTheValue()
 {
     QFETCH(QString, field);
     QFETCH(QString, stored);
@@ -634,8 +636,8 @@ void TestMyGrid::editLeftAsItWasKeepsTheValue()
         return q.value(0);
     };
     const QVariant before = read();
-    QTableView* grid = m_grid->MainGrid();
-    const QModelIndex cell = m_grid->MainRecordset()->index(0, m_grid->catalogue().indexOfDataField(field));
+    QTableView* grid = m_grid->adGrid();
+    const QModelIndex cell = m_grid->adModel()->index(0, m_grid->catalogue().indexOfDataField(field));
     grid->setFocus();
     grid->setCurrentIndex(cell);
     grid->edit(cell);
@@ -649,10 +651,10 @@ void TestMyGrid::editLeftAsItWasKeepsTheValue()
     QCOMPARE(read(), before);
 }
 
-void TestMyGrid::rowHeightIsDraggedAndKept()
+void TestAdBrowser::rowHeightIsDraggedAndKept()
 {
     open();
-    QTableView* grid = m_grid->MainGrid();
+    QTableView* grid = m_grid->adGrid();
     QHeaderView* rows = grid->verticalHeader();
     const int before = rows->defaultSectionSize();
     const int border = rows->sectionViewportPosition(1) - 1; // below row 0
@@ -666,18 +668,18 @@ void TestMyGrid::rowHeightIsDraggedAndKept()
         QCOMPARE(grid->rowHeight(row), dragged);
     QVERIFY(!grid->selectionModel()->isRowSelected(0, {})); // a drag selects no line
     // Kept with the layout of the database.
-    m_grid->CloseGrid();
+    m_grid->closeDatabase();
     rows->setDefaultSectionSize(before);
-    m_grid->OpenGrid(m_db);
+    m_grid->openDatabase(m_db);
     QVERIFY(std::abs(rows->defaultSectionSize() - dragged) <= 1);
     QVERIFY(std::abs(grid->rowHeight(7) - dragged) <= 1);
 }
 
-void TestMyGrid::newLineKeepsARefusedAd()
+void TestAdBrowser::newLineKeepsARefusedAd()
 {
     open();
-    QTableView* grid = m_grid->MainGrid();
-    AdTableModel* model = m_grid->MainRecordset();
+    QTableView* grid = m_grid->adGrid();
+    AdTableModel* model = m_grid->adModel();
     // A check box of the empty line ticked alone stores nothing.
     const int metallic = m_grid->catalogue().indexOfDataField(QStringLiteral("Metallic"));
     const QModelIndex box = model->index(model->adCount(), metallic);
@@ -705,14 +707,14 @@ void TestMyGrid::newLineKeepsARefusedAd()
     QCOMPARE(model->index(120, 1).data().toString(), QStringLiteral("ad 5"));
 }
 
-void TestMyGrid::toolbarButtonsHaveNames()
+void TestAdBrowser::toolbarButtonsHaveNames()
 {
-    for (int i = 0; i < MyGrid::CommandCount; ++i) {
+    for (int i = 0; i < AdBrowser::CommandCount; ++i) {
         QToolButton* b = m_grid->toolButton(i);
         QVERIFY(!b->toolTip().isEmpty());
         QCOMPARE(b->accessibleName(), b->toolTip());
     }
 }
 
-QTEST_MAIN(TestMyGrid)
-#include "tst_mygrid.moc"
+QTEST_MAIN(TestAdBrowser)
+#include "tst_adbrowser.moc"
