@@ -7,7 +7,9 @@
 // /tmp/karvista-bench-export-100k.sqlite) and reused by later runs.
 #include "browser/core/AdColumn.h"
 #include "browser/data/CsvExport.h"
-#include "browser/widgets/PrintAds.h"
+#include "browser/widgets/AdReport.h"
+#include "browser/widgets/PrintPreviewWindow.h"
+#include "browser/widgets/ReportPreview.h"
 #include "browser/data/StoredView.h"
 #include "db/DbFile.h"
 

@@ -7,7 +7,7 @@
 #include "browser/widgets/FindTarget.h"
 #include "browser/widgets/GridLayout.h"
 #include "browser/widgets/AdBrowser.h"
-#include "browser/widgets/PrintAds.h"
+#include "browser/widgets/PrintPreviewWindow.h"
 #include "browser/data/SettingStore.h"
 #include "browser/widgets/SortSigns.h"
 #include "browser/data/SpreadsheetExport.h"

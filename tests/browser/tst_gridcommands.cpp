@@ -5,7 +5,7 @@
 #include "browser/widgets/FilterListModel.h"
 #include "browser/widgets/GridCommands.h"
 #include "browser/widgets/AdBrowser.h"
-#include "browser/widgets/PrintAds.h"
+#include "browser/widgets/PrintPreviewWindow.h"
 #include "browser/widgets/FindDialog.h"
 #include "db/CDb.h"
 #include "db/MMain.h"

@@ -2,7 +2,9 @@
 // read back as text: heading, footer, page count, headings on every page and
 // exactly the rows asked for.
 #include "browser/data/AdRows.h"
-#include "browser/widgets/PrintAds.h"
+#include "browser/widgets/AdReport.h"
+#include "browser/widgets/PrintPreviewWindow.h"
+#include "browser/widgets/ReportPreview.h"
 #include "AdTestDb.h"
 
 #include <QAction>
