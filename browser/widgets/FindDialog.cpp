@@ -29,100 +29,100 @@ FindDialog::FindDialog(std::unique_ptr<FindTarget> target, WildcardRules rules, 
     setWindowTitle(tr("Найти"));
     setModal(false);
 
-    m_lblFindWhat = new QLabel(tr("Чт&о:"), this);
-    m_lblFindWhat->setObjectName(QStringLiteral("lblFindWhat"));
-    m_cboFindWhat = new QComboBox(this);
-    m_cboFindWhat->setObjectName(QStringLiteral("cboFindWhat"));
-    m_cboFindWhat->setEditable(true);
-    m_cboFindWhat->setInsertPolicy(QComboBox::NoInsert);
-    m_lblFindWhat->setBuddy(m_cboFindWhat);
+    m_findWhatLabel = new QLabel(tr("Чт&о:"), this);
+    m_findWhatLabel->setObjectName(QStringLiteral("lblFindWhat"));
+    m_findWhat = new QComboBox(this);
+    m_findWhat->setObjectName(QStringLiteral("cboFindWhat"));
+    m_findWhat->setEditable(true);
+    m_findWhat->setInsertPolicy(QComboBox::NoInsert);
+    m_findWhatLabel->setBuddy(m_findWhat);
     m_label1 = new QLabel(tr("в поле:"), this);
     m_label1->setObjectName(QStringLiteral("Label1"));
-    m_cboField = new QComboBox(this);
-    m_cboField->setObjectName(QStringLiteral("cboField"));
-    m_label1->setBuddy(m_cboField);
-    m_cmdFindNext = new QPushButton(tr("&Найти далее"), this);
-    m_cmdFindNext->setObjectName(QStringLiteral("cmdFindNext"));
-    m_cmdFindNext->setDefault(true);
-    m_cmdFindNext->setEnabled(false);
-    m_cmdCancel = new QPushButton(tr("Отмена"), this);
-    m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    m_cmdCancel->setAutoDefault(false);
-    m_chkWholeWord = new QCheckBox(tr("Совпадение поля &целиком"), this);
-    m_chkWholeWord->setObjectName(QStringLiteral("chkWholeWord"));
-    m_chkMatchCase = new QCheckBox(tr("С учетом &регистра"), this);
-    m_chkMatchCase->setObjectName(QStringLiteral("chkMatchCase"));
-    m_chkUseMask = new QCheckBox(tr("Поиск по &маске-шаблону"), this);
-    m_chkUseMask->setObjectName(QStringLiteral("chkUseMask"));
-    m_cmdWildcardTip = new QToolButton(this);
-    m_cmdWildcardTip->setObjectName(QStringLiteral("cmdWildcardTip"));
-    m_cmdWildcardTip->setText(QStringLiteral("?"));
-    m_cmdWildcardTip->setAutoRaise(true);
-    m_cmdWildcardTip->setFocusPolicy(Qt::NoFocus);
-    m_fraDirection = new QGroupBox(tr("Направление"), this);
-    m_fraDirection->setObjectName(QStringLiteral("fraDirection"));
-    m_optDirUp = new QRadioButton(tr("В&верх"), m_fraDirection);
-    m_optDirUp->setObjectName(QStringLiteral("optDirUp"));
-    m_optDirDown = new QRadioButton(tr("Вн&из"), m_fraDirection);
-    m_optDirDown->setObjectName(QStringLiteral("optDirDown"));
-    m_optDirDown->setChecked(true);
+    m_field = new QComboBox(this);
+    m_field->setObjectName(QStringLiteral("cboField"));
+    m_label1->setBuddy(m_field);
+    m_findNext = new QPushButton(tr("&Найти далее"), this);
+    m_findNext->setObjectName(QStringLiteral("cmdFindNext"));
+    m_findNext->setDefault(true);
+    m_findNext->setEnabled(false);
+    m_cancel = new QPushButton(tr("Отмена"), this);
+    m_cancel->setObjectName(QStringLiteral("cmdCancel"));
+    m_cancel->setAutoDefault(false);
+    m_wholeWord = new QCheckBox(tr("Совпадение поля &целиком"), this);
+    m_wholeWord->setObjectName(QStringLiteral("chkWholeWord"));
+    m_matchCase = new QCheckBox(tr("С учетом &регистра"), this);
+    m_matchCase->setObjectName(QStringLiteral("chkMatchCase"));
+    m_useMask = new QCheckBox(tr("Поиск по &маске-шаблону"), this);
+    m_useMask->setObjectName(QStringLiteral("chkUseMask"));
+    m_wildcardTip = new QToolButton(this);
+    m_wildcardTip->setObjectName(QStringLiteral("cmdWildcardTip"));
+    m_wildcardTip->setText(QStringLiteral("?"));
+    m_wildcardTip->setAutoRaise(true);
+    m_wildcardTip->setFocusPolicy(Qt::NoFocus);
+    m_direction = new QGroupBox(tr("Направление"), this);
+    m_direction->setObjectName(QStringLiteral("fraDirection"));
+    m_up = new QRadioButton(tr("В&верх"), m_direction);
+    m_up->setObjectName(QStringLiteral("optDirUp"));
+    m_down = new QRadioButton(tr("Вн&из"), m_direction);
+    m_down->setObjectName(QStringLiteral("optDirDown"));
+    m_down->setChecked(true);
 
-    auto* dir = new QHBoxLayout(m_fraDirection);
-    dir->addWidget(m_optDirUp);
-    dir->addWidget(m_optDirDown);
+    auto* dir = new QHBoxLayout(m_direction);
+    dir->addWidget(m_up);
+    dir->addWidget(m_down);
     auto* mask = new QHBoxLayout;
     mask->setSpacing(2);
-    mask->addWidget(m_chkUseMask);
-    mask->addWidget(m_cmdWildcardTip);
+    mask->addWidget(m_useMask);
+    mask->addWidget(m_wildcardTip);
     mask->addStretch();
     auto* checks = new QVBoxLayout;
     checks->setSpacing(2);
-    checks->addWidget(m_chkWholeWord);
-    checks->addWidget(m_chkMatchCase);
+    checks->addWidget(m_wholeWord);
+    checks->addWidget(m_matchCase);
     checks->addLayout(mask);
     auto* grid = new QGridLayout(this);
-    grid->addWidget(m_lblFindWhat, 0, 0);
-    grid->addWidget(m_cboFindWhat, 0, 1);
-    grid->addWidget(m_cmdFindNext, 0, 2);
+    grid->addWidget(m_findWhatLabel, 0, 0);
+    grid->addWidget(m_findWhat, 0, 1);
+    grid->addWidget(m_findNext, 0, 2);
     grid->addWidget(m_label1, 1, 0);
-    grid->addWidget(m_cboField, 1, 1);
-    grid->addWidget(m_cmdCancel, 1, 2);
+    grid->addWidget(m_field, 1, 1);
+    grid->addWidget(m_cancel, 1, 2);
     grid->addLayout(checks, 2, 0, 1, 2);
-    grid->addWidget(m_fraDirection, 2, 2, Qt::AlignTop);
+    grid->addWidget(m_direction, 2, 2, Qt::AlignTop);
     grid->setColumnStretch(1, 1);
     // 5580 x 1860 twips, or what the fonts need.
     const QSize want(static_cast<int>(5580 / kTwipsPerPx), static_cast<int>(1860 / kTwipsPerPx));
     setFixedSize(sizeHint().expandedTo(want));
 
-    connect(m_cboFindWhat, &QComboBox::editTextChanged, this, &FindDialog::updateFindButton);
-    connect(m_cboFindWhat, &QComboBox::currentIndexChanged, this, &FindDialog::updateFindButton);
-    connect(m_chkUseMask, &QCheckBox::toggled, this, [this](bool on) {
+    connect(m_findWhat, &QComboBox::editTextChanged, this, &FindDialog::updateFindButton);
+    connect(m_findWhat, &QComboBox::currentIndexChanged, this, &FindDialog::updateFindButton);
+    connect(m_useMask, &QCheckBox::toggled, this, [this](bool on) {
         if (on)
-            m_chkWholeWord->setChecked(false);
-        m_chkWholeWord->setEnabled(!on);
+            m_wholeWord->setChecked(false);
+        m_wholeWord->setEnabled(!on);
     });
-    connect(m_cmdFindNext, &QPushButton::clicked, this, &FindDialog::findNext);
-    connect(m_cmdCancel, &QPushButton::clicked, this, &FindDialog::hide);
-    connect(m_cmdWildcardTip, &QToolButton::clicked, this, &FindDialog::openTip);
+    connect(m_findNext, &QPushButton::clicked, this, &FindDialog::findNext);
+    connect(m_cancel, &QPushButton::clicked, this, &FindDialog::hide);
+    connect(m_wildcardTip, &QToolButton::clicked, this, &FindDialog::openTip);
 }
 
 FindDialog::~FindDialog() = default;
 
 void FindDialog::setField(const QString& caption)
 {
-    if (m_cboField->count() == 0 && m_target) {
-        m_cboField->addItems(m_target->visibleCaptions());
+    if (m_field->count() == 0 && m_target) {
+        m_field->addItems(m_target->visibleCaptions());
     }
-    const int i = m_cboField->findText(caption, Qt::MatchExactly);
+    const int i = m_field->findText(caption, Qt::MatchExactly);
     if (i >= 0)
-        m_cboField->setCurrentIndex(i);
+        m_field->setCurrentIndex(i);
 }
 
 QStringList FindDialog::history() const
 {
     QStringList out;
-    for (int i = 0; i < m_cboFindWhat->count(); ++i)
-        out << m_cboFindWhat->itemText(i);
+    for (int i = 0; i < m_findWhat->count(); ++i)
+        out << m_findWhat->itemText(i);
     return out;
 }
 
@@ -135,34 +135,34 @@ void FindDialog::changeEvent(QEvent* event)
 
 void FindDialog::activated()
 {
-    if (QLineEdit* e = m_cboFindWhat->lineEdit())
+    if (QLineEdit* e = m_findWhat->lineEdit())
         e->selectAll();
-    const QString field = m_cboField->currentText();
-    m_cboField->clear();
+    const QString field = m_field->currentText();
+    m_field->clear();
     if (m_target)
-        m_cboField->addItems(m_target->visibleCaptions());
+        m_field->addItems(m_target->visibleCaptions());
     if (!field.isEmpty()) {
-        const int i = m_cboField->findText(field, Qt::MatchExactly);
+        const int i = m_field->findText(field, Qt::MatchExactly);
         if (i >= 0)
-            m_cboField->setCurrentIndex(i);
+            m_field->setCurrentIndex(i);
     }
 }
 
 void FindDialog::updateFindButton()
 {
-    m_cmdFindNext->setEnabled(!m_cboFindWhat->currentText().isEmpty());
+    m_findNext->setEnabled(!m_findWhat->currentText().isEmpty());
 }
 
 void FindDialog::setLockForm(bool booVal)
 {
-    const QList<QWidget*> controls = {m_lblFindWhat,  m_cboFindWhat,  m_label1,       m_cboField,   m_cmdFindNext,
-                                      m_cmdCancel,    m_chkWholeWord, m_chkMatchCase, m_chkUseMask, m_cmdWildcardTip,
-                                      m_fraDirection, m_optDirUp,     m_optDirDown};
+    const QList<QWidget*> controls = {m_findWhatLabel,  m_findWhat,  m_label1,       m_field,   m_findNext,
+                                      m_cancel,    m_wholeWord, m_matchCase, m_useMask, m_wildcardTip,
+                                      m_direction, m_up,     m_down};
     if (booVal) {
         m_enabledState.clear();
         for (QWidget* w : controls)
             m_enabledState << w->isEnabled();
-        for (QRadioButton* o : {m_optDirUp, m_optDirDown})
+        for (QRadioButton* o : {m_up, m_down})
             o->setProperty("chosen", o->isChecked());
         for (QWidget* w : controls)
             w->setEnabled(false);
@@ -171,34 +171,34 @@ void FindDialog::setLockForm(bool booVal)
         setEnabled(true);
         for (int i = 0; i < controls.size() && i < m_enabledState.size(); ++i)
             controls.at(i)->setEnabled(m_enabledState.at(i));
-        for (QRadioButton* o : {m_optDirUp, m_optDirDown})
+        for (QRadioButton* o : {m_up, m_down})
             if (o->property("chosen").toBool())
                 o->setChecked(true);
-        m_cmdCancel->setEnabled(true);
+        m_cancel->setEnabled(true);
         userIo().setBusy(false);
     }
 }
 
 void FindDialog::findNext()
 {
-    const QString text = m_cboFindWhat->currentText();
+    const QString text = m_findWhat->currentText();
     if (text.isEmpty() || !m_target)
         return;
     setLockForm(true);
     try {
-        const QString first = m_cboFindWhat->count() > 0 ? m_cboFindWhat->itemText(0) : QString();
+        const QString first = m_findWhat->count() > 0 ? m_findWhat->itemText(0) : QString();
         if (text != first) {
-            m_cboFindWhat->insertItem(0, text);
-            m_cboFindWhat->setCurrentIndex(0);
+            m_findWhat->insertItem(0, text);
+            m_findWhat->setCurrentIndex(0);
         }
         userIo().setBusy(true);
         ShowStatus(tr("Выполяется поиск..."));
-        const QString caption = m_cboField->currentText();
+        const QString caption = m_field->currentText();
         FindOptions o;
-        o.wholeField = m_chkWholeWord->isChecked();
-        o.matchCase = m_chkMatchCase->isChecked();
-        o.useMask = m_chkUseMask->isChecked();
-        o.upwards = m_optDirUp->isChecked();
+        o.wholeField = m_wholeWord->isChecked();
+        o.matchCase = m_matchCase->isChecked();
+        o.useMask = m_useMask->isChecked();
+        o.upwards = m_up->isChecked();
         const bool yesNo = m_target->isYesNo(caption);
         FindTarget* t = m_target.get();
         const int row = findRow(
@@ -217,7 +217,7 @@ void FindDialog::findNext()
     } catch (const std::exception& e) {
         ShowError(QString(), e);
         setLockForm(false);
-        m_cboFindWhat->setFocus();
+        m_findWhat->setFocus();
     }
 }
 
@@ -226,8 +226,8 @@ void FindDialog::openTip()
     if (!m_tip)
         m_tip = new LikeTipDialog(this);
     const QPoint frame = frameGeometry().topLeft();
-    const QRect b = m_cmdWildcardTip->geometry();
-    const int lLeft = static_cast<int>((frame.x() + b.left() + b.width()) * kTwipsPerPx) + 30;
-    const int lTop = static_cast<int>((frame.y() + b.top()) * kTwipsPerPx) + 330;
-    m_tip->openAt(lLeft, lTop, nullptr);
+    const QRect b = m_wildcardTip->geometry();
+    const int leftTwips = static_cast<int>((frame.x() + b.left() + b.width()) * kTwipsPerPx) + 30;
+    const int topTwips = static_cast<int>((frame.y() + b.top()) * kTwipsPerPx) + 330;
+    m_tip->openAt(leftTwips, topTwips, nullptr);
 }
