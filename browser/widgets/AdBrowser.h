@@ -20,7 +20,12 @@ class QToolButton;
 // The ad browser of the analysis tab: the toolbar, the filter list, the count
 // label and the ad grid over the open database.
 //
-// Seams for the commands built beside it: the toolbar buttons (objectNames
+// The filter commands, the menus, the pane dividers and the toolbar's drawn
+// icons live in files of their own (AdBrowserFilters.cpp, AdBrowserMenus.cpp,
+// PaneDivider, ToolbarIcons). The window that shows the browser makes its
+// other commands (GridCommands) and hands them the browser.
+//
+// Seams for those commands: the toolbar buttons (objectNames
 // cmdAdd ... cmdChart, by index with toolButton()), setCommand() for the
 // commands other than refresh and the four filter commands, the ad grid's
 // header, adModel() (the ad model), the filter list view, and hooks for

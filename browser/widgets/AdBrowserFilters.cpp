@@ -102,8 +102,8 @@ void AdBrowser::belowMarket()
     const QList<FilterRow>& rows = m_filterModel->rows();
     for (int i = 0; i < rows.size() && row < 0; ++i) {
         const FilterRow& r = rows.at(i);
-        if (r.Field == wanted.Field && canonicalOperator(r.Op) == wanted.Op && r.Value.trimmed() == wanted.Value
-            && r.LeftBracket.isEmpty() && r.RightBracket.isEmpty())
+        if (r.Field == wanted.Field && canonicalOperator(r.Op) == wanted.Op && r.Value.trimmed() == wanted.Value &&
+            r.LeftBracket.isEmpty() && r.RightBracket.isEmpty())
             row = i;
     }
     bool ok = true;

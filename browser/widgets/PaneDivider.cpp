@@ -5,8 +5,7 @@
 
 #include <algorithm>
 
-PaneDivider::PaneDivider(Qt::Orientation orientation, QWidget* parent)
-    : QWidget(parent), m_orientation(orientation)
+PaneDivider::PaneDivider(Qt::Orientation orientation, QWidget* parent) : QWidget(parent), m_orientation(orientation)
 {
     setCursor(orientation == Qt::Vertical ? Qt::SplitHCursor : Qt::SplitVCursor);
 }
