@@ -2,6 +2,7 @@
 
 #include "app/MyStatusBar.h"
 #include "browser/widgets/AdBrowser.h"
+#include "db/CDb.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -122,7 +123,7 @@ void WindowUserIo::processEvents()
 void WindowUserIo::openGrid()
 {
     if (m_grid)
-        m_grid->openDatabase();
+        m_grid->openDatabase(Db().Con());
 }
 
 void WindowUserIo::closeGrid()

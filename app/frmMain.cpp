@@ -9,6 +9,7 @@
 #include "app/Sites.h"
 #include "app/frmAbout.h"
 #include "browser/widgets/AdBrowser.h"
+#include "browser/widgets/GridCommands.h"
 #include "db/CDb.h"
 #include "db/MFiles.h"
 #include "db/MMain.h"
@@ -130,6 +131,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
         tab.web->setAccessibleName(tr("Страница, вкладка ") + m_tabs->tabText(i));
     }
     m_grid = new AdBrowser(m_tabs);
+    // Sorting, layout, find, print, export, deleting and user fields.
+    new GridCommands(m_grid, Db());
     m_tabs->addTab(m_grid, tr("АНАЛИЗ"));
     layout->addWidget(m_tabs, 1);
 

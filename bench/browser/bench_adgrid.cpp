@@ -8,6 +8,8 @@
 #include "browser/widgets/AdTableModel.h"
 #include "browser/widgets/FilterListModel.h"
 #include "browser/widgets/AdBrowser.h"
+#include "browser/widgets/GridCommands.h"
+#include "db/CDb.h"
 #include "db/DbFile.h"
 
 #include <QApplication>
@@ -83,6 +85,7 @@ struct Fixture
     {
         QString error;
         db = OpenDbConnection(QStringLiteral("bench"), benchDbPath(), &error);
+        new GridCommands(&grid, Db());
         grid.resize(1000, 700);
         grid.show();
         grid.openDatabase(db);

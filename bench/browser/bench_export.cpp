@@ -8,6 +8,8 @@
 #include "browser/core/AdColumn.h"
 #include "browser/data/CsvExport.h"
 #include "browser/widgets/AdReport.h"
+#include "browser/widgets/PrintPreviewWindow.h"
+#include "browser/widgets/ReportPreview.h"
 #include "browser/data/StoredView.h"
 #include "db/DbFile.h"
 

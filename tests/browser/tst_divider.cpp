@@ -2,6 +2,8 @@
 // "H" in twips) across a close and an open, how far each divider may be
 // dragged, and the panes following a release and a resize of the control.
 #include "browser/widgets/AdBrowser.h"
+#include "browser/widgets/GridCommands.h"
+#include "db/CDb.h"
 #include "db/DbFile.h"
 #include "db/UserSettings.h"
 #include "tests/db/DbTestSupport.h"
@@ -92,6 +94,7 @@ void TestDivider::openGrid()
 {
     delete m_grid;
     m_grid = new AdBrowser;
+    new GridCommands(m_grid, Db());
     m_grid->show();
     m_grid->openDatabase(m_db);
 }

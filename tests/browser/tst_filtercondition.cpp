@@ -233,7 +233,7 @@ void TestFilterCondition::numberLiteral()
     QFETCH(QString, locale);
     QFETCH(QString, typed);
     QFETCH(QString, literal);
-    const auto n = numberLiteral(typed, QLocale(locale));
+    const auto n = ::numberLiteral(typed, QLocale(locale));
     QCOMPARE(n.value_or(QString()), literal);
 }
 

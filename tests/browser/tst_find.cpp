@@ -92,7 +92,7 @@ private slots:
                 return std::nullopt;
             return kValues.at(row);
         };
-        QCOMPARE(findRow(static_cast<int>(kValues.size()) + 1, from, valueAt, false, text, o, analysisWildcardRules()),
+        QCOMPARE(::findRow(static_cast<int>(kValues.size()) + 1, from, valueAt, false, text, o, analysisWildcardRules()),
                  found);
     }
 
@@ -104,9 +104,9 @@ private slots:
         QVERIFY(!t.isYesNo(QStringLiteral("Марка авто")));
         const auto valueAt = [&t](int r) { return t.cellText(r, QStringLiteral("Металлик")); };
         const WildcardRules rules = analysisWildcardRules();
-        QCOMPARE(findRow(t.rowCount(), 0, valueAt, true, QStringLiteral("-1"), {}, rules), 3);
-        QCOMPARE(findRow(t.rowCount(), 0, valueAt, true, QStringLiteral("0"), {}, rules), 1);
-        QCOMPARE(findRow(t.rowCount(), 0, valueAt, true, QStringLiteral("1"), {}, rules), -1);
+        QCOMPARE(::findRow(t.rowCount(), 0, valueAt, true, QStringLiteral("-1"), {}, rules), 3);
+        QCOMPARE(::findRow(t.rowCount(), 0, valueAt, true, QStringLiteral("0"), {}, rules), 1);
+        QCOMPARE(::findRow(t.rowCount(), 0, valueAt, true, QStringLiteral("1"), {}, rules), -1);
         QCOMPARE(t.cellText(7, QStringLiteral("Марка авто")), std::nullopt);
     }
 

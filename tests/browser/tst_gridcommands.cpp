@@ -5,7 +5,7 @@
 #include "browser/widgets/FilterListModel.h"
 #include "browser/widgets/GridCommands.h"
 #include "browser/widgets/AdBrowser.h"
-#include "browser/widgets/AdReport.h"
+#include "browser/widgets/PrintPreviewWindow.h"
 #include "browser/widgets/FindDialog.h"
 #include "db/CDb.h"
 #include "db/MMain.h"
@@ -36,7 +36,7 @@ public:
     {
         ScriptedUserIo::openGrid();
         if (grid)
-            grid->openDatabase();
+            grid->openDatabase(Db().Con());
     }
     void closeGrid() override
     {
@@ -88,6 +88,7 @@ private slots:
         QVERIFY(makeDb(m_path, QString::fromUtf8(kAds)));
         m_io = std::make_unique<GridUser>();
         m_grid = std::make_unique<AdBrowser>();
+        new GridCommands(m_grid.get(), Db());
         m_grid->resize(900, 600);
         m_grid->show();
         m_io->grid = m_grid.get();
@@ -315,7 +316,7 @@ private slots:
             dialog->findChild<QRadioButton*>(option)->setChecked(true);
             QTest::mouseClick(ok, Qt::LeftButton);
         });
-        commands()->AddUserField();
+        commands()->addUserField();
         QVERIFY2(m_io->errors.isEmpty(), qPrintable(m_io->errors.join(QLatin1Char('\n'))));
         QVERIFY(m_io->statusHistory.contains(QStringLiteral("Поле 'Моё поле' создано.")));
         const auto check = [&] {

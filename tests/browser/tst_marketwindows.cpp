@@ -5,6 +5,7 @@
 #include "browser/core/CarHistory.h"
 #include "browser/widgets/FilterListModel.h"
 #include "browser/widgets/AdBrowser.h"
+#include "browser/widgets/GridCommands.h"
 #include "browser/widgets/MarketChartWindow.h"
 #include "browser/widgets/PriceHistoryWindow.h"
 #include "db/CDb.h"
@@ -84,6 +85,7 @@ void TestMarketWindows::init()
     m_path = m_dir->filePath(QStringLiteral("m.sqlite"));
     m_io = new ScriptedUserIo;
     m_grid = new AdBrowser;
+    new GridCommands(m_grid, Db());
     m_grid->resize(900, 600);
     m_grid->show();
 }

@@ -3,6 +3,8 @@
 // exactly the rows asked for.
 #include "browser/data/AdRows.h"
 #include "browser/widgets/AdReport.h"
+#include "browser/widgets/PrintPreviewWindow.h"
+#include "browser/widgets/ReportPreview.h"
 #include "AdTestDb.h"
 
 #include <QAction>

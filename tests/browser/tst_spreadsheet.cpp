@@ -266,7 +266,7 @@ private slots:
 
     void dialogChoice_data()
     {
-        QTest::addColumn<int>("filter"); // index into ExportDialogFilters, -1 for none
+        QTest::addColumn<int>("filter"); // index into exportDialogFilters, -1 for none
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<int>("format");
         QTest::addColumn<QString>("written");

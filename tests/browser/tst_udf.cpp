@@ -65,10 +65,10 @@ private slots:
     {
         SqlSettingStore settings(m_db);
         QString error;
-        QCOMPARE(AddUserField(m_db, settings, UdfType::Text, QStringLiteral("Звонил"), &error), 1);
-        QCOMPARE(AddUserField(m_db, settings, UdfType::Number, QStringLiteral("Моя цена"), &error), 2);
-        QCOMPARE(AddUserField(m_db, settings, UdfType::YesNo, QStringLiteral("Смотрел"), &error), 3);
-        QCOMPARE(AddUserField(m_db, settings, UdfType::Date, QStringLiteral("Дата звонка"), &error), 4);
+        QCOMPARE(addUserField(m_db, settings, UdfType::Text, QStringLiteral("Звонил"), &error), 1);
+        QCOMPARE(addUserField(m_db, settings, UdfType::Number, QStringLiteral("Моя цена"), &error), 2);
+        QCOMPARE(addUserField(m_db, settings, UdfType::YesNo, QStringLiteral("Смотрел"), &error), 3);
+        QCOMPARE(addUserField(m_db, settings, UdfType::Date, QStringLiteral("Дата звонка"), &error), 4);
         QVERIFY2(error.isEmpty(), qPrintable(error));
 
         // Existing rows: text '' (so "= ''" finds every untouched ad), yes/no 0, others Null.
@@ -99,14 +99,14 @@ private slots:
     {
         SqlSettingStore settings(m_db);
         QString error;
-        QCOMPARE(AddUserField(m_db, settings, UdfType::Text, QString(64, QLatin1Char('x')), &error), 0);
+        QCOMPARE(addUserField(m_db, settings, UdfType::Text, QString(64, QLatin1Char('x')), &error), 0);
         QVERIFY(!error.isEmpty());
 
         m_db.close();
         m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         QVERIFY(m_db.open());
         error.clear();
-        QCOMPARE(AddUserField(m_db, settings, UdfType::YesNo, QStringLiteral("Смотрел"), &error), 0);
+        QCOMPARE(addUserField(m_db, settings, UdfType::YesNo, QStringLiteral("Смотрел"), &error), 0);
         QVERIFY(!error.isEmpty());
         QVERIFY(userFields(m_db, settings).isEmpty());
         QCOMPARE(settings.value(QStringLiteral("UDF1")), QString());

@@ -4,28 +4,26 @@
 #include "browser/widgets/AdItemDelegate.h"
 #include "browser/widgets/AdTableModel.h"
 #include "browser/core/CarHistory.h"
-#include "browser/data/SettingStore.h"
+#include "browser/data/NewAdsMark.h"
 #include "browser/widgets/PriceHistoryWindow.h"
 #include "browser/core/FilterCondition.h"
 #include "browser/widgets/FilterItemDelegate.h"
 #include "browser/widgets/FilterListModel.h"
-#include "browser/widgets/GridCommands.h"
+#include "browser/widgets/KeyTable.h"
+#include "browser/widgets/PaneDivider.h"
 #include "browser/widgets/SortSigns.h"
-#include "db/CDb.h"
+#include "browser/widgets/ToolbarIcons.h"
 #include "db/MMain.h"
 #include "db/UserIo.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QDateTime>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QPainter>
 #include <QResizeEvent>
 #include <QSqlQuery>
 #include <QStyle>
@@ -36,115 +34,6 @@
 #include <cmath>
 
 namespace {
-
-// A table whose keys the browser handles first; anything it leaves goes to
-// the table's own handling.
-class KeyTable : public QTableView
-{
-public:
-    using QTableView::QTableView;
-    std::function<bool(QKeyEvent*)> keyHook;
-
-    // Writes an open cell editor to the model and closes it.
-    void commitOpenEditor()
-    {
-        if (state() != EditingState)
-            return;
-        const auto children = viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-        for (QWidget* w : children) {
-            if (w->isVisible() && !w->isWindow()) {
-                commitData(w);
-                closeEditor(w, QAbstractItemDelegate::NoHint);
-                break;
-            }
-        }
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (keyHook && keyHook(event))
-            return;
-        QTableView::keyPressEvent(event);
-    }
-};
-
-// A bar the user drags with the left button to resize the panes. While held
-// it is painted in the workspace colour and follows the pointer as far as
-// acceptPosition allows (the new left of a vertical bar, the new top of a
-// horizontal one); on release it takes the background again and calls released.
-class PaneDivider : public QWidget
-{
-public:
-    PaneDivider(Qt::Orientation orientation, QWidget* parent) : QWidget(parent), m_orientation(orientation)
-    {
-        setCursor(orientation == Qt::Vertical ? Qt::SplitHCursor : Qt::SplitVCursor);
-    }
-
-    std::function<bool(int)> acceptPosition;
-    std::function<void()> released;
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        if (e->button() != Qt::LeftButton)
-            return QWidget::mousePressEvent(e);
-        m_held = true;
-        m_pressGlobal = e->globalPosition().toPoint();
-        m_pressPos = pos();
-        update();
-    }
-
-    void mouseMoveEvent(QMouseEvent* e) override
-    {
-        if (!m_held)
-            return QWidget::mouseMoveEvent(e);
-        const QPoint target = m_pressPos + (e->globalPosition().toPoint() - m_pressGlobal);
-        if (m_orientation == Qt::Vertical) {
-            if (target.x() != x() && (!acceptPosition || acceptPosition(target.x())))
-                move(target.x(), y());
-        } else if (target.y() != y() && (!acceptPosition || acceptPosition(target.y()))) {
-            move(x(), target.y());
-        }
-    }
-
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (!m_held || e->button() != Qt::LeftButton)
-            return QWidget::mouseReleaseEvent(e);
-        m_held = false;
-        update();
-        if (released)
-            released();
-    }
-
-    void paintEvent(QPaintEvent*) override
-    {
-        if (m_held)
-            QPainter(this).fillRect(rect(), palette().color(QPalette::Mid));
-    }
-
-private:
-    Qt::Orientation m_orientation;
-    bool m_held = false;
-    QPoint m_pressGlobal;
-    QPoint m_pressPos;
-};
-
-// The corner picture where the two dividers meet.
-QPixmap angleDots(int size)
-{
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x80, 0x80, 0x80));
-    const int dot = std::max(1, size / 3);
-    p.drawRect(size - dot, 0, dot, dot);
-    p.drawRect(0, size - dot, dot, dot);
-    p.drawRect(size - dot, size - dot, dot, dot);
-    return pm;
-}
 
 struct ButtonInfo
 {
@@ -169,33 +58,9 @@ const ButtonInfo kButtons[AdBrowser::CommandCount] = {
     {"cmdChart", "График", QStyle::SP_CustomBase},
 };
 
-// The pictures of the market commands, drawn here: a falling price line
-// for "Ниже рынка", a point cloud on axes for "График".
 QIcon drawnIcon(int command)
 {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (command == AdBrowser::CmdBelowMarket) {
-        p.setPen(QPen(QColor(0x20, 0x70, 0x30), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPolyline(QPolygon({QPoint(3, 6), QPoint(12, 14), QPoint(18, 11), QPoint(27, 24)}));
-        p.setBrush(QColor(0x20, 0x70, 0x30));
-        p.drawPolygon(QPolygon({QPoint(29, 28), QPoint(20, 26), QPoint(27, 19)}));
-    } else {
-        p.setPen(QPen(QColor(0x40, 0x40, 0x40), 2));
-        p.drawLine(4, 3, 4, 28);
-        p.drawLine(4, 28, 29, 28);
-        const QColor colours[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28), QColor(0x2c, 0xa0, 0x2c)};
-        const QPoint points[] = {{10, 20}, {14, 14}, {19, 17}, {23, 9}, {26, 12}, {12, 24}, {21, 22}};
-        int i = 0;
-        p.setPen(Qt::NoPen);
-        for (const QPoint& pt : points) {
-            p.setBrush(colours[i++ % 3]);
-            p.drawEllipse(pt, 3, 3);
-        }
-    }
-    return QIcon(pm);
+    return drawnToolbarIcon(command == AdBrowser::CmdBelowMarket ? DrawnIcon::BelowMarket : DrawnIcon::Chart);
 }
 
 constexpr double kTwipsPerPixel = 15.0;
@@ -207,14 +72,6 @@ void toggleRow(QTableView* view, int row)
         return;
     const QModelIndex index = view->model()->index(row, 0);
     view->selectionModel()->select(index, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
-}
-
-QList<int> selectedRowsInOrder(const QTableView* view)
-{
-    QList<int> rows;
-    for (const QModelIndex& i : view->selectionModel()->selectedRows())
-        rows << i.row();
-    return rows;
 }
 
 } // namespace
@@ -328,7 +185,7 @@ AdBrowser::AdBrowser(QWidget* parent) : QWidget(parent)
         }
         return false;
     };
-    connect(m_adModel, &AdTableModel::countChanged, this, &AdBrowser::UpdateCountLabel);
+    connect(m_adModel, &AdTableModel::countChanged, this, &AdBrowser::updateCountLabel);
     // Told once the editor has closed; the line keeps what was typed.
     connect(
         m_adModel, &AdTableModel::newLineRefused, this, [](const QString& message) { userIo().errorBox(message); },
@@ -357,21 +214,13 @@ AdBrowser::AdBrowser(QWidget* parent) : QWidget(parent)
     m_angleDot = new QLabel(this);
     m_angleDot->setObjectName(QStringLiteral("imgAngleDot"));
     m_angleDot->setToolTip(tr("можно менять размеры"));
-    m_angleDot->setPixmap(angleDots(pxX(90)));
+    m_angleDot->setPixmap(dividerCornerDots(pxX(90)));
 
     layoutPanes();
     resize(pxX(8715), pxY(6975));
-
-    // Sorting, layout, find, print, export, deleting and user fields.
-    new GridCommands(this);
 }
 
 AdBrowser::~AdBrowser() = default;
-
-void AdBrowser::openDatabase()
-{
-    openDatabase(Db().Con());
-}
 
 void AdBrowser::openDatabase(const QSqlDatabase& con)
 {
@@ -399,12 +248,11 @@ void AdBrowser::closeDatabase()
 {
     // A cell still being edited is written before the connection goes.
     commitPendingEdits();
-    try {
+    // Closing goes on whatever the layout did.
+    ignoringErrors([&] {
         if (m_saveLayout && m_con.isValid())
             m_saveLayout();
-    } catch (const std::exception&) {
-        // closing goes on whatever the layout did
-    }
+    });
     if (m_shownSinceMark || isVisible())
         markLooked();
     m_adModel->setNewSince(QString());
@@ -431,13 +279,13 @@ void AdBrowser::applyCatalogue(const AdCatalogue& catalogue)
             header->resizeSection(i, dateTimeWidth);
 }
 
-void AdBrowser::refresh(const QString& sStatusText)
+void AdBrowser::refresh(const QString& statusText)
 {
     // Every step goes on when the one before it failed. A value still in an
     // editor is kept, not lost with the re-read lists.
     commitPendingEdits();
     userIo().setBusy(true);
-    ShowStatus(sStatusText);
+    ShowStatus(statusText);
     if (!m_con.isOpen()) {
         // No database: nothing to list.
         m_adModel->close();
@@ -447,41 +295,34 @@ void AdBrowser::refresh(const QString& sStatusText)
         return;
     }
     const int columnsBefore = m_adModel->columnCount();
-    try {
-        requeryFilters();
-    } catch (const std::exception&) {
-    }
-    QString where;
-    try {
+    ignoringErrors([&] { requeryFilters(); });
+    QString where; // no condition when the filter rows cannot be read
+    ignoringErrors([&] {
         const AdCatalogue catalogue = AdCatalogue::fromDatabase(m_con);
         applyCatalogue(catalogue);
         const FilterCondition cond = buildFilterCondition(m_filterModel->rows(), catalogue);
         if (cond.status == FilterCondition::Status::UnbalancedBrackets)
             userIo().errorBox(unbalancedBracketsMessage());
         where = cond.where();
-    } catch (const std::exception&) {
-    }
-    try {
+    });
+    ignoringErrors([&] {
         if (m_restoreSortSigns)
             m_restoreSortSigns();
-    } catch (const std::exception&) {
-    }
-    QString orderBy = QStringLiteral("ID");
-    try {
+    });
+    QString orderBy = QStringLiteral("ID"); // the stored order when it cannot be read
+    ignoringErrors([&] {
         if (m_orderBy)
             orderBy = m_orderBy();
-    } catch (const std::exception&) {
-    }
+    });
     const bool open = m_adModel->requery(where, orderBy);
-    try {
+    ignoringErrors([&] {
         if (m_adModel->columnCount() != columnsBefore) {
             emit columnsChanged();
             if (m_restoreLayout && columnsBefore > 0)
                 m_restoreLayout();
             syncFavoritesHighlight();
         }
-    } catch (const std::exception&) {
-    }
+    });
     fillFieldList();
     syncFavoritesHighlight();
     if (open)
@@ -735,114 +576,9 @@ void AdBrowser::commitPendingEdits()
     static_cast<KeyTable*>(m_adGrid)->commitOpenEditor();
 }
 
-void AdBrowser::addFilter()
-{
-    m_filterList->setCurrentIndex(m_filterModel->index(m_filterList->currentIndex().row(), FilterListModel::ColField));
-    const int row = m_filterModel->appendRow();
-    if (row < 0)
-        return;
-    const QModelIndex field = m_filterModel->index(row, FilterListModel::ColField);
-    m_filterList->setCurrentIndex(field);
-    userIo().processEvents();
-    m_filterList->setFocus();
-    m_filterList->edit(field);
-}
-
-void AdBrowser::deleteFilter()
-{
-    const QList<int> selected = selectedRowsInOrder(m_filterList);
-    if (!selected.isEmpty()) {
-        QList<qint64> ids;
-        for (int row : selected)
-            if (const qint64 id = m_filterModel->idAt(row))
-                ids << id;
-        m_filterList->selectionModel()->clearSelection();
-        m_filterModel->deleteIds(ids);
-        requeryFilters();
-        return;
-    }
-    const int count = m_filterModel->filterCount();
-    if (count == 0)
-        return;
-    QModelIndex cur = m_filterList->currentIndex();
-    int row = cur.isValid() ? cur.row() : 0;
-    row = std::clamp(row, 0, count - 1);
-    int column = cur.isValid() ? cur.column() : FilterListModel::ColField;
-    if (column == FilterListModel::ColValue)
-        column = FilterListModel::ColField;
-    m_filterList->setCurrentIndex(m_filterModel->index(row, column));
-    m_filterModel->removeRow(row);
-}
-
-void AdBrowser::deleteAllFilters()
-{
-    m_filterList->setCurrentIndex(m_filterModel->index(0, FilterListModel::ColField));
-    // A row that cannot be deleted (a read-only file) ends the command.
-    while (m_filterModel->filterCount() > 0) {
-        const int row = std::clamp(m_filterList->currentIndex().row(), 0, m_filterModel->filterCount() - 1);
-        m_filterList->setCurrentIndex(m_filterModel->index(row, FilterListModel::ColField));
-        if (!m_filterModel->removeRow(row))
-            break;
-    }
-}
-
-void AdBrowser::requeryFilters()
-{
-    // A re-bound list puts the cursor on the Field cell of the line it was on.
-    const int row = m_filterList->currentIndex().row();
-    m_filterModel->requery();
-    const int rows = m_filterModel->rowCount();
-    if (rows > 0) {
-        m_movingCursor = true;
-        m_filterList->setCurrentIndex(m_filterModel->index(std::clamp(row, 0, rows - 1), FilterListModel::ColField));
-        m_movingCursor = false;
-    }
-}
-
-void AdBrowser::belowMarket()
-{
-    const AdColumn* deviation = m_adModel->catalogue().byDataField(QStringLiteral("PriceDeviation"));
-    if (!deviation || !m_filterModel->isOpen())
-        return;
-    FilterRow wanted;
-    wanted.TurnOn = true;
-    wanted.Conj = QStringLiteral("AND");
-    wanted.Field = deviation->Caption;
-    wanted.Op = QStringLiteral("<=");
-    wanted.Value = QStringLiteral("-20");
-    int row = -1;
-    const QList<FilterRow>& rows = m_filterModel->rows();
-    for (int i = 0; i < rows.size() && row < 0; ++i) {
-        const FilterRow& r = rows.at(i);
-        if (r.Field == wanted.Field && canonicalOperator(r.Op) == wanted.Op && r.Value.trimmed() == wanted.Value
-            && r.LeftBracket.isEmpty() && r.RightBracket.isEmpty())
-            row = i;
-    }
-    bool ok = true;
-    if (row < 0) {
-        row = m_filterModel->appendRow(wanted);
-        ok = row >= 0;
-    } else if (!rows.at(row).TurnOn) {
-        ok = m_filterModel->setData(m_filterModel->index(row, FilterListModel::ColTurnOn), Qt::Checked,
-                                    Qt::CheckStateRole);
-    }
-    if (!ok) {
-        userIo().errorBox(tr("Фильтр \"Ниже рынка\" не добавлен: база данных не принимает изменений."));
-        return;
-    }
-    m_filterList->setCurrentIndex(m_filterModel->index(row, FilterListModel::ColField));
-    refresh(QStringLiteral("Обновление..."));
-}
-
 void AdBrowser::loadLookMark()
 {
-    SqlSettingStore store(m_con);
-    QString mark = store.value(QStringLiteral("LastLookTime"));
-    if (mark.isEmpty()) {
-        mark = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        store.setValue(QStringLiteral("LastLookTime"), mark);
-    }
-    m_adModel->setNewSince(mark);
+    m_adModel->setNewSince(NewAdsMark::loadOrStart(m_con));
 }
 
 void AdBrowser::showEvent(QShowEvent* event)
@@ -855,8 +591,7 @@ void AdBrowser::markLooked()
 {
     if (!m_con.isOpen())
         return;
-    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    SqlSettingStore(m_con).setValue(QStringLiteral("LastLookTime"), now);
+    const QString now = NewAdsMark::moveToNow(m_con);
     m_shownSinceMark = isVisible();
     m_adModel->setNewSince(now);
     if (m_adModel->isOpen())
@@ -865,7 +600,7 @@ void AdBrowser::markLooked()
 
 QString AdBrowser::lastLookTime() const
 {
-    return m_con.isOpen() ? SqlSettingStore(m_con).value(QStringLiteral("LastLookTime")) : QString();
+    return m_con.isOpen() ? NewAdsMark::stored(m_con) : QString();
 }
 
 qint64 AdBrowser::currentAdId() const
@@ -937,27 +672,6 @@ void AdBrowser::setAdColumnVisible(int column, bool visible)
     syncFavoritesHighlight();
 }
 
-void AdBrowser::showAdColumnMenu(const QPoint& pos)
-{
-    QMenu menu(this);
-    for (int i = 0; i < m_adModel->columnCount(); ++i) {
-        QAction* a = menu.addAction(m_adModel->headerData(i, Qt::Horizontal).toString());
-        a->setCheckable(true);
-        a->setChecked(i == 0 || !m_adGrid->isColumnHidden(i));
-        a->setEnabled(i != 0);
-        connect(a, &QAction::toggled, this, [this, i](bool on) { setAdColumnVisible(i, on); });
-    }
-    menu.addSeparator();
-    QAction* add = menu.addAction(tr("Добавить новое поле"));
-    add->setObjectName(QStringLiteral("mnuAddField"));
-    add->setEnabled(bool(m_addField));
-    connect(add, &QAction::triggered, this, [this] {
-        if (m_addField)
-            m_addField();
-    });
-    menu.exec(m_adGrid->horizontalHeader()->mapToGlobal(pos));
-}
-
 QUrl AdBrowser::adPageUrl(int row) const
 {
     QSqlQuery q(m_con);
@@ -967,42 +681,6 @@ QUrl AdBrowser::adPageUrl(int row) const
     if (q.exec() && q.next())
         return QUrl(q.value(0).toString());
     return QUrl();
-}
-
-void AdBrowser::showAdRowMenu(const QPoint& pos)
-{
-    const QModelIndex index = m_adGrid->indexAt(pos);
-    if (!index.isValid())
-        return;
-    const QUrl url = adPageUrl(index.row());
-    QMenu menu(this);
-    QAction* open = menu.addAction(tr("Открыть страницу объявления"));
-    open->setObjectName(QStringLiteral("mnuOpenAdPage"));
-    open->setEnabled(url.isValid() && !url.isEmpty());
-    connect(open, &QAction::triggered, this, [this, url] { emit adPageRequested(url); });
-    const int row = index.row();
-    QAction* history = menu.addAction(tr("История цены"));
-    history->setObjectName(QStringLiteral("mnuPriceHistory"));
-    history->setEnabled(m_adModel->idAt(row) != 0);
-    connect(history, &QAction::triggered, this, [this, row] { showPriceHistory(row); });
-    menu.exec(m_adGrid->viewport()->mapToGlobal(pos));
-}
-
-void AdBrowser::showFilterColumnMenu(const QPoint& pos)
-{
-    QMenu menu(this);
-    for (int i = FilterListModel::ColTurnOn; i < FilterListModel::ColumnCount; ++i) {
-        QAction* a = menu.addAction(FilterListModel::columnCaption(i));
-        a->setCheckable(true);
-        a->setChecked(!m_filterList->isColumnHidden(i));
-        connect(a, &QAction::toggled, this, [this, i](bool on) {
-            m_filterList->setColumnHidden(i, !on);
-            m_filterList->setFocus();
-            const int row = std::max(0, m_filterList->currentIndex().row());
-            m_filterList->setCurrentIndex(m_filterModel->index(row, FilterListModel::ColTurnOn));
-        });
-    }
-    menu.exec(m_filterList->horizontalHeader()->mapToGlobal(pos));
 }
 
 void AdBrowser::onFilterCurrentChanged(const QModelIndex& current, const QModelIndex& previous)

@@ -23,7 +23,7 @@ public:
 
     explicit FilterItemDelegate(QObject* parent = nullptr);
 
-    // The Field choices (FillFieldList).
+    // The Field choices (fillFieldList).
     void setFieldList(const QStringList& captions) { m_fieldList = captions; }
     const QStringList& fieldList() const { return m_fieldList; }
     // Connection for the Value choices.

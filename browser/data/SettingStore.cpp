@@ -36,10 +36,10 @@ void SqlSettingStore::setValue(const QString& name, const QString& value)
 
 QString AdDatabaseSettingStore::value(const QString& name, const QString& fallback) const
 {
-    return Db().GetDbSetting(name, fallback);
+    return m_db.GetDbSetting(name, fallback);
 }
 
 void AdDatabaseSettingStore::setValue(const QString& name, const QString& value)
 {
-    Db().UpdateDbSetting(name, value);
+    m_db.UpdateDbSetting(name, value);
 }

@@ -26,10 +26,10 @@ private:
     void ok();
 
     CreateAction m_create;
-    QLineEdit* m_txtUdfCaption;
-    QRadioButton* m_optTypeText;
-    QRadioButton* m_optTypeNumber;
-    QRadioButton* m_optTypeBoolean;
-    QRadioButton* m_optTypeDate;
-    QPushButton* m_cmdOK;
+    QLineEdit* m_caption;
+    QRadioButton* m_typeText;
+    QRadioButton* m_typeNumber;
+    QRadioButton* m_typeBoolean;
+    QRadioButton* m_typeDate;
+    QPushButton* m_ok;
 };

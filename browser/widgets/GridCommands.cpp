@@ -7,7 +7,7 @@
 #include "browser/widgets/FindTarget.h"
 #include "browser/widgets/GridLayout.h"
 #include "browser/widgets/AdBrowser.h"
-#include "browser/widgets/AdReport.h"
+#include "browser/widgets/PrintPreviewWindow.h"
 #include "browser/data/SettingStore.h"
 #include "browser/widgets/SortSigns.h"
 #include "browser/data/SpreadsheetExport.h"
@@ -53,21 +53,21 @@ QString quotedCaption(const QString& caption)
 
 } // namespace
 
-GridCommands::GridCommands(AdBrowser* grid) : QObject(grid), m_grid(grid)
+GridCommands::GridCommands(AdBrowser* grid, CDb& db) : QObject(grid), m_grid(grid), m_db(db)
 {
     grid->setOrderByProvider([this] { return orderBy(); });
     grid->setRestoreSortSigns([this] { restoreSortSigns(); });
     grid->setLayoutHooks([this] { restoreLayout(); }, [this] { saveLayout(); });
-    grid->setAddFieldAction([this] { AddUserField(); });
+    grid->setAddFieldAction([this] { addUserField(); });
     grid->setLikeTipHandler([this](const QPoint& p) { showLikeTip(p); });
-    grid->setCommand(AdBrowser::CmdAdd, [this] { Add(); });
-    grid->setCommand(AdBrowser::CmdEdit, [this] { Edit(); });
-    grid->setCommand(AdBrowser::CmdDelete, [this] { Delete(); });
-    grid->setCommand(AdBrowser::CmdDeleteAll, [this] { DeleteAll(); });
-    grid->setCommand(AdBrowser::CmdFind, [this] { Find(); });
-    grid->setCommand(AdBrowser::CmdPrint, [this] { PrintAds(); });
-    grid->setCommand(AdBrowser::CmdExport, [this] { Export(); });
-    grid->setCommand(AdBrowser::CmdChart, [this] { Chart(); });
+    grid->setCommand(AdBrowser::CmdAdd, [this] { addAd(); });
+    grid->setCommand(AdBrowser::CmdEdit, [this] { editAd(); });
+    grid->setCommand(AdBrowser::CmdDelete, [this] { deleteAds(); });
+    grid->setCommand(AdBrowser::CmdDeleteAll, [this] { deleteAllAds(); });
+    grid->setCommand(AdBrowser::CmdFind, [this] { find(); });
+    grid->setCommand(AdBrowser::CmdPrint, [this] { printAds(); });
+    grid->setCommand(AdBrowser::CmdExport, [this] { exportAds(); });
+    grid->setCommand(AdBrowser::CmdChart, [this] { showChart(); });
 
     QHeaderView* header = grid->adHeader();
     header->setSectionsClickable(true);
@@ -75,10 +75,8 @@ GridCommands::GridCommands(AdBrowser* grid) : QObject(grid), m_grid(grid)
         headerClicked(column, QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
     });
     connect(grid, &AdBrowser::refreshed, this, [this] {
-        try {
-            mergePhoneCells();
-        } catch (const std::exception&) {
-        }
+        // Merged phone cells are only a nicety of the view.
+        ignoringErrors([&] { mergePhoneCells(); });
     });
     // Shift is let go wherever the focus is: watch every key release.
     qApp->installEventFilter(this);
@@ -109,7 +107,7 @@ MarketChartWindow* GridCommands::chartWindow() const
     return m_chart;
 }
 
-void GridCommands::Chart()
+void GridCommands::showChart()
 {
     AdTableModel* model = m_grid->adModel();
     if (!model->isOpen())
@@ -140,10 +138,8 @@ void GridCommands::Chart()
 bool GridCommands::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyRelease && m_multiSort && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift) {
-        try {
-            shiftReleased();
-        } catch (const std::exception&) {
-        }
+        // A sort that cannot be applied leaves the list as it was.
+        ignoringErrors([&] { shiftReleased(); });
     }
     return QObject::eventFilter(watched, event);
 }
@@ -223,29 +219,23 @@ void GridCommands::shiftReleased()
 void GridCommands::restoreLayout()
 {
     const SqlSettingStore store(m_grid->connection());
-    try {
-        GridLayout::restoreAdGrid(m_grid->adGrid(), store);
-    } catch (const std::exception&) {
-    }
-    try {
-        GridLayout::restoreFilterGrid(m_grid->filterList(), store);
-    } catch (const std::exception&) {
-    }
-    try {
+    // Each part of the layout that cannot be read keeps its default.
+    ignoringErrors([&] { GridLayout::restoreAdGrid(m_grid->adGrid(), store); });
+    ignoringErrors([&] { GridLayout::restoreFilterGrid(m_grid->filterList(), store); });
+    ignoringErrors([&] {
         m_grid->setFilterListTwips(GridLayout::restoreListSize(UserSettings::instance(), m_grid->filterListTwips()));
-    } catch (const std::exception&) {
-    }
+    });
 }
 
 void GridCommands::saveLayout()
 {
     SqlSettingStore store(m_grid->connection());
-    try {
+    // A layout that cannot be stored is only lost for the next opening.
+    ignoringErrors([&] {
         GridLayout::saveAdGrid(m_grid->adGrid(), store);
         GridLayout::saveFilterGrid(m_grid->filterList(), store);
         GridLayout::saveListSize(UserSettings::instance(), m_grid->filterListTwips());
-    } catch (const std::exception&) {
-    }
+    });
     // The next database starts clean: no signs, no find history.
     m_sort.clearSortSigns();
     showSigns();
@@ -253,7 +243,7 @@ void GridCommands::saveLayout()
         m_find->deleteLater();
 }
 
-void GridCommands::Add()
+void GridCommands::addAd()
 {
     QTableView* view = m_grid->adGrid();
     AdTableModel* model = m_grid->adModel();
@@ -269,7 +259,7 @@ void GridCommands::Add()
     view->edit(index);
 }
 
-void GridCommands::Edit()
+void GridCommands::editAd()
 {
     QTableView* view = m_grid->adGrid();
     view->setFocus();
@@ -283,7 +273,7 @@ void GridCommands::Edit()
     view->edit(index);
 }
 
-void GridCommands::Delete()
+void GridCommands::deleteAds()
 {
     QTableView* view = m_grid->adGrid();
     AdTableModel* model = m_grid->adModel();
@@ -298,15 +288,12 @@ void GridCommands::Delete()
             QStringList list;
             for (qint64 id : ids)
                 list << QString::number(id);
-            try {
-                Db().DeleteAds(list.join(QLatin1Char(',')));
-            } catch (const std::exception&) {
-                // a refused deletion shows no message of its own
-            }
+            // A refused deletion shows no message of its own.
+            ignoringErrors([&] { m_db.DeleteAds(list.join(QLatin1Char(','))); });
             m_grid->refresh(QStringLiteral("Обновление..."));
             userIo().setBusy(false);
         }
-        Db().setCompactNeeded(true);
+        m_db.setCompactNeeded(true);
         return;
     }
     const int row = view->currentIndex().row();
@@ -317,10 +304,8 @@ void GridCommands::Delete()
         return;
     if (!userIo().ask(QStringLiteral("Удалить текущую запись (ID=%1)?").arg(id), false))
         return;
-    try {
-        Db().DeleteAds(QString::number(id));
-    } catch (const std::exception&) {
-    }
+    // A refused deletion shows no message of its own.
+    ignoringErrors([&] { m_db.DeleteAds(QString::number(id)); });
     m_grid->refresh(QStringLiteral("Обновление..."));
     // On to the first row after it by ID in the list's order, else the last.
     int next = -1;
@@ -336,16 +321,16 @@ void GridCommands::Delete()
         view->setCurrentIndex(model->index(next, std::max(0, view->currentIndex().column())));
 }
 
-void GridCommands::DeleteAll()
+void GridCommands::deleteAllAds()
 {
-    const long long n = Db().CountTotalAds();
+    const long long n = m_db.CountTotalAds();
     if (!userIo().ask(QStringLiteral("Удалить абсолютно все записи таблицы (всего %1)?").arg(n), false))
         return;
-    Db().DeleteAds(QString());
-    Db().CompactDb(true);
+    m_db.DeleteAds(QString());
+    m_db.CompactDb(true);
 }
 
-void GridCommands::Find()
+void GridCommands::find()
 {
     if (!m_find)
         m_find = new FindDialog(std::make_unique<AdFindTarget>(m_grid->adGrid(), m_grid->adModel()),
@@ -407,7 +392,7 @@ AdQuery GridCommands::shownRows(int* selected) const
     return q;
 }
 
-void GridCommands::PrintAds()
+void GridCommands::printAds()
 {
     userIo().setBusy(true);
     ShowStatus(QStringLiteral("Показываем отчет..."));
@@ -445,10 +430,10 @@ void GridCommands::PrintAds()
     userIo().setBusy(false);
 }
 
-void GridCommands::Export()
+void GridCommands::exportAds()
 {
     const QString name =
-        GetFileName(Db().DbName().isEmpty() ? m_grid->connection().databaseName() : Db().DbName(), false) +
+        GetFileName(m_db.DbName().isEmpty() ? m_grid->connection().databaseName() : m_db.DbName(), false) +
         QStringLiteral(".csv");
     QString chosenFilter;
     const QString chosenPath = userIo().saveFileNameWithFormat(
@@ -469,7 +454,7 @@ void GridCommands::Export()
     userIo().setBusy(false);
 }
 
-void GridCommands::AddUserField()
+void GridCommands::addUserField()
 {
     AddUserFieldDialog dialog(
         [this](UdfType type, const QString& caption) {
@@ -479,7 +464,7 @@ void GridCommands::AddUserField()
                 m_grid->adModel()->close();
                 SqlSettingStore store(m_grid->connection());
                 QString error;
-                if (::AddUserField(m_grid->connection(), store, type, caption, &error) == 0)
+                if (::addUserField(m_grid->connection(), store, type, caption, &error) == 0)
                     throw KvError(error, KvError::Database);
                 m_grid->refresh(QStringLiteral("Обновление..."));
                 ShowStatus(QStringLiteral("Поле ") + quotedCaption(caption) + QStringLiteral(" создано."), 1);

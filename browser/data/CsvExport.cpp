@@ -130,7 +130,7 @@ void appendGuarded(QByteArray& out, const char* p, qsizetype n)
     appendQuoted(out, p, n);
 }
 
-// A stored number as the grid shows it (NumberText in the C locale).
+// A stored number as the grid shows it (numberText in the C locale).
 qsizetype numberChars(double d, char* buf, qsizetype size)
 {
     const double a = std::fabs(d);
@@ -148,7 +148,7 @@ bool isDigits(const char* p, std::initializer_list<int> at)
     return true;
 }
 
-// A value the fast formats do not cover: formatted as FormatCell does, and
+// A value the fast formats do not cover: formatted as formatCell does, and
 // guarded unless it was written as a number or date.
 void appendOther(QByteArray& out, const char* p, qsizetype n, CellFormat format)
 {

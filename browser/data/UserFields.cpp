@@ -83,7 +83,7 @@ QStringList udfStatements(UdfType type, int n)
     return {};
 }
 
-int AddUserField(QSqlDatabase db, SettingStore& settings, UdfType type, const QString& caption, QString* error)
+int addUserField(QSqlDatabase db, SettingStore& settings, UdfType type, const QString& caption, QString* error)
 {
     if (caption.isEmpty() || caption.size() > 63) {
         if (error)

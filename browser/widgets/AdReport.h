@@ -4,38 +4,17 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QMainWindow>
-#include <QPointer>
-#include <QImage>
 #include <QStringList>
-#include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
-class QComboBox;
 class QFontMetricsF;
-class QLabel;
+class QPaintDevice;
 class QPainter;
 class QPrinter;
-class QProgressBar;
-class QScrollArea;
 class QSqlDatabase;
-class QTimer;
-
-// Where a report's rows come from: a list in memory, or the ads of a query
-// read a page at a time (so a report of 100,000 ads holds a page of them).
-class ReportRows
-{
-public:
-    virtual ~ReportRows() = default;
-    virtual int count() const = 0;
-    // Rows first .. first + n - 1, formatted; fewer on a failed read.
-    virtual QList<QStringList> read(int first, int n) const = 0;
-    // Every row's cells of the given columns (in that order), to onRow.
-    virtual void scan(const QList<int>& columns, const std::function<void(const QStringList&)>& onRow) const = 0;
-};
+class ReportRows;
 
 // The ad list laid out on paper: a bold heading line with the number of ads,
 // the column headings repeated on every page, rows as high as their text, and
@@ -117,88 +96,4 @@ private:
     std::shared_ptr<const ReportRows> m_rows;
     QDateTime m_printedAt;
     std::shared_ptr<std::vector<std::unique_ptr<Layout>>> m_layout; // by paper; shared by copies
-};
-
-// One page of a report at a time, drawn to the width of the window, the whole
-// page in the window or at a chosen scale.
-class ReportPreview : public QWidget
-{
-    Q_OBJECT
-public:
-    ReportPreview(const AdReport* report, QPrinter* printer, QWidget* parent = nullptr);
-
-    // Pages laid out so far (all of them once formatting is done).
-    int pageCount() const;
-    int currentPage() const { return m_current; } // 1-based; 0 before the first page
-    void setCurrentPage(int page);
-    void fitToWidth();
-    void fitInView();
-    void setZoomFactor(double factor); // 1 is the paper's own size on the screen
-    void zoomIn();
-    void zoomOut();
-    // Draws the current page again (after the paper or the layout changed).
-    void updatePreview();
-    // The current page as drawn.
-    QImage pageImage() const { return m_image; }
-
-signals:
-    void previewChanged();
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    enum class Zoom { Width, Page, Custom };
-    void render();
-
-    const AdReport* m_report;
-    QPrinter* m_printer;
-    QScrollArea* m_area;
-    QLabel* m_page;
-    QImage m_image;
-    Zoom m_zoom = Zoom::Width;
-    double m_factor = 1;
-    int m_current = 0;
-};
-
-// The print preview window: the report's pages with the menus "Файл" and
-// "Вид", a tool bar, zoom choices and a page counter. Pages are laid out in
-// the background with a progress bar; "Остановить форматирование страниц"
-// ends that, leaving the pages laid out so far. Opened maximised; it deletes
-// itself when closed.
-class PrintPreviewWindow : public QMainWindow
-{
-    Q_OBJECT
-public:
-    PrintPreviewWindow(AdReport report, QWidget* parent = nullptr);
-    ~PrintPreviewWindow() override;
-
-    ReportPreview* preview() const { return m_preview; }
-    // Whether pages are still being laid out; stops that.
-    bool formatting() const;
-    void stopFormatting();
-    QPrinter* printer() const { return m_printer.get(); }
-    const AdReport& report() const { return m_report; }
-
-    // "1-3, 5" as page ranges within 1..pageCount; empty when it does not read.
-    static QList<std::pair<int, int>> parsePageRanges(const QString& text, int pageCount);
-
-private:
-    void printAll();
-    void printSome();
-    void printCurrent();
-    void printRanges(const QList<std::pair<int, int>>& ranges);
-    void pageSetup();
-    void updatePageLabel();
-    void zoomChosen(int index);
-    void formatSome();
-
-    AdReport m_report;
-    std::unique_ptr<QPrinter> m_printer;
-    ReportPreview* m_preview;
-    QComboBox* m_zoom;
-    QLabel* m_page;
-    QTimer* m_format;
-    QProgressBar* m_progress;
-    QAction* m_stop = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 class AdBrowser;
+class CDb;
 class FindDialog;
 class LikeTipDialog;
 class MarketChartWindow;
@@ -16,28 +17,30 @@ class QSplitter;
 // The ad browser's commands built beside the grid: sorting by the headings
 // (Shift for up to three columns), the stored layout, the toolbar's add,
 // edit, delete, delete-all, find, print, export and chart, the add-field dialog and
-// the wildcard tip. Attaches itself to a AdBrowser through its hooks; owned by it.
+// the wildcard tip. Made by the window that shows the browser; attaches itself
+// to the AdBrowser through its hooks and is owned by it. Deleting and counting
+// ads go through db.
 class GridCommands : public QObject
 {
     Q_OBJECT
 public:
-    explicit GridCommands(AdBrowser* grid);
+    GridCommands(AdBrowser* grid, CDb& db);
     ~GridCommands() override;
 
-    void Add();
-    void Edit();
-    void Delete();
-    void DeleteAll();
-    void Find();
-    void PrintAds();
+    void addAd();
+    void editAd();
+    void deleteAds();
+    void deleteAllAds();
+    void find();
+    void printAds();
     // Asks for a file and writes the CSV of the selected rows, or of every row
     // listed, with the visible columns in their displayed order.
-    void Export();
-    void AddUserField();
+    void exportAds();
+    void addUserField();
     // "График": the market chart of the ads listed (the grid's filter), with
     // the fair-price curve of the current ad's model; a click on a point makes
     // its ad current. One chart window at a time.
-    void Chart();
+    void showChart();
 
     // A heading click; multi: Shift was held.
     void headerClicked(int column, bool multi);
@@ -69,6 +72,7 @@ private:
     void mergePhoneCells();
 
     AdBrowser* m_grid;
+    CDb& m_db;
     SortOrder m_sort;
     bool m_multiSort = false;
     QPointer<FindDialog> m_find;

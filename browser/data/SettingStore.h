@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+class CDb;
+
 // Per-database settings as the ad browser uses them: a text per name, and a
 // default when nothing (or the empty text) is stored. Writing the empty text
 // changes nothing.
@@ -28,10 +30,15 @@ private:
     QSqlDatabase m_db;
 };
 
-// The settings of the program's open database (Db()).
+// The settings of the program's database object, through its own reading
+// and writing of them.
 class AdDatabaseSettingStore : public SettingStore
 {
 public:
+    explicit AdDatabaseSettingStore(CDb& db) : m_db(db) {}
     QString value(const QString& name, const QString& fallback = QString()) const override;
     void setValue(const QString& name, const QString& value) override;
+
+private:
+    CDb& m_db;
 };

@@ -49,19 +49,19 @@ private:
 
     std::unique_ptr<FindTarget> m_target;
     WildcardRules m_rules;
-    QLabel* m_lblFindWhat;
-    QComboBox* m_cboFindWhat;
+    QLabel* m_findWhatLabel;
+    QComboBox* m_findWhat;
     QLabel* m_label1;
-    QComboBox* m_cboField;
-    QPushButton* m_cmdFindNext;
-    QPushButton* m_cmdCancel;
-    QCheckBox* m_chkWholeWord;
-    QCheckBox* m_chkMatchCase;
-    QCheckBox* m_chkUseMask;
-    QToolButton* m_cmdWildcardTip;
-    QGroupBox* m_fraDirection;
-    QRadioButton* m_optDirUp;
-    QRadioButton* m_optDirDown;
+    QComboBox* m_field;
+    QPushButton* m_findNext;
+    QPushButton* m_cancel;
+    QCheckBox* m_wholeWord;
+    QCheckBox* m_matchCase;
+    QCheckBox* m_useMask;
+    QToolButton* m_wildcardTip;
+    QGroupBox* m_direction;
+    QRadioButton* m_up;
+    QRadioButton* m_down;
     QList<bool> m_enabledState; // EnabledState: per control, saved when locked
     QPointer<LikeTipDialog> m_tip;
 };

@@ -4,6 +4,7 @@
 #include "browser/widgets/FilterItemDelegate.h"
 #include "browser/widgets/FilterListModel.h"
 #include "browser/widgets/AdBrowser.h"
+#include "browser/widgets/GridCommands.h"
 #include "db/CDb.h"
 #include "db/DbFile.h"
 #include "tests/db/DbTestSupport.h"
@@ -25,7 +26,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-class TestMyGrid : public QObject
+class TestAdBrowser : public QObject
 {
     Q_OBJECT
 private slots:
@@ -79,17 +80,18 @@ bool hasEditor(const QTableView* view)
 }
 } // namespace
 
-void TestMyGrid::init()
+void TestAdBrowser::init()
 {
     m_dir = new QTemporaryDir;
     m_path = m_dir->filePath(QStringLiteral("g.sqlite"));
     m_io = new ScriptedUserIo;
     m_grid = new AdBrowser;
+    new GridCommands(m_grid, Db());
     m_grid->resize(900, 600);
     m_grid->show();
 }
 
-void TestMyGrid::cleanup()
+void TestAdBrowser::cleanup()
 {
     m_grid->closeDatabase();
     delete m_grid;
@@ -100,7 +102,7 @@ void TestMyGrid::cleanup()
     delete m_dir;
 }
 
-void TestMyGrid::open(const QString& extraSql)
+void TestAdBrowser::open(const QString& extraSql)
 {
     QVERIFY(makeDb(m_path, QString::fromUtf8(kAds) + extraSql));
     QString error;
@@ -109,7 +111,7 @@ void TestMyGrid::open(const QString& extraSql)
     m_grid->openDatabase(m_db);
 }
 
-void TestMyGrid::countLabelWithAndWithoutFilter()
+void TestAdBrowser::countLabelWithAndWithoutFilter()
 {
     open();
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 120"));
@@ -133,7 +135,7 @@ void TestMyGrid::countLabelWithAndWithoutFilter()
     QVERIFY(m_io->errors.isEmpty());
 }
 
-void TestMyGrid::unbalancedBracketsShowNoRows()
+void TestAdBrowser::unbalancedBracketsShowNoRows()
 {
     open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, LeftBracket, Field, Op, Value) "
                         "VALUES (-1, '(', 'Цена', '<', '16000');"));
@@ -143,7 +145,7 @@ void TestMyGrid::unbalancedBracketsShowNoRows()
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 0 (отфильтровано)"));
 }
 
-void TestMyGrid::failingQueryIsQuiet()
+void TestAdBrowser::failingQueryIsQuiet()
 {
     // Before any database is open a refresh lists nothing.
     m_grid->refresh();
@@ -161,7 +163,7 @@ void TestMyGrid::failingQueryIsQuiet()
     QCOMPARE(m_io->statusHistory.last(), QStringLiteral("Готово"));
 }
 
-void TestMyGrid::missingColumnsAreLeftOut()
+void TestAdBrowser::missingColumnsAreLeftOut()
 {
     open(QStringLiteral("ALTER TABLE tblAd DROP COLUMN Phone2District;"
                         "ALTER TABLE tblAd ADD COLUMN UDF1 REAL;"
@@ -182,7 +184,7 @@ void TestMyGrid::missingColumnsAreLeftOut()
     QCOMPARE(m_grid->catalogue().columns().last().Kind, ColumnKind::YesNo);
 }
 
-void TestMyGrid::favouritesFollowTheColumn()
+void TestAdBrowser::favouritesFollowTheColumn()
 {
     open();
     AdTableModel* model = m_grid->adModel();
@@ -205,7 +207,7 @@ void TestMyGrid::favouritesFollowTheColumn()
     QVERIFY(!m_grid->adGrid()->isColumnHidden(0));
 }
 
-void TestMyGrid::filterCursorRules()
+void TestAdBrowser::filterCursorRules()
 {
     open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Conj, Field, Op, Value) VALUES "
                         "(-1, 'AND', 'Цена', '<', '5000'), (-1, 'OR', 'Цена', '>', '100000');"));
@@ -244,7 +246,7 @@ void TestMyGrid::filterCursorRules()
     QCOMPARE(model->filterCount(), 2);
 }
 
-void TestMyGrid::valueChoices()
+void TestAdBrowser::valueChoices()
 {
     open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES "
                         "(-1, 'Марка авто', '=', ''), (-1, 'Металлик', '=', ''), "
@@ -267,7 +269,7 @@ void TestMyGrid::valueChoices()
     QCOMPARE(many.first(), QStringLiteral("M0001"));
 }
 
-void TestMyGrid::filterCommands()
+void TestAdBrowser::filterCommands()
 {
     open();
     FilterListModel* model = m_grid->filterModel();
@@ -301,7 +303,7 @@ void TestMyGrid::filterCommands()
     QVERIFY(readFilterRows(m_db).isEmpty());
 }
 
-void TestMyGrid::deleteKeyNeedsTwoLines()
+void TestAdBrowser::deleteKeyNeedsTwoLines()
 {
     open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES "
                         "(-1, 'Цена', '=', '1'), (-1, 'Цена', '=', '2');"));
@@ -317,7 +319,7 @@ void TestMyGrid::deleteKeyNeedsTwoLines()
     QCOMPARE(m_grid->filterModel()->filterCount(), 0);
 }
 
-void TestMyGrid::deleteAllEndsOnReadOnlyFile()
+void TestAdBrowser::deleteAllEndsOnReadOnlyFile()
 {
     QVERIFY(makeDb(m_path, QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES "
                                           "(-1, 'Цена', '=', '1'), (-1, 'Цена', '=', '2');")));
@@ -353,7 +355,7 @@ void withMenu(QHeaderView* header, const std::function<void(QMenu*)>& inspect)
 }
 } // namespace
 
-void TestMyGrid::columnMenus()
+void TestAdBrowser::columnMenus()
 {
     open();
     QTableView* grid = m_grid->adGrid();
@@ -392,13 +394,13 @@ void TestMyGrid::columnMenus()
     QCOMPARE(list->currentIndex().column(), int(FilterListModel::ColField));
 }
 
-void TestMyGrid::opensOnTheProgramsDatabase()
+void TestAdBrowser::opensOnTheProgramsDatabase()
 {
     QVERIFY(makeDb(m_path, QString::fromUtf8(kAds)));
     QString path = m_path;
     Db().ConnectToDb(path);
     QVERIFY(Db().isOpen());
-    m_grid->openDatabase();
+    m_grid->openDatabase(Db().Con());
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 120"));
     QCOMPARE(m_grid->adModel()->index(0, 1).data().toString(), QStringLiteral("ad 1"));
     // A note still in its editor is saved by closing.
@@ -423,7 +425,7 @@ void TestMyGrid::opensOnTheProgramsDatabase()
     QVERIFY(m_io->errors.isEmpty());
 }
 
-void TestMyGrid::adGridKeysAndEdits()
+void TestAdBrowser::adGridKeysAndEdits()
 {
     open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES (-1, 'Цена', '<', '5000');"));
     int deletes = 0;
@@ -471,7 +473,7 @@ void TestMyGrid::adGridKeysAndEdits()
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 50 (отфильтровано)"));
 }
 
-void TestMyGrid::cellTipsOnlyWhenCut()
+void TestAdBrowser::cellTipsOnlyWhenCut()
 {
     const QString longText = QStringLiteral("Продаю ВАЗ 2107 1998 г.в., пробег 120 тыс. км, цвет синий, "
                                             "гаражное хранение, один хозяин, торг у машины");
@@ -500,7 +502,7 @@ void TestMyGrid::cellTipsOnlyWhenCut()
     QVERIFY(tip.contains(QStringLiteral("&lt;img src=")));
 }
 
-void TestMyGrid::likeOperatorOpensTheTip()
+void TestAdBrowser::likeOperatorOpensTheTip()
 {
     open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES "
                         "(-1, 'Марка авто', 'LIKE', 'ВАЗ*'), (-1, 'Марка авто', '=', 'ВАЗ');"));
@@ -527,7 +529,7 @@ void TestMyGrid::likeOperatorOpensTheTip()
     QVERIFY(tips.at(1).y() > tips.at(0).y());
 }
 
-void TestMyGrid::demoFiltersShowTheirAds()
+void TestAdBrowser::demoFiltersShowTheirAds()
 {
     const QString shipped = QStringLiteral(KARVISTA_BIN_DIR "/DemoDatabase.sqlite");
     QVERIFY(QFile::copy(shipped, m_path));
@@ -560,7 +562,7 @@ void TestMyGrid::demoFiltersShowTheirAds()
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего %1 (отфильтровано)").arg(vaz));
 }
 
-void TestMyGrid::dropDownLeftKeepsTheStoredValue_data()
+void TestAdBrowser::dropDownLeftKeepsTheStoredValue_data()
 {
     QTest::addColumn<int>("column");
     QTest::newRow("Связь ИЛИ") << int(FilterListModel::ColConj);
@@ -570,7 +572,7 @@ void TestMyGrid::dropDownLeftKeepsTheStoredValue_data()
     QTest::newRow("Скобка") << int(FilterListModel::ColLeftBracket);
 }
 
-void TestMyGrid::dropDownLeftKeepsTheStoredValue()
+void TestAdBrowser::dropDownLeftKeepsTheStoredValue()
 {
     QFETCH(int, column);
     open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Conj, LeftBracket, Field, Op, Value, RightBracket) VALUES "
@@ -596,7 +598,7 @@ void TestMyGrid::dropDownLeftKeepsTheStoredValue()
     QCOMPARE(m_grid->adModel()->adCount(), 62); // 4 cheap ones (2 of them ВАЗ) or 60 ВАЗ
 }
 
-void TestMyGrid::timeChoiceFindsItsAd()
+void TestAdBrowser::timeChoiceFindsItsAd()
 {
     open(QStringLiteral("UPDATE tblAd SET AddTime = '2004-03-13 21:05:33' WHERE ID = 7;"
                         "UPDATE tblAd SET AddTime = '2004-03-13 21:05:00' WHERE ID = 8;"
@@ -612,7 +614,7 @@ void TestMyGrid::timeChoiceFindsItsAd()
     QCOMPARE(m_grid->adModel()->idAt(0), 7);
 }
 
-void TestMyGrid::editLeftAsItWasKeepsTheValue_data()
+void TestAdBrowser::editLeftAsItWasKeepsTheValue_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("stored");
@@ -622,7 +624,7 @@ void TestMyGrid::editLeftAsItWasKeepsTheValue_data()
     QTest::newRow("a large whole number") << "Price" << "123456789012345678";
 }
 
-void TestMyGrid::editLeftAsItWasKeepsTheValue()
+void TestAdBrowser::editLeftAsItWasKeepsTheValue()
 {
     QFETCH(QString, field);
     QFETCH(QString, stored);
@@ -649,7 +651,7 @@ void TestMyGrid::editLeftAsItWasKeepsTheValue()
     QCOMPARE(read(), before);
 }
 
-void TestMyGrid::rowHeightIsDraggedAndKept()
+void TestAdBrowser::rowHeightIsDraggedAndKept()
 {
     open();
     QTableView* grid = m_grid->adGrid();
@@ -673,7 +675,7 @@ void TestMyGrid::rowHeightIsDraggedAndKept()
     QVERIFY(std::abs(grid->rowHeight(7) - dragged) <= 1);
 }
 
-void TestMyGrid::newLineKeepsARefusedAd()
+void TestAdBrowser::newLineKeepsARefusedAd()
 {
     open();
     QTableView* grid = m_grid->adGrid();
@@ -705,7 +707,7 @@ void TestMyGrid::newLineKeepsARefusedAd()
     QCOMPARE(model->index(120, 1).data().toString(), QStringLiteral("ad 5"));
 }
 
-void TestMyGrid::toolbarButtonsHaveNames()
+void TestAdBrowser::toolbarButtonsHaveNames()
 {
     for (int i = 0; i < AdBrowser::CommandCount; ++i) {
         QToolButton* b = m_grid->toolButton(i);
@@ -714,5 +716,5 @@ void TestMyGrid::toolbarButtonsHaveNames()
     }
 }
 
-QTEST_MAIN(TestMyGrid)
-#include "tst_mygrid.moc"
+QTEST_MAIN(TestAdBrowser)
+#include "tst_adbrowser.moc"

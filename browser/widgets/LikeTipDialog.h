@@ -13,10 +13,10 @@ class LikeTipDialog : public QWidget
 public:
     explicit LikeTipDialog(QWidget* parent = nullptr);
 
-    // Places the tip with its top left corner near the screen point (lLeft,
-    // lTop) in twips, kept off the right and bottom edges, and shows it with
-    // owner frmOwner (may be null).
-    void openAt(int lLeft, int lTop, QWidget* frmOwner);
+    // Places the tip with its top left corner near the screen point (leftTwips,
+    // topTwips) in twips, kept off the right and bottom edges, and shows it over
+    // owner (may be null).
+    void openAt(int leftTwips, int topTwips, QWidget* owner);
 
     // Where the tip goes for a wished top left corner (pixels) on a screen.
     static QPoint placement(QPoint wanted, QSize tip, const QRect& screen);

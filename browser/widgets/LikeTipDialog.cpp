@@ -48,15 +48,15 @@ QPoint LikeTipDialog::placement(QPoint wanted, QSize tip, const QRect& screen)
     return p;
 }
 
-void LikeTipDialog::openAt(int lLeft, int lTop, QWidget* frmOwner)
+void LikeTipDialog::openAt(int leftTwips, int topTwips, QWidget* owner)
 {
-    const QPoint wanted(static_cast<int>(lLeft / kTwipsPerPx), static_cast<int>(lTop / kTwipsPerPx));
+    const QPoint wanted(static_cast<int>(leftTwips / kTwipsPerPx), static_cast<int>(topTwips / kTwipsPerPx));
     QScreen* screen = QGuiApplication::screenAt(wanted);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    if (frmOwner && parentWidget() != frmOwner)
-        setParent(frmOwner, windowFlags());
+    if (owner && parentWidget() != owner)
+        setParent(owner, windowFlags());
     move(placement(wanted, size(), area));
     show();
     raise();

@@ -20,7 +20,12 @@ class QToolButton;
 // The ad browser of the analysis tab: the toolbar, the filter list, the count
 // label and the ad grid over the open database.
 //
-// Seams for the commands built beside it: the toolbar buttons (objectNames
+// The filter commands, the menus, the pane dividers and the toolbar's drawn
+// icons live in files of their own (AdBrowserFilters.cpp, AdBrowserMenus.cpp,
+// PaneDivider, ToolbarIcons). The window that shows the browser makes its
+// other commands (GridCommands) and hands them the browser.
+//
+// Seams for those commands: the toolbar buttons (objectNames
 // cmdAdd ... cmdChart, by index with toolButton()), setCommand() for the
 // commands other than refresh and the four filter commands, the ad grid's
 // header, adModel() (the ad model), the filter list view, and hooks for
@@ -39,16 +44,14 @@ public:
     explicit AdBrowser(QWidget* parent = nullptr);
     ~AdBrowser() override;
 
-    // Binds the filter list, restores the layout and queries the ads, on the
-    // open database (Db().Con()). Errors go to ShowError("MyGrid.OpenGrid").
-    void openDatabase();
-    // The same on a given connection (borrowed until CloseGrid).
+    // Binds the filter list, restores the layout and queries the ads on the
+    // connection (borrowed until closeDatabase). Errors go to ShowError.
     void openDatabase(const QSqlDatabase& con);
     // Saves the layout and lets go of everything opened on the connection.
     void closeDatabase();
     // Re-queries the filter rows and the ads with the enabled filter rows and
     // the sort order. A failing query leaves the grid empty, without a message.
-    void refresh(const QString& sStatusText = QStringLiteral("Обновление..."));
+    void refresh(const QString& statusText = QStringLiteral("Обновление..."));
     // Enables or disables the toolbar, the filter list and the ad grid.
     void enableControls(bool enabled);
     // Whether the first toolbar button is enabled.
@@ -86,14 +89,14 @@ public:
     // Runs a toolbar command as a click does.
     void runCommand(int command);
     // The toolbar's "Экспорт": the CSV file of the selected or all listed ads.
-    void Export() { runCommand(CmdExport); }
+    void exportAds() { runCommand(CmdExport); }
 
     // The ORDER BY text of refresh (without the words); "ID" until set.
     void setOrderByProvider(std::function<QString()> orderBy);
-    // Refresh step 4: signs from the stored sort when no heading shows one.
+    // refresh step 4: signs from the stored sort when no heading shows one.
     void setRestoreSortSigns(std::function<void()> hook);
-    // Run by OpenGrid before the first query, and again after a refresh that
-    // brought new columns; CloseGrid runs the save hook first.
+    // Run by openDatabase before the first query, and again after a refresh that
+    // brought new columns; closeDatabase runs the save hook first.
     void setLayoutHooks(std::function<void()> restoreLayout, std::function<void()> saveLayout);
     // The column menu's "Добавить новое поле" (disabled while unset).
     void setAddFieldAction(std::function<void()> action);

@@ -25,7 +25,7 @@ QString guardFormula(const QString& text);
 bool isTextField(const OutColumn& column);
 // The captions of query's columns, guarded as text fields.
 QStringList guardedCaptions(const AdQuery& query);
-// ReadAdRows with every text field guarded (GuardFormula): the rows a
+// readAdRows with every text field guarded (guardFormula): the rows a
 // plain-text format writes.
 bool readGuardedAdRows(const QSqlDatabase& db, const AdQuery& query,
                        const std::function<bool(const QStringList&)>& onRow, QString* error);
@@ -40,7 +40,7 @@ public:
     // The byte-order mark; once, before the first line.
     bool writeBom();
     bool writeRow(const QStringList& fields);
-    // Bytes already in the format (lines made by the fast path of ExportAdsCsv).
+    // Bytes already in the format (lines made by the fast path of exportAdsCsv).
     bool writeBytes(const QByteArray& bytes) { return put(bytes); }
     QString errorString() const { return m_error; }
 
@@ -53,7 +53,7 @@ private:
 };
 
 // Writes the heading line and the rows of query to device, text fields
-// guarded against formulas (see NeedsFormulaGuard). Returns false with
+// guarded against formulas (see needsFormulaGuard). Returns false with
 // *error filled on a failed read or write.
 bool exportAdsCsv(QIODevice* device, const QSqlDatabase& db, const AdQuery& query, QString* error);
 

@@ -1,5 +1,6 @@
 #include "browser/widgets/MarketChartWindow.h"
 
+#include "analysis/KvError.h"
 #include "browser/core/AdColumn.h"
 #include "db/CDb.h"
 #include "db/UserIo.h"
@@ -340,10 +341,8 @@ MarketChartWindow::MarketChartWindow(const ChartAds& ads, const QString& curveMo
     save->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     save->setAccessibleName(save->text());
     connect(save, &QToolButton::clicked, this, [this] {
-        try {
-            saveAs();
-        } catch (...) {
-        }
+        // A cancelled file dialog comes as an error; the chart stays as it was.
+        ignoringErrors([this] { saveAs(); });
     });
     auto* bar = new QHBoxLayout;
     bar->addWidget(save);

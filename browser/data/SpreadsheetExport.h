@@ -28,7 +28,7 @@ QString exportFormatExtension(ExportFormat format);
 
 // The save dialog's filter entries, in order: the program's CSV, RFC 4180 CSV, Excel.
 QStringList exportDialogFilters();
-// The format of a filter entry of ExportDialogFilters; an unknown or empty entry goes by the path.
+// The format of a filter entry of exportDialogFilters; an unknown or empty entry goes by the path.
 ExportFormat exportFormatFromDialog(const QString& selectedFilter, const QString& path);
 
 // The file a chosen path and format end up in: a name without an extension
