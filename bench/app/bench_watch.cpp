@@ -116,7 +116,7 @@ void BM_WatchRunOf100Ads(benchmark::State& state)
         const auto connection = QObject::connect(&watch, &PageWatch::finished, &loop, [&](const WatchOutcome& o) {
             outcome = o;
             // The fill, as the window does it after the run.
-            AfterWatchStored(o);
+            afterWatchStored(o);
             afterLoadMs += static_cast<double>(afterLoad.nsecsElapsed()) / 1e6;
             loop.quit();
         });
@@ -160,7 +160,7 @@ void BM_TwentyWatchesDue(benchmark::State& state)
         q.exec(QStringLiteral("DELETE FROM tblAd WHERE ID > (SELECT IFNULL(MAX(ID), 0) FROM kept)"));
         q.exec(QStringLiteral("DELETE FROM tblWatch"));
         for (const QString& url : std::as_const(urls))
-            AddWatch(Db().Con(), url, QString());
+            addWatch(Db().Con(), url, QString());
         state.ResumeTiming();
         int finished = 0;
         QEventLoop loop;
@@ -267,7 +267,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    PrepareWebEngine();
+    prepareWebEngine();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
