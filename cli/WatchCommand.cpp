@@ -1,11 +1,11 @@
 #include "cli/WatchCommand.h"
 
-#include "app/WatchSteps.h"
+#include "watch/WatchSteps.h"
 #include "db/CDb.h"
 #include "db/ConsoleUserIo.h"
 #include "db/UserIo.h"
-#include "db/WatchList.h"
-#include "extract/PageWatch.h"
+#include "watch/WatchList.h"
+#include "watch/PageWatch.h"
 
 #include <QCommandLineParser>
 #include <QEventLoop>

@@ -7,14 +7,14 @@
 //   FILE 100000), the same twenty watches on a copy of it, and the window's
 //   fill of all its ads with the longest gap during the market pass, the
 //   pass waited for with the events running (1) or on the window's thread (0).
-#include "app/Notifier.h"
-#include "app/WatchSteps.h"
-#include "app/WatchScheduler.h"
+#include "watch/Notifier.h"
+#include "watch/WatchSteps.h"
+#include "watch/WatchScheduler.h"
 #include "db/UserIo.h"
 #include "db/CDb.h"
 #include "db/DbFile.h"
-#include "db/WatchList.h"
-#include "extract/PageWatch.h"
+#include "watch/WatchList.h"
+#include "watch/PageWatch.h"
 #include "extract/WebEngineSetup.h"
 
 #include <benchmark/benchmark.h>

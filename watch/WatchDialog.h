@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/WatchList.h"
+#include "watch/WatchList.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "db/WatchList.h"
+#include "watch/WatchList.h"
 
 #include "analysis/KvError.h"
 #include "db/DbFile.h"

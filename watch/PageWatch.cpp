@@ -1,4 +1,4 @@
-#include "extract/PageWatch.h"
+#include "watch/PageWatch.h"
 
 #include "db/CDb.h"
 #include "db/UserIo.h"

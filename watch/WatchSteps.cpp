@@ -1,8 +1,8 @@
-#include "app/WatchSteps.h"
+#include "watch/WatchSteps.h"
 
 #include "db/CDb.h"
 #include "db/MMain.h"
-#include "db/WatchList.h"
+#include "watch/WatchList.h"
 #include "extract/ExtractorBase.h"
 
 #include <QUrl>

@@ -1,6 +1,6 @@
-#include "app/WatchDialog.h"
+#include "watch/WatchDialog.h"
 
-#include "app/WatchScheduler.h"
+#include "watch/WatchScheduler.h"
 #include "db/CDb.h"
 #include "db/MMain.h"
 #include "db/UserIo.h"

@@ -1,23 +1,12 @@
 #pragma once
 
+#include "watch/Notifier.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
 
 class QSystemTrayIcon;
-
-// Tells the user something while the window may be hidden or behind
-// others; activated follows when the user clicks the message.
-class Notifier : public QObject
-{
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    virtual void show(const QString& text) = 0;
-
-signals:
-    void activated();
-};
 
 // The desktop's notification service over the session bus, or where there is
 // none the tray icon's message.

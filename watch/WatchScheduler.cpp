@@ -1,12 +1,12 @@
-#include "app/WatchScheduler.h"
+#include "watch/WatchScheduler.h"
 
-#include "app/Notifier.h"
-#include "app/WatchSteps.h"
+#include "watch/Notifier.h"
+#include "watch/WatchSteps.h"
 #include "browser/AdColumn.h"
 #include "browser/FilterCondition.h"
 #include "db/CDb.h"
 #include "db/UserIo.h"
-#include "db/WatchList.h"
+#include "watch/WatchList.h"
 
 #include <QSqlQuery>
 
