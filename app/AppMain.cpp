@@ -1,5 +1,6 @@
 #include "app/AppMain.h"
 
+#include "analysis/KvError.h"
 #include "app/Extractors.h"
 #include "app/WindowUserIo.h"
 #include "app/MainWindow.h"
@@ -7,6 +8,7 @@
 #include "db/DbFile.h"
 #include "db/MMain.h"
 #include "db/UserIo.h"
+#include "db/UserSettings.h"
 #include "extract/PageFunctions.h"
 
 #include <QApplication>
@@ -25,11 +27,25 @@ int runProgram(QApplication& app)
     return code;
 }
 
+QString startDatabasePath(const QString& programFolder)
+{
+    UserSettings& settings = UserSettings::instance();
+    const QString remembered = settings.get(UserSettings::Key::CurrentDb);
+    if (!remembered.isEmpty() && !QFileInfo(remembered).isFile()) {
+        // Opening nothing would leave the user without a way back: the demo
+        // copy is opened instead (made again from the shipped file when gone).
+        userIo().notify(QStringLiteral("Не найден файл БД ") + QDir::toNativeSeparators(remembered) +
+                        QStringLiteral(". Открывается демонстрационная БД."));
+        settings.set(UserSettings::Key::CurrentDb, QString());
+    }
+    return DefaultDatabasePath(programFolder);
+}
+
 bool startUp(MainWindow& window)
 {
     try {
         window.load();
-        QString path = DefaultDatabasePath();
+        QString path = startDatabasePath(window.programFolder());
         try {
             Db().ConnectToDb(path);
         } catch (const std::exception& e) {
@@ -50,10 +66,8 @@ bool startUp(MainWindow& window)
 
 void endProgram()
 {
-    try {
-        Db().CloseConnection();
-    } catch (...) {
-    }
+    // Shutting down goes on whatever the closing says.
+    ignoringErrors([] { Db().CloseConnection(); });
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
         QWidget* w = *it;

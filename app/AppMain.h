@@ -11,6 +11,13 @@ class QApplication;
 int runProgram(QApplication& app);
 
 class MainWindow;
+// The database to open at start: the remembered one ("Db"/"CurrentDb"), or
+// the user's copy of the demo database on the first start. When the
+// remembered file is missing the user is told so and gets the demo copy,
+// made again from the shipped demo database if it is gone too.
+// programFolder: where the shipped demo database is looked for.
+QString startDatabasePath(const QString& programFolder);
+
 // The start-up steps before the event loop: load the window, open the last
 // database, show the window. A database that cannot be opened is reported
 // with "Main" and the program goes on without one (the user opens another

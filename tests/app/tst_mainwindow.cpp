@@ -20,6 +20,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -462,6 +464,46 @@ private slots:
         QVERIFY(!Db().isOpen());
         QCOMPARE(m_io->statusText(), QStringLiteral("Готово"));
         m_window->close();
+    }
+
+    // A remembered database that is gone: the user is told and gets the demo
+    // copy, made again from the shipped demo database when it is gone too.
+    void missingDatabaseAtStartOpensTheDemo_data()
+    {
+        QTest::addColumn<bool>("copyThere");
+        QTest::newRow("demo copy there") << true;
+        QTest::newRow("demo copy gone") << false;
+    }
+    void missingDatabaseAtStartOpensTheDemo()
+    {
+        QFETCH(bool, copyThere);
+        const QString shipped = path(QStringLiteral("DemoDatabase.sqlite"));
+        QVERIFY(makeDb(shipped, QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES "
+                                               "('ВАЗ 2107, 1995 г.в.', 'Изрук', '', '')")));
+        const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        const QString copy = QFileInfo(QDir(dataFolder).filePath(QStringLiteral("DemoDatabase.sqlite"))).absoluteFilePath();
+        QFile::remove(copy);
+        if (copyThere) {
+            QVERIFY(QDir().mkpath(dataFolder));
+            QVERIFY(makeDb(copy, QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES "
+                                                "('ВАЗ 2107, 1995 г.в.', 'Изрук', '', ''), "
+                                                "('ВАЗ 2109, 1999 г.в.', 'Изрук', '', '')")));
+        }
+        const QString gone = path(QStringLiteral("moved away.sqlite"));
+        UserSettings::instance().set(UserSettings::Key::CurrentDb, gone);
+        openWindow(false);
+        QVERIFY(startUp(*m_window));
+        QCOMPARE(m_io->notices, QStringList(QStringLiteral("Не найден файл БД ") + QDir::toNativeSeparators(gone) +
+                                            QStringLiteral(". Открывается демонстрационная БД.")));
+        QVERIFY(m_io->errors.isEmpty());
+        QVERIFY(Db().isOpen());
+        QCOMPARE(Db().DbName(), copy);
+        QSqlQuery count(Db().Con());
+        QVERIFY(count.exec(QStringLiteral("SELECT COUNT(*) FROM tblAd")) && count.next());
+        QCOMPARE(count.value(0).toInt(), copyThere ? 2 : 1);
+        QCOMPARE(UserSettings::instance().get(UserSettings::Key::CurrentDb), copy);
+        m_window->close();
+        QFile::remove(copy);
     }
 
     // New ads stay bold while the user is on the analysis tab; leaving it,
