@@ -2,17 +2,19 @@
 
 #include "analysis/KvError.h"
 #include "app/AppMain.h"
+#include "app/BrowserTab.h"
+#include "app/DatabaseMenu.h"
+#include "app/HelpMenu.h"
+#include "app/WindowPlacement.h"
 #include "app/StatusPanel.h"
 #include "app/DesktopNotifier.h"
 #include "watch/WatchScheduler.h"
 #include "watch/WatchDialog.h"
 #include "app/Sites.h"
-#include "app/AboutDialog.h"
 #include "browser/MyGrid.h"
 #include "db/CDb.h"
 #include "db/MFiles.h"
 #include "db/MMain.h"
-#include "db/UserSettings.h"
 #include "db/UserIo.h"
 #include "extract/Extractor.h"
 #include "extract/PageFunctions.h"
@@ -21,18 +23,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -43,51 +39,6 @@
 #include <QWebEngineView>
 
 #include <utility>
-
-namespace {
-
-const QString StartTip = QStringLiteral("Начать извлечение");
-const QString StopTip = QStringLiteral("Остановить");
-const QString Going = QStringLiteral("Переходим...");
-const QString Ready = QStringLiteral("Готово");
-
-bool isRealAddress(const QString& address)
-{
-    return !address.isEmpty() && address != QLatin1String("about:blank") && address != QLatin1String("http:///");
-}
-
-QString twipsText(int px, double dpi)
-{
-    return QString::number(qRound(px * 1440.0 / dpi));
-}
-
-} // namespace
-
-bool pageLauncherAvailable()
-{
-    // Qt hands pages to xdg-open and reports success once it has started, even
-    // when xdg-open then finds nothing to show the page with. So ask first what
-    // xdg-open would use: the desktop's handler for HTML, $BROWSER, or the
-    // system's default browser.
-    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
-        return false;
-    if (!qEnvironmentVariableIsEmpty("BROWSER"))
-        return true;
-    for (const char* browser : {"x-www-browser", "www-browser"}) // the Debian alternatives every browser provides
-        if (!QStandardPaths::findExecutable(QString::fromLatin1(browser)).isEmpty())
-            return true;
-    const QString mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (mime.isEmpty())
-        return false;
-    QProcess query;
-    query.start(mime, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/html")});
-    if (!query.waitForFinished(3000)) {
-        query.kill();
-        query.waitForFinished(1000);
-        return false;
-    }
-    return query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty();
-}
 
 // The pictures live in the app library's resources, which a static library
 // has to register itself (outside any namespace, as the macro declares a function).
@@ -103,7 +54,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(tr("Karvista — объявления о продаже автомобилей"));
     setWindowIcon(QIcon(QStringLiteral(":/karvista/karvista.png")));
     m_programFolder = QCoreApplication::applicationDirPath();
-    m_openUrl = [](const QUrl& url) { return pageLauncherAvailable() && QDesktopServices::openUrl(url); };
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -115,19 +65,25 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     m_tabs->setAccessibleName(tr("Вкладки"));
     const QString izruk = Sites::izrukRoot();
     const QString chance = Sites::chanceRoot();
-    m_tabs->addTab(buildBrowserTab(TabIzruk, QStringLiteral("Izruk"),
-                                   tr("Извлечение объявлений с сервера ") + Sites::displayAddress(izruk)),
-                   Sites::hostName(izruk).toUpper());
-    m_tabs->addTab(buildBrowserTab(TabChance, QStringLiteral("Chance"),
-                                   tr("Извлечение объявлений с сервера ") + Sites::displayAddress(chance)),
-                   Sites::hostName(chance).toUpper());
-    m_tabs->addTab(buildBrowserTab(TabUrl, QStringLiteral("URL"), tr("Извлечение объявлений с любой html-страницы")),
-                   tr("ЛЮБОЙ URL"));
+    const std::array<std::pair<BrowserTab::Site, QString>, 3> sites = {
+        {{BrowserTab::Site::Izruk, QStringLiteral("Izruk")},
+         {BrowserTab::Site::Chance, QStringLiteral("Chance")},
+         {BrowserTab::Site::AnyPage, QStringLiteral("URL")}}};
+    const QStringList captions = {tr("Извлечение объявлений с сервера ") + Sites::displayAddress(izruk),
+                                  tr("Извлечение объявлений с сервера ") + Sites::displayAddress(chance),
+                                  tr("Извлечение объявлений с любой html-страницы")};
+    const QStringList titles = {Sites::hostName(izruk).toUpper(), Sites::hostName(chance).toUpper(), tr("ЛЮБОЙ URL")};
+    for (int i = TabIzruk; i <= TabUrl; ++i) {
+        const auto& [site, name] = sites[static_cast<size_t>(i)];
+        auto* tab = new BrowserTab(site, name, captions[i], m_tabs, this);
+        m_browsers[static_cast<size_t>(i)] = tab;
+        m_tabs->addTab(tab, titles[i]);
+    }
     // Three address boxes and browsers: a screen reader tells them apart by their tab.
     for (int i = TabIzruk; i <= TabUrl; ++i) {
-        BrowserTab& tab = m_browsers[static_cast<size_t>(i)];
-        tab.address->setAccessibleName(tr("Адрес, вкладка ") + m_tabs->tabText(i));
-        tab.web->setAccessibleName(tr("Страница, вкладка ") + m_tabs->tabText(i));
+        BrowserTab* tab = m_browsers[static_cast<size_t>(i)];
+        tab->addressBox()->setAccessibleName(tr("Адрес, вкладка ") + m_tabs->tabText(i));
+        tab->web()->setAccessibleName(tr("Страница, вкладка ") + m_tabs->tabText(i));
     }
     m_grid = new MyGrid(m_tabs);
     m_tabs->addTab(m_grid, tr("АНАЛИЗ"));
@@ -169,8 +125,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     m_watches->setUserBusy([this] {
         if (!m_tabsEnabled || Db().FillRunning())
             return true;
-        for (const BrowserTab& tab : m_browsers)
-            if (tab.extractor && tab.extractor->runState() > 0)
+        for (const BrowserTab* tab : m_browsers)
+            if (tab->extractor() && tab->extractor()->runState() > 0)
                 return true;
         return false;
     });
@@ -184,105 +140,12 @@ MainWindow::~MainWindow()
     qApp->removeEventFilter(this);
 }
 
-QWidget* MainWindow::buildBrowserTab(int index, const QString& name, const QString& caption)
-{
-    BrowserTab& tab = m_browsers[static_cast<size_t>(index)];
-    tab.name = name;
-    auto* page = new QWidget(this);
-    page->setObjectName(QStringLiteral("tab") + name);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(8, 8, 8, 8);
-
-    tab.caption = new QLabel(caption, page);
-    tab.caption->setObjectName(QStringLiteral("Label%1").arg(index + 1));
-    QFont bold = tab.caption->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() + 1);
-    tab.caption->setFont(bold);
-    layout->addWidget(tab.caption);
-
-    auto* row = new QHBoxLayout;
-    auto* label = new QLabel(tr("Адрес:"), page);
-    label->setObjectName(QStringLiteral("lbl") + name + QStringLiteral("Address"));
-    tab.address = new QComboBox(page);
-    tab.address->setObjectName(QStringLiteral("cbo") + name + QStringLiteral("Address"));
-    tab.address->setEditable(true);
-    tab.address->setInsertPolicy(QComboBox::NoInsert);
-    tab.address->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    label->setBuddy(tab.address);
-    tab.go = new QToolButton(page);
-    tab.go->setObjectName(QStringLiteral("cmd") + name + QStringLiteral("Go"));
-    tab.go->setIcon(QIcon(QStringLiteral(":/karvista/go.png")));
-    tab.go->setIconSize(QSize(24, 24));
-    tab.go->setToolTip(tr("Переход"));
-    tab.go->setAccessibleName(tab.go->toolTip());
-    row->addWidget(label);
-    row->addWidget(tab.address, 1);
-    row->addWidget(tab.go);
-    layout->addLayout(row);
-
-    tab.web = new QWebEngineView(page);
-    tab.web->setObjectName(QStringLiteral("web") + name);
-    layout->addWidget(tab.web, 1);
-
-    auto* startRow = new QHBoxLayout;
-    tab.start = new QToolButton(page);
-    tab.start->setObjectName(QStringLiteral("cmd") + name + QStringLiteral("Start"));
-    tab.start->setIconSize(QSize(24, 24));
-    tab.start->setEnabled(false);
-    startRow->addWidget(tab.start);
-    startRow->addStretch(1);
-    layout->addLayout(startRow);
-    setStartButtonStyle(name, 1, false);
-
-    connect(tab.go, &QToolButton::clicked, this, [this, index] { goClicked(index); });
-    connect(tab.address->lineEdit(), &QLineEdit::returnPressed, this, [this, index] { goClicked(index); });
-    connect(tab.start, &QToolButton::clicked, this, [this, index] { startClicked(index); });
-    connect(tab.web, &QWebEngineView::loadStarted, this, [this, index] { downloadBegins(index); });
-    connect(tab.web, &QWebEngineView::loadFinished, this, [this, index](bool ok) { documentComplete(index, ok); });
-
-    if (index == TabIzruk) {
-        tab.address->addItem(Sites::izrukStartPage());
-    } else if (index == TabChance) {
-        tab.address->addItem(Sites::chanceForm(QStringLiteral("06-211")) +
-                             QStringLiteral(" (Отечественные легковые а\\м)"));
-        tab.address->addItem(Sites::chanceForm(QStringLiteral("06-212")) +
-                             QStringLiteral(" (Импортные легковые а\\м)"));
-    }
-    if (index != TabUrl)
-        tab.address->setCurrentIndex(0);
-    return page;
-}
 
 void MainWindow::buildMenus()
 {
-    QMenu* db = menuBar()->addMenu(tr("&База данных"));
-    db->setObjectName(QStringLiteral("mnuDb"));
-    auto add = [this](QMenu* menu, const QString& name, const QString& text, void (MainWindow::*slot)(),
-                      const QKeySequence& keys = {}) {
-        QAction* action = menu->addAction(text);
-        action->setObjectName(name);
-        action->setShortcut(keys);
-        connect(action, &QAction::triggered, this, slot);
-        return action;
-    };
-    add(db, QStringLiteral("mnuCreateDb"), tr("Создать новую БД"), &MainWindow::createNewDb,
-        QKeySequence(Qt::CTRL | Qt::Key_N));
-    add(db, QStringLiteral("mnuOpenDb"), tr("Открыть существующую БД"), &MainWindow::openExistingDb,
-        QKeySequence(Qt::CTRL | Qt::Key_O));
-    m_clearFields = add(db, QStringLiteral("mnuClearFields"), tr("Очистить вычисляемые поля"),
-                        &MainWindow::clearAnalysisFields);
-    m_fillFields = add(db, QStringLiteral("mnuFillFields"), tr("Заполнить вычисляемые поля"),
-                       &MainWindow::fillAnalysisFields);
-    m_clearFields->setVisible(false);
-    m_fillFields->setVisible(false);
-    db->addSeparator();
-    add(db, QStringLiteral("mnuWatch"), tr("Наблюдение за страницами..."), &MainWindow::showWatchDialog);
-    db->addSeparator();
-    QAction* exit = db->addAction(tr("Выход"));
-    exit->setObjectName(QStringLiteral("mnuExit"));
-    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(exit, &QAction::triggered, this, [this] { close(); });
+    m_dbMenu = new DatabaseMenu(menuBar(), m_grid, m_stopFill, this);
+    connect(m_dbMenu->watchAction(), &QAction::triggered, this, &MainWindow::showWatchDialog);
+    connect(m_dbMenu->exitAction(), &QAction::triggered, this, [this] { close(); });
 
     // The ad browser's commands, where a desktop user looks for them; they
     // work on the "АНАЛИЗ" tab only, so that the keys reach the web pages elsewhere.
@@ -313,11 +176,21 @@ void MainWindow::buildMenus()
     updateGridActions(m_tabs->currentIndex());
     connect(m_tabs, &QTabWidget::currentChanged, this, &MainWindow::updateGridActions);
 
-    QMenu* help = menuBar()->addMenu(tr("&?"));
-    help->setObjectName(QStringLiteral("mnuHelp"));
-    add(help, QStringLiteral("mnuHelpTopics"), tr("Справка"), &MainWindow::showHelp, QKeySequence(Qt::Key_F1));
-    help->addSeparator();
-    add(help, QStringLiteral("mnuAbout"), tr("&О программе"), &MainWindow::showAbout);
+    m_help = new HelpMenu(
+        menuBar(), this, [this] { return shippedPath(QStringLiteral("help/index.html")); },
+        [this](const QUrl& page) {
+            if (!m_tabsEnabled)
+                return; // a run is under way on another tab
+            m_tabs->setCurrentIndex(TabUrl);
+            BrowserTab* tab = m_browsers[TabUrl];
+            tab->addressBox()->setEditText(page.toString());
+            tab->web()->setUrl(page);
+        });
+}
+
+void MainWindow::setUrlOpener(std::function<bool(const QUrl&)> opener)
+{
+    m_help->setUrlOpener(std::move(opener));
 }
 
 void MainWindow::updateGridActions(int tab)
@@ -329,7 +202,7 @@ void MainWindow::updateGridActions(int tab)
 int MainWindow::tabIndex(const QString& name) const
 {
     for (size_t i = 0; i < m_browsers.size(); ++i)
-        if (m_browsers[i].name.compare(name, Qt::CaseInsensitive) == 0)
+        if (m_browsers[i]->name().compare(name, Qt::CaseInsensitive) == 0)
             return static_cast<int>(i);
     return -1;
 }
@@ -337,15 +210,16 @@ int MainWindow::tabIndex(const QString& name) const
 void MainWindow::load()
 {
     try {
-        for (const BrowserTab& tab : m_browsers)
-            tab.web->setUrl(QUrl(QStringLiteral("about:blank")));
+        for (const BrowserTab* tab : m_browsers)
+            tab->web()->setUrl(QUrl(QStringLiteral("about:blank")));
         const QStringList urls = ReadLines(shippedPath(QStringLiteral("UrlList.txt")));
         if (urls.isEmpty())
             throw KvError(QStringLiteral("Файл UrlList.txt пуст"));
-        m_browsers[TabUrl].address->addItems(urls);
-        m_browsers[TabUrl].address->setCurrentIndex(-1);
-        m_browsers[TabUrl].address->setEditText(QString());
-        restorePlacement();
+        QComboBox* urlBox = m_browsers[TabUrl]->addressBox();
+        urlBox->addItems(urls);
+        urlBox->setCurrentIndex(-1);
+        urlBox->setEditText(QString());
+        restorePlacement(*this, [this](int twips) { return m_status1->twipsToPx(twips); });
         m_tabs->setCurrentIndex(TabIzruk);
         tabSwitched(TabIzruk);
         m_watches->start();
@@ -368,93 +242,37 @@ void MainWindow::relayout()
     }
 }
 
-void MainWindow::restorePlacement()
-{
-    const QString value = UserSettings::instance().get(UserSettings::Key::WindowPlacement);
-    const QStringList items = value.split(QLatin1Char(' '));
-    if (items.value(0) == QLatin1String("1")) {
-        // Nothing stored (the default "1") or maximised last time: the size to
-        // fall back to when the window is restored, or when nothing maximises it.
-        setFirstStartGeometry();
-        setWindowState(windowState() | Qt::WindowMaximized);
-        return;
-    }
-    if (items.size() < 5)
-        throw KvError(QStringLiteral("Неверное значение положения окна: ") + value);
-    int numbers[4];
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        numbers[i] = items[i + 1].toInt(&ok);
-        if (!ok)
-            throw KvError(QStringLiteral("Неверное значение положения окна: ") + value);
-    }
-    const auto px = [this](int twips) { return m_status1->twipsToPx(twips); };
-    setWindowState(windowState() & ~Qt::WindowMaximized);
-    move(px(numbers[0]), px(numbers[1]));
-    resize(qMax(px(numbers[2]), 1), qMax(px(numbers[3]), 1));
-}
 
-void MainWindow::setFirstStartGeometry()
-{
-    // Maximised is asked for next; a desktop without a window manager (or one
-    // that ignores it) still shows a window that fills most of the screen.
-    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    const QSize size(area.width() * 85 / 100, area.height() * 85 / 100);
-    resize(size);
-    move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
-}
 
-void MainWindow::savePlacement()
+
+BrowserTab* MainWindow::browserTab(const QString& name) const
 {
-    if (isMinimized())
-        return;
-    const double dpi = logicalDpiX();
-    const QRect g = isMaximized() ? geometry() : QRect(pos(), size());
-    const QString value = QString(isMaximized() ? QStringLiteral("1 ") : QStringLiteral("0 ")) +
-                          twipsText(g.x(), dpi) + QLatin1Char(' ') + twipsText(g.y(), dpi) + QLatin1Char(' ') +
-                          twipsText(g.width(), dpi) + QLatin1Char(' ') + twipsText(g.height(), dpi);
-    UserSettings::instance().set(UserSettings::Key::WindowPlacement, value);
+    const int i = tabIndex(name);
+    return i < 0 ? nullptr : m_browsers[static_cast<size_t>(i)];
 }
 
 void MainWindow::setExtractor(const QString& tab, Extractor* extractor)
 {
-    const int i = tabIndex(tab);
-    if (i >= 0)
-        m_browsers[static_cast<size_t>(i)].extractor = extractor;
+    if (BrowserTab* browser = browserTab(tab))
+        browser->setExtractor(extractor);
 }
 
 void MainWindow::setStartButtonStyle(const QString& tab, int buttonStyle, bool enabled)
 {
-    auto* button = findChild<QToolButton*>(QStringLiteral("cmd") + tab + QStringLiteral("Start"));
-    if (!button) {
-        const int i = tabIndex(tab);
-        if (i < 0)
-            return;
-        button = m_browsers[static_cast<size_t>(i)].start;
-    }
-    if (buttonStyle == 1 || buttonStyle == 2) {
-        const bool start = buttonStyle == 1;
-        button->setToolTip(start ? StartTip : StopTip);
-        button->setAccessibleName(button->toolTip());
-        button->setIcon(QIcon(start ? QStringLiteral(":/karvista/start.png") : QStringLiteral(":/karvista/stop.png")));
-    }
-    button->setEnabled(enabled);
+    if (BrowserTab* browser = browserTab(tab))
+        browser->setStartButtonStyle(buttonStyle, enabled);
 }
 
 bool MainWindow::isStartMode(const QString& tab) const
 {
-    const int i = tabIndex(tab);
-    return i >= 0 && m_browsers[static_cast<size_t>(i)].start->toolTip() == StartTip;
+    const BrowserTab* browser = browserTab(tab);
+    return browser && browser->isStartMode();
 }
 
 void MainWindow::setStartButtonEnabled(const QString& tab, bool enabled)
 {
-    const int i = tabIndex(tab);
-    if (i >= 0)
-        m_browsers[static_cast<size_t>(i)].start->setEnabled(enabled);
+    if (BrowserTab* browser = browserTab(tab))
+        browser->startButton()->setEnabled(enabled);
 }
 
 void MainWindow::setTabsEnabled(bool enabled)
@@ -484,166 +302,31 @@ QString MainWindow::addressText(const QString& tab) const
     return box ? box->currentText() : QString();
 }
 
+QString MainWindow::urlTextFile() const
+{
+    return m_browsers[TabUrl]->textFile();
+}
+
 QWebEngineView* MainWindow::web(const QString& tab) const
 {
-    const int i = tabIndex(tab);
-    return i < 0 ? nullptr : m_browsers[static_cast<size_t>(i)].web;
+    const BrowserTab* browser = browserTab(tab);
+    return browser ? browser->web() : nullptr;
 }
 
 QComboBox* MainWindow::addressBox(const QString& tab) const
 {
-    const int i = tabIndex(tab);
-    return i < 0 ? nullptr : m_browsers[static_cast<size_t>(i)].address;
-}
-
-void MainWindow::goClicked(int index)
-{
-    BrowserTab& tab = m_browsers[static_cast<size_t>(index)];
-    try {
-        m_tabs->setFocus();
-        if (tab.address->currentText().trimmed().isEmpty())
-            tab.address->setEditText(QStringLiteral("about:blank"));
-        ShowStatus(Going, index == TabChance ? 0 : 1);
-        const QString text = tab.address->currentText();
-        if (index == TabIzruk) {
-            tab.web->load(QUrl::fromUserInput(text));
-        } else if (index == TabChance) {
-            tab.web->load(QUrl::fromUserInput(text.section(QLatin1Char(' '), 0, 0)));
-        } else if (!text.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive)) {
-            tab.web->load(QUrl::fromUserInput(text));
-        } else {
-            ShowStatus(QStringLiteral("Конвертируем текстовый файл в html..."), 2);
-            const QString textFile = text.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)
-                                         ? QUrl(text).toLocalFile()
-                                         : text;
-            const QString page = textFileToHtml(textFile);
-            ShowStatus(QStringLiteral("Переходим к конвертированному файлу ") + QDir::toNativeSeparators(page) +
-                           QStringLiteral("..."),
-                       3);
-            m_urlTextFile = textFile;
-            tab.address->setProperty("tag", textFile);
-            tab.web->load(QUrl::fromLocalFile(page));
-        }
-    } catch (const std::exception& e) {
-        ShowError(QString(), e);
-    }
-}
-
-void MainWindow::startClicked(int index)
-{
-    BrowserTab& tab = m_browsers[static_cast<size_t>(index)];
-    try {
-        if (index != TabUrl)
-            m_tabs->setFocus();
-        if (tab.start->toolTip() == StartTip) {
-            if (tab.extractor)
-                tab.extractor->startExtraction();
-        } else if (tab.start->toolTip() == StopTip) {
-            if (!userIo().ask(QStringLiteral("Остановить извлечение объявлений?"), true))
-                return;
-            if (tab.extractor)
-                tab.extractor->endExtraction();
-            tab.web->stop();
-            ShowStatus(QStringLiteral("Остановлено. Вычисляемые поля не были заполнены. Чтобы заполнить их "
-                                      "вручную, нажмите Shift+F2."),
-                       3);
-        }
-    } catch (const std::exception& e) {
-        ShowError(QString(), e);
-    }
-}
-
-void MainWindow::downloadBegins(int index)
-{
-    BrowserTab& tab = m_browsers[static_cast<size_t>(index)];
-    try {
-        if (!isRealAddress(tab.web->url().toString()))
-            return;
-        const QString status = userIo().statusText();
-        if (index == TabIzruk) {
-            if (!status.startsWith(QStringLiteral("Переходим"), Qt::CaseInsensitive))
-                ShowStatus(Going, 1);
-        } else if (index == TabChance) {
-            if (!status.startsWith(QStringLiteral("Заполните форму"), Qt::CaseInsensitive))
-                ShowStatus(Going);
-        } else {
-            if (tab.extractor)
-                tab.extractor->setExtractionComplete(false);
-            ShowStatus(Going);
-        }
-    } catch (const std::exception& e) {
-        ShowError(QString(), e);
-    }
-}
-
-void MainWindow::documentComplete(int index, bool ok)
-{
-    BrowserTab& tab = m_browsers[static_cast<size_t>(index)];
-    try {
-        const QString address = tab.web->url().toString();
-        if (!ok) {
-            // Unless another load has taken its place, the line should not keep saying it is on its way;
-            // a run under way ends (outside a run a failed page goes to no extractor).
-            if (tab.web->page()->isLoading())
-                return;
-            if (userIo().statusText() == Going)
-                ShowStatus(Ready);
-            if (tab.extractor && tab.extractor->runState() > 0)
-                tab.extractor->loadFailed();
-            return;
-        }
-        if (index == TabIzruk) {
-            if (userIo().statusText().startsWith(QStringLiteral("Остановлено"), Qt::CaseInsensitive))
-                return;
-            if (isRealAddress(address)) {
-                tab.address->setEditText(address);
-                if (tab.extractor)
-                    tab.extractor->documentComplete(false);
-            }
-            if (userIo().statusText() == Going)
-                ShowStatus(Ready);
-        } else if (index == TabChance) {
-            if (isRealAddress(address) && address.startsWith(Sites::chanceRoot(), Qt::CaseInsensitive)) {
-                tab.address->setEditText(address);
-                if (tab.extractor)
-                    tab.extractor->documentComplete(false);
-            }
-            if (!tab.web->page()->isLoading() && userIo().statusText() == Going)
-                ShowStatus(Ready);
-        } else {
-            if (isRealAddress(address)) {
-                tab.address->setEditText(address);
-                if (tab.extractor)
-                    tab.extractor->documentComplete(false);
-            }
-            if (userIo().statusText() == Going)
-                ShowStatus(Ready);
-        }
-    } catch (const std::exception& e) {
-        ShowError(QString(), e);
-    }
-}
-
-void MainWindow::callExtractor(int index, bool tabWasClicked)
-{
-    BrowserTab& tab = m_browsers[static_cast<size_t>(index)];
-    if (tab.web->page()->isLoading())
-        ShowStatus(Going);
-    else if (tab.extractor)
-        tab.extractor->documentComplete(index == TabChance && tabWasClicked);
+    const BrowserTab* browser = browserTab(tab);
+    return browser ? browser->addressBox() : nullptr;
 }
 
 void MainWindow::tabSwitched(int index)
 {
     // Leaving the analysis tab: what it listed counts as seen.
     const int left = std::exchange(m_shownTab, index);
-    if (left == TabAnalysis && index != TabAnalysis) {
-        try {
-            m_grid->markLooked();
-        } catch (...) {
-        }
-    }
-    try {
+    if (left == TabAnalysis && index != TabAnalysis)
+        ignoringErrors([this] { m_grid->markLooked(); }); // a nicety: the ads stay marked new
+    // The tab switch reports nothing.
+    ignoringErrors([this, index] {
         if (!Db().isOpen() &&
             !userIo().statusText().startsWith(QStringLiteral("Открываем"), Qt::CaseInsensitive) && isVisible()) {
             userIo().notify(QStringLiteral("Остутствует соединение с БД. Вам надо сначала открыть какую-либо Вашу "
@@ -652,21 +335,19 @@ void MainWindow::tabSwitched(int index)
             return;
         }
         if (index >= TabIzruk && index <= TabUrl) {
-            callExtractor(index, true);
+            m_browsers[static_cast<size_t>(index)]->callExtractor(true);
         } else if (index == TabAnalysis) {
             if (!m_grid->hasRows() || m_gridStale) {
                 m_gridStale = false;
                 userIo().processEvents();
                 m_grid->Refresh();
             } else {
-                ShowStatus(Ready);
+                ShowStatus(QStringLiteral("Готово"));
             }
             if (QTableView* grid = m_grid->MainGrid())
                 grid->setFocus();
         }
-    } catch (...) {
-        // The tab switch reports nothing.
-    }
+    });
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -722,7 +403,7 @@ bool MainWindow::keyPressed(QKeyEvent* event)
         return false;
     case Qt::Key_Space:
         if (tab >= TabIzruk && tab <= TabUrl)
-            callExtractor(tab, false);
+            m_browsers[static_cast<size_t>(tab)]->callExtractor(false);
         return false; // the key goes on to the focused control
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
@@ -738,8 +419,7 @@ bool MainWindow::keyPressed(QKeyEvent* event)
 void MainWindow::switchToAdvancedMode()
 {
     m_advanced = true;
-    m_clearFields->setVisible(true);
-    m_fillFields->setVisible(true);
+    m_dbMenu->showAdvancedCommands();
     userIo().notify(QStringLiteral("Включен продвинутый режим. В меню \"База данных\" Вы найдете новые пункты."));
     if (QTableView* grid = m_grid->MainGrid()) {
         if (QAbstractItemModel* model = grid->model()) {
@@ -750,80 +430,20 @@ void MainWindow::switchToAdvancedMode()
     }
 }
 
-void MainWindow::createNewDb()
-{
-    try {
-        if (Db().isOpen())
-            Db().CreateNewDb();
-        else
-            userIo().notify(QStringLiteral("Новая БД создается на основе структуры текущей БД,") +
-                            QStringLiteral(" поэтому Вы не можете создать новую БД не имея соединения с какой-либо БД.") +
-                            QStringLiteral(" Вам надо сначала открыть какую-либо Вашу БД или демо-БД."));
-    } catch (const std::exception& e) {
-        ShowError(QString(), e);
-    }
-}
 
-void MainWindow::openExistingDb()
-{
-    try {
-        QString path;
-        Db().ConnectToDb(path);
-    } catch (const std::exception& e) {
-        ShowError(QString(), e);
-    }
-}
 
-void MainWindow::clearAnalysisFields()
-{
-    runOnAllAds(QStringLiteral("Все вычисляемые поля будут очищены. Продолжить?"),
-                [] { Db().ClearAnalysisFields(QString()); });
-}
 
-void MainWindow::fillAnalysisFields()
-{
-    QString stopped;
-    runOnAllAds(QStringLiteral("Все вычисляемые поля будут обновлены. Продолжить?"), [this, &stopped] {
-        m_stopFill->setVisible(true);
-        try {
-            if (Db().UpdateAnalysisFields(QString()).stopped)
-                stopped = userIo().statusText();
-        } catch (...) {
-            m_stopFill->setVisible(false);
-            throw;
-        }
-        m_stopFill->setVisible(false);
-    });
-    // How far a stopped fill got stays on the line after the grid's refresh.
-    if (!stopped.isEmpty())
-        ShowStatus(stopped);
-}
 
-void MainWindow::runOnAllAds(const QString& question, const std::function<void()>& work)
-{
-    // The events run during a fill and the market pass: a second one is
-    // not started inside them.
-    if (Db().FillRunning())
-        return;
-    try {
-        if (!userIo().ask(question, true))
-            return;
-        work();
-        m_grid->Refresh();
-    } catch (const std::exception& e) {
-        ShowError(QString(), e);
-    }
-}
 
 void MainWindow::openAdPage(const QUrl& url)
 {
     if (url.isEmpty() || !url.isValid())
         return;
-    BrowserTab& tab = m_browsers[TabUrl];
+    BrowserTab* tab = m_browsers[TabUrl];
     m_tabs->setCurrentIndex(TabUrl);
     // A text file is converted again, as when its path is typed.
-    tab.address->setEditText(url.isLocalFile() ? url.toLocalFile() : url.toString());
-    goClicked(TabUrl);
+    tab->addressBox()->setEditText(url.isLocalFile() ? url.toLocalFile() : url.toString());
+    tab->go();
 }
 
 void MainWindow::setNotifier(Notifier* notifier)
@@ -838,9 +458,9 @@ void MainWindow::setNotifier(Notifier* notifier)
 
 std::pair<QString, QString> MainWindow::currentUrlPage() const
 {
-    const QWebEngineView* view = m_browsers[TabUrl].web;
+    const QWebEngineView* view = m_browsers[TabUrl]->web();
     const QString address = view->url().toString();
-    if (!isRealAddress(address) || address.endsWith(tempHtmlName(), Qt::CaseInsensitive))
+    if (!BrowserTab::isRealAddress(address) || address.endsWith(tempHtmlName(), Qt::CaseInsensitive))
         return {};
     return {address, view->title()};
 }
@@ -896,50 +516,18 @@ void MainWindow::showWatchDialog()
     }
 }
 
-void MainWindow::showHelp()
-{
-    try {
-        const QUrl page = QUrl::fromLocalFile(shippedPath(QStringLiteral("help/index.html")));
-        if (m_openUrl(page))
-            return;
-        // No launcher on this desktop (xdg-open missing or failing): the program's own browser shows it.
-        if (!m_tabsEnabled)
-            return; // a run is under way on another tab
-        m_tabs->setCurrentIndex(TabUrl);
-        BrowserTab& tab = m_browsers[TabUrl];
-        tab.address->setEditText(page.toString());
-        tab.web->setUrl(page);
-    } catch (...) {
-        // The help reports nothing.
-    }
-}
 
-void MainWindow::showAbout()
-{
-    try {
-        AboutDialog about(this);
-        about.exec();
-    } catch (const std::exception& e) {
-        ShowError(QString(), e);
-    }
-}
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     m_watches->stop();
     m_watches->userRunBegins();
-    try {
-        savePlacement();
-    } catch (...) {
-    }
-    try {
+    // Closing goes on whatever a step of it says: the window always closes.
+    ignoringErrors([this] { savePlacement(*this); });
+    ignoringErrors([] {
         if (Db().CompactNeeded())
             Db().CompactDb(false);
-    } catch (...) {
-    }
-    try {
-        endProgram();
-    } catch (...) {
-    }
+    });
+    ignoringErrors([] { endProgram(); });
     event->accept();
 }

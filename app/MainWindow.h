@@ -7,7 +7,10 @@
 #include <array>
 #include <functional>
 
+class BrowserTab;
+class DatabaseMenu;
 class Extractor;
+class HelpMenu;
 class MyGrid;
 class StatusPanel;
 class Notifier;
@@ -19,15 +22,11 @@ class QTabWidget;
 class QToolButton;
 class QWebEngineView;
 
-// Whether the desktop has something that shows a web page handed to it (the
-// help, the About box's links); without one they open in the program itself.
-bool pageLauncherAvailable();
-
 // The program's one main window: four tabs (the two newspaper sites, any
 // page, the ad browser), the status line and the database panel, the menus.
-// It routes the browsers' events and the Start buttons to the extractor of
-// each tab, keeps its placement between runs, and on closing compacts the
-// database when needed and ends the program.
+// Each browser tab hands its page events and Start button to its tab's
+// extractor; the window keeps its placement between runs, and on closing
+// compacts the database when needed and ends the program.
 class MainWindow : public QMainWindow, public ExtractorHost
 {
     Q_OBJECT
@@ -56,7 +55,7 @@ public:
     QWebEnginePage* page(const QString& tab) const override;
     void refreshGrid() override;
     QString addressText(const QString& tab) const override;
-    QString urlTextFile() const override { return m_urlTextFile; }
+    QString urlTextFile() const override;
 
     StatusPanel* statusPanel() const { return m_status1; }
     StatusPanel* databasePanel() const { return m_status2; }
@@ -86,69 +85,38 @@ public:
     QString programFolder() const { return m_programFolder; }
     // How the help page and links are handed to the desktop (tests replace it);
     // false when no launcher could open it.
-    void setUrlOpener(std::function<bool(const QUrl&)> opener) { m_openUrl = std::move(opener); }
+    void setUrlOpener(std::function<bool(const QUrl&)> opener);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct BrowserTab
-    {
-        QString name; // "Izruk", "Chance", "URL"
-        QLabel* caption = nullptr;
-        QComboBox* address = nullptr;
-        QToolButton* go = nullptr;
-        QToolButton* start = nullptr;
-        QWebEngineView* web = nullptr;
-        Extractor* extractor = nullptr;
-    };
-
-    QWidget* buildBrowserTab(int index, const QString& name, const QString& caption);
+    BrowserTab* browserTab(const QString& name) const;
     void buildMenus();
     int tabIndex(const QString& name) const;
     // A shipped file from the program's folder, else from where an installed program keeps it.
     QString shippedPath(const QString& name) const;
 
-    void goClicked(int index);
-    void startClicked(int index);
-    void downloadBegins(int index);
-    void documentComplete(int index, bool ok);
     void tabSwitched(int index);
-    void callExtractor(int index, bool tabWasClicked);
     bool keyPressed(QKeyEvent* event);
     void switchToAdvancedMode();
 
-    void createNewDb();
-    void openExistingDb();
-    void clearAnalysisFields();
-    void fillAnalysisFields();
-    // Asks question; on Yes runs work over every ad and refreshes the grid.
-    void runOnAllAds(const QString& question, const std::function<void()>& work);
     // Opens the page an ad was read from in the any-page tab.
     void openAdPage(const QUrl& url);
-    void showHelp();
-    void showAbout();
     // The ad browser's menu commands are enabled on the "АНАЛИЗ" tab only.
     void updateGridActions(int tab);
 
-    void restorePlacement();
-    // 85 % of the screen, centred: the normal size under a maximised window.
-    void setFirstStartGeometry();
-    void savePlacement();
-
     QTabWidget* m_tabs = nullptr;
-    std::array<BrowserTab, 3> m_browsers;
+    std::array<BrowserTab*, 3> m_browsers{};
     MyGrid* m_grid = nullptr;
     StatusPanel* m_status1 = nullptr;
     StatusPanel* m_status2 = nullptr;
-    QAction* m_clearFields = nullptr;
-    QAction* m_fillFields = nullptr;
+    DatabaseMenu* m_dbMenu = nullptr;
+    HelpMenu* m_help = nullptr;
     QList<QAction*> m_gridActions;
-    std::function<bool(const QUrl&)> m_openUrl;
     QToolButton* m_stopFill = nullptr; // beside the progress while a fill runs
     QString m_programFolder;
-    QString m_urlTextFile;
     bool m_advanced = false;
     bool m_tabsEnabled = true;
     int m_shownTab = -1; // the tab shown before the current one

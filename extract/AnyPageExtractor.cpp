@@ -1,6 +1,7 @@
 #include "extract/AnyPageExtractor.h"
 
 #include "analysis/CAd.h"
+#include "analysis/KvError.h"
 #include "db/MMain.h"
 #include "db/UserIo.h"
 #include "extract/ExtractorHost.h"
@@ -22,13 +23,13 @@ int AnyPageExtractor::countAds(const PageSnapshot& doc)
     auto count = [&](const QString& tag) {
         int n = 0;
         for (const QString& text : candidates(doc, tag)) {
-            try {
+            // A text the analysis cannot read counts as no ad.
+            ignoringErrors([&] {
                 CAd ad;
                 ad.Init(text, QString(), QString());
                 if (ad.IsAutoAd())
                     ++n;
-            } catch (const std::exception&) {
-            }
+            });
         }
         return n;
     };
