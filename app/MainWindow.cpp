@@ -120,7 +120,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     connect(m_tabs, &QTabWidget::currentChanged, this, &MainWindow::tabSwitched);
 
     auto* notifier = new DesktopNotifier(this);
-    m_watches = new WatchScheduler(notifier, this);
+    m_watches = new WatchScheduler(Db(), notifier, this);
     setNotifier(notifier);
     m_watches->setUserBusy([this] {
         if (!m_tabsEnabled || Db().FillRunning())
@@ -509,7 +509,7 @@ void MainWindow::showWatchDialog()
                                            "БД или демо-БД."));
             return;
         }
-        WatchDialog dialog(m_watches, [this] { return currentUrlPage(); }, this);
+        WatchDialog dialog(Db(), m_watches, [this] { return currentUrlPage(); }, this);
         dialog.exec();
     } catch (const std::exception& e) {
         ShowError(QString(), e);

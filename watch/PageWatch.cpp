@@ -13,16 +13,16 @@
 
 namespace {
 
-qint64 highestAdId()
+qint64 highestAdId(CDb& db)
 {
-    QSqlQuery q(Db().Con());
+    QSqlQuery q(db.Con());
     return q.exec(QStringLiteral("SELECT MAX(ID) FROM tblAd")) && q.next() ? q.value(0).toLongLong() : 0;
 }
 
 } // namespace
 
-PageWatch::PageWatch(QObject* parent)
-    : QObject(parent), m_profile(new QWebEngineProfile(this)), m_page(new QWebEnginePage(m_profile, this)),
+PageWatch::PageWatch(CDb& db, QObject* parent)
+    : QObject(parent), m_db(db), m_profile(new QWebEngineProfile(this)), m_page(new QWebEnginePage(m_profile, this)),
       m_host(m_page), m_extractor(&m_host)
 {
     qRegisterMetaType<WatchOutcome>();
@@ -55,7 +55,7 @@ void PageWatch::start(const QString& url, bool allPages)
     m_allPages = allPages;
     m_lastPage = false;
     m_pageNumber = 1;
-    m_dbName = Db().DbName();
+    m_dbName = m_db.DbName();
     m_extractor.setAddTime(QString());
     load(url);
 }
@@ -129,7 +129,7 @@ void PageWatch::handlePage()
             finish();
         return;
     }
-    if (!Db().isOpen() || Db().DbName() != m_dbName) {
+    if (!m_db.isOpen() || m_db.DbName() != m_dbName) {
         // Another database was opened meanwhile: this one's watch waits for it.
         if (m_outcome.addTime.isEmpty())
             m_outcome.abandoned = true;
@@ -141,7 +141,7 @@ void PageWatch::handlePage()
         QuietUserIoScope quiet;
         if (m_outcome.addTime.isEmpty()) {
             m_outcome.addTime = addTimeText(ExtractorBase::now());
-            m_outcome.lastIdBefore = highestAdId();
+            m_outcome.lastIdBefore = highestAdId(m_db);
             m_extractor.setAddTime(m_outcome.addTime);
         }
         m_outcome.stored += m_extractor.storeAds(doc); // one transaction per page

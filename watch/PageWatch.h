@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 
+class CDb;
 class QWebEnginePage;
 class QWebEngineProfile;
 
@@ -31,7 +32,8 @@ class PageWatch : public QObject
 {
     Q_OBJECT
 public:
-    explicit PageWatch(QObject* parent = nullptr);
+    // db: the database the runs store into (not owned, outlives the watch).
+    explicit PageWatch(CDb& db, QObject* parent = nullptr);
     ~PageWatch() override;
 
     void start(const QString& url, bool allPages);
@@ -58,6 +60,7 @@ private:
     // the next turn of the event loop, the run counting as under way until then.
     void finish(const QString& error = QString(), bool atOnce = false);
 
+    CDb& m_db;
     QWebEngineProfile* m_profile = nullptr;
     QWebEnginePage* m_page = nullptr;
     HeadlessHost m_host;

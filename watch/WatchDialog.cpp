@@ -54,9 +54,9 @@ QString countText(int n)
 
 } // namespace
 
-WatchDialog::WatchDialog(WatchScheduler* scheduler, std::function<std::pair<QString, QString>()> currentPage,
+WatchDialog::WatchDialog(CDb& db, WatchScheduler* scheduler, std::function<std::pair<QString, QString>()> currentPage,
                    QWidget* parent)
-    : QDialog(parent), m_scheduler(scheduler), m_currentPage(std::move(currentPage))
+    : QDialog(parent), m_db(db), m_scheduler(scheduler), m_currentPage(std::move(currentPage))
 {
     setObjectName(QStringLiteral("frmWatch"));
     setWindowTitle(tr("Наблюдение за страницами"));
@@ -122,7 +122,7 @@ WatchDialog::WatchDialog(WatchScheduler* scheduler, std::function<std::pair<QStr
         if (m_filling)
             return;
         try {
-            Db().UpdateDbSetting(WatchScheduler::filteredSettingName(), on ? QStringLiteral("1") : QStringLiteral("0"));
+            m_db.UpdateDbSetting(WatchScheduler::filteredSettingName(), on ? QStringLiteral("1") : QStringLiteral("0"));
         } catch (const std::exception& e) {
             ShowError(QString(), e);
         }
@@ -139,8 +139,8 @@ void WatchDialog::reload()
     const qint64 selected = selectedId();
     m_filling = true;
     try {
-        m_watches = readWatches(Db().Con());
-        m_filtered->setChecked(Db().GetDbSetting(WatchScheduler::filteredSettingName(), QStringLiteral("0")) ==
+        m_watches = readWatches(m_db.Con());
+        m_filtered->setChecked(m_db.GetDbSetting(WatchScheduler::filteredSettingName(), QStringLiteral("0")) ==
                                QLatin1String("1"));
     } catch (const std::exception& e) {
         m_watches.clear();
@@ -207,7 +207,7 @@ void WatchDialog::saveRow(int row)
     w.allPages = m_table->item(row, ColAllPages)->checkState() == Qt::Checked;
     w.turnOn = m_table->item(row, ColOn)->checkState() == Qt::Checked;
     try {
-        saveWatchSettings(Db().Con(), w);
+        saveWatchSettings(m_db.Con(), w);
     } catch (const std::exception& e) {
         ShowError(QString(), e);
     }
@@ -222,7 +222,7 @@ void WatchDialog::addCurrentPage()
         return;
     }
     try {
-        addWatch(Db().Con(), url, title);
+        addWatch(m_db.Con(), url, title);
     } catch (const std::exception& e) {
         ShowError(QString(), e);
         return;
@@ -249,7 +249,7 @@ void WatchDialog::deleteSelected()
     if (!userIo().ask(tr("Удалить страницу из списка наблюдения?\n") + m_watches.at(row).url, false))
         return;
     try {
-        deleteWatch(Db().Con(), id);
+        deleteWatch(m_db.Con(), id);
     } catch (const std::exception& e) {
         ShowError(QString(), e);
     }

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class CDb;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -22,8 +23,9 @@ class WatchDialog : public QDialog
     Q_OBJECT
 public:
     // currentPage: the address and title of the page the any-page tab shows
-    // (empty address when none). scheduler: not owned.
-    WatchDialog(WatchScheduler* scheduler, std::function<std::pair<QString, QString>()> currentPage,
+    // (empty address when none). db: the database whose watch list it shows;
+    // scheduler: runs a watch at once. Neither is owned.
+    WatchDialog(CDb& db, WatchScheduler* scheduler, std::function<std::pair<QString, QString>()> currentPage,
              QWidget* parent = nullptr);
 
     enum Column { ColUrl, ColEvery, ColAllPages, ColOn, ColLastRun, ColFound, ColNew, ColError, ColumnCount };
@@ -41,6 +43,7 @@ private:
     void updateButtons();
     qint64 selectedId() const;
 
+    CDb& m_db;
     WatchScheduler* m_scheduler;
     std::function<std::pair<QString, QString>()> m_currentPage;
     QList<Watch> m_watches;

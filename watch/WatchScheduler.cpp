@@ -12,8 +12,8 @@
 
 #include <utility>
 
-WatchScheduler::WatchScheduler(Notifier* notifier, QObject* parent)
-    : QObject(parent), m_notifier(notifier), m_watch(this)
+WatchScheduler::WatchScheduler(CDb& db, Notifier* notifier, QObject* parent)
+    : QObject(parent), m_db(db), m_notifier(notifier), m_watch(db, this)
 {
     connect(&m_timer, &QTimer::timeout, this, &WatchScheduler::tick);
     connect(&m_watch, &PageWatch::finished, this, &WatchScheduler::finished);
@@ -37,11 +37,11 @@ void WatchScheduler::userRunBegins()
 
 void WatchScheduler::tick()
 {
-    if (m_watch.isRunning() || (m_userBusy && m_userBusy()) || !Db().isOpen() || Db().FillRunning())
+    if (m_watch.isRunning() || (m_userBusy && m_userBusy()) || !m_db.isOpen() || m_db.FillRunning())
         return;
     QList<Watch> watches;
     try {
-        watches = readWatches(Db().Con());
+        watches = readWatches(m_db.Con());
     } catch (const std::exception&) {
         return; // an older file that cannot take the table, a busy one: next time
     }
@@ -61,7 +61,7 @@ void WatchScheduler::tick()
     m_current = w.id;
     m_currentUrl = w.url;
     m_currentStart = now;
-    m_currentDb = Db().DbName();
+    m_currentDb = m_db.DbName();
     m_watch.start(w.url, w.allPages);
 }
 
@@ -73,7 +73,7 @@ void WatchScheduler::finished(const WatchOutcome& outcome)
         emit watchFinished(id, outcome);
         return; // not run: it stays due
     }
-    if (!Db().isOpen() || Db().DbName() != m_currentDb) {
+    if (!m_db.isOpen() || m_db.DbName() != m_currentDb) {
         m_stored.clear();
         // Another database was opened after a page was stored: the watch
         // list and the grid are another's now. Its rows get their derived
@@ -85,7 +85,7 @@ void WatchScheduler::finished(const WatchOutcome& outcome)
     if (outcome.stored > 0) {
         try {
             QuietUserIoScope quiet;
-            afterWatchStored(outcome, false);
+            afterWatchStored(m_db, outcome, false);
         } catch (const std::exception& e) {
             if (error.isEmpty())
                 error = QString::fromUtf8(e.what());
@@ -99,14 +99,14 @@ void WatchScheduler::finished(const WatchOutcome& outcome)
         const QString settled = settleStored();
         if (error.isEmpty())
             error = settled;
-        if (!Db().isOpen() || Db().DbName() != m_currentDb) {
+        if (!m_db.isOpen() || m_db.DbName() != m_currentDb) {
             // The user opened another database meanwhile.
             emit watchFinished(id, outcome);
             return;
         }
     }
     try {
-        recordWatchRun(Db().Con(), id, m_currentStart, outcome.found, outcome.stored, error);
+        recordWatchRun(m_db.Con(), id, m_currentStart, outcome.found, outcome.stored, error);
     } catch (const std::exception&) {
         // The file refuses the record now; the run is done all the same.
     }
@@ -120,7 +120,7 @@ bool WatchScheduler::anotherDue(qint64 id) const
     if (m_runNow != 0)
         return true;
     try {
-        QList<Watch> watches = readWatches(Db().Con());
+        QList<Watch> watches = readWatches(m_db.Con());
         watches.removeIf([id](const Watch& w) { return w.id == id; });
         return firstDueWatch(watches, ExtractorBase::now()) >= 0;
     } catch (const std::exception&) {
@@ -138,11 +138,11 @@ QString WatchScheduler::settleStored()
         // The window's events run while the market columns are worked out
         // on their thread.
         QuietUserIoScope quiet(true);
-        afterWatchesStored();
+        afterWatchesStored(m_db);
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
-    if (!Db().isOpen() || Db().DbName() != m_currentDb)
+    if (!m_db.isOpen() || m_db.DbName() != m_currentDb)
         return error; // another database's grid and notifications now
     emit adsStored();
     for (const StoredRun& run : runs) {
@@ -155,9 +155,9 @@ QString WatchScheduler::settleStored()
 
 long long WatchScheduler::notifiedCount(const WatchOutcome& outcome) const
 {
-    if (Db().GetDbSetting(filteredSettingName(), QStringLiteral("0")) != QLatin1String("1"))
+    if (m_db.GetDbSetting(filteredSettingName(), QStringLiteral("0")) != QLatin1String("1"))
         return outcome.stored;
-    const QSqlDatabase con = Db().Con();
+    const QSqlDatabase con = m_db.Con();
     QString error;
     const QList<FilterRow> rows = ReadFilterRows(con, &error);
     const AdCatalogue catalogue = AdCatalogue::fromDatabase(con);

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class CDb;
 class Notifier;
 
 // Runs the due watches of the open database in the background, one at a
@@ -23,7 +24,9 @@ class WatchScheduler : public QObject
     Q_OBJECT
 public:
     // notifier: not owned, outlives the scheduler.
-    explicit WatchScheduler(Notifier* notifier, QObject* parent = nullptr);
+    // db: the database whose watch list runs (not owned, outlives the scheduler).
+    WatchScheduler(CDb& db, Notifier* notifier, QObject* parent = nullptr);
+    CDb& database() const { return m_db; }
 
     void setNotifier(Notifier* notifier) { m_notifier = notifier; }
     // Whether the user's own work holds the tabs (a run, a fill).
@@ -66,6 +69,7 @@ private:
     };
     QList<StoredRun> m_stored; // runs whose notifications wait for the steps
 
+    CDb& m_db;
     Notifier* m_notifier;
     PageWatch m_watch;
     QTimer m_timer;

@@ -15,17 +15,17 @@ QString watchRunRowsCondition(const WatchOutcome& run)
            SqlText(run.addTime);
 }
 
-void afterWatchStored(const WatchOutcome& run, bool withWholeDatabase)
+void afterWatchStored(CDb& db, const WatchOutcome& run, bool withWholeDatabase)
 {
     // The fill also works the market columns out again over the whole
     // database.
-    Db().UpdateAnalysisFields(watchRunRowsCondition(run), withWholeDatabase);
+    db.UpdateAnalysisFields(watchRunRowsCondition(run), withWholeDatabase);
 }
 
-void afterWatchesStored()
+void afterWatchesStored(CDb& db)
 {
     // Further whole-database steps go here too.
-    Db().RecomputeMarketColumns();
+    db.RecomputeMarketColumns();
 }
 
 QString watchNotificationText(long long newAds, const QString& url)

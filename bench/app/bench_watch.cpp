@@ -103,7 +103,7 @@ void BM_WatchRunOf100Ads(benchmark::State& state)
         state.SkipWithError("no database");
         return;
     }
-    PageWatch watch;
+    PageWatch watch(Db());
     QElapsedTimer afterLoad;
     double afterLoadMs = 0;
     QObject::connect(watch.page(), &QWebEnginePage::loadFinished, [&] { afterLoad.start(); });
@@ -116,7 +116,7 @@ void BM_WatchRunOf100Ads(benchmark::State& state)
         const auto connection = QObject::connect(&watch, &PageWatch::finished, &loop, [&](const WatchOutcome& o) {
             outcome = o;
             // The fill, as the window does it after the run.
-            afterWatchStored(o);
+            afterWatchStored(Db(), o);
             afterLoadMs += static_cast<double>(afterLoad.nsecsElapsed()) / 1e6;
             loop.quit();
         });
@@ -152,7 +152,7 @@ void BM_TwentyWatchesDue(benchmark::State& state)
     int stored = 0;
     // Made once, as the window makes it at its start.
     SilentNotifier notifier;
-    WatchScheduler scheduler(&notifier);
+    WatchScheduler scheduler(Db(), &notifier);
     for (auto _ : state) {
         state.PauseTiming();
         QSqlQuery q(Db().Con());

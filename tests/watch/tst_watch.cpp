@@ -109,7 +109,7 @@ private slots:
         QVERIFY(m_server->start());
         m_url = m_server->url(QStringLiteral("/list.html")).toString();
         m_notifier = std::make_unique<ScriptedNotifier>();
-        m_scheduler = std::make_unique<WatchScheduler>(m_notifier.get());
+        m_scheduler = std::make_unique<WatchScheduler>(Db(), m_notifier.get());
         m_ads = 0;
         m_status = 200;
     }
@@ -308,7 +308,7 @@ private slots:
         emit m_notifier->activated();
         QCOMPARE(window.tabWidget()->currentIndex(), int(MainWindow::TabAnalysis));
 
-        WatchDialog dialog(scheduler, [this] { return std::pair<QString, QString>(m_url + QStringLiteral("?p=2"), QStringLiteral("Вторая")); });
+        WatchDialog dialog(Db(), scheduler, [this] { return std::pair<QString, QString>(m_url + QStringLiteral("?p=2"), QStringLiteral("Вторая")); });
         QCOMPARE(dialog.table()->rowCount(), 1);
         QCOMPARE(dialog.table()->item(0, WatchDialog::ColNew)->text(), QStringLiteral("2"));
         dialog.addCurrentPage();
