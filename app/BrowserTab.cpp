@@ -104,8 +104,7 @@ BrowserTab::BrowserTab(Site site, const QString& name, const QString& caption, Q
     } else if (site == Site::Chance) {
         m_address->addItem(Sites::chanceForm(QStringLiteral("06-211")) +
                            QStringLiteral(" (Отечественные легковые а\\м)"));
-        m_address->addItem(Sites::chanceForm(QStringLiteral("06-212")) +
-                           QStringLiteral(" (Импортные легковые а\\м)"));
+        m_address->addItem(Sites::chanceForm(QStringLiteral("06-212")) + QStringLiteral(" (Импортные легковые а\\м)"));
     }
     if (site != Site::AnyPage)
         m_address->setCurrentIndex(0);
@@ -143,9 +142,8 @@ void BrowserTab::go()
             m_web->load(QUrl::fromUserInput(text));
         } else {
             ShowStatus(QStringLiteral("Конвертируем текстовый файл в html..."), 2);
-            const QString textFile = text.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)
-                                         ? QUrl(text).toLocalFile()
-                                         : text;
+            const QString textFile =
+                text.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive) ? QUrl(text).toLocalFile() : text;
             const QString page = textFileToHtml(textFile);
             ShowStatus(QStringLiteral("Переходим к конвертированному файлу ") + QDir::toNativeSeparators(page) +
                            QStringLiteral("..."),

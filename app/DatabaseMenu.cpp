@@ -52,9 +52,10 @@ void DatabaseMenu::createNewDb()
         if (Db().isOpen())
             Db().CreateNewDb();
         else
-            userIo().notify(QStringLiteral("Новая БД создается на основе структуры текущей БД,") +
-                            QStringLiteral(" поэтому Вы не можете создать новую БД не имея соединения с какой-либо БД.") +
-                            QStringLiteral(" Вам надо сначала открыть какую-либо Вашу БД или демо-БД."));
+            userIo().notify(
+                QStringLiteral("Новая БД создается на основе структуры текущей БД,") +
+                QStringLiteral(" поэтому Вы не можете создать новую БД не имея соединения с какой-либо БД.") +
+                QStringLiteral(" Вам надо сначала открыть какую-либо Вашу БД или демо-БД."));
     } catch (const std::exception& e) {
         ShowError(QString(), e);
     }

@@ -8,8 +8,8 @@ class MyGrid;
 class StatusPanel;
 class QWidget;
 
-// The user as the main window meets them: the status line is MyStatusBar1,
-// the database panel MyStatusBar2, questions and notices are message boxes
+// The user as the main window meets them: the status line is statusPanel(),
+// the database panel databasePanel(), questions and notices are message boxes
 // captioned "Karvista", the file choosers are file dialogs. Tests derive from
 // it to answer the modal parts themselves.
 class WindowUserIo : public UserIo
