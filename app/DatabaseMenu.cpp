@@ -1,6 +1,6 @@
 #include "app/DatabaseMenu.h"
 
-#include "browser/MyGrid.h"
+#include "browser/widgets/AdBrowser.h"
 #include "db/CDb.h"
 #include "db/MMain.h"
 #include "db/UserIo.h"
@@ -10,7 +10,7 @@
 #include <QMenuBar>
 #include <QToolButton>
 
-DatabaseMenu::DatabaseMenu(QMenuBar* bar, MyGrid* grid, QToolButton* stopFill, QObject* parent)
+DatabaseMenu::DatabaseMenu(QMenuBar* bar, AdBrowser* grid, QToolButton* stopFill, QObject* parent)
     : QObject(parent), m_grid(grid), m_stopFill(stopFill)
 {
     QMenu* db = bar->addMenu(tr("&База данных"));
@@ -106,7 +106,7 @@ void DatabaseMenu::runOnAllAds(const QString& question, const std::function<void
         if (!userIo().ask(question, true))
             return;
         work();
-        m_grid->Refresh();
+        m_grid->refresh();
     } catch (const std::exception& e) {
         ShowError(QString(), e);
     }

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class MyGrid;
+class AdBrowser;
 class QAction;
 class QMenuBar;
 class QToolButton;
@@ -18,7 +18,7 @@ class DatabaseMenu : public QObject
 public:
     // grid: read again after a step over every ad; stopFill: shown beside the
     // progress while a fill runs. Neither is owned.
-    DatabaseMenu(QMenuBar* bar, MyGrid* grid, QToolButton* stopFill, QObject* parent = nullptr);
+    DatabaseMenu(QMenuBar* bar, AdBrowser* grid, QToolButton* stopFill, QObject* parent = nullptr);
 
     // Wired by the window.
     QAction* watchAction() const { return m_watch; }
@@ -34,7 +34,7 @@ private:
     // Asks question; on Yes runs work over every ad and refreshes the grid.
     void runOnAllAds(const QString& question, const std::function<void()>& work);
 
-    MyGrid* m_grid;
+    AdBrowser* m_grid;
     QToolButton* m_stopFill;
     QAction* m_clearFields = nullptr;
     QAction* m_fillFields = nullptr;

@@ -11,7 +11,7 @@
 #include "watch/WatchScheduler.h"
 #include "watch/WatchDialog.h"
 #include "app/Sites.h"
-#include "browser/MyGrid.h"
+#include "browser/widgets/AdBrowser.h"
 #include "db/CDb.h"
 #include "db/MFiles.h"
 #include "db/MMain.h"
@@ -85,7 +85,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
         tab->addressBox()->setAccessibleName(tr("Адрес, вкладка ") + m_tabs->tabText(i));
         tab->web()->setAccessibleName(tr("Страница, вкладка ") + m_tabs->tabText(i));
     }
-    m_grid = new MyGrid(m_tabs);
+    m_grid = new AdBrowser(m_tabs);
     m_tabs->addTab(m_grid, tr("АНАЛИЗ"));
     layout->addWidget(m_tabs, 1);
 
@@ -116,7 +116,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(central);
 
     buildMenus();
-    connect(m_grid, &MyGrid::adPageRequested, this, &MainWindow::openAdPage);
+    connect(m_grid, &AdBrowser::adPageRequested, this, &MainWindow::openAdPage);
     connect(m_tabs, &QTabWidget::currentChanged, this, &MainWindow::tabSwitched);
 
     auto* notifier = new DesktopNotifier(this);
@@ -165,14 +165,14 @@ void MainWindow::buildMenus()
         });
         m_gridActions << action;
     };
-    gridCommand(QStringLiteral("mnuRefresh"), tr("Обновить"), MyGrid::CmdRefresh, QKeySequence(Qt::Key_F5));
-    gridCommand(QStringLiteral("mnuFind"), tr("Найти..."), MyGrid::CmdFind, QKeySequence(Qt::CTRL | Qt::Key_F));
+    gridCommand(QStringLiteral("mnuRefresh"), tr("Обновить"), AdBrowser::CmdRefresh, QKeySequence(Qt::Key_F5));
+    gridCommand(QStringLiteral("mnuFind"), tr("Найти..."), AdBrowser::CmdFind, QKeySequence(Qt::CTRL | Qt::Key_F));
     ads->addSeparator();
-    gridCommand(QStringLiteral("mnuPrint"), tr("Печать..."), MyGrid::CmdPrint, QKeySequence(Qt::CTRL | Qt::Key_P));
-    gridCommand(QStringLiteral("mnuExport"), tr("Экспорт..."), MyGrid::CmdExport, {});
+    gridCommand(QStringLiteral("mnuPrint"), tr("Печать..."), AdBrowser::CmdPrint, QKeySequence(Qt::CTRL | Qt::Key_P));
+    gridCommand(QStringLiteral("mnuExport"), tr("Экспорт..."), AdBrowser::CmdExport, {});
     ads->addSeparator();
-    gridCommand(QStringLiteral("mnuBelowMarket"), tr("Ниже рынка"), MyGrid::CmdBelowMarket, {});
-    gridCommand(QStringLiteral("mnuChart"), tr("График..."), MyGrid::CmdChart, {});
+    gridCommand(QStringLiteral("mnuBelowMarket"), tr("Ниже рынка"), AdBrowser::CmdBelowMarket, {});
+    gridCommand(QStringLiteral("mnuChart"), tr("График..."), AdBrowser::CmdChart, {});
     updateGridActions(m_tabs->currentIndex());
     connect(m_tabs, &QTabWidget::currentChanged, this, &MainWindow::updateGridActions);
 
@@ -293,7 +293,7 @@ QWebEnginePage* MainWindow::page(const QString& tab) const
 
 void MainWindow::refreshGrid()
 {
-    m_grid->Refresh();
+    m_grid->refresh();
 }
 
 QString MainWindow::addressText(const QString& tab) const
@@ -331,7 +331,7 @@ void MainWindow::tabSwitched(int index)
             !userIo().statusText().startsWith(QStringLiteral("Открываем"), Qt::CaseInsensitive) && isVisible()) {
             userIo().notify(QStringLiteral("Остутствует соединение с БД. Вам надо сначала открыть какую-либо Вашу "
                                            "БД или демо-БД."));
-            m_grid->Enable(false);
+            m_grid->enableControls(false);
             return;
         }
         if (index >= TabIzruk && index <= TabUrl) {
@@ -340,11 +340,11 @@ void MainWindow::tabSwitched(int index)
             if (!m_grid->hasRows() || m_gridStale) {
                 m_gridStale = false;
                 userIo().processEvents();
-                m_grid->Refresh();
+                m_grid->refresh();
             } else {
                 ShowStatus(QStringLiteral("Готово"));
             }
-            if (QTableView* grid = m_grid->MainGrid())
+            if (QTableView* grid = m_grid->adGrid())
                 grid->setFocus();
         }
     });
@@ -391,13 +391,13 @@ bool MainWindow::keyPressed(QKeyEvent* event)
         return false;
     case Qt::Key_F:
         if (mods == Qt::ControlModifier && tab == TabAnalysis) {
-            m_grid->runCommand(MyGrid::CmdFind);
+            m_grid->runCommand(AdBrowser::CmdFind);
             return true;
         }
         return false;
     case Qt::Key_F5:
         if (tab == TabAnalysis) {
-            m_grid->Refresh();
+            m_grid->refresh();
             return true;
         }
         return false;
@@ -421,7 +421,7 @@ void MainWindow::switchToAdvancedMode()
     m_advanced = true;
     m_dbMenu->showAdvancedCommands();
     userIo().notify(QStringLiteral("Включен продвинутый режим. В меню \"База данных\" Вы найдете новые пункты."));
-    if (QTableView* grid = m_grid->MainGrid()) {
+    if (QTableView* grid = m_grid->adGrid()) {
         if (QAbstractItemModel* model = grid->model()) {
             const int row = grid->currentIndex().isValid() ? grid->currentIndex().row() : 0;
             if (model->rowCount() > 0)
@@ -495,7 +495,7 @@ void MainWindow::refreshAfterWatch()
     }
     m_gridStale = false;
     try {
-        m_grid->Refresh();
+        m_grid->refresh();
     } catch (const std::exception& e) {
         ShowError(QString(), e);
     }

@@ -11,7 +11,7 @@ class BrowserTab;
 class DatabaseMenu;
 class Extractor;
 class HelpMenu;
-class MyGrid;
+class AdBrowser;
 class StatusPanel;
 class Notifier;
 class WatchScheduler;
@@ -60,7 +60,7 @@ public:
     StatusPanel* statusPanel() const { return m_status1; }
     StatusPanel* databasePanel() const { return m_status2; }
     QToolButton* stopFillButton() const { return m_stopFill; }
-    MyGrid* adBrowser() const { return m_grid; }
+    AdBrowser* adBrowser() const { return m_grid; }
     QTabWidget* tabWidget() const { return m_tabs; }
     QWebEngineView* web(const QString& tab) const;
     QComboBox* addressBox(const QString& tab) const;
@@ -109,7 +109,7 @@ private:
 
     QTabWidget* m_tabs = nullptr;
     std::array<BrowserTab*, 3> m_browsers{};
-    MyGrid* m_grid = nullptr;
+    AdBrowser* m_grid = nullptr;
     StatusPanel* m_status1 = nullptr;
     StatusPanel* m_status2 = nullptr;
     DatabaseMenu* m_dbMenu = nullptr;

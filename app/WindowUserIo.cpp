@@ -1,7 +1,7 @@
 #include "app/WindowUserIo.h"
 
 #include "app/StatusPanel.h"
-#include "browser/MyGrid.h"
+#include "browser/widgets/AdBrowser.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -12,7 +12,7 @@ namespace {
 const QString Caption = QStringLiteral("Karvista");
 } // namespace
 
-WindowUserIo::WindowUserIo(QWidget* window, StatusPanel* statusLine, StatusPanel* dbPanel, MyGrid* grid)
+WindowUserIo::WindowUserIo(QWidget* window, StatusPanel* statusLine, StatusPanel* dbPanel, AdBrowser* grid)
     : m_window(window), m_status(statusLine), m_dbPanel(dbPanel), m_grid(grid)
 {
 }
@@ -122,13 +122,13 @@ void WindowUserIo::processEvents()
 void WindowUserIo::openGrid()
 {
     if (m_grid)
-        m_grid->OpenGrid();
+        m_grid->openDatabase();
 }
 
 void WindowUserIo::closeGrid()
 {
     if (m_grid)
-        m_grid->CloseGrid();
+        m_grid->closeDatabase();
 }
 
 QString dialogFilter(const QString& filter)

@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-class MyGrid;
+class AdBrowser;
 class StatusPanel;
 class QWidget;
 
@@ -17,7 +17,7 @@ class WindowUserIo : public UserIo
 public:
     // window: the main window (visibility, owner of the boxes); statusLine and
     // dbPanel: its two panels; grid: the ad browser. None owned; any may go away first.
-    WindowUserIo(QWidget* window, StatusPanel* statusLine, StatusPanel* dbPanel, MyGrid* grid);
+    WindowUserIo(QWidget* window, StatusPanel* statusLine, StatusPanel* dbPanel, AdBrowser* grid);
     ~WindowUserIo() override;
 
     QString statusText() const override;
@@ -49,7 +49,7 @@ private:
     QPointer<QWidget> m_window;
     QPointer<StatusPanel> m_status;
     QPointer<StatusPanel> m_dbPanel;
-    QPointer<MyGrid> m_grid;
+    QPointer<AdBrowser> m_grid;
     bool m_busy = false;
 };
 

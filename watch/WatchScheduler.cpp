@@ -2,8 +2,8 @@
 
 #include "watch/Notifier.h"
 #include "watch/WatchSteps.h"
-#include "browser/AdColumn.h"
-#include "browser/FilterCondition.h"
+#include "browser/core/AdColumn.h"
+#include "browser/core/FilterCondition.h"
 #include "db/CDb.h"
 #include "db/UserIo.h"
 #include "watch/WatchList.h"
@@ -159,9 +159,9 @@ long long WatchScheduler::notifiedCount(const WatchOutcome& outcome) const
         return outcome.stored;
     const QSqlDatabase con = m_db.Con();
     QString error;
-    const QList<FilterRow> rows = ReadFilterRows(con, &error);
+    const QList<FilterRow> rows = readFilterRows(con, &error);
     const AdCatalogue catalogue = AdCatalogue::fromDatabase(con);
-    const FilterCondition cond = BuildFilterCondition(rows, catalogue);
+    const FilterCondition cond = buildFilterCondition(rows, catalogue);
     if (!error.isEmpty() || cond.status == FilterCondition::Status::UnbalancedBrackets)
         return 0; // the list shows no rows then
     QString sql = QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE ID > ? AND AddTime = ?");

@@ -5,8 +5,8 @@
 #include "app/AppMain.h"
 #include "app/StatusPanel.h"
 #include "app/MainWindow.h"
-#include "browser/AdTableModel.h"
-#include "browser/MyGrid.h"
+#include "browser/widgets/AdTableModel.h"
+#include "browser/widgets/AdBrowser.h"
 #include "db/CDb.h"
 #include "db/MMain.h"
 #include "db/UserSettings.h"
@@ -347,7 +347,7 @@ private slots:
         openWindow();
         QString name = db;
         Db().ConnectToDb(name);
-        m_window->adBrowser()->Refresh();
+        m_window->adBrowser()->refresh();
         QCOMPARE(m_window->adBrowser()->adPageUrl(1), QUrl());
         const QUrl url = m_window->adBrowser()->adPageUrl(0);
         QCOMPARE(url, QUrl(page));
@@ -447,7 +447,7 @@ private slots:
         const QString text =
             QStringLiteral("Остутствует соединение с БД. Вам надо сначала открыть какую-либо Вашу БД или демо-БД.");
         QCOMPARE(m_io->notices, message ? QStringList(text) : QStringList());
-        QCOMPARE(m_window->adBrowser()->Enabled(), !message);
+        QCOMPARE(m_window->adBrowser()->controlsEnabled(), !message);
         m_window->close();
     }
 
@@ -516,22 +516,22 @@ private slots:
         openWindow();
         QString name = db;
         Db().ConnectToDb(name);
-        MyGrid* grid = m_window->adBrowser();
+        AdBrowser* grid = m_window->adBrowser();
         const auto lookTime = [] {
             return GetScalar(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName='LastLookTime'"))
                 .toString();
         };
         m_window->tabWidget()->setCurrentIndex(MainWindow::TabAnalysis);
-        QVERIFY(grid->MainRecordset()->isNewAd(0));
+        QVERIFY(grid->adModel()->isNewAd(0));
         m_window->tabWidget()->setCurrentIndex(MainWindow::TabAnalysis);
-        grid->Refresh();
-        QVERIFY(grid->MainRecordset()->isNewAd(0));
+        grid->refresh();
+        QVERIFY(grid->adModel()->isNewAd(0));
         QCOMPARE(lookTime(), QStringLiteral("2019-01-01 00:00:00"));
 
         const QString before = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         m_window->tabWidget()->setCurrentIndex(MainWindow::TabUrl);
         QVERIFY(lookTime() >= before);
-        QVERIFY(!grid->MainRecordset()->isNewAd(0));
+        QVERIFY(!grid->adModel()->isNewAd(0));
 
         GetScalar(QStringLiteral("UPDATE tblSettings SET SettingValue='2019-01-01 00:00:00' "
                                  "WHERE SettingName='LastLookTime'"));
