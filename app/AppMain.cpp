@@ -1,35 +1,51 @@
 #include "app/AppMain.h"
 
+#include "analysis/KvError.h"
 #include "app/Extractors.h"
 #include "app/WindowUserIo.h"
-#include "app/frmMain.h"
+#include "app/MainWindow.h"
 #include "db/CDb.h"
 #include "db/DbFile.h"
 #include "db/MMain.h"
 #include "db/UserIo.h"
-#include "extract/MHtml.h"
+#include "db/UserSettings.h"
+#include "extract/PageFunctions.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-int Main(QApplication& app)
+int runProgram(QApplication& app)
 {
-    frmMain window;
+    MainWindow window;
     Extractors extractors(window);
-    WindowUserIo io(&window, window.MyStatusBar1(), window.MyStatusBar2(), window.adBrowser());
+    WindowUserIo io(&window, window.statusPanel(), window.databasePanel(), window.adBrowser());
     setUserIo(&io);
-    const int code = StartUp(window) ? app.exec() : 1;
+    const int code = startUp(window) ? app.exec() : 1;
     setUserIo(nullptr);
     return code;
 }
 
-bool StartUp(frmMain& window)
+QString startDatabasePath(const QString& programFolder)
+{
+    UserSettings& settings = UserSettings::instance();
+    const QString remembered = settings.get(UserSettings::Key::CurrentDb);
+    if (!remembered.isEmpty() && !QFileInfo(remembered).isFile()) {
+        // Opening nothing would leave the user without a way back: the demo
+        // copy is opened instead (made again from the shipped file when gone).
+        userIo().notify(QStringLiteral("Не найден файл БД ") + QDir::toNativeSeparators(remembered) +
+                        QStringLiteral(". Открывается демонстрационная БД."));
+        settings.set(UserSettings::Key::CurrentDb, QString());
+    }
+    return DefaultDatabasePath(programFolder);
+}
+
+bool startUp(MainWindow& window)
 {
     try {
-        window.Form_Load();
-        QString path = DefaultDatabasePath();
+        window.load();
+        QString path = startDatabasePath(window.programFolder());
         try {
             Db().ConnectToDb(path);
         } catch (const std::exception& e) {
@@ -43,29 +59,27 @@ bool StartUp(frmMain& window)
         return true;
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("Main"), e);
-        EndProgram();
+        endProgram();
         return false;
     }
 }
 
-void EndProgram()
+void endProgram()
 {
-    try {
-        Db().CloseConnection();
-    } catch (...) {
-    }
+    // Shutting down goes on whatever the closing says.
+    ignoringErrors([] { Db().CloseConnection(); });
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
         QWidget* w = *it;
-        if (w->isVisible() && !qobject_cast<frmMain*>(w))
+        if (w->isVisible() && !qobject_cast<MainWindow*>(w))
             w->close();
     }
-    const QString page = TempPagePath();
+    const QString page = tempPagePath();
     if (QFileInfo::exists(page))
         QFile::remove(page);
 }
 
-QString ShippedFile(const QString& name)
+QString shippedFile(const QString& name)
 {
     const QDir folder(QCoreApplication::applicationDirPath());
     const QString beside = folder.filePath(name);
@@ -77,7 +91,7 @@ QString ShippedFile(const QString& name)
     return beside;
 }
 
-QString TempPagePath()
+QString tempPagePath()
 {
-    return TempHtmlPath();
+    return tempHtmlPath();
 }

@@ -5,11 +5,11 @@
 #include <QPointer>
 
 class AdBrowser;
-class MyStatusBar;
+class StatusPanel;
 class QWidget;
 
-// The user as the main window meets them: the status line is MyStatusBar1,
-// the database panel MyStatusBar2, questions and notices are message boxes
+// The user as the main window meets them: the status line is statusPanel(),
+// the database panel databasePanel(), questions and notices are message boxes
 // captioned "Karvista", the file choosers are file dialogs. Tests derive from
 // it to answer the modal parts themselves.
 class WindowUserIo : public UserIo
@@ -17,7 +17,7 @@ class WindowUserIo : public UserIo
 public:
     // window: the main window (visibility, owner of the boxes); statusLine and
     // dbPanel: its two panels; grid: the ad browser. None owned; any may go away first.
-    WindowUserIo(QWidget* window, MyStatusBar* statusLine, MyStatusBar* dbPanel, AdBrowser* grid);
+    WindowUserIo(QWidget* window, StatusPanel* statusLine, StatusPanel* dbPanel, AdBrowser* grid);
     ~WindowUserIo() override;
 
     QString statusText() const override;
@@ -47,12 +47,12 @@ protected:
 
 private:
     QPointer<QWidget> m_window;
-    QPointer<MyStatusBar> m_status;
-    QPointer<MyStatusBar> m_dbPanel;
+    QPointer<StatusPanel> m_status;
+    QPointer<StatusPanel> m_dbPanel;
     QPointer<AdBrowser> m_grid;
     bool m_busy = false;
 };
 
 // The file dialog's filter for filter: "Name (*.a);;Other (*)" passes as it is;
 // the pair form "Name (*.a)|*.a|Other|*.*" becomes "Name (*.a);;Other (*.*)".
-QString DialogFilter(const QString& filter);
+QString dialogFilter(const QString& filter);

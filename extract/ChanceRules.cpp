@@ -1,5 +1,5 @@
-// The page rules of CChance: pure functions of a snapshot and of texts.
-#include "extract/CChance.h"
+// The page rules of ChanceExtractor: pure functions of a snapshot and of texts.
+#include "extract/ChanceExtractor.h"
 
 #include "analysis/MStrings.h"
 #include "extract/ExtractDates.h"
@@ -10,9 +10,9 @@
 using namespace MStrings;
 
 
-QString CChance::HostOf(const QString& sRoot)
+QString ChanceExtractor::hostOf(const QString& root)
 {
-    QString host = sRoot;
+    QString host = root;
     const qsizetype scheme = host.indexOf(QLatin1String("://"));
     if (scheme >= 0)
         host = host.mid(scheme + 3);
@@ -23,15 +23,15 @@ QString CChance::HostOf(const QString& sRoot)
     return host;
 }
 
-bool CChance::IsFormTitle(const QString& sTitle, const QString& sHost)
+bool ChanceExtractor::isFormTitle(const QString& title, const QString& host)
 {
     // A host from the settings never holds pattern characters; one that did would find no title.
-    if (HasWildcards(sHost))
+    if (HasWildcards(host))
         return false;
-    return Like(sTitle, QStringLiteral("*") + Upper(sHost) + QStringLiteral("*Найти объявление*"));
+    return Like(title, QStringLiteral("*") + Upper(host) + QStringLiteral("*Найти объявление*"));
 }
 
-QList<CChance::Row> CChance::Rows(const PageSnapshot& doc)
+QList<ChanceExtractor::Row> ChanceExtractor::rows(const PageSnapshot& doc)
 {
     QList<Row> rows;
     for (const PageElement& e : doc.elements) {
@@ -53,9 +53,9 @@ QList<CChance::Row> CChance::Rows(const PageSnapshot& doc)
     return rows;
 }
 
-QString CChance::RewriteAd(const QString& sPrepared)
+QString ChanceExtractor::rewriteAd(const QString& prepared)
 {
-    QString text = sPrepared;
+    QString text = prepared;
 
     // A leading number of one to four digits and a full stop.
     if (LikeNoCase(text, QStringLiteral("#.*")) || LikeNoCase(text, QStringLiteral("##.*")) ||
@@ -105,9 +105,9 @@ QString CChance::RewriteAd(const QString& sPrepared)
     return TidyPunctuation(text, 1);
 }
 
-QVariant CChance::PubDateFromCell(const QString& sCell, const QDate& today)
+QVariant ChanceExtractor::pubDateFromCell(const QString& cellText, const QDate& today)
 {
-    QString cell = sCell;
+    QString cell = cellText;
     cell.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QString word = cell.mid(cell.lastIndexOf(QLatin1Char('\n')) + 1);
     const qsizetype open = word.indexOf(QLatin1Char('('));
@@ -126,14 +126,14 @@ QVariant CChance::PubDateFromCell(const QString& sCell, const QDate& today)
         word = word.left(space).trimmed();
 
     if (Like(word, QStringLiteral("##:##")))
-        return DbDate(today.year(), today.month(), today.day());
+        return dbDate(today.year(), today.month(), today.day());
     switch (word.size()) {
     case 5:
-        return DbDateFromTexts(word.mid(3, 2), word.mid(0, 2), QString::number(today.year()).right(2));
+        return dbDateFromTexts(word.mid(3, 2), word.mid(0, 2), QString::number(today.year()).right(2));
     case 8:
-        return DbDateFromTexts(word.mid(3, 2), word.mid(0, 2), word.right(2));
+        return dbDateFromTexts(word.mid(3, 2), word.mid(0, 2), word.right(2));
     case 10:
-        return DbDateFromTexts(word.mid(3, 2), word.mid(0, 2), word.right(4));
+        return dbDateFromTexts(word.mid(3, 2), word.mid(0, 2), word.right(4));
     default: {
         // Any other word: a date when the usual date forms read it unchanged.
         for (const QString& format : {QStringLiteral("yyyy-MM-dd"), QStringLiteral("d.M.yyyy")}) {
@@ -146,9 +146,9 @@ QVariant CChance::PubDateFromCell(const QString& sCell, const QDate& today)
     }
 }
 
-QVariant CChance::PriceFromCell(const QString& sCell)
+QVariant ChanceExtractor::priceFromCell(const QString& cell)
 {
-    QString price = sCell;
+    QString price = cell;
     price.remove(QLatin1Char('$'));
     price = price.trimmed();
     if (price.size() <= 1)

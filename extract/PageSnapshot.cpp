@@ -5,13 +5,13 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
-int PageSnapshot::byName(const QString& sName) const
+int PageSnapshot::byName(const QString& name) const
 {
     for (qsizetype i = 0; i < elements.size(); ++i)
-        if (elements.at(i).name == sName)
+        if (elements.at(i).name == name)
             return static_cast<int>(i);
     for (qsizetype i = 0; i < elements.size(); ++i)
-        if (elements.at(i).id == sName)
+        if (elements.at(i).id == name)
             return static_cast<int>(i);
     return -1;
 }

@@ -34,8 +34,8 @@ struct PageSnapshot
     QList<PageElement> elements;
 
     qsizetype length() const { return elements.size(); }
-    // First element whose name, or failing that id, is sName; -1 when none.
-    int byName(const QString& sName) const;
+    // First element whose name, or failing that id, is name; -1 when none.
+    int byName(const QString& name) const;
     // Inner text of cell i of the table row at index row; empty when absent.
     QString cellText(int row, int i) const;
 

@@ -1,32 +1,32 @@
-// The page rules of CUrl that need no ad analysis.
-#include "extract/CUrl.h"
+// The page rules of AnyPageExtractor that need no ad analysis.
+#include "extract/AnyPageExtractor.h"
 
-#include "extract/MHtml.h"
+#include "extract/PageFunctions.h"
 
 #include <QUrl>
 
-QString UrlNewStartHint()
+QString urlNewStartHint()
 {
     return QStringLiteral("Для нового извлечения введите другой адрес и нажмите кнопку \"Переход\".");
 }
 
-QStringList CUrl::Candidates(const PageSnapshot& doc, const QString& sTag)
+QStringList AnyPageExtractor::candidates(const PageSnapshot& doc, const QString& tag)
 {
     QStringList texts;
     for (const PageElement& e : doc.elements)
-        if (e.tag == sTag && e.text.size() >= 30 && !e.hasTable)
-            texts << WithCrLf(e.text.trimmed());
+        if (e.tag == tag && e.text.size() >= 30 && !e.hasTable)
+            texts << withCrLf(e.text.trimmed());
     return texts;
 }
 
-QString CUrl::SourceName(const QString& sAddress, const QString& sTextFilePath)
+QString AnyPageExtractor::sourceName(const QString& address, const QString& textFilePath)
 {
-    if (sAddress.endsWith(TempHtmlName(), Qt::CaseInsensitive) && !sTextFilePath.isEmpty())
-        return sTextFilePath;
-    const QUrl url(sAddress);
+    if (address.endsWith(tempHtmlName(), Qt::CaseInsensitive) && !textFilePath.isEmpty())
+        return textFilePath;
+    const QUrl url(address);
     if (url.isLocalFile())
         return url.toLocalFile();
-    QString s = sAddress;
+    QString s = address;
     s.remove(QStringLiteral("http://"));
     s.remove(QStringLiteral("https://"));
     const qsizetype slash = s.indexOf(QLatin1Char('/'));

@@ -1,0 +1,113 @@
+#include "app/DatabaseMenu.h"
+
+#include "browser/widgets/AdBrowser.h"
+#include "db/CDb.h"
+#include "db/MMain.h"
+#include "db/UserIo.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+
+DatabaseMenu::DatabaseMenu(QMenuBar* bar, AdBrowser* grid, QToolButton* stopFill, QObject* parent)
+    : QObject(parent), m_grid(grid), m_stopFill(stopFill)
+{
+    QMenu* db = bar->addMenu(tr("&База данных"));
+    db->setObjectName(QStringLiteral("mnuDb"));
+    auto add = [this, db](const QString& name, const QString& text, void (DatabaseMenu::*slot)(),
+                          const QKeySequence& keys = {}) {
+        QAction* action = db->addAction(text);
+        action->setObjectName(name);
+        action->setShortcut(keys);
+        if (slot)
+            connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    add(QStringLiteral("mnuCreateDb"), tr("Создать новую БД"), &DatabaseMenu::createNewDb,
+        QKeySequence(Qt::CTRL | Qt::Key_N));
+    add(QStringLiteral("mnuOpenDb"), tr("Открыть существующую БД"), &DatabaseMenu::openExistingDb,
+        QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_clearFields =
+        add(QStringLiteral("mnuClearFields"), tr("Очистить вычисляемые поля"), &DatabaseMenu::clearAnalysisFields);
+    m_fillFields =
+        add(QStringLiteral("mnuFillFields"), tr("Заполнить вычисляемые поля"), &DatabaseMenu::fillAnalysisFields);
+    m_clearFields->setVisible(false);
+    m_fillFields->setVisible(false);
+    db->addSeparator();
+    m_watch = add(QStringLiteral("mnuWatch"), tr("Наблюдение за страницами..."), nullptr);
+    db->addSeparator();
+    m_exit = add(QStringLiteral("mnuExit"), tr("Выход"), nullptr, QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+void DatabaseMenu::showAdvancedCommands()
+{
+    m_clearFields->setVisible(true);
+    m_fillFields->setVisible(true);
+}
+
+void DatabaseMenu::createNewDb()
+{
+    try {
+        if (Db().isOpen())
+            Db().CreateNewDb();
+        else
+            userIo().notify(
+                QStringLiteral("Новая БД создается на основе структуры текущей БД,") +
+                QStringLiteral(" поэтому Вы не можете создать новую БД не имея соединения с какой-либо БД.") +
+                QStringLiteral(" Вам надо сначала открыть какую-либо Вашу БД или демо-БД."));
+    } catch (const std::exception& e) {
+        ShowError(QString(), e);
+    }
+}
+
+void DatabaseMenu::openExistingDb()
+{
+    try {
+        QString path;
+        Db().ConnectToDb(path);
+    } catch (const std::exception& e) {
+        ShowError(QString(), e);
+    }
+}
+
+void DatabaseMenu::clearAnalysisFields()
+{
+    runOnAllAds(QStringLiteral("Все вычисляемые поля будут очищены. Продолжить?"),
+                [] { Db().ClearAnalysisFields(QString()); });
+}
+
+void DatabaseMenu::fillAnalysisFields()
+{
+    QString stopped;
+    runOnAllAds(QStringLiteral("Все вычисляемые поля будут обновлены. Продолжить?"), [this, &stopped] {
+        m_stopFill->setVisible(true);
+        try {
+            if (Db().UpdateAnalysisFields(QString()).stopped)
+                stopped = userIo().statusText();
+        } catch (...) {
+            m_stopFill->setVisible(false);
+            throw;
+        }
+        m_stopFill->setVisible(false);
+    });
+    // How far a stopped fill got stays on the line after the grid's refresh.
+    if (!stopped.isEmpty())
+        ShowStatus(stopped);
+}
+
+void DatabaseMenu::runOnAllAds(const QString& question, const std::function<void()>& work)
+{
+    // The events run during a fill and the market pass: a second one is
+    // not started inside them.
+    if (Db().FillRunning())
+        return;
+    try {
+        if (!userIo().ask(question, true))
+            return;
+        work();
+        m_grid->refresh();
+    } catch (const std::exception& e) {
+        ShowError(QString(), e);
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class AdBrowser;
+class QAction;
+class QMenuBar;
+class QToolButton;
+class QString;
+
+// The main window's "База данных" menu: a new or another database, the
+// derived columns of every ad (advanced mode), the watch list and the exit.
+class DatabaseMenu : public QObject
+{
+    Q_OBJECT
+public:
+    // grid: read again after a step over every ad; stopFill: shown beside the
+    // progress while a fill runs. Neither is owned.
+    DatabaseMenu(QMenuBar* bar, AdBrowser* grid, QToolButton* stopFill, QObject* parent = nullptr);
+
+    // Wired by the window.
+    QAction* watchAction() const { return m_watch; }
+    QAction* exitAction() const { return m_exit; }
+    // The commands over the derived columns show from now on.
+    void showAdvancedCommands();
+
+private:
+    void createNewDb();
+    void openExistingDb();
+    void clearAnalysisFields();
+    void fillAnalysisFields();
+    // Asks question; on Yes runs work over every ad and refreshes the grid.
+    void runOnAllAds(const QString& question, const std::function<void()>& work);
+
+    AdBrowser* m_grid;
+    QToolButton* m_stopFill;
+    QAction* m_clearFields = nullptr;
+    QAction* m_fillFields = nullptr;
+    QAction* m_watch = nullptr;
+    QAction* m_exit = nullptr;
+};

@@ -1,0 +1,132 @@
+#include "extract/AnyPageExtractor.h"
+
+#include "analysis/CAd.h"
+#include "analysis/KvError.h"
+#include "db/MMain.h"
+#include "db/UserIo.h"
+#include "extract/ExtractorHost.h"
+#include "extract/PageFunctions.h"
+#include "extract/WebDocument.h"
+
+#include <QUrl>
+
+AnyPageExtractor::AnyPageExtractor(ExtractorHost* host) : ExtractorBase(host, QStringLiteral("URL")) {}
+
+void AnyPageExtractor::startExtraction()
+{
+    beginRun();
+    documentComplete();
+}
+
+int AnyPageExtractor::countAds(const PageSnapshot& doc)
+{
+    auto count = [&](const QString& tag) {
+        int n = 0;
+        for (const QString& text : candidates(doc, tag)) {
+            // A text the analysis cannot read counts as no ad.
+            ignoringErrors([&] {
+                CAd ad;
+                ad.Init(text, QString(), QString());
+                if (ad.IsAutoAd())
+                    ++n;
+            });
+        }
+        return n;
+    };
+    m_adTag = QStringLiteral("TD");
+    const int cells = count(m_adTag);
+    if (cells > 0)
+        return cells;
+    const int paragraphs = count(QStringLiteral("P"));
+    if (paragraphs > 0)
+        m_adTag = QStringLiteral("P");
+    return paragraphs;
+}
+
+int AnyPageExtractor::storeAds(const PageSnapshot& doc)
+{
+    // The window's address box holds the page's address and, for a converted
+    // file, the file's path; without a window the page and the caller tell.
+    QString address = host() ? host()->addressText(tab()) : QString();
+    if (address.isEmpty())
+        address = doc.url;
+    QString textFile = host() ? host()->urlTextFile() : QString();
+    if (textFile.isEmpty())
+        textFile = m_textFilePath;
+    // Where the ads were read: the page, or for a converted file the file
+    // (or the plain-text web page) itself.
+    const bool converted = !textFile.isEmpty() && address.endsWith(tempHtmlName(), Qt::CaseInsensitive);
+    const bool webText = converted && textFile.contains(QLatin1String("://"));
+    const QString source = webText ? sourceName(textFile, QString()) : sourceName(address, textFile);
+    const QString sourceUrl =
+        !converted ? doc.url : webText ? textFile : QUrl::fromLocalFile(textFile).toString();
+    return storeEach(candidates(doc, m_adTag), [&](const QString& text) {
+        CAd ad;
+        ad.Init(text, source, QString());
+        if (!ad.IsAutoAd())
+            return false;
+        ad.PrepareAd();
+        const QString phone1 = ad.Phone1();
+        const QString phone2 = ad.Phone2();
+        const QString shrunk = ad.ShrinkAd();
+        return insertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2, AddTime, CityCode, "
+                                        "SourceUrl) VALUES (?, ?, ?, ?, ?, '', ?)"),
+                         {shrunk, source, phone1, phone2, m_addTime, sourceUrl});
+    });
+}
+
+void AnyPageExtractor::endRunAfterFailedLoad()
+{
+    finishRun(m_page > 1, 1, 0, urlNewStartHint(), 0);
+    extractionComplete = true;
+}
+
+void AnyPageExtractor::handlePage(const PageSnapshot& doc, bool)
+{
+    if (m_runState == 0) {
+        m_addTime.clear();
+        m_page = 1;
+        m_addedCount = 0;
+        if (!doc.valid || doc.length() <= 4) {
+            ShowStatus(QStringLiteral("Введите адрес и нажмите кнопку \"Переход\" чтобы перейти на страницу"), 1, true,
+                       true);
+            return;
+        }
+        if (extractionComplete) {
+            ShowStatus(urlNewStartHint());
+            return;
+        }
+        ShowStatus(QStringLiteral("Страница загружена."), 1);
+        ShowStatus(QStringLiteral("Пытаемся найти объявление(я) о продаже авто..."), 2);
+        const int n = countAds(doc);
+        if (n > 0) {
+            ShowStatus(QStringLiteral("На данной HTML странице обнаружено объявлений: ") + QString::number(n) +
+                           QStringLiteral(". Если это так, нажмите кнопку \"Старт\" чтобы извлечь."),
+                       1);
+            enableStart();
+            return;
+        }
+        ShowStatus(QStringLiteral("Не удалось найти ни одного объявления на данной странице."), 1);
+        return;
+    }
+    if (m_runState != 1)
+        return;
+    if (m_page > 1)
+        ShowStatus(QStringLiteral("Страница загружена."), 1);
+    stampRun();
+    m_addedCount += storeAds(doc);
+    int next = findLink(doc, QString::number(m_page + 1));
+    if (next >= 0 && m_page == 1 &&
+        !userIo().ask(QStringLiteral("Обнаружено, что объявления разбиты на несколько страниц. Пройтись по всем "
+                                     "страницам, извлекая все объявления?"),
+                      true))
+        next = -1;
+    if (next >= 0) {
+        ShowStatus(QStringLiteral("Переходим к слеюующей странице с объявлениями..."), 1);
+        ++m_page;
+        click(next);
+        return;
+    }
+    finishRun(m_page > 1, 1, 0, urlNewStartHint(), 0);
+    extractionComplete = true;
+}

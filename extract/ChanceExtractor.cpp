@@ -1,0 +1,115 @@
+#include "extract/ChanceExtractor.h"
+
+#include "analysis/CAd.h"
+#include "analysis/MStrings.h"
+#include "db/MMain.h"
+#include "db/UserIo.h"
+#include "extract/PageFunctions.h"
+#include "extract/WebDocument.h"
+
+#include <QDate>
+
+using namespace MStrings;
+
+ChanceExtractor::ChanceExtractor(ExtractorHost* host, const QString& root)
+    : ExtractorBase(host, QStringLiteral("Chance")), m_host(hostOf(root))
+{
+}
+
+void ChanceExtractor::startExtraction()
+{
+    const PageSnapshot doc = takeSnapshot(page());
+    const int button = findInput(doc, QStringLiteral("Найти объявления"));
+    if (button < 0)
+        return;
+    beginRun();
+    ShowStatus(QStringLiteral("Переходим..."));
+    click(button);
+}
+
+void ChanceExtractor::handlePage(const PageSnapshot& doc, bool tabWasClicked)
+{
+    if (m_runState == 0) {
+        m_addTime.clear();
+        m_page = 1;
+        m_addedCount = 0;
+        if (!doc.valid || doc.length() <= 4) {
+            ShowStatus(QStringLiteral("Нажмите кнопку \"Переход\" чтобы перейти на страницу"), 1, true, true);
+            return;
+        }
+        const bool formTitle = isFormTitle(doc.title, m_host);
+        const int button = findInput(doc, QStringLiteral("Найти объявления"));
+        if (formTitle && button >= 0) {
+            const QString prompt = QStringLiteral("Заполните форму на странице и нажмите кнопку \"Старт\" программы");
+            if (tabWasClicked ||
+                !userIo().statusText().startsWith(QStringLiteral("Заполните форму"), Qt::CaseInsensitive))
+                ShowStatus(prompt, 1, true, true);
+            enableStart();
+            QList<PageAction> actions{
+                PageAction{PageAction::Kind::SetTitle, button, QStringLiteral("Karvista: Эту кнопку не нажимать")}};
+            const int show = doc.byName(QStringLiteral("SHOW"));
+            if (show >= 0)
+                actions << PageAction{PageAction::Kind::SetValue, show, QStringLiteral("100")};
+            act(actions);
+            return;
+        }
+        if (formTitle && countCheckBoxes(doc) >= 10) {
+            ShowStatus(newStartHint(), 2);
+            return;
+        }
+        ShowStatus(QStringLiteral("Незнакомая страница. Если Вы попали сюда случайно, выберите \"Назад\" из "
+                                  "контекстного меню по правому клику на странице."),
+                   2);
+        return;
+    }
+    if (m_runState != 1)
+        return;
+    ShowStatus(QStringLiteral("Страница загружена."), 1);
+    if (Like(doc.bodyText, QStringLiteral("*не найдено ни одного объявления*"))) {
+        ShowStatus(QStringLiteral("Ничего не найдено. Чтобы вернуться к форме, выберите \"Назад\" из контекстного "
+                                  "меню по правому клику на странице."),
+                   2);
+        endExtraction();
+        return;
+    }
+    stampRun();
+    m_addedCount += storeAds(doc);
+    const int next = findLink(doc, QString::number(m_page + 1));
+    if (next >= 0) {
+        ShowStatus(QStringLiteral("Переходим к слеюующей странице с объявлениями..."), 1);
+        ++m_page;
+        click(next);
+        return;
+    }
+    finishRun(true, 1, 1, newStartHint(), 2);
+}
+
+void ChanceExtractor::endRunAfterFailedLoad()
+{
+    finishRun(true, 1, 1, newStartHint(), 2);
+}
+
+int ChanceExtractor::storeAds(const PageSnapshot& doc)
+{
+    const QDate today = now().date();
+    return storeEach(rows(doc), [&](const Row& row) {
+        CAd ad;
+        ad.Init(row.adText, QStringLiteral("Шанс"), QStringLiteral("812"));
+        ad.setAd(rewriteAd(ad.PrepareAd()));
+        const QVariant pubDate = pubDateFromCell(row.adCell, today);
+        QVariant price = priceFromCell(row.priceCell);
+        QString currency = QStringLiteral("$");
+        if (price.isNull()) {
+            const QString own = ad.Price();
+            price = own == QLatin1String("NULL") || own.isEmpty() ? QVariant() : QVariant(own.toDouble());
+            currency = ad.PriceCurrency();
+        }
+        const QString phone1 = ad.Phone1();
+        const QString phone2 = ad.Phone2();
+        const QString shrunk = ad.ShrinkAd();
+        return insertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Price, PriceCurrency, "
+                                        "Phone1, Phone2, AddTime, CityCode, SourceUrl) "
+                                        "VALUES (?, 'Шанс', ?, ?, ?, ?, ?, ?, '812', ?)"),
+                         {shrunk, pubDate, price, currency, phone1, phone2, m_addTime, doc.url});
+    });
+}

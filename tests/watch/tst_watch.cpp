@@ -1,0 +1,385 @@
+// The watch list and its background runs against pages of a local server.
+#include "watch/Notifier.h"
+#include "app/MainWindow.h"
+#include "watch/WatchDialog.h"
+#include "watch/WatchScheduler.h"
+#include "watch/WatchSteps.h"
+#include "db/CDb.h"
+#include "db/MMain.h"
+#include "watch/WatchList.h"
+#include "extract/ExtractorBase.h"
+#include "tests/db/DbTestCase.h"
+#include "tests/db/DbTestSupport.h"
+#include "tests/support/FixtureServer.h"
+#include "tests/support/TestFolders.h"
+#include "tests/support/WebTestMain.h"
+
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+class ScriptedNotifier : public Notifier
+{
+public:
+    QStringList shown;
+    void show(const QString& text) override { shown << text; }
+};
+
+// A listing of count ads, each its own car and telephone; listings of
+// other exchanges have other telephones.
+QByteArray listing(int count, int exchange = 456)
+{
+    QByteArray body = "<html><head><meta charset=\"utf-8\"><title>Объявления</title></head><body><table>";
+    for (int i = 0; i < count; ++i)
+        body += QStringLiteral("<tr><td>Продаю ВАЗ 210%1, %2 г.в., пробег %3 тыс. км, т. %5-78-%4</td></tr>")
+                    .arg(i % 2 == 0 ? 7 : 9)
+                    .arg(1990 + i)
+                    .arg(10 + i)
+                    .arg(10 + i)
+                    .arg(exchange)
+                    .toUtf8();
+    return body + "</table><p>Куплю дачу недалеко от города, рассмотрю все варианты</p></body></html>";
+}
+
+} // namespace
+
+class TestWatch : public DbTestCase
+{
+    Q_OBJECT
+
+    QDateTime m_now;
+    std::unique_ptr<FixtureServer> m_server;
+    std::unique_ptr<ScriptedNotifier> m_notifier;
+    std::unique_ptr<WatchScheduler> m_scheduler;
+    int m_ads = 0;
+    int m_status = 200;
+    QString m_url;
+
+    // Ticks once; the outcome of the run it started, or nothing when none started.
+    std::optional<WatchOutcome> tick()
+    {
+        QSignalSpy spy(m_scheduler.get(), &WatchScheduler::watchFinished);
+        m_scheduler->tick();
+        if (!m_scheduler->isRunning() && spy.isEmpty())
+            return std::nullopt;
+        if (spy.isEmpty() && !spy.wait(60000))
+            return std::nullopt;
+        return spy.first().at(1).value<WatchOutcome>();
+    }
+    static void execSql(const QString& sql)
+    {
+        QSqlQuery q(Db().Con());
+        QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+    }
+    Watch watch() { return readWatches(Db().Con()).value(0); }
+    int pageRequests() const
+    {
+        int n = 0;
+        for (const FixtureServer::Request& r : m_server->requests())
+            n += r.path == QLatin1String("/list.html");
+        return n;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        IsolateUserFolders();
+        ExtractorBase::setClock([this] { return m_now; });
+    }
+    void init()
+    {
+        setUpDb();
+        QVERIFY(makeDb(m_path));
+        QString name = m_path;
+        Db().ConnectToDb(name);
+        QVERIFY(Db().isOpen());
+        m_now = QDateTime(QDate(2026, 3, 2), QTime(10, 0));
+        m_server = std::make_unique<FixtureServer>();
+        m_server->handle(QStringLiteral("/list.html"), [this](const FixtureServer::Request&) {
+            FixtureServer::Response r = FixtureServer::html(listing(m_ads), m_status);
+            r.headers.insert("Cache-Control", "max-age=3600"); // as listings often say
+            return r;
+        });
+        m_server->handle(QStringLiteral("/other.html"),
+                         [this](const FixtureServer::Request&) { return FixtureServer::html(listing(m_ads, 567)); });
+        QVERIFY(m_server->start());
+        m_url = m_server->url(QStringLiteral("/list.html")).toString();
+        m_notifier = std::make_unique<ScriptedNotifier>();
+        m_scheduler = std::make_unique<WatchScheduler>(Db(), m_notifier.get());
+        m_ads = 0;
+        m_status = 200;
+    }
+    void cleanup()
+    {
+        m_scheduler.reset();
+        m_server.reset();
+        tearDownDb();
+    }
+
+    // A page that gains ads between two runs: the second stores the new ones
+    // only, fills them, and the message counts them.
+    void storesOnlyNewAds()
+    {
+        addWatch(Db().Con(), m_url, QStringLiteral("Объявления"), 30);
+        m_ads = 1;
+        auto outcome = tick();
+        QVERIFY(outcome);
+        QCOMPARE(outcome->found, 1);
+        QCOMPARE(outcome->stored, 1);
+        QCOMPARE(m_notifier->shown, QStringList{QStringLiteral("Karvista: 1 новое объявление — 127.0.0.1")});
+
+        // Not due yet: the page is not asked for.
+        m_ads = 6;
+        m_now = m_now.addSecs(29 * 60);
+        QVERIFY(!tick());
+        QCOMPARE(pageRequests(), 1);
+
+        m_now = m_now.addSecs(60);
+        outcome = tick();
+        QVERIFY(outcome);
+        QCOMPARE(outcome->found, 6);
+        QCOMPARE(outcome->stored, 5);
+        QCOMPARE(m_notifier->shown.last(), QStringLiteral("Karvista: 5 новых объявлений — 127.0.0.1"));
+        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 6);
+        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE SourceUrl = '") + m_url +
+                           QStringLiteral("' AND Newspaper = '") + m_server->baseUrl().mid(7) +
+                           QStringLiteral("' AND Model <> ''"))
+                     .toInt(),
+                 6);
+        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(DISTINCT AddTime) FROM tblAd")).toInt(), 2);
+        const Watch w = watch();
+        QCOMPARE(w.lastRun, m_now);
+        QCOMPARE(w.lastFound, 6);
+        QCOMPARE(w.lastNew, 5);
+        QVERIFY(w.lastError.isEmpty());
+
+        // Nothing new: no message.
+        m_now = m_now.addSecs(30 * 60);
+        outcome = tick();
+        QVERIFY(outcome);
+        QCOMPARE(outcome->stored, 0);
+        QCOMPARE(m_notifier->shown.size(), 2);
+    }
+
+    // Two watches due at once: the steps over the whole database wait for
+    // the second, then both messages come and the grid is refreshed once,
+    // with the market columns of both runs' ads filled.
+    void watchesDueTogetherShareTheMarketPass()
+    {
+        addWatch(Db().Con(), m_url, QStringLiteral("Объявления"), 30);
+        addWatch(Db().Con(), m_server->url(QStringLiteral("/other.html")).toString(), QStringLiteral("Другие"), 30);
+        m_ads = 2;
+        QSignalSpy refreshed(m_scheduler.get(), &WatchScheduler::adsStored);
+        const QString marketFilled = QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE PhoneAds = 1");
+        auto outcome = tick();
+        QVERIFY(outcome);
+        QCOMPARE(outcome->stored, 2);
+        QVERIFY(m_notifier->shown.isEmpty());
+        QCOMPARE(refreshed.count(), 0);
+        QCOMPARE(GetScalar(marketFilled).toInt(), 0);
+        outcome = tick();
+        QVERIFY(outcome);
+        QCOMPARE(outcome->stored, 2);
+        QCOMPARE(m_notifier->shown, QStringList({QStringLiteral("Karvista: 2 новых объявления — 127.0.0.1"),
+                                                 QStringLiteral("Karvista: 2 новых объявления — 127.0.0.1")}));
+        QCOMPARE(refreshed.count(), 1);
+        QCOMPARE(GetScalar(marketFilled).toInt(), 4);
+    }
+
+    // A failing page is written to the list and the next due run goes well.
+    void failureIsRecorded_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("ads");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("server error") << 500 << 2 << QStringLiteral("Страница не загрузилась.");
+        QTest::newRow("no ads") << 200 << 0
+                                << QStringLiteral("Не удалось найти ни одного объявления на данной странице.");
+    }
+    void failureIsRecorded()
+    {
+        QFETCH(int, status);
+        QFETCH(int, ads);
+        QFETCH(QString, error);
+        addWatch(Db().Con(), m_url, QString(), 5);
+        m_status = status;
+        m_ads = ads;
+        auto outcome = tick();
+        QVERIFY(outcome);
+        QCOMPARE(outcome->error, error);
+        QCOMPARE(watch().lastError, error);
+        QCOMPARE(watch().lastRun, m_now);
+        QVERIFY(m_notifier->shown.isEmpty());
+        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 0);
+
+        m_status = 200;
+        m_ads = 2;
+        m_now = m_now.addSecs(5 * 60);
+        outcome = tick();
+        QVERIFY(outcome);
+        QVERIFY(outcome->error.isEmpty());
+        QCOMPARE(outcome->stored, 2);
+        QVERIFY(watch().lastError.isEmpty());
+        QCOMPARE(m_notifier->shown.size(), 1);
+    }
+
+    // While the user's run holds the tabs no watch begins; one under way is
+    // given up, stays due and runs once the user's run has ended.
+    void userRunComesFirst()
+    {
+        addWatch(Db().Con(), m_url, QString());
+        m_ads = 2;
+        bool busy = true;
+        m_scheduler->setUserBusy([&busy] { return busy; });
+        QVERIFY(!tick());
+        QCOMPARE(pageRequests(), 0);
+
+        busy = false;
+        QSignalSpy spy(m_scheduler.get(), &WatchScheduler::watchFinished);
+        m_scheduler->tick();
+        QVERIFY(m_scheduler->isRunning());
+        m_scheduler->userRunBegins();
+        QCOMPARE(spy.size(), 1);
+        QVERIFY(spy.first().at(1).value<WatchOutcome>().abandoned);
+        QVERIFY(!watch().lastRun.isValid());
+        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 0);
+
+        const auto outcome = tick();
+        QVERIFY(outcome);
+        QCOMPARE(outcome->stored, 2);
+        QCOMPARE(watch().lastNew, 2);
+    }
+
+    // With the setting on, the message counts only the new ads the filter list selects.
+    void notificationFollowsFilterList()
+    {
+        addWatch(Db().Con(), m_url, QString());
+        Db().UpdateDbSetting(WatchScheduler::filteredSettingName(), QStringLiteral("1"));
+        execSql(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES "
+                               "(1, 'Полный текст объявления', 'Содержит', '2109')"));
+        m_ads = 5; // two of them 2109
+        auto outcome = tick();
+        QVERIFY(outcome);
+        QCOMPARE(outcome->stored, 5);
+        QCOMPARE(m_notifier->shown, QStringList{QStringLiteral("Karvista: 2 новых объявления — 127.0.0.1")});
+
+        // New ads the list leaves out bring no message.
+        execSql(QStringLiteral("UPDATE tblAdFilters SET Value = 'Волга'"));
+        m_ads = 7;
+        m_now = m_now.addSecs(3600);
+        outcome = tick();
+        QVERIFY(outcome);
+        QCOMPARE(outcome->stored, 2);
+        QCOMPARE(m_notifier->shown.size(), 1);
+    }
+
+    // The window: its user's run gives a watch up and keeps the next from
+    // starting; a click on the message brings up the "АНАЛИЗ" tab; the
+    // dialog adds the page the any-page tab shows.
+    void windowWiring()
+    {
+        MainWindow window;
+        window.setNotifier(m_notifier.get());
+        WatchScheduler* scheduler = window.watchScheduler();
+        addWatch(Db().Con(), m_url, QString());
+        m_ads = 2;
+        QSignalSpy spy(scheduler, &WatchScheduler::watchFinished);
+        scheduler->tick();
+        QVERIFY(scheduler->isRunning());
+        window.setTabsEnabled(false); // what a run's start does
+        QCOMPARE(spy.size(), 1);
+        QVERIFY(spy.first().at(1).value<WatchOutcome>().abandoned);
+        scheduler->tick();
+        QVERIFY(!scheduler->isRunning());
+        window.setTabsEnabled(true);
+        scheduler->tick();
+        QVERIFY(scheduler->isRunning());
+        m_io->statusHistory.clear();
+        QVERIFY(spy.wait(60000));
+        QCOMPARE(m_notifier->shown.size(), 1);
+        // The grid is not in view: it is read when the user comes to it.
+        QVERIFY(!m_io->statusHistory.contains(QStringLiteral("Обновление...")));
+
+        window.tabWidget()->setCurrentIndex(MainWindow::TabUrl);
+        emit m_notifier->activated();
+        QCOMPARE(window.tabWidget()->currentIndex(), int(MainWindow::TabAnalysis));
+
+        WatchDialog dialog(Db(), scheduler, [this] { return std::pair<QString, QString>(m_url + QStringLiteral("?p=2"), QStringLiteral("Вторая")); });
+        QCOMPARE(dialog.table()->rowCount(), 1);
+        QCOMPARE(dialog.table()->item(0, WatchDialog::ColNew)->text(), QStringLiteral("2"));
+        dialog.addCurrentPage();
+        QCOMPARE(dialog.table()->rowCount(), 2);
+        QCOMPARE(readWatches(Db().Con()).at(1).title, QStringLiteral("Вторая"));
+        if (scheduler->isRunning())
+            QVERIFY(spy.wait(60000)); // the new page is due at once
+        QCOMPARE(dialog.table()->item(1, WatchDialog::ColFound)->text(), QStringLiteral("2"));
+
+        // Run now, though not due, with the grid in view: it is read again at
+        // once. Then delete, once the user says yes.
+        m_ads = 3;
+        window.tabWidget()->setCurrentIndex(MainWindow::TabAnalysis);
+        dialog.table()->selectRow(0);
+        spy.clear();
+        m_io->statusHistory.clear();
+        dialog.runSelected();
+        QVERIFY(spy.wait(60000));
+        QVERIFY(m_io->statusHistory.contains(QStringLiteral("Обновление...")));
+        QCOMPARE(dialog.table()->item(0, WatchDialog::ColNew)->text(), QStringLiteral("1"));
+        m_io->answers.enqueue(true);
+        dialog.deleteSelected();
+        QCOMPARE(dialog.table()->rowCount(), 1);
+        QCOMPARE(readWatches(Db().Con()).at(0).title, QStringLiteral("Вторая"));
+    }
+
+    void newAdsText_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1") << 1 << QStringLiteral("1 новое объявление");
+        QTest::newRow("2") << 2 << QStringLiteral("2 новых объявления");
+        QTest::newRow("4") << 4 << QStringLiteral("4 новых объявления");
+        QTest::newRow("5") << 5 << QStringLiteral("5 новых объявлений");
+        QTest::newRow("11") << 11 << QStringLiteral("11 новых объявлений");
+        QTest::newRow("12") << 12 << QStringLiteral("12 новых объявлений");
+        QTest::newRow("21") << 21 << QStringLiteral("21 новое объявление");
+        QTest::newRow("22") << 22 << QStringLiteral("22 новых объявления");
+        QTest::newRow("111") << 111 << QStringLiteral("111 новых объявлений");
+        QTest::newRow("101") << 101 << QStringLiteral("101 новое объявление");
+    }
+    void newAdsText()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, text);
+        QCOMPARE(::newAdsText(count), text);
+        QCOMPARE(watchNotificationText(count, QStringLiteral("https://auto.example.ru/list?page=1")),
+                 QStringLiteral("Karvista: ") + text + QStringLiteral(" — auto.example.ru"));
+    }
+
+    // The list refuses a page twice and an interval under five minutes.
+    void listKeepsItsRules()
+    {
+        const qint64 id = addWatch(Db().Con(), m_url, QString(), 1);
+        QCOMPARE(watch().everyMinutes, kMinWatchMinutes);
+        QVERIFY_THROWS_EXCEPTION(std::exception, addWatch(Db().Con(), m_url, QString()));
+        Watch w = watch();
+        w.everyMinutes = 0;
+        w.turnOn = false;
+        w.allPages = true;
+        saveWatchSettings(Db().Con(), w);
+        w = watch();
+        QCOMPARE(w.id, id);
+        QCOMPARE(w.everyMinutes, kMinWatchMinutes);
+        QVERIFY(w.allPages && !w.turnOn);
+        QVERIFY(!w.dueAt(m_now)); // off
+        QVERIFY(!tick());
+        deleteWatch(Db().Con(), id);
+        QVERIFY(readWatches(Db().Con()).isEmpty());
+    }
+};
+
+KARVISTA_WEB_TEST_MAIN(TestWatch)
+#include "tst_watch.moc"

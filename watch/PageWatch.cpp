@@ -1,0 +1,192 @@
+#include "watch/PageWatch.h"
+
+#include "db/CDb.h"
+#include "db/UserIo.h"
+#include "extract/ExtractDates.h"
+#include "extract/PageFunctions.h"
+#include "extract/WebDocument.h"
+
+#include <QSqlQuery>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+namespace {
+
+qint64 highestAdId(CDb& db)
+{
+    QSqlQuery q(db.Con());
+    return q.exec(QStringLiteral("SELECT MAX(ID) FROM tblAd")) && q.next() ? q.value(0).toLongLong() : 0;
+}
+
+} // namespace
+
+PageWatch::PageWatch(CDb& db, QObject* parent)
+    : QObject(parent), m_db(db), m_profile(new QWebEngineProfile(this)), m_page(new QWebEnginePage(m_profile, this)),
+      m_host(m_page), m_extractor(&m_host)
+{
+    qRegisterMetaType<WatchOutcome>();
+    // Each run asks the site again: a copy kept from the last run would hide the new ads.
+    m_profile->setHttpCacheType(QWebEngineProfile::NoCache);
+    m_timeout.setSingleShot(true);
+    connect(&m_timeout, &QTimer::timeout, this, [this] {
+        if (!m_waiting)
+            return;
+        m_waiting = false;
+        m_page->triggerAction(QWebEnginePage::Stop);
+        finish(QStringLiteral("Страница не загрузилась за отведённое время."));
+    });
+    connect(m_page, &QWebEnginePage::loadFinished, this, &PageWatch::loaded);
+}
+
+PageWatch::~PageWatch()
+{
+    ++m_generation;
+    delete m_page; // before its profile
+    m_page = nullptr;
+}
+
+void PageWatch::start(const QString& url, bool allPages)
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_outcome = WatchOutcome();
+    m_allPages = allPages;
+    m_lastPage = false;
+    m_pageNumber = 1;
+    m_dbName = m_db.DbName();
+    m_extractor.setAddTime(QString());
+    load(url);
+}
+
+void PageWatch::abandon()
+{
+    if (!m_running)
+        return;
+    if (m_finishing)
+        return; // ended already; its outcome is on its way
+    m_waiting = false;
+    m_page->triggerAction(QWebEnginePage::Stop);
+    if (!m_outcome.addTime.isEmpty()) {
+        finish(); // ends with the pages stored so far
+        return;
+    }
+    m_outcome.abandoned = true;
+    finish(QString(), true);
+}
+
+void PageWatch::load(const QString& url)
+{
+    const QUrl address = QUrl::fromUserInput(url);
+    if (!address.isValid()) {
+        finish(QStringLiteral("Неверный адрес страницы."));
+        return;
+    }
+    m_waiting = true;
+    m_timeout.start(m_loadTimeoutMs);
+    m_page->load(address);
+}
+
+void PageWatch::loaded(bool ok)
+{
+    if (!m_waiting)
+        return;
+    // A failed load may be followed by the one that takes its place.
+    if (!ok && m_page->isLoading())
+        return;
+    m_waiting = false;
+    m_timeout.stop();
+    if (!ok) {
+        finish(m_pageNumber == 1 ? QStringLiteral("Страница не загрузилась.")
+                                 : QStringLiteral("Страница %1 не загрузилась.").arg(m_pageNumber));
+        return;
+    }
+    // The page is read once control is back in the event loop: inside the
+    // browser's signal it would not answer.
+    const int generation = m_generation;
+    QTimer::singleShot(1, this, [this, generation] {
+        if (generation == m_generation && m_running)
+            handlePage();
+    });
+}
+
+void PageWatch::handlePage()
+{
+    const int generation = m_generation;
+    const PageSnapshot doc = takeSnapshot(m_page);
+    if (generation != m_generation || !m_running)
+        return; // given up meanwhile
+    if (!doc.valid) {
+        finish(QStringLiteral("Не удалось прочитать страницу %1.").arg(m_pageNumber));
+        return;
+    }
+    const int count = m_extractor.countAds(doc);
+    if (count == 0) {
+        if (m_pageNumber == 1)
+            finish(QStringLiteral("Не удалось найти ни одного объявления на данной странице."));
+        else
+            finish();
+        return;
+    }
+    if (!m_db.isOpen() || m_db.DbName() != m_dbName) {
+        // Another database was opened meanwhile: this one's watch waits for it.
+        if (m_outcome.addTime.isEmpty())
+            m_outcome.abandoned = true;
+        finish();
+        return;
+    }
+    m_outcome.found += count;
+    try {
+        QuietUserIoScope quiet;
+        if (m_outcome.addTime.isEmpty()) {
+            m_outcome.addTime = addTimeText(ExtractorBase::now());
+            m_outcome.lastIdBefore = highestAdId(m_db);
+            m_extractor.setAddTime(m_outcome.addTime);
+        }
+        m_outcome.stored += m_extractor.storeAds(doc); // one transaction per page
+    } catch (const StoreFailure& e) {
+        finish(e.text());
+        return;
+    } catch (const std::exception& e) {
+        finish(QString::fromUtf8(e.what()));
+        return;
+    }
+    const int next = m_allPages && !m_lastPage ? findLink(doc, QString::number(m_pageNumber + 1)) : -1;
+    if (next < 0) {
+        finish();
+        return;
+    }
+    ++m_pageNumber;
+    m_waiting = true;
+    m_timeout.start(m_loadTimeoutMs);
+    if (runActions(m_page, {PageAction{PageAction::Kind::Click, next, {}}}) < 1 && m_waiting) {
+        m_waiting = false;
+        m_timeout.stop();
+        finish(QStringLiteral("Не удалось перейти к странице %1.").arg(m_pageNumber));
+    }
+}
+
+void PageWatch::finish(const QString& error, bool atOnce)
+{
+    if (!m_running || m_finishing)
+        return;
+    m_waiting = false;
+    m_timeout.stop();
+    ++m_generation;
+    m_outcome.error = error;
+    const WatchOutcome outcome = m_outcome;
+    auto report = [this, outcome] {
+        m_running = false;
+        m_finishing = false;
+        emit finished(outcome);
+    };
+    if (atOnce) {
+        report();
+        return;
+    }
+    // What follows a run (the fill above all) gets an event-loop turn of its
+    // own, apart from the storing: the window answers in between.
+    m_finishing = true;
+    QTimer::singleShot(0, this, report);
+}

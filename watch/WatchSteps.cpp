@@ -1,0 +1,36 @@
+#include "watch/WatchSteps.h"
+
+#include "db/CDb.h"
+#include "db/MMain.h"
+#include "watch/WatchList.h"
+#include "extract/ExtractorBase.h"
+
+#include <QUrl>
+
+QString watchRunRowsCondition(const WatchOutcome& run)
+{
+    // Only the run's own rows: twenty watches due in one minute share a
+    // stamp, and each fills its own hundred, not all before it again.
+    return QStringLiteral("ID > ") + QString::number(run.lastIdBefore) + QStringLiteral(" AND AddTime = ") +
+           SqlText(run.addTime);
+}
+
+void afterWatchStored(CDb& db, const WatchOutcome& run, bool withWholeDatabase)
+{
+    // The fill also works the market columns out again over the whole
+    // database.
+    db.UpdateAnalysisFields(watchRunRowsCondition(run), withWholeDatabase);
+}
+
+void afterWatchesStored(CDb& db)
+{
+    // Further whole-database steps go here too.
+    db.RecomputeMarketColumns();
+}
+
+QString watchNotificationText(long long newAds, const QString& url)
+{
+    const QUrl address = QUrl::fromUserInput(url);
+    const QString place = address.host().isEmpty() ? url : address.host();
+    return QStringLiteral("Karvista: ") + newAdsText(newAds) + QStringLiteral(" — ") + place;
+}
