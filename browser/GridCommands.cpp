@@ -64,7 +64,7 @@ GridCommands::GridCommands(MyGrid* grid) : QObject(grid), m_grid(grid)
     grid->setCommand(MyGrid::CmdEdit, [this] { Edit(); });
     grid->setCommand(MyGrid::CmdDelete, [this] { Delete(); });
     grid->setCommand(MyGrid::CmdDeleteAll, [this] { DeleteAll(); });
-    grid->setCommand(MyGrid::CmdFind, [this] { Find(); });
+    grid->setCommand(MyGrid::CmdFind, [this] { find(); });
     grid->setCommand(MyGrid::CmdPrint, [this] { PrintAds(); });
     grid->setCommand(MyGrid::CmdExport, [this] { Export(); });
     grid->setCommand(MyGrid::CmdChart, [this] { Chart(); });
@@ -345,7 +345,7 @@ void GridCommands::DeleteAll()
     Db().CompactDb(true);
 }
 
-void GridCommands::Find()
+void GridCommands::find()
 {
     if (!m_find)
         m_find = new frmFind(std::make_unique<AdFindTarget>(m_grid->MainGrid(), m_grid->MainRecordset()),

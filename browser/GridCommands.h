@@ -28,7 +28,7 @@ public:
     void Edit();
     void Delete();
     void DeleteAll();
-    void Find();
+    void find();
     void PrintAds();
     // Asks for a file and writes the CSV of the selected rows, or of every row
     // listed, with the visible columns in their displayed order.

@@ -1,7 +1,7 @@
 #include "extract/CChance.h"
 
-#include "analysis/CAd.h"
-#include "analysis/MStrings.h"
+#include "analysis/AdText.h"
+#include "analysis/TextFunctions.h"
 #include "db/MMain.h"
 #include "db/UserIo.h"
 #include "extract/MHtml.h"
@@ -9,7 +9,7 @@
 
 #include <QDate>
 
-using namespace MStrings;
+using namespace TextFunctions;
 
 CChance::CChance(ExtractorHost* host, const QString& sRoot)
     : ExtractorBase(host, QStringLiteral("Chance")), m_host(HostOf(sRoot))
@@ -65,7 +65,7 @@ void CChance::HandlePage(const PageSnapshot& doc, bool tabWasClicked)
     if (m_runState != 1)
         return;
     ShowStatus(QStringLiteral("Страница загружена."), 1);
-    if (Like(doc.bodyText, QStringLiteral("*не найдено ни одного объявления*"))) {
+    if (like(doc.bodyText, QStringLiteral("*не найдено ни одного объявления*"))) {
         ShowStatus(QStringLiteral("Ничего не найдено. Чтобы вернуться к форме, выберите \"Назад\" из контекстного "
                                   "меню по правому клику на странице."),
                    2);
@@ -93,20 +93,20 @@ int CChance::StoreAds(const PageSnapshot& doc)
 {
     const QDate today = now().date();
     return StoreEach(Rows(doc), [&](const Row& row) {
-        CAd ad;
-        ad.Init(row.adText, QStringLiteral("Шанс"), QStringLiteral("812"));
-        ad.setAd(RewriteAd(ad.PrepareAd()));
+        AdText ad;
+        ad.init(row.adText, QStringLiteral("Шанс"), QStringLiteral("812"));
+        ad.setAd(RewriteAd(ad.prepareAd()));
         const QVariant pubDate = PubDateFromCell(row.adCell, today);
         QVariant price = PriceFromCell(row.priceCell);
         QString currency = QStringLiteral("$");
         if (price.isNull()) {
-            const QString own = ad.Price();
+            const QString own = ad.price();
             price = own == QLatin1String("NULL") || own.isEmpty() ? QVariant() : QVariant(own.toDouble());
-            currency = ad.PriceCurrency();
+            currency = ad.priceCurrency();
         }
-        const QString phone1 = ad.Phone1();
-        const QString phone2 = ad.Phone2();
-        const QString shrunk = ad.ShrinkAd();
+        const QString phone1 = ad.phone1();
+        const QString phone2 = ad.phone2();
+        const QString shrunk = ad.shrinkAd();
         return InsertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Price, PriceCurrency, "
                                         "Phone1, Phone2, AddTime, CityCode, SourceUrl) "
                                         "VALUES (?, 'Шанс', ?, ?, ?, ?, ?, ?, '812', ?)"),

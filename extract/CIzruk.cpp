@@ -1,6 +1,6 @@
 #include "extract/CIzruk.h"
 
-#include "analysis/CAd.h"
+#include "analysis/AdText.h"
 #include "analysis/KvError.h"
 #include "db/MMain.h"
 #include "extract/MHtml.h"
@@ -148,13 +148,13 @@ void CIzruk::EndRunAfterFailedLoad()
 int CIzruk::StoreAds(const PageSnapshot& doc)
 {
     return StoreEach(AdTexts(doc), [&](const QString& text) {
-        CAd ad;
-        ad.Init(text, QStringLiteral("Изрук"), m_cityCode);
-        ad.PrepareAd();
-        const QVariant pubDate = PubDateFromText(ad.Ad());
-        const QString phone1 = ad.Phone1();
-        const QString phone2 = ad.Phone2();
-        const QString shrunk = ad.ShrinkAd();
+        AdText ad;
+        ad.init(text, QStringLiteral("Изрук"), m_cityCode);
+        ad.prepareAd();
+        const QVariant pubDate = PubDateFromText(ad.ad());
+        const QString phone1 = ad.phone1();
+        const QString phone2 = ad.phone2();
+        const QString shrunk = ad.shrinkAd();
         return InsertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Phone1, Phone2, AddTime, "
                                         "CityCode, SourceUrl) VALUES (?, 'Изрук', ?, ?, ?, ?, ?, ?)"),
                          {shrunk, pubDate, phone1, phone2, m_addTime, m_cityCode, doc.url});

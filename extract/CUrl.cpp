@@ -1,6 +1,6 @@
 #include "extract/CUrl.h"
 
-#include "analysis/CAd.h"
+#include "analysis/AdText.h"
 #include "db/MMain.h"
 #include "db/UserIo.h"
 #include "extract/ExtractorHost.h"
@@ -23,9 +23,9 @@ int CUrl::CountAds(const PageSnapshot& doc)
         int n = 0;
         for (const QString& text : Candidates(doc, tag)) {
             try {
-                CAd ad;
-                ad.Init(text, QString(), QString());
-                if (ad.IsAutoAd())
+                AdText ad;
+                ad.init(text, QString(), QString());
+                if (ad.isAutoAd())
                     ++n;
             } catch (const std::exception&) {
             }
@@ -60,14 +60,14 @@ int CUrl::StoreAds(const PageSnapshot& doc)
     const QString sourceUrl =
         !converted ? doc.url : webText ? textFile : QUrl::fromLocalFile(textFile).toString();
     return StoreEach(Candidates(doc, m_adTag), [&](const QString& text) {
-        CAd ad;
-        ad.Init(text, source, QString());
-        if (!ad.IsAutoAd())
+        AdText ad;
+        ad.init(text, source, QString());
+        if (!ad.isAutoAd())
             return false;
-        ad.PrepareAd();
-        const QString phone1 = ad.Phone1();
-        const QString phone2 = ad.Phone2();
-        const QString shrunk = ad.ShrinkAd();
+        ad.prepareAd();
+        const QString phone1 = ad.phone1();
+        const QString phone2 = ad.phone2();
+        const QString shrunk = ad.shrinkAd();
         return InsertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2, AddTime, CityCode, "
                                         "SourceUrl) VALUES (?, ?, ?, ?, ?, '', ?)"),
                          {shrunk, source, phone1, phone2, m_addTime, sourceUrl});

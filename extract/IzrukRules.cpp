@@ -1,13 +1,13 @@
 // The page rules of CIzruk: pure functions of a snapshot.
 #include "extract/CIzruk.h"
 
-#include "analysis/MStrings.h"
+#include "analysis/TextFunctions.h"
 #include "extract/ExtractDates.h"
 #include "extract/MHtml.h"
 
 #include <utility>
 
-using namespace MStrings;
+using namespace TextFunctions;
 
 int CIzruk::PageRule(const PageSnapshot& doc)
 {
@@ -35,9 +35,9 @@ int CIzruk::PageRule(const PageSnapshot& doc)
 
 bool CIzruk::IsServerProblem(const PageSnapshot& doc)
 {
-    return Like(doc.bodyText, QStringLiteral("*The page cannot be displayed*")) ||
-           Like(doc.bodyText, QStringLiteral("*Невозможно отобразить страницу*")) ||
-           Like(doc.bodyText, QStringLiteral("*В связи с большим числом обращений *"));
+    return like(doc.bodyText, QStringLiteral("*The page cannot be displayed*")) ||
+           like(doc.bodyText, QStringLiteral("*Невозможно отобразить страницу*")) ||
+           like(doc.bodyText, QStringLiteral("*В связи с большим числом обращений *"));
 }
 
 QStringList CIzruk::AdTexts(const PageSnapshot& doc)
@@ -91,9 +91,9 @@ QString CIzruk::CityCodeFromTitle(const QString& sTitle)
         {u"*АЛМАТЫ*", u"327"}, {u"*КИЕВ*", u"44"}, {u"*ОДЕССА*", u"48"},
         {u"*ХАРЬКОВ*", u"57"}, {u"*ХЕРСОН*", u"55"}, {u"*ЧЕРКАССЫ*", u"47"},
     };
-    const QString title = Upper(sTitle);
+    const QString title = upper(sTitle);
     for (const auto& [pattern, code] : table)
-        if (Like(title, QString::fromUtf16(pattern)))
+        if (like(title, QString::fromUtf16(pattern)))
             return QString::fromUtf16(code);
     return {};
 }

@@ -1,7 +1,7 @@
 #include "extract/MHtml.h"
 
 #include "analysis/KvError.h"
-#include "analysis/MStrings.h"
+#include "analysis/TextFunctions.h"
 #include "db/MFiles.h"
 #include "db/MMain.h"
 #include "extract/WebDocument.h"
@@ -13,7 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
-using namespace MStrings;
+using namespace TextFunctions;
 
 namespace {
 
@@ -43,10 +43,10 @@ QString escapeHtml(const QString& s)
 
 int FindLink(const PageSnapshot& doc, const QString& sCaption)
 {
-    const QString caption = Upper(sCaption);
+    const QString caption = upper(sCaption);
     for (qsizetype i = 0; i < doc.elements.size(); ++i) {
         const PageElement& e = doc.elements.at(i);
-        if (e.tag == QLatin1String("A") && Upper(e.text.trimmed()) == caption)
+        if (e.tag == QLatin1String("A") && upper(e.text.trimmed()) == caption)
             return static_cast<int>(i);
     }
     return -1;
@@ -54,11 +54,11 @@ int FindLink(const PageSnapshot& doc, const QString& sCaption)
 
 int FindInput(const PageSnapshot& doc, const QString& sCaption, const QString& sType)
 {
-    const QString caption = Upper(sCaption);
+    const QString caption = upper(sCaption);
     for (qsizetype i = 0; i < doc.elements.size(); ++i) {
         const PageElement& e = doc.elements.at(i);
         if (e.tag == QLatin1String("INPUT") && (sType.isEmpty() || e.type == sType) &&
-            Upper(e.value.trimmed()) == caption)
+            upper(e.value.trimmed()) == caption)
             return static_cast<int>(i);
     }
     return -1;
@@ -68,7 +68,7 @@ int FindImage(const PageSnapshot& doc, const QString& sEnding)
 {
     for (qsizetype i = 0; i < doc.elements.size(); ++i) {
         const PageElement& e = doc.elements.at(i);
-        if (e.tag == QLatin1String("IMG") && EndsWith(e.src.trimmed(), sEnding, false))
+        if (e.tag == QLatin1String("IMG") && endsWith(e.src.trimmed(), sEnding, false))
             return static_cast<int>(i);
     }
     return -1;
