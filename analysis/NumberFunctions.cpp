@@ -78,7 +78,7 @@ double toDouble(const QString& text)
     }
     skipSpaces();
     if (i != n || digits == 0)
-        throw KvError(QStringLiteral("Type mismatch"), KvError::TypeMismatch);
+        throw KvError(QStringLiteral("Type mismatch"), KvError::Kind::TypeMismatch);
     double v = 0;
     std::from_chars_result r;
     if (used <= sizeof plain) {
@@ -89,7 +89,7 @@ double toDouble(const QString& text)
     }
     // A figure too large or too small for a double is no number.
     if (r.ec != std::errc())
-        throw KvError(QStringLiteral("Type mismatch"), KvError::TypeMismatch);
+        throw KvError(QStringLiteral("Type mismatch"), KvError::Kind::TypeMismatch);
     return negative ? -v : v;
 }
 
@@ -117,7 +117,7 @@ QString roundedText(double value)
 {
     const double r = std::nearbyint(value);
     if (!std::isfinite(r))
-        throw KvError(QStringLiteral("Overflow"), KvError::TypeMismatch);
+        throw KvError(QStringLiteral("Overflow"), KvError::Kind::TypeMismatch);
     return shortestTextC(r);
 }
 

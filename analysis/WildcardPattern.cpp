@@ -14,7 +14,7 @@ namespace {
 
 [[noreturn]] void invalid()
 {
-    throw KvError(QStringLiteral("Invalid pattern string"), KvError::InvalidPattern);
+    throw KvError(QStringLiteral("Invalid pattern string"), KvError::Kind::InvalidPattern);
 }
 
 } // namespace

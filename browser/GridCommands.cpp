@@ -120,7 +120,7 @@ void GridCommands::Chart()
     const ChartAds ads = ReadChartAds(m_grid->connection(), model->where(), &error);
     if (!error.isEmpty()) {
         userIo().setBusy(false);
-        throw KvError(error, KvError::Database);
+        throw KvError(error, KvError::Kind::Database);
     }
     const QModelIndex cur = m_grid->MainGrid()->currentIndex();
     const QString curveModel =
@@ -423,7 +423,7 @@ void GridCommands::PrintAds()
     if (!AdReport::fromQuery(m_grid->connection(), q, widths,
                              AdReport::headingText(selected, m_grid->MainRecordset()->adCount()), &report, &error)) {
         userIo().setBusy(false);
-        throw KvError(error, KvError::Database);
+        throw KvError(error, KvError::Kind::Database);
     }
     if (report.rowCount() > AdReport::kAskAbove) {
         QPrinter paper(QPrinter::HighResolution);
@@ -463,7 +463,7 @@ void GridCommands::Export()
     QString error;
     if (!ExportAdsFile(path, format, m_grid->connection(), shownRows(nullptr), &error)) {
         userIo().setBusy(false);
-        throw KvError(path + QStringLiteral(": ") + error, KvError::Database);
+        throw KvError(path + QStringLiteral(": ") + error, KvError::Kind::Database);
     }
     ShowStatus(QStringLiteral("Готово"));
     userIo().setBusy(false);
@@ -480,7 +480,7 @@ void GridCommands::AddUserField()
                 SqlSettingStore store(m_grid->connection());
                 QString error;
                 if (::AddUserField(m_grid->connection(), store, type, caption, &error) == 0)
-                    throw KvError(error, KvError::Database);
+                    throw KvError(error, KvError::Kind::Database);
                 m_grid->Refresh(QStringLiteral("Обновление..."));
                 ShowStatus(QStringLiteral("Поле ") + quotedCaption(caption) + QStringLiteral(" создано."), 1);
                 ShowStatus(QStringLiteral("Готово"));

@@ -125,7 +125,7 @@ void ExtractorBase::HandleDocument(bool tabWasClicked)
         // a step taken before the check may have moved the state on again.
         m_runState = 0;
     } catch (const StoreFailure& e) {
-        ShowError(ContextName(), KvError::Database, e.text());
+        ShowError(ContextName(), KvError::Kind::Database, e.text());
         EndExtraction();
     } catch (const std::exception& e) {
         ShowError(ContextName(), e);

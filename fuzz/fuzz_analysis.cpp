@@ -187,7 +187,7 @@ void matchPatterns(const QString& pattern, const QString& text)
             }
             (void)whole;
         } catch (const KvError& e) {
-            check(e.number() == KvError::InvalidPattern);
+            check(e.kind() == KvError::Kind::InvalidPattern);
             check(!valid);
         }
     }
@@ -196,7 +196,7 @@ void matchPatterns(const QString& pattern, const QString& text)
         TextFunctions::likePos(text, pattern, true);
         TextFunctions::removeLike(text.left(200), {pattern});
     } catch (const KvError& e) {
-        check(e.number() == KvError::InvalidPattern);
+        check(e.kind() == KvError::Kind::InvalidPattern);
     }
 }
 

@@ -253,7 +253,7 @@ void TestTextFunctions::toDouble()
             NumberFunctions::toDouble(text);
             QFAIL("no error");
         } catch (const KvError& e) {
-            QCOMPARE(e.number(), KvError::TypeMismatch);
+            QCOMPARE(e.kind(), KvError::Kind::TypeMismatch);
         }
     }
 }

@@ -108,7 +108,7 @@ void TestWildcardPattern::invalidPattern()
         WildcardPattern p(pattern);
         QFAIL("no error");
     } catch (const KvError& e) {
-        QCOMPARE(e.number(), KvError::InvalidPattern);
+        QCOMPARE(e.kind(), KvError::Kind::InvalidPattern);
     }
     QVERIFY_THROWS_EXCEPTION(KvError, TextFunctions::likePos(QStringLiteral("abc"), pattern, true));
     QVERIFY_THROWS_EXCEPTION(KvError, TextFunctions::like(QString(), pattern));
