@@ -16,11 +16,11 @@ namespace {
 
 const QString kChance = u"Шанс"_s;
 
-// Removes the character at 1-based position p, if there is one.
+// Removes the character at position p, if there is one.
 void removeAt(QString& text, qsizetype p, qsizetype count = 1)
 {
-    if (p >= 1 && p <= text.size())
-        text.remove(p - 1, count);
+    if (p >= 0 && p < text.size())
+        text.remove(p, count);
 }
 
 // The telephone marks " Т.(code) ##" lose the space after the code: the
@@ -157,8 +157,8 @@ bool isSmallRussian(char16_t c)
 // Russian letters.
 bool hasSpacedCurrency(const QString& a)
 {
-    for (qsizetype p = find(a, u"у. е."_s, true); p > 0; p = find(a, u"у. е."_s, true, p + 1)) {
-        const qsizetype i = p - 1;
+    for (qsizetype p = find(a, u"у. е."_s, true); p >= 0; p = find(a, u"у. е."_s, true, p + 1)) {
+        const qsizetype i = p;
         if (i >= 1 && i + 5 < a.size() && !isSmallRussian(a.at(i - 1).unicode()) && !isSmallRussian(a.at(i + 5).unicode()))
             return true;
     }
@@ -263,15 +263,15 @@ QString AdText::prepareAd()
 
     a = joinAreaCodes(a);
 
-    for (qsizetype p = likePos(a, u"##.; #"_s, false); p > 0; p = likePos(a, u"##.; #"_s, false))
-        a = left(a, p + 1) + u","_s + mid(a, p + 4);
+    for (qsizetype p = likePos(a, u"##.; #"_s, false); p >= 0; p = likePos(a, u"##.; #"_s, false))
+        a = left(a, p + 2) + u","_s + mid(a, p + 4);
     if (hasSpacedVolume(a)) {
-        for (qsizetype p = likePos(a, u"[!0-9][!0-9]#, # л*"_s, false); p > 0;
+        for (qsizetype p = likePos(a, u"[!0-9][!0-9]#, # л*"_s, false); p >= 0;
              p = likePos(a, u"[!0-9][!0-9]#, # л*"_s, false))
             removeAt(a, p + 4);
     }
     if (hasSpacedFraction(a)) {
-        for (qsizetype p = likePos(a, u", #, # *"_s, false); p > 0; p = likePos(a, u", #, # *"_s, false))
+        for (qsizetype p = likePos(a, u", #, # *"_s, false); p >= 0; p = likePos(a, u", #, # *"_s, false))
             removeAt(a, p + 4);
     }
     a = tidyPunctuation(a, 1);

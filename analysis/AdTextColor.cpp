@@ -141,8 +141,8 @@ QString baseColour(QString& t, bool& found)
                 secondWord = i;
             phoneMark = AdMarks::phoneMarkPos(t);
         }
-        for (qsizetype p = find(t, search, false, 1); p > 0; p = find(t, search, false, p + 1)) {
-            const qsizetype i = p - 1;
+        for (qsizetype p = find(t, search, false, 0); p >= 0; p = find(t, search, false, p + 1)) {
+            const qsizetype i = p;
             if ((i > 0 && isWordChar(t.at(i - 1), false)) || i == secondWord || AdMarks::deniedBefore(t, i)
                 || (phoneMark >= 0 && i > phoneMark))
                 continue;
@@ -341,12 +341,12 @@ QString AdText::color()
         else if (n.endsWith(u"ого"))
             n = n.left(n.size() - 3) + u"ый"_s;
     }
-    if (contains(n, u"ярко"_s, true) && mid(n, 5, 1) != u"-")
-        n = u"ярко-"_s + mid(n, 5);
-    else if (contains(n, u"темно"_s, true) && mid(n, 6, 1) != u"-")
-        n = u"темно-"_s + mid(n, 6);
-    else if (contains(n, u"светло"_s, true) && mid(n, 7, 1) != u"-")
-        n = u"светло-"_s + mid(n, 7);
+    if (contains(n, u"ярко"_s, true) && mid(n, 4, 1) != u"-")
+        n = u"ярко-"_s + mid(n, 4);
+    else if (contains(n, u"темно"_s, true) && mid(n, 5, 1) != u"-")
+        n = u"темно-"_s + mid(n, 5);
+    else if (contains(n, u"светло"_s, true) && mid(n, 6, 1) != u"-")
+        n = u"светло-"_s + mid(n, 6);
     n = expandColourParts(n);
 
     if (m_colors) {
@@ -388,11 +388,11 @@ bool AdText::metallic()
     if (m_metallic)
         return true;
     const qsizetype p = find(m_ad, u"метал"_s, false);
-    if (p == 0)
+    if (p < 0)
         return likeNoCase(m_ad, u"*[!а-я]мет.*"_s);
-    const QString before3 = mid(m_ad, qMax<qsizetype>(1, p - 3), qMin<qsizetype>(3, p - 1));
-    const QString before2 = mid(m_ad, qMax<qsizetype>(1, p - 2), qMin<qsizetype>(2, p - 1));
+    const QString before3 = mid(m_ad, qMax<qsizetype>(0, p - 3), qMin<qsizetype>(3, p));
+    const QString before2 = mid(m_ad, qMax<qsizetype>(0, p - 2), qMin<qsizetype>(2, p));
     // "неметаллик", and "не металлик" written apart.
-    const bool negated = lower(before3) == u" не" || lower(before2) == u"не" || AdMarks::deniedBefore(m_ad, p - 1);
+    const bool negated = lower(before3) == u" не" || lower(before2) == u"не" || AdMarks::deniedBefore(m_ad, p);
     return !negated;
 }

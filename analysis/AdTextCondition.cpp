@@ -12,11 +12,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Whether the up to n characters before 1-based position p, trimmed, are
+// Whether the up to n characters before position p, trimmed, are
 // "не" in any letter case.
 bool negatedBefore(const QString& text, qsizetype p, qsizetype n = 3)
 {
-    const qsizetype start = qMax<qsizetype>(1, p - n);
+    const qsizetype start = qMax<qsizetype>(0, p - n);
     return lower(trim(mid(text, start, p - start))) == u"не";
 }
 
@@ -27,9 +27,9 @@ bool heldAnywhere(const QString& text, std::initializer_list<QStringView> words)
     for (QStringView word : words) {
         if (const TextSketch* sketch = TextSketch::of(text); sketch && !sketch->mayHold(word))
             continue;
-        for (qsizetype p = find(QStringView(text), word, false, 1); p > 0;
+        for (qsizetype p = find(QStringView(text), word, false, 0); p >= 0;
              p = find(QStringView(text), word, false, p + 1)) {
-            if (!AdMarks::deniedBefore(text, p - 1))
+            if (!AdMarks::deniedBefore(text, p))
                 return true;
         }
     }
@@ -49,11 +49,11 @@ bool outsideRussian(QChar c)
 // "без" does not deny.
 bool heldAfterNonLetter(const QString& text, const QString& word, bool closed = false)
 {
-    for (qsizetype p = find(text, word, false, 2); p > 0; p = find(text, word, false, p + 1)) {
-        const qsizetype end = p - 1 + word.size(); // 0-based, just after the word
-        if (!outsideRussian(text.at(p - 2)) || (closed && (end >= text.size() || !outsideRussian(text.at(end)))))
+    for (qsizetype p = find(text, word, false, 1); p >= 0; p = find(text, word, false, p + 1)) {
+        const qsizetype end = p + word.size(); // just after the word
+        if (!outsideRussian(text.at(p - 1)) || (closed && (end >= text.size() || !outsideRussian(text.at(end)))))
             continue;
-        if (!AdMarks::deniedBefore(text, p - 1))
+        if (!AdMarks::deniedBefore(text, p))
             return true;
     }
     return false;
@@ -90,7 +90,7 @@ QString AdText::state()
     // Dropping " и " puts no two spaces side by side that were not already
     // (the space left has the characters around the three beside it); the
     // ad's own sketch tells whether it has any.
-    if (qualified || find(m_ad, u"  "_s, true) > 0) {
+    if (qualified || find(m_ad, u"  "_s, true) >= 0) {
         r = replaceAll(r, u"   "_s, u" "_s, true);
         r = replaceAll(r, u"  "_s, u" "_s, true);
     }
@@ -157,14 +157,14 @@ QString AdText::state()
     }
 
     qsizetype f = find(r, u"состояние"_s, false);
-    if (f == 0)
+    if (f < 0)
         f = find(r, u"сост"_s, false);
-    if (f == 0)
+    if (f < 0)
         return QString();
     const QString after = conditionWord(trim(mid(r, f)));
     if (!after.isEmpty())
         return after;
-    return conditionWord(lastWord(trim(left(r, f - 1))));
+    return conditionWord(lastWord(trim(left(r, f))));
 }
 
 bool AdText::corrosion()
@@ -174,17 +174,17 @@ bool AdText::corrosion()
     // The first corrosion word decides: "без", "не" right before it (also
     // glued: "нержавеющий"), or "нет" after it in the same clause, deny it.
     auto denied = [&](qsizetype p, qsizetype length) {
-        const QString head = trim(left(m_ad, p - 1));
+        const QString head = trim(left(m_ad, p));
         return endsWith(head, u"без"_s, false) || endsWith(head, u"не"_s, false)
-            || AdMarks::deniedAfter(m_ad, p - 1 + length);
+            || AdMarks::deniedAfter(m_ad, p + length);
     };
     static const QStringList corrosion = {u"корроз"_s, u"короз"_s};
     static const QStringList rust = {u"ржав"_s, u"рыжик"_s};
-    if (const qsizetype p = posOfAny(m_ad, false, corrosion); p > 0)
+    if (const qsizetype p = posOfAny(m_ad, false, corrosion); p >= 0)
         return !denied(p, 5);
-    if (const qsizetype p = find(m_ad, u"гнил"_s, false); p > 0)
+    if (const qsizetype p = find(m_ad, u"гнил"_s, false); p >= 0)
         return !denied(p, 4);
-    if (const qsizetype p = posOfAny(m_ad, false, rust); p > 0)
+    if (const qsizetype p = posOfAny(m_ad, false, rust); p >= 0)
         return !denied(p, 4);
     return false;
 }
@@ -203,14 +203,14 @@ bool AdText::automat()
     if (heldAnywhere(m_ad, {u"АКПП", u"КПП-автомат", u"КПП-авт", u"вариатор", u"робот", u"DSG", u"CVT",
                             u"PowerShift", u"типтроник"}))
         return true;
-    for (qsizetype p = find(m_ad, u"автомат"_s, false, 1); p > 0; p = find(m_ad, u"автомат"_s, false, p + 1)) {
-        QString s = left(m_ad, p - 1);
+    for (qsizetype p = find(m_ad, u"автомат"_s, false, 0); p >= 0; p = find(m_ad, u"автомат"_s, false, p + 1)) {
+        QString s = left(m_ad, p);
         static const QStringList hyphens = {u".-"_s, u"-"_s};
         s = cutSuffix(s, hyphens);
         // A carburettor "автомат" is no gearbox.
         if (endsWith(s, u"карбюратор"_s, false) || endsWith(s, u"карб"_s, false))
             return false;
-        if (!AdMarks::deniedBefore(m_ad, p - 1))
+        if (!AdMarks::deniedBefore(m_ad, p))
             return true;
     }
     return false;

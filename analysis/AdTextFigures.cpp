@@ -53,8 +53,8 @@ namespace {
 // Whether "гольф" (any case) and a space stand right before a digit somewhere.
 bool hasGolfNumber(const QString& s)
 {
-    for (qsizetype p = find(s, u"гольф "_s, false); p > 0; p = find(s, u"гольф "_s, false, p + 1)) {
-        if (p + 5 < s.size() && isDigitChar(s.at(p + 5)))
+    for (qsizetype p = find(s, u"гольф "_s, false); p >= 0; p = find(s, u"гольф "_s, false, p + 1)) {
+        if (p + 6 < s.size() && isDigitChar(s.at(p + 6)))
             return true;
     }
     return false;
@@ -117,7 +117,7 @@ QString modelText(const QString& ad)
     AdMarks::spaceAfterEach(s, PointBeforeWordButComma());
     if (hasGolfNumber(s)) {
         const qsizetype p = likePos(s, u"гольф #*"_s, false);
-        s = left(s, p + 4) + u"-"_s + mid(s, p + 6);
+        s = left(s, p + 5) + u"-"_s + mid(s, p + 6);
     }
     return tidyPunctuation(s, 1);
 }
@@ -148,12 +148,12 @@ QString modelOf(const QString& ad, bool chance)
     } else {
         // Ads of this paper may begin with the make as a heading: "ВАЗ: ВАЗ 2107, ...".
         qsizetype a = find(s, u": "_s, true);
-        if (a == 0)
+        if (a < 0)
             a = find(s, u":"_s, true);
-        if (a == 0)
+        if (a < 0)
             a = find(s, u" "_s, true);
-        if (a > 0) {
-            const QString head = left(s, a - 1);
+        if (a >= 0) {
+            const QString head = left(s, a);
             const QString part = mid(s, a + 2);
             QString dashed = head;
             dashed.replace(u' ', u'-');
@@ -163,24 +163,24 @@ QString modelOf(const QString& ad, bool chance)
                 || startsWith(part, spacedDash, false)) {
                 r = left(part, 25);
                 qsizetype d = find(r, u" - "_s, true);
-                if (d > 0)
-                    r.replace(d - 1, 3, u"-"_s);
+                if (d >= 0)
+                    r.replace(d, 3, u"-"_s);
                 d = find(r, u"- "_s, true);
-                if (d > 0)
-                    r.replace(d - 1, 2, u"-"_s);
+                if (d >= 0)
+                    r.replace(d, 2, u"-"_s);
                 r = replaceAll(r, u" , "_s, u", "_s, true);
                 static const QStringList quotes = {u"«"_s, u"»"_s};
                 r = removeParts(r, true, quotes);
                 const qsizetype y = likePos(r, u"#### г."_s, false);
-                if (y > 0) {
-                    r = trim(left(r, y - 1));
+                if (y >= 0) {
+                    r = trim(left(r, y));
                 } else {
-                    const qsizetype cut = NumberFunctions::minPositive(
+                    const qsizetype cut = NumberFunctions::minNonNegative(
                         {static_cast<qint16>(find(r, u":"_s, true)), static_cast<qint16>(find(r, u","_s, true)),
                          static_cast<qint16>(find(r, u"."_s, true)), static_cast<qint16>(find(r, u"("_s, true)),
                          static_cast<qint16>(find(r, u" "_s, true))});
-                    if (cut > 0)
-                        r = left(r, cut - 1);
+                    if (cut >= 0)
+                        r = left(r, cut);
                 }
                 while (!r.isEmpty() && !isWordChar(r.back(), true))
                     r.chop(1);
@@ -381,22 +381,22 @@ QString joinedDigits(const QString& ad)
 QString AdText::price()
 {
     QString a = joinedDigits(m_ad);
-    for (qsizetype p = likePos(a, u"[!а-я]у. е.[!а-я]*"_s, false); p > 0;
+    for (qsizetype p = likePos(a, u"[!а-я]у. е.[!а-я]*"_s, false); p >= 0;
          p = likePos(a, u"[!а-я]у. е.[!а-я]*"_s, false))
-        a.remove(p + 2, 1);
+        a.remove(p + 3, 1);
     a = plainPriceMarks(a);
     spaceAfterEach(a, u"[!а-я, ]руб[!а-я]*"_s);
 
     QString currency;
     qsizetype p = findLast(a, u"$"_s, true);
-    if (p > 0) {
+    if (p >= 0) {
         currency = u"$"_s;
-    } else if ((p = findLast(a, u"у.е."_s, true)) > 0) {
+    } else if ((p = findLast(a, u"у.е."_s, true)) >= 0) {
         currency = u"у.е."_s;
-    } else if ((p = likePos(a, u" евро[!а-я]*"_s, false)) > 0) {
+    } else if ((p = likePos(a, u" евро[!а-я]*"_s, false)) >= 0) {
         currency = u"евро"_s;
-    } else if ((p = likePos(a, u" руб[.,л, ]*"_s, false)) > 0
-               || (endsWith(a, u" руб"_s, false) && (p = a.size() - 3) > 0)) {
+    } else if ((p = likePos(a, u" руб[.,л, ]*"_s, false)) >= 0
+               || (endsWith(a, u" руб"_s, false) && (p = a.size() - 4) >= 0)) {
         currency = u"руб"_s;
     }
 
@@ -404,13 +404,13 @@ QString AdText::price()
     try {
         if (!currency.isEmpty()) {
             m_priceCurrency = currency;
-            if (p < a.size() && isDigitChar(a.at(p))) {
+            if (p + 1 < a.size() && isDigitChar(a.at(p + 1))) {
                 // The mark stands before the figure: "$2500".
                 const QString w = trim(mid(a, p + 1, 10));
                 const qsizetype end = firstNonNumberPos(w, true);
-                num = end == 0 ? w : trim(left(w, end - 1));
+                num = end < 0 ? w : trim(left(w, end));
             } else {
-                const qsizetype start = qMax<qsizetype>(1, p - 10);
+                const qsizetype start = qMax<qsizetype>(0, p - 10);
                 QString w = trim(mid(a, start, p - start));
                 double factor = 0;
                 QString word;
@@ -433,7 +433,7 @@ QString AdText::price()
             }
         } else {
             p = likePos(a, u"[!а-я]цена[!а-я]*"_s, false);
-            if (p > 0) {
+            if (p >= 0) {
                 // A price given only after "цена" counts as dollars.
                 m_priceCurrency = u"$"_s;
                 num = leadingNumber(mid(a, p + 5), false);
@@ -467,14 +467,14 @@ QString AdText::year()
     r = replaceAll(r, u"г. в."_s, u"г.в."_s, false);
     // The rest is about "год", which no replacement here writes (and no
     // space or tidying makes: the ad's own sketch can tell it is missing).
-    if (find(m_ad, u"год"_s, false) > 0 && find(r, u"год"_s, false) > 0) {
+    if (find(m_ad, u"год"_s, false) >= 0 && find(r, u"год"_s, false) >= 0) {
         r = replaceAll(r, u"год выпуска"_s, u"г.в."_s, false);
         // (A second "год вып." pass finds nothing: "г.в." makes none.)
         r = replaceAll(r, u"год вып."_s, u"г.в."_s, false);
         // The replacement makes no match before where it wrote.
-        for (qsizetype p = likePos(r, u"[!а-я]год[!а-я]*"_s, false); p > 0;
+        for (qsizetype p = likePos(r, u"[!а-я]год[!а-я]*"_s, false); p >= 0;
              p = likePosFrom(r, u"[!а-я]год[!а-я]*"_s, false, p + 1))
-            r.replace(p, 3, u"г."_s);
+            r.replace(p + 1, 3, u"г."_s);
     }
 
     struct Shape
@@ -513,12 +513,12 @@ QString AdText::year()
         const QString& tail = tails.at(static_cast<qsizetype>(k));
         qsizetype p = likePos(r, tail, false);
         if (k >= kBareFrom && k <= kBareTo) {
-            while (p > 0 && AdMarks::markFollows(r, p + s.offset + s.length - 1, AdMarks::Currency))
+            while (p >= 0 && AdMarks::markFollows(r, p + s.offset + s.length, AdMarks::Currency))
                 p = likePosFrom(r, tail, false, p + 1);
-            if (p == 0)
+            if (p < 0)
                 continue;
         }
-        if (p == 0)
+        if (p < 0)
             return u"NULL"_s;
         QString digits = mid(r, p + s.offset, s.length);
         // Two-digit years pivot at 30, as publication dates do.
@@ -543,15 +543,15 @@ QString AdText::distance()
         static const QStringList thousands = {u"тыс. км"_s, u"т. км"_s};
         static const QStringList kilometres = {u"#### км*"_s, u"####км*"_s, u"#[.,]### км*"_s};
         qsizetype p = posOfAny(a, false, thousands);
-        if (p > 0) {
-            result = trailingNumber(trim(left(a, p - 1)), true);
-        } else if ((p = likePosAny(a, false, kilometres)) > 0) {
-            result = trailingNumber(trim(left(a, p + 4)), false);
-        } else if ((p = find(a, u"пробег"_s, false)) > 0) {
+        if (p >= 0) {
+            result = trailingNumber(trim(left(a, p)), true);
+        } else if ((p = likePosAny(a, false, kilometres)) >= 0) {
+            result = trailingNumber(trim(left(a, p + 5)), false);
+        } else if ((p = find(a, u"пробег"_s, false)) >= 0) {
             QString w = trim(mid(a, p + 6));
             if (w.startsWith(u'-'))
                 w.remove(0, 1);
-            const QString before = left(a, p - 1);
+            const QString before = left(a, p);
             if (!w.isEmpty() && isDigitChar(w.at(0)))
                 result = leadingNumber(w, false);
             // "пробег родной": a figure before the word counts only when it

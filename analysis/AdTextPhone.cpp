@@ -104,23 +104,23 @@ qsizetype spacedMark(const QString& s, qsizetype from)
     return -1;
 }
 
-// 1-based start, from the second character on, of the first telephone mark
+// Start, from the second character on, of the first telephone mark
 // "[!а-я0-9]т.[(,0-9]" (either case), else of the first "[!а-я0-9]т.[!а-я]";
-// 0 when neither stands anywhere. (What likePos finds for the two patterns
+// -1 when neither stands anywhere. (What likePos finds for the two patterns
 // one after the other, read in one pass.)
 qsizetype phoneMark(const QString& s)
 {
     const char16_t* t = reinterpret_cast<const char16_t*>(s.constData());
     const qsizetype n = s.size();
-    qsizetype loose = 0;
+    qsizetype loose = -1;
     for (qsizetype q = findEitherChar(t, 2, n - 2, u'т', u'Т'); q < n - 2; q = findEitherChar(t, q + 1, n - 2, u'т', u'Т')) {
         const char16_t before = t[q - 1], after = t[q + 2];
         if (t[q + 1] != u'.' || !outsideRussian(before) || isDigitChar16(before))
             continue;
         if (after == u'(' || after == u',' || isDigitChar16(after))
-            return q; // the start (q - 1), 1-based
-        if (loose == 0 && outsideRussian(after))
-            loose = q;
+            return q - 1;
+        if (loose < 0 && outsideRussian(after))
+            loose = q - 1;
     }
     return loose;
 }
@@ -205,44 +205,43 @@ void AdText::findPhones(bool& found)
     s = textBefore(s, u" Опубликовано:"_s, false);
     if (like(s, u"*## 8(##*"_s)) {
         const qsizetype p = likePos(s, u"## 8(##*"_s, false);
-        s.insert(qMin(p + 1, s.size()), u',');
+        s.insert(qMin(p + 2, s.size()), u',');
     }
     // On the lower-cased text, as the rows are written; matching with both
     // sides upper-cased reads the same and copies nothing.
     if (likeNoCase(s, u"*[!а-я]тел[!а-я]*"_s)) {
         const qsizetype p = likePos(s, u"[!а-я]тел[!а-я]*"_s, false);
-        s = left(s, p + 1) + mid(s, p + 4);
+        s = left(s, p + 2) + mid(s, p + 4);
     }
     if (const qsizetype j = spacedMark(s, 0); j >= 0) {
-        // LikePos's place of " т #*", which looks from the second character on.
-        const qsizetype later = j >= 1 ? j : spacedMark(s, 1);
-        const qsizetype p = later >= 0 ? later + 1 : 0;
-        s.insert(qMin(p + 1, s.size()), u'.');
+        // likePos's place of " т #*", which looks from the second character on.
+        const qsizetype p = j >= 1 ? j : spacedMark(s, 1);
+        s.insert(qMin(p + 2, s.size()), u'.');
     }
     s = tidyPunctuation(s, 1);
 
     qsizetype start = 0;
     // A "т." right after a figure ("14т.", "120т.км") is no telephone mark.
     qsizetype p = phoneMark(s);
-    if (p > 0) {
+    if (p >= 0) {
         start = p + 3;
     } else {
         // No mark: the tail of a local number, then back to where it begins.
         // Figures followed by a year, currency or mileage mark are none.
         qsizetype q = likePos(s, u"##?##?##*"_s, false);
-        while (q > 0) {
-            qsizetype e = q - 1; // 0-based end of the run of phone characters
+        while (q >= 0) {
+            qsizetype e = q; // end of the run of phone characters
             while (e < s.size() && isPhoneChar(s.at(e)))
                 ++e;
             if (!AdMarks::markFollows(s, e, AdMarks::Year | AdMarks::Currency | AdMarks::Km))
                 break;
-            q = likePosFrom(s, u"##?##?##*"_s, false, e + 1);
+            q = likePosFrom(s, u"##?##?##*"_s, false, e);
         }
-        if (q == 0)
+        if (q < 0)
             return;
-        start = 1;
-        for (qsizetype i = q - 1; i >= 1; --i) {
-            const QChar c = s.at(i - 1);
+        start = 0;
+        for (qsizetype i = q - 1; i >= 0; --i) {
+            const QChar c = s.at(i);
             if (!(isPhoneChar(c) || c == u',' || c == u'.')) {
                 start = i + 1;
                 break;
@@ -270,17 +269,17 @@ QString AdText::takePhone(QString& text)
     thread_local std::u16string run;
     run.clear();
     QString code;
-    qsizetype open = 0;      // 1-based position after the last "("
-    QList<qsizetype> opens;  // 1-based positions in text of the "(" now in num
+    qsizetype open = -1;     // position after the last "("
+    QList<qsizetype> opens;  // positions in text of the "(" now in num
     const qsizetype n = text.size();
-    qsizetype i = 1;
-    for (; i <= n + 1; ++i) {
-        const QChar c = i <= n ? text.at(i - 1) : QChar();
-        if (i <= n && isPhoneChar(c)) {
+    qsizetype i = 0;
+    for (; i <= n; ++i) {
+        const QChar c = i < n ? text.at(i) : QChar();
+        if (i < n && isPhoneChar(c)) {
             if (c == u'(') {
                 open = i + 1;
                 opens.append(i);
-            } else if (c == u')' && open > 0 && i > 1 && i - open <= 10) {
+            } else if (c == u')' && open >= 0 && i > 0 && i - open <= 10) {
                 code = mid(text, open, i - open);
                 if (code.contains(u'-')) {
                     const QString group = code;
@@ -364,10 +363,10 @@ QString AdText::takePhone(QString& text)
             qsizetype codeFrom, codeLength, subscriberFrom;
         };
         static const Shape trunk[] = {
-            {u"8~##~"_s, 5, 3, 2, 6},
-            {u"8~###~"_s, 6, 3, 3, 7},
-            {u"8~####~"_s, 7, 3, 4, 8},
-            {u"8~#####~"_s, 8, 3, 5, 9},
+            {u"8~##~"_s, 5, 2, 2, 5},
+            {u"8~###~"_s, 6, 2, 3, 6},
+            {u"8~####~"_s, 7, 2, 4, 7},
+            {u"8~#####~"_s, 8, 2, 5, 8},
         };
         bool shaped = false;
         for (const Shape& sh : trunk) {
@@ -382,17 +381,17 @@ QString AdText::takePhone(QString& text)
             // The hyphens go whether or not the number has the trunk shape.
             num.remove(u'-');
             if (hasShape(num, u"8##########")) {
-                code = mid(num, 2, 3);
-                num = mid(num, 5);
-            } else if (hasShape(num, u"8###-#######")) {
-                code = mid(num, 2, 3);
-                num = mid(num, 6);
-            } else if (hasShape(num, u"###~###~####") || hasShape(num, u"###~###~##~##") || hasShape(num, u"###~#######")) {
-                code = mid(num, 1, 3);
-                num = mid(num, 5);
-            } else if (hasShape(num, u"##########")) {
                 code = mid(num, 1, 3);
                 num = mid(num, 4);
+            } else if (hasShape(num, u"8###-#######")) {
+                code = mid(num, 1, 3);
+                num = mid(num, 5);
+            } else if (hasShape(num, u"###~###~####") || hasShape(num, u"###~###~##~##") || hasShape(num, u"###~#######")) {
+                code = mid(num, 0, 3);
+                num = mid(num, 4);
+            } else if (hasShape(num, u"##########")) {
+                code = mid(num, 0, 3);
+                num = mid(num, 3);
             } else {
                 code = defaultCityCode();
                 QString bare = num;

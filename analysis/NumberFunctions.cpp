@@ -20,11 +20,11 @@ qint32 min(qint32 a, qint32 b)
     return a < b ? a : b;
 }
 
-qint16 minPositive(const QList<qint16>& values)
+qint16 minNonNegative(const QList<qint16>& values)
 {
-    qint16 best = 0;
+    qint16 best = -1;
     for (qint16 v : values) {
-        if (v > 0 && (best == 0 || v < best))
+        if (v >= 0 && (best < 0 || v < best))
             best = v;
     }
     return best;

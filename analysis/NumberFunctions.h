@@ -8,8 +8,9 @@ namespace NumberFunctions {
 
 qint32 max(qint32 a, qint32 b);
 qint32 min(qint32 a, qint32 b);
-// The smallest value above 0; 0 when none is.
-qint16 minPositive(const QList<qint16>& values);
+// The smallest value that is not negative (the first of some found
+// positions); -1 when none is.
+qint16 minNonNegative(const QList<qint16>& values);
 // The decimal separator of the user's locale.
 QString decimalSeparator();
 // The number a text stands for: optional spaces and sign, digits and at most

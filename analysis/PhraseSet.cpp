@@ -53,7 +53,7 @@ PhraseSet::Hits PhraseSet::scan(const QString& text) const
             for (int c = 0; c < count; ++c) {
                 const QString& p = m_phrases.at(candidates[c]);
                 hits.m_found[static_cast<std::size_t>(candidates[c])] =
-                    TextFunctions::find(QStringView(text), QStringView(p), false) > 0;
+                    TextFunctions::find(QStringView(text), QStringView(p), false) >= 0;
             }
             return hits;
         }

@@ -44,17 +44,17 @@ QString trim(const QString& text)
 
 QString mid(const QString& text, qsizetype pos, qsizetype len)
 {
-    if (pos < 1) {
+    if (pos < 0) {
         if (len >= 0) {
-            len -= 1 - pos;
+            len += pos;
             if (len <= 0)
                 return QString();
         }
-        pos = 1;
+        pos = 0;
     }
-    if (pos > text.size() || len == 0)
+    if (pos >= text.size() || len == 0)
         return QString();
-    return len < 0 ? text.mid(pos - 1) : text.mid(pos - 1, len);
+    return len < 0 ? text.mid(pos) : text.mid(pos, len);
 }
 
 QString left(const QString& text, qsizetype n)
@@ -72,19 +72,19 @@ static inline bool sameChar(char16_t a, char16_t b, bool cs)
 qsizetype find(const QString& text, const QString& part, bool caseSensitive, qsizetype from)
 {
     if (const TextSketch* sketch = TextSketch::of(text); sketch && !sketch->mayHold(part))
-        return 0;
+        return -1;
     return find(QStringView(text), QStringView(part), caseSensitive, from);
 }
 
 qsizetype find(QStringView text, QStringView part, bool caseSensitive, qsizetype from)
 {
     const qsizetype n = text.size(), m = part.size();
-    if (m == 0 || from < 1)
-        return m == 0 ? 0 : find(text, part, caseSensitive, 1);
+    if (m == 0 || from < 0)
+        return m == 0 ? -1 : find(text, part, caseSensitive, 0);
     const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* p = reinterpret_cast<const char16_t*>(part.constData());
-    if (from - 1 > n - m)
-        return 0;
+    if (from > n - m)
+        return -1;
     // Short needles in short texts: a plain scan for one character of the
     // needle beats the general search; the first match found is the leftmost.
     // The needle's rarest character is the one looked for (the first of the
@@ -118,35 +118,35 @@ qsizetype find(QStringView text, QStringView part, bool caseSensitive, qsizetype
     const qsizetype end = n - m + 1 + a; // one past the last place the anchor can stand
     if (caseSensitive) {
         const char16_t c = p[a];
-        for (qsizetype q = findEitherChar(t, from - 1 + a, end, c, c); q < end; q = findEitherChar(t, q + 1, end, c, c)) {
+        for (qsizetype q = findEitherChar(t, from + a, end, c, c); q < end; q = findEitherChar(t, q + 1, end, c, c)) {
             const qsizetype i = q - a;
             qsizetype k = 0;
             while (k < m && t[i + k] == p[k])
                 ++k;
             if (k == m)
-                return i + 1;
+                return i;
         }
-        return 0;
+        return -1;
     }
     const char16_t upper = upperChar(p[a]);
     const char16_t lower = lowerChar(upper);
-    for (qsizetype q = findEitherChar(t, from - 1 + a, end, upper, lower); q < end;
+    for (qsizetype q = findEitherChar(t, from + a, end, upper, lower); q < end;
          q = findEitherChar(t, q + 1, end, upper, lower)) {
         const qsizetype i = q - a;
         qsizetype k = 0;
         while (k < m && sameChar(t[i + k], p[k], false))
             ++k;
         if (k == m)
-            return i + 1;
+            return i;
     }
-    return 0;
+    return -1;
 }
 
 qsizetype findLast(const QString& text, const QString& part, bool caseSensitive)
 {
     const qsizetype n = text.size(), m = part.size();
     if (m == 0 || m > n)
-        return 0;
+        return -1;
     const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* p = reinterpret_cast<const char16_t*>(part.constData());
     // The places the first character of part stands, from the right.
@@ -158,22 +158,22 @@ qsizetype findLast(const QString& text, const QString& part, bool caseSensitive)
         while (k < m && sameChar(t[i + k], p[k], caseSensitive))
             ++k;
         if (k == m)
-            return i + 1;
+            return i;
     }
-    return 0;
+    return -1;
 }
 
 QString replaceAll(const QString& text, const QString& part, const QString& by, bool caseSensitive)
 {
     if (part.isEmpty())
         return text;
-    qsizetype p = find(text, part, caseSensitive, 1);
-    if (p == 0)
+    qsizetype p = find(text, part, caseSensitive, 0);
+    if (p < 0)
         return text;
     // The places first; then the result is written once.
     QVarLengthArray<qsizetype, 32> places;
-    for (; p > 0; p = find(text, part, caseSensitive, p + part.size()))
-        places.append(p - 1);
+    for (; p >= 0; p = find(text, part, caseSensitive, p + part.size()))
+        places.append(p);
     const qsizetype n = text.size(), m = part.size(), k = by.size();
     QString r(n + places.size() * (k - m), Qt::Uninitialized);
     const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
@@ -260,7 +260,7 @@ bool endsWithAny(const QString& text, const QStringList& suffixes)
 
 bool contains(const QString& text, const QString& part, bool caseSensitive)
 {
-    return find(text, part, caseSensitive, 1) > 0;
+    return find(text, part, caseSensitive, 0) >= 0;
 }
 
 bool containsAny(const QString& text, const QStringList& parts)
@@ -302,21 +302,21 @@ bool hasWildcards(const QString& text)
 
 QString textBefore(const QString& text, const QString& separator, bool caseSensitive)
 {
-    const qsizetype p = find(text, separator, caseSensitive, 1);
-    return p == 0 ? text : text.left(p - 1);
+    const qsizetype p = find(text, separator, caseSensitive, 0);
+    return p < 0 ? text : text.left(p);
 }
 
 QString textAfterLast(const QString& text, const QString& separator, bool caseSensitive)
 {
     const qsizetype p = findLast(text, separator, caseSensitive);
-    return p == 0 ? QString() : text.mid(p);
+    return p < 0 ? QString() : text.mid(p + 1);
 }
 
 int countOf(const QString& text, const QString& part, bool caseSensitive)
 {
     int count = 0;
-    qsizetype p = find(text, part, caseSensitive, 1);
-    while (p > 0) {
+    qsizetype p = find(text, part, caseSensitive, 0);
+    while (p >= 0) {
         ++count;
         p = find(text, part, caseSensitive, p + 1);
     }
@@ -354,9 +354,9 @@ qsizetype firstNonNumberPos(const QString& text, bool allowDecimal)
             continue;
         if (allowDecimal && isSep(c) && i + 1 < n && isDigitChar(text.at(i + 1)))
             continue;
-        return i + 1;
+        return i;
     }
-    return 0;
+    return -1;
 }
 
 qsizetype lastNonNumberPos(const QString& text, bool allowDecimal)
@@ -367,19 +367,19 @@ qsizetype lastNonNumberPos(const QString& text, bool allowDecimal)
             continue;
         if (allowDecimal && isSep(c) && i > 0 && isDigitChar(text.at(i - 1)))
             continue;
-        return i + 1;
+        return i;
     }
-    return 0;
+    return -1;
 }
 
 qsizetype posOfAny(const QString& text, bool caseSensitive, const QStringList& parts)
 {
     for (const QString& p : parts) {
-        const qsizetype pos = find(text, p, caseSensitive, 1);
-        if (pos > 0)
+        const qsizetype pos = find(text, p, caseSensitive, 0);
+        if (pos >= 0)
             return pos;
     }
-    return 0;
+    return -1;
 }
 
 qsizetype likePos(const QString& text, const QString& pattern, bool caseSensitive)
@@ -393,7 +393,7 @@ qsizetype likePos(const QString& text, const QString& pattern, bool caseSensitiv
     const qsizetype i = withPattern(pattern, !caseSensitive, [&](const WildcardPattern& p) -> qsizetype {
         return mayMatch(p, text) ? p.findPrefixMatch(text, 1) : -1;
     });
-    return i < 0 ? 0 : i + 1;
+    return i < 0 ? -1 : i;
 }
 
 qsizetype likePosFrom(const QString& text, const QString& pattern, bool caseSensitive, qsizetype from)
@@ -401,19 +401,19 @@ qsizetype likePosFrom(const QString& text, const QString& pattern, bool caseSens
     if (caseSensitive)
         withPattern(pattern, true, [](const WildcardPattern&) { return 0; });
     const qsizetype i = withPattern(pattern, !caseSensitive, [&](const WildcardPattern& p) -> qsizetype {
-        return mayMatch(p, text) ? p.findPrefixMatch(text, qMax<qsizetype>(1, from - 1)) : -1;
+        return mayMatch(p, text) ? p.findPrefixMatch(text, qMax<qsizetype>(1, from)) : -1;
     });
-    return i < 0 ? 0 : i + 1;
+    return i < 0 ? -1 : i;
 }
 
 qsizetype likePosAny(const QString& text, bool caseSensitive, const QStringList& patterns)
 {
     for (const QString& p : patterns) {
         const qsizetype pos = likePos(text, p, caseSensitive);
-        if (pos > 0)
+        if (pos >= 0)
             return pos;
     }
-    return 0;
+    return -1;
 }
 
 void spaceAfterEach(QString& text, const QString& pattern)
@@ -422,15 +422,15 @@ void spaceAfterEach(QString& text, const QString& pattern)
     // was (one place on), and no match can begin at the space: the matches
     // of the text as given, left to right, are the places.
     qsizetype p = likePos(text, pattern, false);
-    if (p == 0)
+    if (p < 0)
         return;
     QString r;
     r.reserve(text.size() + 16);
-    qsizetype from = 0; // 0-based: copied up to here
-    for (; p > 0; p = likePosFrom(text, pattern, false, p + 1)) {
-        r += QStringView(text).mid(from, p - from);
+    qsizetype from = 0; // copied up to here
+    for (; p >= 0; p = likePosFrom(text, pattern, false, p + 1)) {
+        r += QStringView(text).mid(from, p + 1 - from);
         r += u' ';
-        from = p;
+        from = p + 1;
     }
     r += QStringView(text).mid(from);
     text = r;
@@ -442,8 +442,8 @@ QString removeLike(const QString& text, const QStringList& patterns)
     for (const QString& p : patterns) {
         if (p.isEmpty())
             continue; // would remove nothing, forever
-        for (qsizetype pos = likePos(r, p, false); pos > 0; pos = likePos(r, p, false))
-            r.remove(pos - 1, p.size());
+        for (qsizetype pos = likePos(r, p, false); pos >= 0; pos = likePos(r, p, false))
+            r.remove(pos, p.size());
     }
     return r;
 }
@@ -529,24 +529,24 @@ static unsigned tidyPairs(const QString& text)
     return mask;
 }
 
-// 1-based position of the two-character part in text at or after 1-based
-// position from; 0 when none. The rarer character of the two is looked for.
+// Position of the two-character part in text at or after position from; -1
+// when none. The rarer character of the two is looked for.
 static qsizetype findPair(const QString& text, const QString& part, qsizetype from)
 {
     const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
     const char16_t a = part.at(0).unicode(), b = part.at(1).unicode();
-    if (from < 1 || from - 1 > n - 2)
-        return 0;
+    if (from < 0 || from > n - 2)
+        return -1;
     const qsizetype off = charFrequency(b) < charFrequency(a) ? 1 : 0;
     const char16_t c = off ? b : a;
     const qsizetype end = n - 1 + off;
-    for (qsizetype q = findEitherChar(t, from - 1 + off, end, c, c); q < end; q = findEitherChar(t, q + 1, end, c, c)) {
+    for (qsizetype q = findEitherChar(t, from + off, end, c, c); q < end; q = findEitherChar(t, q + 1, end, c, c)) {
         const qsizetype i = q - off;
         if (t[i] == a && t[i + 1] == b)
-            return i + 1;
+            return i;
     }
-    return 0;
+    return -1;
 }
 
 QString tidyPunctuation(const QString& text, int times)
@@ -576,7 +576,7 @@ QString tidyPunctuation(const QString& text, int times)
         }
     }
     QString r = text;
-    QVarLengthArray<qsizetype, 32> places; // of one step's pair in r, 0-based
+    QVarLengthArray<qsizetype, 32> places; // of one step's pair in r
     QVarLengthArray<qsizetype, 32> sites;  // where the step wrote, in its result
     for (int t = 0; t < times; ++t) {
         // One scan tells which steps have anything to do. A replacement can
@@ -594,14 +594,14 @@ QString tidyPunctuation(const QString& text, int times)
                 continue;
             const QString& part = steps[k].first;
             const QString& by = steps[k].second;
-            qsizetype p = findPair(r, part, 1);
-            if (p == 0)
+            qsizetype p = findPair(r, part, 0);
+            if (p < 0)
                 continue;
             // The places first; then the result is written once.
             places.clear();
             sites.clear();
-            for (; p > 0; p = findPair(r, part, p + part.size()))
-                places.append(p - 1);
+            for (; p >= 0; p = findPair(r, part, p + part.size()))
+                places.append(p);
             const qsizetype n = r.size(), m = part.size(), byLength = by.size();
             QString out(n + places.size() * (byLength - m), Qt::Uninitialized);
             const char16_t* in = reinterpret_cast<const char16_t*>(r.constData());
@@ -804,11 +804,11 @@ static bool isWordPart(QChar c)
 
 QString wordAround(const QString& text, const QString& part)
 {
-    const qsizetype p = find(text, part, false, 1);
-    if (p == 0)
+    const qsizetype p = find(text, part, false, 0);
+    if (p < 0)
         return QString();
-    qsizetype start = -1; // 0-based index of the word's first character
-    for (qsizetype i = p - 1; i >= 0; --i) {
+    qsizetype start = -1; // index of the word's first character
+    for (qsizetype i = p; i >= 0; --i) {
         if (!isWordPart(text.at(i))) {
             start = i + 1;
             break;
@@ -816,7 +816,7 @@ QString wordAround(const QString& text, const QString& part)
     }
     if (start < 0)
         return QString();
-    qsizetype end = p - 1 + part.size(); // 0-based, exclusive
+    qsizetype end = p + part.size(); // exclusive
     const qsizetype n = text.size();
     while (end < n) {
         const QChar c = text.at(end);

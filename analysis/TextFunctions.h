@@ -4,8 +4,9 @@
 #include <QStringList>
 
 // Text tests, searches, cuts, wildcard-pattern search and number reading.
-// Positions are 1-based and count UTF-16 code units; 0 means "not found". The
-// text "from position p" is the characters p to the end, empty past the end.
+// Positions are indexes of UTF-16 code units, as in QString; -1 means "not
+// found". The text "from position p" is the characters p to the end, empty past
+// the end.
 // Case-insensitive comparison folds Latin and Russian letters (Ё/ё included)
 // and nothing else. Functions that match patterns throw KvError for an invalid
 // pattern; toDouble (NumberFunctions) failures pass through the number readers.
@@ -30,17 +31,17 @@ QString lower(const QString& text);
 
 // Removes leading and trailing spaces (not tabs or line breaks).
 QString trim(const QString& text);
-// The text from 1-based position pos, at most len characters (len < 0: to the
-// end). Positions before 1 count from 1; past the end gives the empty text.
+// The text from position pos, at most len characters (len < 0: to the end).
+// Positions before 0 count from 0; past the end gives the empty text.
 QString mid(const QString& text, qsizetype pos, qsizetype len = -1);
 // The first n characters (all when n exceeds the length, none when n <= 0).
 QString left(const QString& text, qsizetype n);
 
-// 1-based position of part in text at or after 1-based position from; 0 when
-// absent or part is empty.
-qsizetype find(const QString& text, const QString& part, bool caseSensitive, qsizetype from = 1);
-qsizetype find(QStringView text, QStringView part, bool caseSensitive, qsizetype from = 1);
-// 1-based position of the last occurrence of part; 0 when absent.
+// Position of part in text at or after position from; -1 when absent or part
+// is empty.
+qsizetype find(const QString& text, const QString& part, bool caseSensitive, qsizetype from = 0);
+qsizetype find(QStringView text, QStringView part, bool caseSensitive, qsizetype from = 0);
+// Position of the last occurrence of part; -1 when absent.
 qsizetype findLast(const QString& text, const QString& part, bool caseSensitive);
 // Every non-overlapping occurrence, left to right, replaced once; inserted text
 // is not searched again; an empty part changes nothing.
@@ -89,13 +90,13 @@ qsizetype lastNonNumberPos(const QString& text, bool allowDecimal);
 // the leftmost of all).
 qsizetype posOfAny(const QString& text, bool caseSensitive, const QStringList& parts);
 // Where a match of pattern (followed by any run) begins, from the second
-// character on: a match that can only begin at position 1 is not reported.
+// character on: a match that can only begin at position 0 is not reported.
 qsizetype likePos(const QString& text, const QString& pattern, bool caseSensitive);
-// likePos that starts looking at 1-based position from (never before 2): for
+// likePos that starts looking at position from (never before 1): for
 // loops that know no match can begin before the one they just handled.
 qsizetype likePosFrom(const QString& text, const QString& pattern, bool caseSensitive, qsizetype from);
 qsizetype likePosAny(const QString& text, bool caseSensitive, const QStringList& patterns);
-// Inserts a space after the 1-based place of every match likePos
+// Inserts a space after the first character of every match likePos
 // (case-insensitive) finds, until it finds none. For patterns whose first
 // element takes no space and whose later elements refuse a space where the
 // inserted one could land; one pass over the text does it.

@@ -63,44 +63,44 @@ QString CChance::RewriteAd(const QString& sPrepared)
         text = trim(text.mid(text.indexOf(QLatin1Char('.')) + 1));
 
     // A heading that the body repeats: "ВАЗ: ВАЗ-21063, ..." becomes "ВАЗ 21063: ...".
-    const qsizetype k = find(text, QStringLiteral(": "), true); // 1-based
-    if (k > 0 && k < 25) {
-        const QString heading = left(text, k - 1);
+    const qsizetype k = find(text, QStringLiteral(": "), true);
+    if (k >= 0 && k < 24) {
+        const QString heading = left(text, k);
         const QString body = trim(mid(text, k + 1));
         QString dashed = heading;
         dashed.replace(QLatin1Char(' '), QLatin1Char('-'));
         if (startsWith(body, heading, false) || startsWith(body, dashed, false)) {
-            qsizetype i = heading.size() + 1; // 1-based
-            while (i <= body.size() && (isWordChar(body.at(i - 1), true) || body.at(i - 1) == QLatin1Char('-')))
+            qsizetype i = heading.size();
+            while (i < body.size() && (isWordChar(body.at(i), true) || body.at(i) == QLatin1Char('-')))
                 ++i;
-            text = left(body, i - 1) + QLatin1Char(':') + mid(body, i);
+            text = left(body, i) + QLatin1Char(':') + mid(body, i);
             text = tidyPunctuation(text, 1);
-            const qsizetype dash = left(text, k).indexOf(QLatin1Char('-'));
+            const qsizetype dash = left(text, k + 1).indexOf(QLatin1Char('-'));
             if (dash >= 0)
                 text[dash] = QLatin1Char(' ');
         }
     }
 
     // Telephone notes: the site writes "Т." with an optional bracketed code.
-    qsizetype p = 0;
-    if (likeNoCase(text, QStringLiteral("*Т.(0) Т.*")) && (p = likePos(text, QStringLiteral("Т.(0) Т.*"), false)) > 0)
-        text.remove(p - 1, 6);
+    qsizetype p = -1;
+    if (likeNoCase(text, QStringLiteral("*Т.(0) Т.*")) && (p = likePos(text, QStringLiteral("Т.(0) Т.*"), false)) >= 0)
+        text.remove(p, 6);
     if (likeNoCase(text, QStringLiteral("*Т.(812) Т.*")) &&
-        (p = likePos(text, QStringLiteral("Т.(812) Т.*"), false)) > 0)
-        text.remove(p - 1, 8);
+        (p = likePos(text, QStringLiteral("Т.(812) Т.*"), false)) >= 0)
+        text.remove(p, 8);
     if (likeNoCase(text, QStringLiteral("* Т.(#) Т.*")) || likeNoCase(text, QStringLiteral("* Т.(##) Т.*")) ||
         likeNoCase(text, QStringLiteral("* Т.(###) Т.*")) || likeNoCase(text, QStringLiteral("* Т.(####) Т.*"))) {
         p = likePos(text, QStringLiteral(" Т.(#*"), false);
         const qsizetype q = findLast(text, QStringLiteral(" Т."), false);
         // The note with its bracketed code that stands before the last " Т.".
-        if (p > 0 && q > p && q - p < 10)
-            text.remove(p - 1, q - p);
+        if (p >= 0 && q > p && q - p < 10)
+            text.remove(p, q - p);
     }
-    while ((p = likePos(text, QStringLiteral("(8###)*"), false)) > 0)
-        text.remove(p, 1); // the "8" after the bracket at p
+    while ((p = likePos(text, QStringLiteral("(8###)*"), false)) >= 0)
+        text.remove(p + 1, 1); // the "8" after the bracket at p
     if (likeNoCase(text, QStringLiteral("*(###)(##*)*")) &&
-        (p = likePos(text, QStringLiteral("(###)(##*)*"), false)) > 0)
-        text.remove(p - 1, 5);
+        (p = likePos(text, QStringLiteral("(###)(##*)*"), false)) >= 0)
+        text.remove(p, 5);
 
     return tidyPunctuation(text, 1);
 }

@@ -20,6 +20,7 @@ private slots:
     void patternPositions_data();
     void patternPositions();
     void searches();
+    void positionsAreIndexes();
     void tidiesPunctuation_data();
     void tidiesPunctuation();
     void words_data();
@@ -41,14 +42,14 @@ void TestTextFunctions::patternPositions_data()
     QTest::addColumn<bool>("caseSensitive");
     QTest::addColumn<int>("pos");
 
-    QTest::newRow("never at position 1") << "(цена" << "(*" << false << 0;
-    QTest::newRow("found at position 2") << "а(цена" << "(*" << false << 2;
-    QTest::newRow("case-sensitive scan misses") << "а ЦЕНА 5" << "цена*" << true << 0;
-    QTest::newRow("case-insensitive scan finds") << "а ЦЕНА 5" << "цена*" << false << 3;
-    QTest::newRow("trailing text allowed") << "ab12cd" << "##" << false << 3;
-    QTest::newRow("first of several") << "x1y2" << "#" << false << 2;
-    QTest::newRow("text of one character") << "(" << "(" << false << 0;
-    QTest::newRow("empty text") << "" << "*" << false << 0;
+    QTest::newRow("never at position 0") << "(цена" << "(*" << false << -1;
+    QTest::newRow("found at position 1") << "а(цена" << "(*" << false << 1;
+    QTest::newRow("case-sensitive scan misses") << "а ЦЕНА 5" << "цена*" << true << -1;
+    QTest::newRow("case-insensitive scan finds") << "а ЦЕНА 5" << "цена*" << false << 2;
+    QTest::newRow("trailing text allowed") << "ab12cd" << "##" << false << 2;
+    QTest::newRow("first of several") << "x1y2" << "#" << false << 1;
+    QTest::newRow("text of one character") << "(" << "(" << false << -1;
+    QTest::newRow("empty text") << "" << "*" << false << -1;
 }
 
 void TestTextFunctions::patternPositions()
@@ -58,6 +59,35 @@ void TestTextFunctions::patternPositions()
     QFETCH(bool, caseSensitive);
     QFETCH(int, pos);
     QCOMPARE(likePos(text, pattern, caseSensitive), pos);
+}
+
+// Positions are indexes: the first character is at 0, "not found" is -1, so
+// that a position from one function reads right in another.
+void TestTextFunctions::positionsAreIndexes()
+{
+    QCOMPARE(find("абв абв", "абв", true), 0);
+    QCOMPARE(find("абв абв", "абв", true, 1), 4);
+    QCOMPARE(find("абв абв", "АБВ", false, 4), 4);
+    QCOMPARE(find("абв абв", "АБВ", true), -1);
+    QCOMPARE(find("абв", "", true), -1);
+    QCOMPARE(find("абв", "в", true, -5), 2);
+    QCOMPARE(find("абв", "в", true, 3), -1);
+    QCOMPARE(find("абв", "абвг", true), -1);
+    QCOMPARE(mid("абвгд", 0, 2), QString("аб"));
+    QCOMPARE(mid("абвгд", 3), QString("гд"));
+    QCOMPARE(mid("абвгд", 4, 9), QString("д"));
+    QCOMPARE(mid("абвгд", 5), QString());
+    QCOMPARE(mid("абвгд", -2, 3), QString("а"));
+    QCOMPARE(mid("абвгд", -3, 3), QString());
+    QCOMPARE(mid("абвгд", -1), QString("абвгд"));
+    // The place after a part that is not there is the start.
+    QCOMPARE(mid("абв", find("абв", "x", true) + 1), QString("абв"));
+    // likePosFrom looks from the second character on whatever from says.
+    QCOMPARE(likePosFrom("1a1", "#*", false, 0), 2);
+    QCOMPARE(likePosFrom("a11", "#*", false, 0), 1);
+    QCOMPARE(likePosFrom("a11", "#*", false, 2), 2);
+    QCOMPARE(textAfterLast("/a", "/", true), QString("a"));
+    QCOMPARE(textBefore("/a", "/", true), QString());
 }
 
 void TestTextFunctions::searches()
@@ -70,18 +100,19 @@ void TestTextFunctions::searches()
     QCOMPARE(textAfterLast("a/b/c", "/", true), QString("c"));
     // The last place, in texts longer than one step of the scan.
     const QString far = "Тел. 123, тел 456, ТЕЛ 789 и тел";
-    QCOMPARE(findLast(far, "тел", true), far.size() - 2);
-    QCOMPARE(findLast(far, "тел ", true), 11);
-    QCOMPARE(findLast(far, "тел 7", false), 20);
-    QCOMPARE(findLast(far, "Тел.", false), 1);
-    QCOMPARE(findLast(far, "тел 0", false), 0);
-    QCOMPARE(findLast(far, far + "x", false), 0);
+    QCOMPARE(findLast(far, "тел", true), far.size() - 3);
+    QCOMPARE(findLast(far, "тел ", true), 10);
+    QCOMPARE(findLast(far, "тел 7", false), 19);
+    QCOMPARE(findLast(far, "Тел.", false), 0);
+    QCOMPARE(findLast(far, "тел 0", false), -1);
+    QCOMPARE(findLast(far, far + "x", false), -1);
     // A text that had nothing to tidy is known again; one of the same length is still tidied.
     QCOMPARE(tidyPunctuation("ВАЗ 2107, 95 г.", 1), QString("ВАЗ 2107, 95 г."));
     QCOMPARE(tidyPunctuation("ВАЗ 2107 ,95 г.", 1), QString("ВАЗ 2107, 95 г."));
     QCOMPARE(tidyPunctuation("ВАЗ 2107, 95 г.", 1), QString("ВАЗ 2107, 95 г."));
-    QCOMPARE(posOfAny("abcdef", true, {"x", "e", "b"}), 5); // list order, not leftmost
-    QCOMPARE(posOfAny("abc", true, {}), 0);
+    QCOMPARE(posOfAny("abcdef", true, {"x", "e", "b"}), 4); // list order, not leftmost
+    QCOMPARE(posOfAny("abcdef", true, {"x", "a"}), 0);
+    QCOMPARE(posOfAny("abc", true, {}), -1);
     QVERIFY(contains("ВАЗ", "ваз", false));
     QVERIFY(!contains("ВАЗ", "ваз", true));
     QVERIFY(!contains("ёлка", "ЕЛКА", false));
@@ -163,14 +194,14 @@ void TestTextFunctions::words()
 
 void TestTextFunctions::numberPositions()
 {
-    QCOMPARE(firstNonNumberPos("12,5 тыс", true), 5);
-    QCOMPARE(firstNonNumberPos("12, 5", true), 3);
-    QCOMPARE(firstNonNumberPos("12,5", false), 3);
-    QCOMPARE(firstNonNumberPos("125", true), 0);
-    QCOMPARE(lastNonNumberPos("ок 2,5", true), 3);
-    QCOMPARE(lastNonNumberPos(",5", true), 1);
-    QCOMPARE(lastNonNumberPos("2,5", false), 2);
-    QCOMPARE(lastNonNumberPos("25", true), 0);
+    QCOMPARE(firstNonNumberPos("12,5 тыс", true), 4);
+    QCOMPARE(firstNonNumberPos("12, 5", true), 2);
+    QCOMPARE(firstNonNumberPos("12,5", false), 2);
+    QCOMPARE(firstNonNumberPos("125", true), -1);
+    QCOMPARE(lastNonNumberPos("ок 2,5", true), 2);
+    QCOMPARE(lastNonNumberPos(",5", true), 0);
+    QCOMPARE(lastNonNumberPos("2,5", false), 1);
+    QCOMPARE(lastNonNumberPos("25", true), -1);
 }
 
 void TestTextFunctions::readsLeadingNumber_data()
@@ -260,8 +291,9 @@ void TestTextFunctions::toDouble()
 
 void TestTextFunctions::smallNumbers()
 {
-    QCOMPARE(NumberFunctions::minPositive({0, 7, 3, 0}), qint16(3));
-    QCOMPARE(NumberFunctions::minPositive({0, 0}), qint16(0));
+    QCOMPARE(NumberFunctions::minNonNegative({-1, 7, 3, -1}), qint16(3));
+    QCOMPARE(NumberFunctions::minNonNegative({3, 0, -1}), qint16(0));
+    QCOMPARE(NumberFunctions::minNonNegative({-1, -1}), qint16(-1));
     QCOMPARE(NumberFunctions::max(-2, 5), 5);
     QCOMPARE(NumberFunctions::min(-2, 5), -2);
     QCOMPARE(NumberFunctions::shortestTextC(2500.0), QString("2500"));
@@ -314,12 +346,12 @@ void TestTextFunctions::sketchedTextSearchesAsScanned()
         QCOMPARE(likeNoCase(text, needle), likeNoCase(copy, needle));
         for (const bool cs : {true, false}) {
             QCOMPARE(likePos(text, needle, cs), likePos(copy, needle, cs));
-            QCOMPARE(likePosFrom(text, needle, cs, 20), likePosFrom(copy, needle, cs, 20));
+            QCOMPARE(likePosFrom(text, needle, cs, 19), likePosFrom(copy, needle, cs, 19));
         }
     } else {
         for (const bool cs : {true, false}) {
-            QCOMPARE(find(text, needle, cs, 1), find(copy, needle, cs, 1));
-            QCOMPARE(find(text, needle, cs, 30), find(copy, needle, cs, 30));
+            QCOMPARE(find(text, needle, cs, 0), find(copy, needle, cs, 0));
+            QCOMPARE(find(text, needle, cs, 29), find(copy, needle, cs, 29));
         }
     }
 }
@@ -332,13 +364,13 @@ void TestTextFunctions::sketchFollowsTheTextNotItsPlace()
     text.detach();
     TextSketch::sketch(text);
     QVERIFY(TextSketch::of(text));
-    QCOMPARE(find(text, QStringLiteral("фаркоп"), false), 0);
+    QCOMPARE(find(text, QStringLiteral("фаркоп"), false), -1);
     text[0] = QChar(u'Ф');
     text[1] = QChar(u'А');
     text[2] = QChar(u'Р');
     text.replace(3, 1, QStringLiteral("КОП"));
     QVERIFY(!TextSketch::of(text));
-    QCOMPARE(find(text, QStringLiteral("фаркоп"), false), 1);
+    QCOMPARE(find(text, QStringLiteral("фаркоп"), false), 0);
     QVERIFY(like(text, QStringLiteral("ФАРКОП*")));
 }
 

@@ -142,8 +142,8 @@ void TestWildcardPattern::hostilePatternsStayFast()
     const QString text = QString(32767, QLatin1Char('a'));
     const QString pattern = QString("*a").repeated(31) + QLatin1Char('b');
     QVERIFY(!WildcardPattern(pattern).matches(text));
-    QCOMPARE(TextFunctions::likePos(text, QString("a*").repeated(20) + QLatin1Char('B'), true), 0);
-    QCOMPARE(TextFunctions::likePos(text + QLatin1Char('b'), QString("a*").repeated(20) + QLatin1Char('B'), true), 0);
+    QCOMPARE(TextFunctions::likePos(text, QString("a*").repeated(20) + QLatin1Char('B'), true), -1);
+    QCOMPARE(TextFunctions::likePos(text + QLatin1Char('b'), QString("a*").repeated(20) + QLatin1Char('B'), true), -1);
 }
 
 // The upkeep runs the analysis on several threads at once: each pattern is
