@@ -6,7 +6,7 @@
 
 // The one exception type of the program. It travels from deep inside an
 // operation (an invalid user pattern in the matcher, a refused SQL statement)
-// up to the handler that reports it through ShowError.
+// up to the handler that hands it to the error reporter.
 class KvError : public std::exception
 {
 public:
