@@ -1,4 +1,4 @@
-#include "browser/FindRow.h"
+#include "browser/data/FindRow.h"
 
 #include "analysis/TextFunctions.h"
 
@@ -22,7 +22,7 @@ bool rowMatches(const QString& value, bool yesNo, const QString& text, const Fin
 
 } // namespace
 
-int FindRow(int rowCount, int currentRow, const std::function<std::optional<QString>(int)>& valueAt, bool yesNo,
+int findRow(int rowCount, int currentRow, const std::function<std::optional<QString>(int)>& valueAt, bool yesNo,
             const QString& text, const FindOptions& options, const WildcardRules& rules)
 {
     const int step = options.upwards ? -1 : 1;
@@ -36,7 +36,7 @@ int FindRow(int rowCount, int currentRow, const std::function<std::optional<QStr
     return -1;
 }
 
-WildcardRules AnalysisWildcardRules()
+WildcardRules analysisWildcardRules()
 {
     return {[](const QString& value, const QString& pattern) { return TextFunctions::like(value, pattern); },
             [](const QString& text) { return TextFunctions::hasWildcards(text); }};

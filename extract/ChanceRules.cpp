@@ -1,5 +1,5 @@
-// The page rules of CChance: pure functions of a snapshot and of texts.
-#include "extract/CChance.h"
+// The page rules of ChanceExtractor: pure functions of a snapshot and of texts.
+#include "extract/ChanceExtractor.h"
 
 #include "analysis/TextFunctions.h"
 #include "extract/ExtractDates.h"
@@ -10,7 +10,7 @@
 using namespace TextFunctions;
 
 
-QString CChance::HostOf(const QString& sRoot)
+QString ChanceExtractor::hostOf(const QString& sRoot)
 {
     QString host = sRoot;
     const qsizetype scheme = host.indexOf(QLatin1String("://"));
@@ -23,7 +23,7 @@ QString CChance::HostOf(const QString& sRoot)
     return host;
 }
 
-bool CChance::IsFormTitle(const QString& sTitle, const QString& sHost)
+bool ChanceExtractor::isFormTitle(const QString& sTitle, const QString& sHost)
 {
     // A host from the settings never holds pattern characters; one that did would find no title.
     if (hasWildcards(sHost))
@@ -31,7 +31,7 @@ bool CChance::IsFormTitle(const QString& sTitle, const QString& sHost)
     return like(sTitle, QStringLiteral("*") + upper(sHost) + QStringLiteral("*Найти объявление*"));
 }
 
-QList<CChance::Row> CChance::Rows(const PageSnapshot& doc)
+QList<ChanceExtractor::Row> ChanceExtractor::rows(const PageSnapshot& doc)
 {
     QList<Row> rows;
     for (const PageElement& e : doc.elements) {
@@ -53,7 +53,7 @@ QList<CChance::Row> CChance::Rows(const PageSnapshot& doc)
     return rows;
 }
 
-QString CChance::RewriteAd(const QString& sPrepared)
+QString ChanceExtractor::rewriteAd(const QString& sPrepared)
 {
     QString text = sPrepared;
 
@@ -105,7 +105,7 @@ QString CChance::RewriteAd(const QString& sPrepared)
     return tidyPunctuation(text, 1);
 }
 
-QVariant CChance::PubDateFromCell(const QString& sCell, const QDate& today)
+QVariant ChanceExtractor::pubDateFromCell(const QString& sCell, const QDate& today)
 {
     QString cell = sCell;
     cell.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -126,14 +126,14 @@ QVariant CChance::PubDateFromCell(const QString& sCell, const QDate& today)
         word = word.left(space).trimmed();
 
     if (like(word, QStringLiteral("##:##")))
-        return DbDate(today.year(), today.month(), today.day());
+        return dbDate(today.year(), today.month(), today.day());
     switch (word.size()) {
     case 5:
-        return DbDateFromTexts(word.mid(3, 2), word.mid(0, 2), QString::number(today.year()).right(2));
+        return dbDateFromTexts(word.mid(3, 2), word.mid(0, 2), QString::number(today.year()).right(2));
     case 8:
-        return DbDateFromTexts(word.mid(3, 2), word.mid(0, 2), word.right(2));
+        return dbDateFromTexts(word.mid(3, 2), word.mid(0, 2), word.right(2));
     case 10:
-        return DbDateFromTexts(word.mid(3, 2), word.mid(0, 2), word.right(4));
+        return dbDateFromTexts(word.mid(3, 2), word.mid(0, 2), word.right(4));
     default: {
         // Any other word: a date when the usual date forms read it unchanged.
         for (const QString& format : {QStringLiteral("yyyy-MM-dd"), QStringLiteral("d.M.yyyy")}) {
@@ -146,7 +146,7 @@ QVariant CChance::PubDateFromCell(const QString& sCell, const QDate& today)
     }
 }
 
-QVariant CChance::PriceFromCell(const QString& sCell)
+QVariant ChanceExtractor::priceFromCell(const QString& sCell)
 {
     QString price = sCell;
     price.remove(QLatin1Char('$'));
