@@ -6,33 +6,34 @@
 
 // The one exception type of the program. It travels from deep inside an
 // operation (an invalid user pattern in the matcher, a refused SQL statement)
-// up to the handler that reports it through ShowError.
+// up to the handler that hands it to the error reporter.
 class KvError : public std::exception
 {
 public:
-    // Numbers the error reporter keeps silent: an operation or a file dialog
-    // cancelled by the user.
-    static constexpr int Cancelled = 3059;
-    static constexpr int SilentOther = 20545;
-    static constexpr int DialogCancelled = 32755;
-    // Everything else of ours.
-    static constexpr int General = 1;
-    static constexpr int InvalidPattern = 93;
-    static constexpr int TypeMismatch = 13;
-    static constexpr int Database = 3000;
+    // What went wrong. The error reporter keeps the first three silent: an
+    // operation or a file dialog cancelled by the user.
+    enum class Kind {
+        Cancelled,
+        SilentOther,
+        DialogCancelled,
+        General, // everything else of ours
+        InvalidPattern,
+        TypeMismatch,
+        Database,
+    };
 
-    explicit KvError(QString description, int number = General)
-        : m_description(std::move(description)), m_number(number), m_utf8(m_description.toUtf8())
+    explicit KvError(QString description, Kind kind = Kind::General)
+        : m_description(std::move(description)), m_kind(kind), m_utf8(m_description.toUtf8())
     {
     }
 
     const QString& description() const noexcept { return m_description; }
-    int number() const noexcept { return m_number; }
+    Kind kind() const noexcept { return m_kind; }
     const char* what() const noexcept override { return m_utf8.constData(); }
 
 private:
     QString m_description;
-    int m_number;
+    Kind m_kind;
     QByteArray m_utf8;
 };
 

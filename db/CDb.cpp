@@ -40,7 +40,7 @@ QString readVersion(const QSqlDatabase& con)
     const QString why = q.lastError().databaseText();
     if (why.startsWith(QLatin1String("no such table")) || why.startsWith(QLatin1String("no such column")))
         return QString();
-    throw KvError(why.isEmpty() ? q.lastError().text() : why, KvError::Database);
+    throw KvError(why.isEmpty() ? q.lastError().text() : why, KvError::Kind::Database);
 }
 
 // Parses "1, 2,3" into numbers; throws for anything that is not a list of IDs.
@@ -52,7 +52,7 @@ QList<qlonglong> parseIds(const QString& sIDs)
         bool ok = false;
         const qlonglong id = part.trimmed().toLongLong(&ok);
         if (!ok)
-            throw KvError(QStringLiteral("Неверный список ID: ") + sIDs, KvError::General);
+            throw KvError(QStringLiteral("Неверный список ID: ") + sIDs, KvError::Kind::General);
         ids << id;
     }
     return ids;
@@ -109,7 +109,7 @@ void CDb::ConnectToDb(QString& sDbName)
         const QString chosen =
             io.openFileName(QStringLiteral("Открыть базу данных"), DialogFolder(), DatabaseFileFilter());
         if (chosen.isEmpty())
-            throw KvError(QString(), KvError::DialogCancelled);
+            throw KvError(QString(), KvError::Kind::DialogCancelled);
         sDbName = chosen;
     }
 
@@ -129,7 +129,7 @@ void CDb::ConnectToDb(QString& sDbName)
         CloseDbConnection(m_connectionName);
         io.setBusy(false);
         throw KvError(QStringLiteral("Не удалось открыть файл БД ") + sDbName + QStringLiteral(": ") + why,
-                      KvError::Database);
+                      KvError::Kind::Database);
     };
 
     const QFileInfo file(sDbName);
@@ -221,7 +221,7 @@ void CDb::deleteRows(const QString& table, const QString& sIDs, bool alsoFilters
     QSqlDatabase con = Con();
     if (!con.isOpen()) {
         io.setBusy(false);
-        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Database);
+        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
     }
     const QList<qlonglong> ids = sIDs.trimmed().isEmpty() ? QList<qlonglong>() : parseIds(sIDs);
     con.transaction();
@@ -246,7 +246,7 @@ void CDb::deleteRows(const QString& table, const QString& sIDs, bool alsoFilters
             }
         }
         if (!con.commit())
-            throw KvError(con.lastError().text(), KvError::Database);
+            throw KvError(con.lastError().text(), KvError::Kind::Database);
     } catch (...) {
         con.rollback();
         io.setBusy(false);

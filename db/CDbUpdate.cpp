@@ -81,11 +81,11 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere, bool withMarke
     UserIo& io = userIo();
     QSqlDatabase con = Con();
     if (!con.isOpen())
-        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Database);
+        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
     const QString path = m_dbName;
     sqlite3* handle = NativeHandle(con);
     auto failure = [&](int rc, bool reading) {
-        return KvError(DbFailureText(path, rc, QString::fromUtf8(sqlite3_errmsg(handle)), reading), KvError::Database);
+        return KvError(DbFailureText(path, rc, QString::fromUtf8(sqlite3_errmsg(handle)), reading), KvError::Kind::Database);
     };
 
     io.setBusy(true);
@@ -376,7 +376,7 @@ bool CDb::RecomputeMarketColumns()
         if (!io.turnsEventLoop() || !handle || !sqlite3_get_autocommit(handle) || m_marketPass) {
             if (!RecomputeMarket(con, &market))
                 throw KvError(DbFailureText(path, market.sqliteCode, market.engineText, market.reading),
-                              KvError::Database);
+                              KvError::Kind::Database);
             return true;
         }
     }
@@ -405,5 +405,5 @@ bool CDb::RecomputeMarketColumns()
         return true;
     if (market.cancelled)
         return false;
-    throw KvError(DbFailureText(path, market.sqliteCode, market.engineText, market.reading), KvError::Database);
+    throw KvError(DbFailureText(path, market.sqliteCode, market.engineText, market.reading), KvError::Kind::Database);
 }

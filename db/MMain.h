@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include "analysis/KvError.h"
+
 #include <exception>
 
 class QSqlRecord;
@@ -19,8 +21,8 @@ void ShowStatus(const QString& text, double pause = 0, bool typed = false, bool 
 // "ERROR" [" in " + context] ": " + description (silent for the cancelled
 // conditions), then "Готово" on the status line.
 void ShowError(const QString& context, const std::exception& error);
-// The same for an error known only by its number and description.
-void ShowError(const QString& context, int number, const QString& description);
+// The same for an error known only by its kind and description.
+void ShowError(const QString& context, KvError::Kind kind, const QString& description);
 
 // Lets window events run until more than seconds have passed on a monotonic
 // clock; runs them at least once.
@@ -32,7 +34,7 @@ void Wait(double seconds);
 // field of the first row, or an invalid QVariant when it yields no row (INSERT,
 // UPDATE, ...). binds are bound to the statement's '?' in order: every value
 // that comes from outside goes in this way. Errors of the engine (and a call
-// with no database open) are thrown as KvError(KvError::Database).
+// with no database open) are thrown as KvError(KvError::Kind::Database).
 QVariant GetScalar(const QString& sql);
 QVariant GetScalar(const QString& sql, const QVariantList& binds);
 

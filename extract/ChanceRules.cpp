@@ -58,51 +58,51 @@ QString ChanceExtractor::rewriteAd(const QString& prepared)
     QString text = prepared;
 
     // A leading number of one to four digits and a full stop.
-    if (LikeNoCase(text, QStringLiteral("#.*")) || LikeNoCase(text, QStringLiteral("##.*")) ||
-        LikeNoCase(text, QStringLiteral("###.*")) || LikeNoCase(text, QStringLiteral("####.*")))
-        text = Trim(text.mid(text.indexOf(QLatin1Char('.')) + 1));
+    if (likeNoCase(text, QStringLiteral("#.*")) || likeNoCase(text, QStringLiteral("##.*")) ||
+        likeNoCase(text, QStringLiteral("###.*")) || likeNoCase(text, QStringLiteral("####.*")))
+        text = trim(text.mid(text.indexOf(QLatin1Char('.')) + 1));
 
     // A heading that the body repeats: "ВАЗ: ВАЗ-21063, ..." becomes "ВАЗ 21063: ...".
-    const qsizetype k = Find(text, QStringLiteral(": "), true); // 1-based
-    if (k > 0 && k < 25) {
-        const QString heading = Left(text, k - 1);
-        const QString body = Trim(Mid(text, k + 1));
+    const qsizetype k = find(text, QStringLiteral(": "), true);
+    if (k >= 0 && k < 24) {
+        const QString heading = left(text, k);
+        const QString body = trim(mid(text, k + 1));
         QString dashed = heading;
         dashed.replace(QLatin1Char(' '), QLatin1Char('-'));
-        if (StartsWith(body, heading, false) || StartsWith(body, dashed, false)) {
-            qsizetype i = heading.size() + 1; // 1-based
-            while (i <= body.size() && (IsWordChar(body.at(i - 1), true) || body.at(i - 1) == QLatin1Char('-')))
+        if (startsWith(body, heading, false) || startsWith(body, dashed, false)) {
+            qsizetype i = heading.size();
+            while (i < body.size() && (isWordChar(body.at(i), true) || body.at(i) == QLatin1Char('-')))
                 ++i;
-            text = Left(body, i - 1) + QLatin1Char(':') + Mid(body, i);
-            text = TidyPunctuation(text, 1);
-            const qsizetype dash = Left(text, k).indexOf(QLatin1Char('-'));
+            text = left(body, i) + QLatin1Char(':') + mid(body, i);
+            text = tidyPunctuation(text, 1);
+            const qsizetype dash = left(text, k + 1).indexOf(QLatin1Char('-'));
             if (dash >= 0)
                 text[dash] = QLatin1Char(' ');
         }
     }
 
     // Telephone notes: the site writes "Т." with an optional bracketed code.
-    qsizetype p = 0;
-    if (LikeNoCase(text, QStringLiteral("*Т.(0) Т.*")) && (p = LikePos(text, QStringLiteral("Т.(0) Т.*"), false)) > 0)
-        text.remove(p - 1, 6);
-    if (LikeNoCase(text, QStringLiteral("*Т.(812) Т.*")) &&
-        (p = LikePos(text, QStringLiteral("Т.(812) Т.*"), false)) > 0)
-        text.remove(p - 1, 8);
-    if (LikeNoCase(text, QStringLiteral("* Т.(#) Т.*")) || LikeNoCase(text, QStringLiteral("* Т.(##) Т.*")) ||
-        LikeNoCase(text, QStringLiteral("* Т.(###) Т.*")) || LikeNoCase(text, QStringLiteral("* Т.(####) Т.*"))) {
-        p = LikePos(text, QStringLiteral(" Т.(#*"), false);
-        const qsizetype q = FindLast(text, QStringLiteral(" Т."), false);
+    qsizetype p = -1;
+    if (likeNoCase(text, QStringLiteral("*Т.(0) Т.*")) && (p = likePos(text, QStringLiteral("Т.(0) Т.*"), false)) >= 0)
+        text.remove(p, 6);
+    if (likeNoCase(text, QStringLiteral("*Т.(812) Т.*")) &&
+        (p = likePos(text, QStringLiteral("Т.(812) Т.*"), false)) >= 0)
+        text.remove(p, 8);
+    if (likeNoCase(text, QStringLiteral("* Т.(#) Т.*")) || likeNoCase(text, QStringLiteral("* Т.(##) Т.*")) ||
+        likeNoCase(text, QStringLiteral("* Т.(###) Т.*")) || likeNoCase(text, QStringLiteral("* Т.(####) Т.*"))) {
+        p = likePos(text, QStringLiteral(" Т.(#*"), false);
+        const qsizetype q = findLast(text, QStringLiteral(" Т."), false);
         // The note with its bracketed code that stands before the last " Т.".
-        if (p > 0 && q > p && q - p < 10)
-            text.remove(p - 1, q - p);
+        if (p >= 0 && q > p && q - p < 10)
+            text.remove(p, q - p);
     }
-    while ((p = LikePos(text, QStringLiteral("(8###)*"), false)) > 0)
-        text.remove(p, 1); // the "8" after the bracket at p
-    if (LikeNoCase(text, QStringLiteral("*(###)(##*)*")) &&
-        (p = LikePos(text, QStringLiteral("(###)(##*)*"), false)) > 0)
-        text.remove(p - 1, 5);
+    while ((p = likePos(text, QStringLiteral("(8###)*"), false)) >= 0)
+        text.remove(p + 1, 1); // the "8" after the bracket at p
+    if (likeNoCase(text, QStringLiteral("*(###)(##*)*")) &&
+        (p = likePos(text, QStringLiteral("(###)(##*)*"), false)) >= 0)
+        text.remove(p, 5);
 
-    return TidyPunctuation(text, 1);
+    return tidyPunctuation(text, 1);
 }
 
 QVariant ChanceExtractor::pubDateFromCell(const QString& cellText, const QDate& today)

@@ -58,7 +58,7 @@ int dealerMinCars(sqlite3* db, int& rc)
 // run on, at most 8.
 int MarketThreads()
 {
-    return std::clamp(UsableCores(), 1, 8);
+    return std::clamp(usableCores(), 1, 8);
 }
 
 // The dollar prices of the ads, with one look-up per currency and year.

@@ -15,7 +15,7 @@ const QString StampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 {
     throw KvError(DbFailureText(con.databaseName(), q.lastError().nativeErrorCode().toInt(),
                                 q.lastError().databaseText(), reading),
-                  KvError::Database);
+                  KvError::Kind::Database);
 }
 
 void run(const QSqlDatabase& con, const QString& sql, const QVariantList& values)

@@ -1,6 +1,6 @@
 #include "browser/data/FindRow.h"
 
-#include "analysis/MStrings.h"
+#include "analysis/TextFunctions.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ bool rowMatches(const QString& value, bool yesNo, const QString& text, const Fin
     const QString pattern = o.wholeField ? text : QLatin1Char('*') + text + QLatin1Char('*');
     if (o.matchCase)
         return rules.matches(value, pattern);
-    return rules.matches(MStrings::Lower(value), MStrings::Lower(pattern));
+    return rules.matches(TextFunctions::lower(value), TextFunctions::lower(pattern));
 }
 
 } // namespace
@@ -38,6 +38,6 @@ int findRow(int rowCount, int currentRow, const std::function<std::optional<QStr
 
 WildcardRules analysisWildcardRules()
 {
-    return {[](const QString& value, const QString& pattern) { return MStrings::Like(value, pattern); },
-            [](const QString& text) { return MStrings::HasWildcards(text); }};
+    return {[](const QString& value, const QString& pattern) { return TextFunctions::like(value, pattern); },
+            [](const QString& text) { return TextFunctions::hasWildcards(text); }};
 }

@@ -108,12 +108,12 @@ private slots:
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("box");
         const QString d = QStringLiteral("нет такого файла");
-        QTest::newRow("start-up error") << QStringLiteral("Main") << int(KvError::General)
+        QTest::newRow("start-up error") << QStringLiteral("Main") << int(KvError::Kind::General)
                                         << QStringLiteral("ERROR in Main: ") + d;
-        QTest::newRow("handler without context") << QString() << int(KvError::Database) << QStringLiteral("ERROR: ") + d;
-        QTest::newRow("cancelled operation") << QString() << int(KvError::Cancelled) << QString();
-        QTest::newRow("silent 20545") << QStringLiteral("Main") << int(KvError::SilentOther) << QString();
-        QTest::newRow("dialog cancelled") << QString() << int(KvError::DialogCancelled) << QString();
+        QTest::newRow("handler without context") << QString() << int(KvError::Kind::Database) << QStringLiteral("ERROR: ") + d;
+        QTest::newRow("cancelled operation") << QString() << int(KvError::Kind::Cancelled) << QString();
+        QTest::newRow("silent 20545") << QStringLiteral("Main") << int(KvError::Kind::SilentOther) << QString();
+        QTest::newRow("dialog cancelled") << QString() << int(KvError::Kind::DialogCancelled) << QString();
     }
     void showError()
     {
@@ -122,7 +122,7 @@ private slots:
         QFETCH(QString, box);
         start(QStringLiteral("Заполняем базу данных..."), true);
         m_io->setBusy(true);
-        ShowError(context, KvError(QStringLiteral("нет такого файла"), number));
+        ShowError(context, KvError(QStringLiteral("нет такого файла"), static_cast<KvError::Kind>(number)));
         QCOMPARE(m_io->errors, box.isEmpty() ? QStringList() : QStringList(box));
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(m_bar->text(), QStringLiteral("Готово"));

@@ -1,14 +1,14 @@
 #include "analysis/KvError.h"
-#include "analysis/MNumbers.h"
-#include "analysis/MStrings.h"
+#include "analysis/NumberFunctions.h"
+#include "analysis/TextFunctions.h"
 #include "analysis/PhraseSet.h"
 #include "analysis/TextSketch.h"
 
 #include <QTest>
 
-using namespace MStrings;
+using namespace TextFunctions;
 
-class TestMStrings : public QObject
+class TestTextFunctions : public QObject
 {
     Q_OBJECT
 
@@ -17,98 +17,129 @@ private slots:
     void sketchedTextSearchesAsScanned();
     void sketchFollowsTheTextNotItsPlace();
     void phraseSetSameOnSketchedText();
-    void likePos_data();
-    void likePos();
+    void patternPositions_data();
+    void patternPositions();
     void searches();
-    void tidyPunctuation_data();
-    void tidyPunctuation();
+    void positionsAreIndexes();
+    void tidiesPunctuation_data();
+    void tidiesPunctuation();
     void words_data();
     void words();
     void numberPositions();
-    void leadingNumber_data();
-    void leadingNumber();
-    void trailingNumber_data();
-    void trailingNumber();
+    void readsLeadingNumber_data();
+    void readsLeadingNumber();
+    void readsTrailingNumber_data();
+    void readsTrailingNumber();
     void toDouble_data();
     void toDouble();
     void smallNumbers();
 };
 
-void TestMStrings::likePos_data()
+void TestTextFunctions::patternPositions_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<bool>("caseSensitive");
     QTest::addColumn<int>("pos");
 
-    QTest::newRow("never at position 1") << "(цена" << "(*" << false << 0;
-    QTest::newRow("found at position 2") << "а(цена" << "(*" << false << 2;
-    QTest::newRow("case-sensitive scan misses") << "а ЦЕНА 5" << "цена*" << true << 0;
-    QTest::newRow("case-insensitive scan finds") << "а ЦЕНА 5" << "цена*" << false << 3;
-    QTest::newRow("trailing text allowed") << "ab12cd" << "##" << false << 3;
-    QTest::newRow("first of several") << "x1y2" << "#" << false << 2;
-    QTest::newRow("text of one character") << "(" << "(" << false << 0;
-    QTest::newRow("empty text") << "" << "*" << false << 0;
+    QTest::newRow("never at position 0") << "(цена" << "(*" << false << -1;
+    QTest::newRow("found at position 1") << "а(цена" << "(*" << false << 1;
+    QTest::newRow("case-sensitive scan misses") << "а ЦЕНА 5" << "цена*" << true << -1;
+    QTest::newRow("case-insensitive scan finds") << "а ЦЕНА 5" << "цена*" << false << 2;
+    QTest::newRow("trailing text allowed") << "ab12cd" << "##" << false << 2;
+    QTest::newRow("first of several") << "x1y2" << "#" << false << 1;
+    QTest::newRow("text of one character") << "(" << "(" << false << -1;
+    QTest::newRow("empty text") << "" << "*" << false << -1;
 }
 
-void TestMStrings::likePos()
+void TestTextFunctions::patternPositions()
 {
     QFETCH(QString, text);
     QFETCH(QString, pattern);
     QFETCH(bool, caseSensitive);
     QFETCH(int, pos);
-    QCOMPARE(LikePos(text, pattern, caseSensitive), pos);
+    QCOMPARE(likePos(text, pattern, caseSensitive), pos);
 }
 
-void TestMStrings::searches()
+// Positions are indexes: the first character is at 0, "not found" is -1, so
+// that a position from one function reads right in another.
+void TestTextFunctions::positionsAreIndexes()
 {
-    QCOMPARE(CountOf("ааа", "аа", true), 2);
-    QCOMPARE(CountOf("ААа", "аа", false), 2);
-    QCOMPARE(TextBefore("abc", "x", false), QString("abc"));
-    QCOMPARE(TextBefore("abXc", "x", false), QString("ab"));
-    QCOMPARE(TextAfterLast("abc", "x", false), QString());
-    QCOMPARE(TextAfterLast("a/b/c", "/", true), QString("c"));
+    QCOMPARE(find("абв абв", "абв", true), 0);
+    QCOMPARE(find("абв абв", "абв", true, 1), 4);
+    QCOMPARE(find("абв абв", "АБВ", false, 4), 4);
+    QCOMPARE(find("абв абв", "АБВ", true), -1);
+    QCOMPARE(find("абв", "", true), -1);
+    QCOMPARE(find("абв", "в", true, -5), 2);
+    QCOMPARE(find("абв", "в", true, 3), -1);
+    QCOMPARE(find("абв", "абвг", true), -1);
+    QCOMPARE(mid("абвгд", 0, 2), QString("аб"));
+    QCOMPARE(mid("абвгд", 3), QString("гд"));
+    QCOMPARE(mid("абвгд", 4, 9), QString("д"));
+    QCOMPARE(mid("абвгд", 5), QString());
+    QCOMPARE(mid("абвгд", -2, 3), QString("а"));
+    QCOMPARE(mid("абвгд", -3, 3), QString());
+    QCOMPARE(mid("абвгд", -1), QString("абвгд"));
+    // The place after a part that is not there is the start.
+    QCOMPARE(mid("абв", find("абв", "x", true) + 1), QString("абв"));
+    // likePosFrom looks from the second character on whatever from says.
+    QCOMPARE(likePosFrom("1a1", "#*", false, 0), 2);
+    QCOMPARE(likePosFrom("a11", "#*", false, 0), 1);
+    QCOMPARE(likePosFrom("a11", "#*", false, 2), 2);
+    QCOMPARE(textAfterLast("/a", "/", true), QString("a"));
+    QCOMPARE(textBefore("/a", "/", true), QString());
+}
+
+void TestTextFunctions::searches()
+{
+    QCOMPARE(countOf("ааа", "аа", true), 2);
+    QCOMPARE(countOf("ААа", "аа", false), 2);
+    QCOMPARE(textBefore("abc", "x", false), QString("abc"));
+    QCOMPARE(textBefore("abXc", "x", false), QString("ab"));
+    QCOMPARE(textAfterLast("abc", "x", false), QString());
+    QCOMPARE(textAfterLast("a/b/c", "/", true), QString("c"));
     // The last place, in texts longer than one step of the scan.
     const QString far = "Тел. 123, тел 456, ТЕЛ 789 и тел";
-    QCOMPARE(FindLast(far, "тел", true), far.size() - 2);
-    QCOMPARE(FindLast(far, "тел ", true), 11);
-    QCOMPARE(FindLast(far, "тел 7", false), 20);
-    QCOMPARE(FindLast(far, "Тел.", false), 1);
-    QCOMPARE(FindLast(far, "тел 0", false), 0);
-    QCOMPARE(FindLast(far, far + "x", false), 0);
+    QCOMPARE(findLast(far, "тел", true), far.size() - 3);
+    QCOMPARE(findLast(far, "тел ", true), 10);
+    QCOMPARE(findLast(far, "тел 7", false), 19);
+    QCOMPARE(findLast(far, "Тел.", false), 0);
+    QCOMPARE(findLast(far, "тел 0", false), -1);
+    QCOMPARE(findLast(far, far + "x", false), -1);
     // A text that had nothing to tidy is known again; one of the same length is still tidied.
-    QCOMPARE(TidyPunctuation("ВАЗ 2107, 95 г.", 1), QString("ВАЗ 2107, 95 г."));
-    QCOMPARE(TidyPunctuation("ВАЗ 2107 ,95 г.", 1), QString("ВАЗ 2107, 95 г."));
-    QCOMPARE(TidyPunctuation("ВАЗ 2107, 95 г.", 1), QString("ВАЗ 2107, 95 г."));
-    QCOMPARE(PosOfAny("abcdef", true, {"x", "e", "b"}), 5); // list order, not leftmost
-    QCOMPARE(PosOfAny("abc", true, {}), 0);
-    QVERIFY(Contains("ВАЗ", "ваз", false));
-    QVERIFY(!Contains("ВАЗ", "ваз", true));
-    QVERIFY(!Contains("ёлка", "ЕЛКА", false));
-    QVERIFY(StartsWith("Продаю", "продаю", false));
-    QVERIFY(StartsWith("abc", "", true));
-    QVERIFY(EndsWithAny("карБ", {"x", "карб"}));
-    QCOMPARE(CutSuffix("ab.-", {"-", ".-"}), QString("ab.")); // first listed that fits
-    QCOMPARE(CutSuffix("ab", {"x"}), QString("ab"));
-    QCOMPARE(RemoveParts("a,b.c:d", false, {",", ".", ":"}), QString("abcd"));
-    QCOMPARE(ReplaceAll("ТАКтак", "так", "x", false), QString("xx"));
-    QCOMPARE(ReplaceAll("aaa", "a", "aa", true), QString("aaaaaa")); // inserted text is not searched
-    QCOMPARE(RemoveLike("звонить с 10 до 18 и с 12 до 13", {" с ## до ##"}), QString("звонить и"));
-    QCOMPARE(JoinDigitGroups("цена 1 500"), QString("цена 1500"));
-    QCOMPARE(JoinDigitGroups("1 500 у.е."), QString("1 500 у.е."));
-    QCOMPARE(JoinDigitGroups("a 1 2 3 b"), QString("a 123 b"));
-    QCOMPARE(CountDigits("т. 12-3"), 3);
+    QCOMPARE(tidyPunctuation("ВАЗ 2107, 95 г.", 1), QString("ВАЗ 2107, 95 г."));
+    QCOMPARE(tidyPunctuation("ВАЗ 2107 ,95 г.", 1), QString("ВАЗ 2107, 95 г."));
+    QCOMPARE(tidyPunctuation("ВАЗ 2107, 95 г.", 1), QString("ВАЗ 2107, 95 г."));
+    QCOMPARE(posOfAny("abcdef", true, {"x", "e", "b"}), 4); // list order, not leftmost
+    QCOMPARE(posOfAny("abcdef", true, {"x", "a"}), 0);
+    QCOMPARE(posOfAny("abc", true, {}), -1);
+    QVERIFY(contains("ВАЗ", "ваз", false));
+    QVERIFY(!contains("ВАЗ", "ваз", true));
+    QVERIFY(!contains("ёлка", "ЕЛКА", false));
+    QVERIFY(startsWith("Продаю", "продаю", false));
+    QVERIFY(startsWith("abc", "", true));
+    QVERIFY(endsWithAny("карБ", {"x", "карб"}));
+    QCOMPARE(cutSuffix("ab.-", {"-", ".-"}), QString("ab.")); // first listed that fits
+    QCOMPARE(cutSuffix("ab", {"x"}), QString("ab"));
+    QCOMPARE(removeParts("a,b.c:d", false, {",", ".", ":"}), QString("abcd"));
+    QCOMPARE(replaceAll("ТАКтак", "так", "x", false), QString("xx"));
+    QCOMPARE(replaceAll("aaa", "a", "aa", true), QString("aaaaaa")); // inserted text is not searched
+    QCOMPARE(removeLike("звонить с 10 до 18 и с 12 до 13", {" с ## до ##"}), QString("звонить и"));
+    QCOMPARE(joinDigitGroups("цена 1 500"), QString("цена 1500"));
+    QCOMPARE(joinDigitGroups("1 500 у.е."), QString("1 500 у.е."));
+    QCOMPARE(joinDigitGroups("a 1 2 3 b"), QString("a 123 b"));
+    QCOMPARE(countDigits("т. 12-3"), 3);
     const QString alphabet = "абвгдеёжзийклмнопрстуфхцчшщъыьэюя abcxyz 09 αß";
     const QString upperAlphabet = "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ ABCXYZ 09 αß";
-    QCOMPARE(Upper(alphabet), upperAlphabet);
-    QCOMPARE(Lower(upperAlphabet), alphabet);
-    QVERIFY(HasWildcards("a#"));
-    QVERIFY(!HasWildcards("a-b"));
-    QVERIFY(IsRussianLetter(QChar(u'ё')) && IsRussianLetter(QChar(u'Ё')) && !IsRussianLetter(QChar(u'є')));
-    QVERIFY(IsWordChar("5x", true) && !IsWordChar("5x", false) && !IsWordChar("", true));
+    QCOMPARE(upper(alphabet), upperAlphabet);
+    QCOMPARE(lower(upperAlphabet), alphabet);
+    QVERIFY(hasWildcards("a#"));
+    QVERIFY(!hasWildcards("a-b"));
+    QVERIFY(isRussianLetter(QChar(u'ё')) && isRussianLetter(QChar(u'Ё')) && !isRussianLetter(QChar(u'є')));
+    QVERIFY(isWordChar("5x", true) && !isWordChar("5x", false) && !isWordChar("", true));
 }
 
-void TestMStrings::tidyPunctuation_data()
+void TestTextFunctions::tidiesPunctuation_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("times");
@@ -124,15 +155,15 @@ void TestMStrings::tidyPunctuation_data()
                                                 << "abcdefghijklmnopqrstu , v:w(x)y.z";
 }
 
-void TestMStrings::tidyPunctuation()
+void TestTextFunctions::tidiesPunctuation()
 {
     QFETCH(QString, text);
     QFETCH(int, times);
     QFETCH(QString, result);
-    QCOMPARE(TidyPunctuation(text, times), result);
+    QCOMPARE(tidyPunctuation(text, times), result);
 }
 
-void TestMStrings::words_data()
+void TestTextFunctions::words_data()
 {
     QTest::addColumn<QString>("function");
     QTest::addColumn<QString>("text");
@@ -152,28 +183,28 @@ void TestMStrings::words_data()
     QTest::newRow("part absent") << "WordAround" << "abc" << "x" << "";
 }
 
-void TestMStrings::words()
+void TestTextFunctions::words()
 {
     QFETCH(QString, function);
     QFETCH(QString, text);
     QFETCH(QString, part);
     QFETCH(QString, result);
-    QCOMPARE(function == "LastWord" ? LastWord(text) : WordAround(text, part), result);
+    QCOMPARE(function == "LastWord" ? lastWord(text) : wordAround(text, part), result);
 }
 
-void TestMStrings::numberPositions()
+void TestTextFunctions::numberPositions()
 {
-    QCOMPARE(FirstNonNumberPos("12,5 тыс", true), 5);
-    QCOMPARE(FirstNonNumberPos("12, 5", true), 3);
-    QCOMPARE(FirstNonNumberPos("12,5", false), 3);
-    QCOMPARE(FirstNonNumberPos("125", true), 0);
-    QCOMPARE(LastNonNumberPos("ок 2,5", true), 3);
-    QCOMPARE(LastNonNumberPos(",5", true), 1);
-    QCOMPARE(LastNonNumberPos("2,5", false), 2);
-    QCOMPARE(LastNonNumberPos("25", true), 0);
+    QCOMPARE(firstNonNumberPos("12,5 тыс", true), 4);
+    QCOMPARE(firstNonNumberPos("12, 5", true), 2);
+    QCOMPARE(firstNonNumberPos("12,5", false), 2);
+    QCOMPARE(firstNonNumberPos("125", true), -1);
+    QCOMPARE(lastNonNumberPos("ок 2,5", true), 2);
+    QCOMPARE(lastNonNumberPos(",5", true), 0);
+    QCOMPARE(lastNonNumberPos("2,5", false), 1);
+    QCOMPARE(lastNonNumberPos("25", true), -1);
 }
 
-void TestMStrings::leadingNumber_data()
+void TestTextFunctions::readsLeadingNumber_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("inThousands");
@@ -193,15 +224,15 @@ void TestMStrings::leadingNumber_data()
     QTest::newRow("zero") << "0 руб" << false << "0";
 }
 
-void TestMStrings::leadingNumber()
+void TestTextFunctions::readsLeadingNumber()
 {
     QFETCH(QString, text);
     QFETCH(bool, inThousands);
     QFETCH(QString, result);
-    QCOMPARE(LeadingNumber(text, inThousands), result);
+    QCOMPARE(leadingNumber(text, inThousands), result);
 }
 
-void TestMStrings::trailingNumber_data()
+void TestTextFunctions::readsTrailingNumber_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("inThousands");
@@ -216,15 +247,15 @@ void TestMStrings::trailingNumber_data()
     QTest::newRow("thousands asked for") << ", пробег 90" << true << "90000";
 }
 
-void TestMStrings::trailingNumber()
+void TestTextFunctions::readsTrailingNumber()
 {
     QFETCH(QString, text);
     QFETCH(bool, inThousands);
     QFETCH(QString, result);
-    QCOMPARE(TrailingNumber(text, inThousands), result);
+    QCOMPARE(trailingNumber(text, inThousands), result);
 }
 
-void TestMStrings::toDouble_data()
+void TestTextFunctions::toDouble_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("value");
@@ -241,37 +272,38 @@ void TestMStrings::toDouble_data()
     QTest::newRow("letters") << "12a" << 0.0 << false;
 }
 
-void TestMStrings::toDouble()
+void TestTextFunctions::toDouble()
 {
     QFETCH(QString, text);
     QFETCH(double, value);
     QFETCH(bool, ok);
     if (ok) {
-        QCOMPARE(MNumbers::ToDouble(text), value);
+        QCOMPARE(NumberFunctions::toDouble(text), value);
     } else {
         try {
-            MNumbers::ToDouble(text);
+            NumberFunctions::toDouble(text);
             QFAIL("no error");
         } catch (const KvError& e) {
-            QCOMPARE(e.number(), KvError::TypeMismatch);
+            QCOMPARE(e.kind(), KvError::Kind::TypeMismatch);
         }
     }
 }
 
-void TestMStrings::smallNumbers()
+void TestTextFunctions::smallNumbers()
 {
-    QCOMPARE(MNumbers::MinPositive({0, 7, 3, 0}), qint16(3));
-    QCOMPARE(MNumbers::MinPositive({0, 0}), qint16(0));
-    QCOMPARE(MNumbers::Max(-2, 5), 5);
-    QCOMPARE(MNumbers::Min(-2, 5), -2);
-    QCOMPARE(MNumbers::ShortestTextC(2500.0), QString("2500"));
-    QCOMPARE(MNumbers::ShortestTextC(0.1 + 0.2), QString("0.30000000000000004"));
-    QCOMPARE(MNumbers::ShortestTextC(1e20), QString("100000000000000000000"));
-    QCOMPARE(MNumbers::RoundedText(2.5), QString("2"));
-    QCOMPARE(MNumbers::RoundedText(3.5), QString("4"));
+    QCOMPARE(NumberFunctions::minNonNegative({-1, 7, 3, -1}), qint16(3));
+    QCOMPARE(NumberFunctions::minNonNegative({3, 0, -1}), qint16(0));
+    QCOMPARE(NumberFunctions::minNonNegative({-1, -1}), qint16(-1));
+    QCOMPARE(NumberFunctions::max(-2, 5), 5);
+    QCOMPARE(NumberFunctions::min(-2, 5), -2);
+    QCOMPARE(NumberFunctions::shortestTextC(2500.0), QString("2500"));
+    QCOMPARE(NumberFunctions::shortestTextC(0.1 + 0.2), QString("0.30000000000000004"));
+    QCOMPARE(NumberFunctions::shortestTextC(1e20), QString("100000000000000000000"));
+    QCOMPARE(NumberFunctions::roundedText(2.5), QString("2"));
+    QCOMPARE(NumberFunctions::roundedText(3.5), QString("4"));
 }
 
-void TestMStrings::sketchedTextSearchesAsScanned_data()
+void TestTextFunctions::sketchedTextSearchesAsScanned_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("needle"); // a part, or a pattern when it holds a wildcard
@@ -299,7 +331,7 @@ void TestMStrings::sketchedTextSearchesAsScanned_data()
 
 // Every search of a sketched text answers what a scan of an unsketched copy
 // answers, whatever the case, folding or characters.
-void TestMStrings::sketchedTextSearchesAsScanned()
+void TestTextFunctions::sketchedTextSearchesAsScanned()
 {
     QFETCH(QString, text);
     QFETCH(QString, needle);
@@ -308,43 +340,43 @@ void TestMStrings::sketchedTextSearchesAsScanned()
     QVERIFY(TextSketch::of(text));
     const QString copy(text.constData(), text.size()); // a buffer of its own: never sketched
     QVERIFY(!TextSketch::of(copy));
-    QCOMPARE(TidyPunctuation(text, 2), TidyPunctuation(copy, 2));
-    if (HasWildcards(needle)) {
-        QCOMPARE(Like(text, needle), Like(copy, needle));
-        QCOMPARE(LikeNoCase(text, needle), LikeNoCase(copy, needle));
+    QCOMPARE(tidyPunctuation(text, 2), tidyPunctuation(copy, 2));
+    if (hasWildcards(needle)) {
+        QCOMPARE(like(text, needle), like(copy, needle));
+        QCOMPARE(likeNoCase(text, needle), likeNoCase(copy, needle));
         for (const bool cs : {true, false}) {
-            QCOMPARE(LikePos(text, needle, cs), LikePos(copy, needle, cs));
-            QCOMPARE(LikePosFrom(text, needle, cs, 20), LikePosFrom(copy, needle, cs, 20));
+            QCOMPARE(likePos(text, needle, cs), likePos(copy, needle, cs));
+            QCOMPARE(likePosFrom(text, needle, cs, 19), likePosFrom(copy, needle, cs, 19));
         }
     } else {
         for (const bool cs : {true, false}) {
-            QCOMPARE(Find(text, needle, cs, 1), Find(copy, needle, cs, 1));
-            QCOMPARE(Find(text, needle, cs, 30), Find(copy, needle, cs, 30));
+            QCOMPARE(find(text, needle, cs, 0), find(copy, needle, cs, 0));
+            QCOMPARE(find(text, needle, cs, 29), find(copy, needle, cs, 29));
         }
     }
 }
 
 // A sketch is of the characters it was made from: a text written to after it
 // was sketched, in place or not, is scanned again.
-void TestMStrings::sketchFollowsTheTextNotItsPlace()
+void TestTextFunctions::sketchFollowsTheTextNotItsPlace()
 {
     QString text = QStringLiteral("ВАЗ 2107, 1995 г.в., на ходу, синий, т. 555-20-20");
     text.detach();
     TextSketch::sketch(text);
     QVERIFY(TextSketch::of(text));
-    QCOMPARE(Find(text, QStringLiteral("фаркоп"), false), 0);
+    QCOMPARE(find(text, QStringLiteral("фаркоп"), false), -1);
     text[0] = QChar(u'Ф');
     text[1] = QChar(u'А');
     text[2] = QChar(u'Р');
     text.replace(3, 1, QStringLiteral("КОП"));
     QVERIFY(!TextSketch::of(text));
-    QCOMPARE(Find(text, QStringLiteral("фаркоп"), false), 1);
-    QVERIFY(Like(text, QStringLiteral("ФАРКОП*")));
+    QCOMPARE(find(text, QStringLiteral("фаркоп"), false), 0);
+    QVERIFY(like(text, QStringLiteral("ФАРКОП*")));
 }
 
 // The phrases found in a sketched text (looked for one by one when the
 // sketch leaves few) are those a scan of the text finds.
-void TestMStrings::phraseSetSameOnSketchedText()
+void TestTextFunctions::phraseSetSameOnSketchedText()
 {
     const QStringList phrases = {"синий", "ЁЛК", "mul-t", "на ходу", "$", "фаркоп", "пв", "т. (", "ходу,", "z"};
     const PhraseSet set(phrases);
@@ -362,5 +394,5 @@ void TestMStrings::phraseSetSameOnSketchedText()
     }
 }
 
-QTEST_APPLESS_MAIN(TestMStrings)
-#include "tst_MStrings.moc"
+QTEST_APPLESS_MAIN(TestTextFunctions)
+#include "tst_textfunctions.moc"

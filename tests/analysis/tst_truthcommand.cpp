@@ -95,4 +95,4 @@ void TestTruthCommand::badLinesAreNamedAndTheRestCounts()
 }
 
 QTEST_GUILESS_MAIN(TestTruthCommand)
-#include "tst_TruthCommand.moc"
+#include "tst_truthcommand.moc"

@@ -203,4 +203,4 @@ void TestAnalyseCommand::sameAnswerHoweverTheLineIsWritten()
     QCOMPARE(r.lines, reference.lines);
 }
 QTEST_GUILESS_MAIN(TestAnalyseCommand)
-#include "tst_AnalyseCommand.moc"
+#include "tst_analysecommand.moc"

@@ -1,21 +1,21 @@
-// Telephone numbers of CAd.
-#include "analysis/CAd.h"
+// Telephone numbers of AdText.
+#include "analysis/AdText.h"
 
 #include "analysis/AdMarks.h"
 #include "analysis/CharScan.h"
 
-#include "analysis/MStrings.h"
+#include "analysis/TextFunctions.h"
 
 #include <string>
 
-using namespace MStrings;
+using namespace TextFunctions;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 bool isPhoneChar(QChar c)
 {
-    return IsDigitChar(c) || c == u'(' || c == u')' || c == u'-' || c == u' ';
+    return isDigitChar(c) || c == u'(' || c == u')' || c == u'-' || c == u' ';
 }
 
 // Whether text has the shape of mask: "#" a digit, "~" one of "-", "," and
@@ -30,7 +30,7 @@ bool hasShape(QStringView text, QStringView mask, bool prefix = false)
         const QChar c = text.at(i);
         switch (mask.at(i).unicode()) {
         case u'#':
-            if (!IsDigitChar(c))
+            if (!isDigitChar(c))
                 return false;
             break;
         case u'~':
@@ -55,7 +55,7 @@ bool bareCode(QStringView num)
 // by five to eight digits and another "(".
 bool twoNumbers(const QString& num)
 {
-    auto digit = [&num](qsizetype k) { return k < num.size() && IsDigitChar(num.at(k)); };
+    auto digit = [&num](qsizetype k) { return k < num.size() && isDigitChar(num.at(k)); };
     qsizetype first = -1; // the first "(" with two digits after it
     for (qsizetype k = 0; k + 2 < num.size(); ++k) {
         if (num.at(k) == u'(' && digit(k + 1) && digit(k + 2)) {
@@ -81,7 +81,7 @@ bool twoNumbers(const QString& num)
 // that is no Russian letter А-Я of either case.
 bool outsideRussian(char16_t c)
 {
-    const char16_t u = UpperChar(c);
+    const char16_t u = upperChar(c);
     return u < u'А' || u > u'Я';
 }
 
@@ -96,31 +96,31 @@ qsizetype spacedMark(const QString& s, qsizetype from)
 {
     const char16_t* t = reinterpret_cast<const char16_t*>(s.constData());
     const qsizetype n = s.size();
-    for (qsizetype q = FindEitherChar(t, from + 1, n - 2, u'т', u'Т'); q < n - 2;
-         q = FindEitherChar(t, q + 1, n - 2, u'т', u'Т')) {
+    for (qsizetype q = findEitherChar(t, from + 1, n - 2, u'т', u'Т'); q < n - 2;
+         q = findEitherChar(t, q + 1, n - 2, u'т', u'Т')) {
         if (t[q - 1] == u' ' && t[q + 1] == u' ' && isDigitChar16(t[q + 2]))
             return q - 1;
     }
     return -1;
 }
 
-// 1-based start, from the second character on, of the first telephone mark
+// Start, from the second character on, of the first telephone mark
 // "[!а-я0-9]т.[(,0-9]" (either case), else of the first "[!а-я0-9]т.[!а-я]";
-// 0 when neither stands anywhere. (What LikePos finds for the two patterns
+// -1 when neither stands anywhere. (What likePos finds for the two patterns
 // one after the other, read in one pass.)
 qsizetype phoneMark(const QString& s)
 {
     const char16_t* t = reinterpret_cast<const char16_t*>(s.constData());
     const qsizetype n = s.size();
-    qsizetype loose = 0;
-    for (qsizetype q = FindEitherChar(t, 2, n - 2, u'т', u'Т'); q < n - 2; q = FindEitherChar(t, q + 1, n - 2, u'т', u'Т')) {
+    qsizetype loose = -1;
+    for (qsizetype q = findEitherChar(t, 2, n - 2, u'т', u'Т'); q < n - 2; q = findEitherChar(t, q + 1, n - 2, u'т', u'Т')) {
         const char16_t before = t[q - 1], after = t[q + 2];
         if (t[q + 1] != u'.' || !outsideRussian(before) || isDigitChar16(before))
             continue;
         if (after == u'(' || after == u',' || isDigitChar16(after))
-            return q; // the start (q - 1), 1-based
-        if (loose == 0 && outsideRussian(after))
-            loose = q;
+            return q - 1;
+        if (loose < 0 && outsideRussian(after))
+            loose = q - 1;
     }
     return loose;
 }
@@ -130,7 +130,7 @@ bool fewDigits(const QString& text)
 {
     int digits = 0;
     for (QChar c : text) {
-        if (IsDigitChar(c) && ++digits > 4)
+        if (isDigitChar(c) && ++digits > 4)
             return false;
     }
     return true;
@@ -156,9 +156,9 @@ qsizetype countOf(QStringView text, char16_t c)
 
 } // namespace
 
-QString CAd::Phone1()
+QString AdText::phone1()
 {
-    // IsAutoAd and the Phone1 column look for the same text's numbers one
+    // isAutoAd and the Phone1 column look for the same text's numbers one
     // after the other, often on two objects: the last outcome of this thread
     // is kept with everything it was computed from (the city code included,
     // which the search may fill in).
@@ -197,72 +197,71 @@ QString CAd::Phone1()
     return m_phone1;
 }
 
-void CAd::findPhones(bool& found)
+void AdText::findPhones(bool& found)
 {
-    // The country code goes as PrepareAd drops it, so that a text read as
+    // The country code goes as prepareAd drops it, so that a text read as
     // written gives the numbers of its prepared form.
-    QString s = TidyPunctuation(AdMarks::DropCountryCode(m_ad), 1);
-    s = TextBefore(s, u" Опубликовано:"_s, false);
-    if (Like(s, u"*## 8(##*"_s)) {
-        const qsizetype p = LikePos(s, u"## 8(##*"_s, false);
-        s.insert(qMin(p + 1, s.size()), u',');
+    QString s = tidyPunctuation(AdMarks::dropCountryCode(m_ad), 1);
+    s = textBefore(s, u" Опубликовано:"_s, false);
+    if (like(s, u"*## 8(##*"_s)) {
+        const qsizetype p = likePos(s, u"## 8(##*"_s, false);
+        s.insert(qMin(p + 2, s.size()), u',');
     }
     // On the lower-cased text, as the rows are written; matching with both
     // sides upper-cased reads the same and copies nothing.
-    if (LikeNoCase(s, u"*[!а-я]тел[!а-я]*"_s)) {
-        const qsizetype p = LikePos(s, u"[!а-я]тел[!а-я]*"_s, false);
-        s = Left(s, p + 1) + Mid(s, p + 4);
+    if (likeNoCase(s, u"*[!а-я]тел[!а-я]*"_s)) {
+        const qsizetype p = likePos(s, u"[!а-я]тел[!а-я]*"_s, false);
+        s = left(s, p + 2) + mid(s, p + 4);
     }
     if (const qsizetype j = spacedMark(s, 0); j >= 0) {
-        // LikePos's place of " т #*", which looks from the second character on.
-        const qsizetype later = j >= 1 ? j : spacedMark(s, 1);
-        const qsizetype p = later >= 0 ? later + 1 : 0;
-        s.insert(qMin(p + 1, s.size()), u'.');
+        // likePos's place of " т #*", which looks from the second character on.
+        const qsizetype p = j >= 1 ? j : spacedMark(s, 1);
+        s.insert(qMin(p + 2, s.size()), u'.');
     }
-    s = TidyPunctuation(s, 1);
+    s = tidyPunctuation(s, 1);
 
     qsizetype start = 0;
     // A "т." right after a figure ("14т.", "120т.км") is no telephone mark.
     qsizetype p = phoneMark(s);
-    if (p > 0) {
+    if (p >= 0) {
         start = p + 3;
     } else {
         // No mark: the tail of a local number, then back to where it begins.
         // Figures followed by a year, currency or mileage mark are none.
-        qsizetype q = LikePos(s, u"##?##?##*"_s, false);
-        while (q > 0) {
-            qsizetype e = q - 1; // 0-based end of the run of phone characters
+        qsizetype q = likePos(s, u"##?##?##*"_s, false);
+        while (q >= 0) {
+            qsizetype e = q; // end of the run of phone characters
             while (e < s.size() && isPhoneChar(s.at(e)))
                 ++e;
-            if (!AdMarks::MarkFollows(s, e, AdMarks::Year | AdMarks::Currency | AdMarks::Km))
+            if (!AdMarks::markFollows(s, e, AdMarks::Year | AdMarks::Currency | AdMarks::Km))
                 break;
-            q = LikePosFrom(s, u"##?##?##*"_s, false, e + 1);
+            q = likePosFrom(s, u"##?##?##*"_s, false, e);
         }
-        if (q == 0)
+        if (q < 0)
             return;
-        start = 1;
-        for (qsizetype i = q - 1; i >= 1; --i) {
-            const QChar c = s.at(i - 1);
+        start = 0;
+        for (qsizetype i = q - 1; i >= 0; --i) {
+            const QChar c = s.at(i);
             if (!(isPhoneChar(c) || c == u',' || c == u'.')) {
                 start = i + 1;
                 break;
             }
         }
     }
-    QString rest = Trim(Mid(s, start));
-    m_phone1 = TakePhone(rest);
-    m_phone2 = TakePhone(rest);
+    QString rest = trim(mid(s, start));
+    m_phone1 = takePhone(rest);
+    m_phone2 = takePhone(rest);
     if (m_phone1 == m_phone2)
         m_phone2.clear();
     found = true;
 }
 
-QString CAd::TakePhone(QString& text)
+QString AdText::takePhone(QString& text)
 {
     if (blank(text))
         return QString();
     // Calling hours look like numbers: "с 10 до 18", "10-19", "с 10:30".
-    if (fewDigits(text) && (Like(text, u"*## до [0,1,2]#*"_s) || Like(text, u"*##[:,-][0,1,2,3]#*"_s)))
+    if (fewDigits(text) && (like(text, u"*## до [0,1,2]#*"_s) || like(text, u"*##[:,-][0,1,2,3]#*"_s)))
         return QString();
 
     // The run of phone characters is gathered in this thread's buffer and
@@ -270,22 +269,22 @@ QString CAd::TakePhone(QString& text)
     thread_local std::u16string run;
     run.clear();
     QString code;
-    qsizetype open = 0;      // 1-based position after the last "("
-    QList<qsizetype> opens;  // 1-based positions in text of the "(" now in num
+    qsizetype open = -1;     // position after the last "("
+    QList<qsizetype> opens;  // positions in text of the "(" now in num
     const qsizetype n = text.size();
-    qsizetype i = 1;
-    for (; i <= n + 1; ++i) {
-        const QChar c = i <= n ? text.at(i - 1) : QChar();
-        if (i <= n && isPhoneChar(c)) {
+    qsizetype i = 0;
+    for (; i <= n; ++i) {
+        const QChar c = i < n ? text.at(i) : QChar();
+        if (i < n && isPhoneChar(c)) {
             if (c == u'(') {
                 open = i + 1;
                 opens.append(i);
-            } else if (c == u')' && open > 0 && i > 1 && i - open <= 10) {
-                code = Mid(text, open, i - open);
+            } else if (c == u')' && open >= 0 && i > 0 && i - open <= 10) {
+                code = mid(text, open, i - open);
                 if (code.contains(u'-')) {
                     const QString group = code;
-                    code = TextAfterLast(code, u"-"_s, true);
-                    const QString replaced = ReplaceAll(
+                    code = textAfterLast(code, u"-"_s, true);
+                    const QString replaced = replaceAll(
                         QString(reinterpret_cast<const QChar*>(run.data()), static_cast<qsizetype>(run.size())), group,
                         code, true);
                     run.assign(reinterpret_cast<const char16_t*>(replaced.constData()),
@@ -364,16 +363,16 @@ QString CAd::TakePhone(QString& text)
             qsizetype codeFrom, codeLength, subscriberFrom;
         };
         static const Shape trunk[] = {
-            {u"8~##~"_s, 5, 3, 2, 6},
-            {u"8~###~"_s, 6, 3, 3, 7},
-            {u"8~####~"_s, 7, 3, 4, 8},
-            {u"8~#####~"_s, 8, 3, 5, 9},
+            {u"8~##~"_s, 5, 2, 2, 5},
+            {u"8~###~"_s, 6, 2, 3, 6},
+            {u"8~####~"_s, 7, 2, 4, 7},
+            {u"8~#####~"_s, 8, 2, 5, 8},
         };
         bool shaped = false;
         for (const Shape& sh : trunk) {
             if (hasShape(num, sh.pattern, true)) {
-                code = Mid(num, sh.codeFrom, sh.codeLength);
-                num = Mid(num, sh.subscriberFrom);
+                code = mid(num, sh.codeFrom, sh.codeLength);
+                num = mid(num, sh.subscriberFrom);
                 shaped = true;
                 break;
             }
@@ -382,19 +381,19 @@ QString CAd::TakePhone(QString& text)
             // The hyphens go whether or not the number has the trunk shape.
             num.remove(u'-');
             if (hasShape(num, u"8##########")) {
-                code = Mid(num, 2, 3);
-                num = Mid(num, 5);
+                code = mid(num, 1, 3);
+                num = mid(num, 4);
             } else if (hasShape(num, u"8###-#######")) {
-                code = Mid(num, 2, 3);
-                num = Mid(num, 6);
+                code = mid(num, 1, 3);
+                num = mid(num, 5);
             } else if (hasShape(num, u"###~###~####") || hasShape(num, u"###~###~##~##") || hasShape(num, u"###~#######")) {
-                code = Mid(num, 1, 3);
-                num = Mid(num, 5);
+                code = mid(num, 0, 3);
+                num = mid(num, 4);
             } else if (hasShape(num, u"##########")) {
-                code = Mid(num, 1, 3);
-                num = Mid(num, 4);
+                code = mid(num, 0, 3);
+                num = mid(num, 3);
             } else {
-                code = DefaultCityCode();
+                code = defaultCityCode();
                 QString bare = num;
                 bare.remove(u'-');
                 bare.remove(u'(');
@@ -413,6 +412,6 @@ QString CAd::TakePhone(QString& text)
         num.remove(0, 1);
     if (!num.contains(u'(') && !code.isEmpty() && !num.isEmpty())
         num = u"("_s + code + u")"_s + num;
-    text = Mid(text, restFrom);
+    text = mid(text, restFrom);
     return num;
 }
