@@ -1,6 +1,6 @@
 #include "extract/AnyPageExtractor.h"
 
-#include "analysis/CAd.h"
+#include "analysis/AdText.h"
 #include "analysis/KvError.h"
 #include "db/MMain.h"
 #include "db/UserIo.h"
@@ -25,9 +25,9 @@ int AnyPageExtractor::countAds(const PageSnapshot& doc)
         for (const QString& text : candidates(doc, tag)) {
             // A text the analysis cannot read counts as no ad.
             ignoringErrors([&] {
-                CAd ad;
-                ad.Init(text, QString(), QString());
-                if (ad.IsAutoAd())
+                AdText ad;
+                ad.init(text, QString(), QString());
+                if (ad.isAutoAd())
                     ++n;
             });
         }
@@ -61,14 +61,14 @@ int AnyPageExtractor::storeAds(const PageSnapshot& doc)
     const QString sourceUrl =
         !converted ? doc.url : webText ? textFile : QUrl::fromLocalFile(textFile).toString();
     return storeEach(candidates(doc, m_adTag), [&](const QString& text) {
-        CAd ad;
-        ad.Init(text, source, QString());
-        if (!ad.IsAutoAd())
+        AdText ad;
+        ad.init(text, source, QString());
+        if (!ad.isAutoAd())
             return false;
-        ad.PrepareAd();
-        const QString phone1 = ad.Phone1();
-        const QString phone2 = ad.Phone2();
-        const QString shrunk = ad.ShrinkAd();
+        ad.prepareAd();
+        const QString phone1 = ad.phone1();
+        const QString phone2 = ad.phone2();
+        const QString shrunk = ad.shrinkAd();
         return insertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2, AddTime, CityCode, "
                                         "SourceUrl) VALUES (?, ?, ?, ?, ?, '', ?)"),
                          {shrunk, source, phone1, phone2, m_addTime, sourceUrl});

@@ -1,7 +1,7 @@
 #include "extract/ChanceExtractor.h"
 
-#include "analysis/CAd.h"
-#include "analysis/MStrings.h"
+#include "analysis/AdText.h"
+#include "analysis/TextFunctions.h"
 #include "db/MMain.h"
 #include "db/UserIo.h"
 #include "extract/PageFunctions.h"
@@ -9,7 +9,7 @@
 
 #include <QDate>
 
-using namespace MStrings;
+using namespace TextFunctions;
 
 ChanceExtractor::ChanceExtractor(ExtractorHost* host, const QString& root)
     : ExtractorBase(host, QStringLiteral("Chance")), m_host(hostOf(root))
@@ -65,7 +65,7 @@ void ChanceExtractor::handlePage(const PageSnapshot& doc, bool tabWasClicked)
     if (m_runState != 1)
         return;
     ShowStatus(QStringLiteral("Страница загружена."), 1);
-    if (Like(doc.bodyText, QStringLiteral("*не найдено ни одного объявления*"))) {
+    if (like(doc.bodyText, QStringLiteral("*не найдено ни одного объявления*"))) {
         ShowStatus(QStringLiteral("Ничего не найдено. Чтобы вернуться к форме, выберите \"Назад\" из контекстного "
                                   "меню по правому клику на странице."),
                    2);
@@ -93,20 +93,20 @@ int ChanceExtractor::storeAds(const PageSnapshot& doc)
 {
     const QDate today = now().date();
     return storeEach(rows(doc), [&](const Row& row) {
-        CAd ad;
-        ad.Init(row.adText, QStringLiteral("Шанс"), QStringLiteral("812"));
-        ad.setAd(rewriteAd(ad.PrepareAd()));
+        AdText ad;
+        ad.init(row.adText, QStringLiteral("Шанс"), QStringLiteral("812"));
+        ad.setAd(rewriteAd(ad.prepareAd()));
         const QVariant pubDate = pubDateFromCell(row.adCell, today);
         QVariant price = priceFromCell(row.priceCell);
         QString currency = QStringLiteral("$");
         if (price.isNull()) {
-            const QString own = ad.Price();
+            const QString own = ad.price();
             price = own == QLatin1String("NULL") || own.isEmpty() ? QVariant() : QVariant(own.toDouble());
-            currency = ad.PriceCurrency();
+            currency = ad.priceCurrency();
         }
-        const QString phone1 = ad.Phone1();
-        const QString phone2 = ad.Phone2();
-        const QString shrunk = ad.ShrinkAd();
+        const QString phone1 = ad.phone1();
+        const QString phone2 = ad.phone2();
+        const QString shrunk = ad.shrinkAd();
         return insertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Price, PriceCurrency, "
                                         "Phone1, Phone2, AddTime, CityCode, SourceUrl) "
                                         "VALUES (?, 'Шанс', ?, ?, ?, ?, ?, ?, '812', ?)"),

@@ -1,13 +1,13 @@
 // The page rules of ChanceExtractor: pure functions of a snapshot and of texts.
 #include "extract/ChanceExtractor.h"
 
-#include "analysis/MStrings.h"
+#include "analysis/TextFunctions.h"
 #include "extract/ExtractDates.h"
 
 #include <QDate>
 #include <QLocale>
 
-using namespace MStrings;
+using namespace TextFunctions;
 
 
 QString ChanceExtractor::hostOf(const QString& root)
@@ -26,9 +26,9 @@ QString ChanceExtractor::hostOf(const QString& root)
 bool ChanceExtractor::isFormTitle(const QString& title, const QString& host)
 {
     // A host from the settings never holds pattern characters; one that did would find no title.
-    if (HasWildcards(host))
+    if (hasWildcards(host))
         return false;
-    return Like(title, QStringLiteral("*") + Upper(host) + QStringLiteral("*Найти объявление*"));
+    return like(title, QStringLiteral("*") + upper(host) + QStringLiteral("*Найти объявление*"));
 }
 
 QList<ChanceExtractor::Row> ChanceExtractor::rows(const PageSnapshot& doc)
@@ -125,7 +125,7 @@ QVariant ChanceExtractor::pubDateFromCell(const QString& cellText, const QDate& 
     if (space >= 0)
         word = word.left(space).trimmed();
 
-    if (Like(word, QStringLiteral("##:##")))
+    if (like(word, QStringLiteral("##:##")))
         return dbDate(today.year(), today.month(), today.day());
     switch (word.size()) {
     case 5:

@@ -125,7 +125,7 @@ void ExtractorBase::handleDocument(bool tabWasClicked)
         // a step taken before the check may have moved the state on again.
         m_runState = 0;
     } catch (const StoreFailure& e) {
-        ShowError(contextName(), KvError::Database, e.text());
+        ShowError(contextName(), KvError::Kind::Database, e.text());
         endExtraction();
     } catch (const std::exception& e) {
         ShowError(contextName(), e);

@@ -1,6 +1,6 @@
 #include "extract/IzrukExtractor.h"
 
-#include "analysis/CAd.h"
+#include "analysis/AdText.h"
 #include "analysis/KvError.h"
 #include "db/MMain.h"
 #include "extract/PageFunctions.h"
@@ -148,13 +148,13 @@ void IzrukExtractor::endRunAfterFailedLoad()
 int IzrukExtractor::storeAds(const PageSnapshot& doc)
 {
     return storeEach(adTexts(doc), [&](const QString& text) {
-        CAd ad;
-        ad.Init(text, QStringLiteral("Изрук"), m_cityCode);
-        ad.PrepareAd();
-        const QVariant pubDate = pubDateFromText(ad.Ad());
-        const QString phone1 = ad.Phone1();
-        const QString phone2 = ad.Phone2();
-        const QString shrunk = ad.ShrinkAd();
+        AdText ad;
+        ad.init(text, QStringLiteral("Изрук"), m_cityCode);
+        ad.prepareAd();
+        const QVariant pubDate = pubDateFromText(ad.ad());
+        const QString phone1 = ad.phone1();
+        const QString phone2 = ad.phone2();
+        const QString shrunk = ad.shrinkAd();
         return insertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Phone1, Phone2, AddTime, "
                                         "CityCode, SourceUrl) VALUES (?, 'Изрук', ?, ?, ?, ?, ?, ?)"),
                          {shrunk, pubDate, phone1, phone2, m_addTime, m_cityCode, doc.url});

@@ -1,13 +1,13 @@
 // The page rules of IzrukExtractor: pure functions of a snapshot.
 #include "extract/IzrukExtractor.h"
 
-#include "analysis/MStrings.h"
+#include "analysis/TextFunctions.h"
 #include "extract/ExtractDates.h"
 #include "extract/PageFunctions.h"
 
 #include <utility>
 
-using namespace MStrings;
+using namespace TextFunctions;
 
 int IzrukExtractor::pageRule(const PageSnapshot& doc)
 {
@@ -35,9 +35,9 @@ int IzrukExtractor::pageRule(const PageSnapshot& doc)
 
 bool IzrukExtractor::isServerProblem(const PageSnapshot& doc)
 {
-    return Like(doc.bodyText, QStringLiteral("*The page cannot be displayed*")) ||
-           Like(doc.bodyText, QStringLiteral("*Невозможно отобразить страницу*")) ||
-           Like(doc.bodyText, QStringLiteral("*В связи с большим числом обращений *"));
+    return like(doc.bodyText, QStringLiteral("*The page cannot be displayed*")) ||
+           like(doc.bodyText, QStringLiteral("*Невозможно отобразить страницу*")) ||
+           like(doc.bodyText, QStringLiteral("*В связи с большим числом обращений *"));
 }
 
 QStringList IzrukExtractor::adTexts(const PageSnapshot& doc)
@@ -91,9 +91,9 @@ QString IzrukExtractor::cityCodeFromTitle(const QString& pageTitle)
         {u"*АЛМАТЫ*", u"327"}, {u"*КИЕВ*", u"44"}, {u"*ОДЕССА*", u"48"},
         {u"*ХАРЬКОВ*", u"57"}, {u"*ХЕРСОН*", u"55"}, {u"*ЧЕРКАССЫ*", u"47"},
     };
-    const QString title = Upper(pageTitle);
+    const QString title = upper(pageTitle);
     for (const auto& [pattern, code] : table)
-        if (Like(title, QString::fromUtf16(pattern)))
+        if (like(title, QString::fromUtf16(pattern)))
             return QString::fromUtf16(code);
     return {};
 }

@@ -1,7 +1,7 @@
 #include "extract/PageFunctions.h"
 
 #include "analysis/KvError.h"
-#include "analysis/MStrings.h"
+#include "analysis/TextFunctions.h"
 #include "db/MFiles.h"
 #include "db/MMain.h"
 #include "extract/WebDocument.h"
@@ -13,7 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
-using namespace MStrings;
+using namespace TextFunctions;
 
 namespace {
 
@@ -43,10 +43,10 @@ QString escapeHtml(const QString& s)
 
 int findLink(const PageSnapshot& doc, const QString& linkCaption)
 {
-    const QString caption = Upper(linkCaption);
+    const QString caption = upper(linkCaption);
     for (qsizetype i = 0; i < doc.elements.size(); ++i) {
         const PageElement& e = doc.elements.at(i);
-        if (e.tag == QLatin1String("A") && Upper(e.text.trimmed()) == caption)
+        if (e.tag == QLatin1String("A") && upper(e.text.trimmed()) == caption)
             return static_cast<int>(i);
     }
     return -1;
@@ -54,11 +54,11 @@ int findLink(const PageSnapshot& doc, const QString& linkCaption)
 
 int findInput(const PageSnapshot& doc, const QString& inputCaption, const QString& type)
 {
-    const QString caption = Upper(inputCaption);
+    const QString caption = upper(inputCaption);
     for (qsizetype i = 0; i < doc.elements.size(); ++i) {
         const PageElement& e = doc.elements.at(i);
         if (e.tag == QLatin1String("INPUT") && (type.isEmpty() || e.type == type) &&
-            Upper(e.value.trimmed()) == caption)
+            upper(e.value.trimmed()) == caption)
             return static_cast<int>(i);
     }
     return -1;
@@ -68,7 +68,7 @@ int findImage(const PageSnapshot& doc, const QString& ending)
 {
     for (qsizetype i = 0; i < doc.elements.size(); ++i) {
         const PageElement& e = doc.elements.at(i);
-        if (e.tag == QLatin1String("IMG") && EndsWith(e.src.trimmed(), ending, false))
+        if (e.tag == QLatin1String("IMG") && endsWith(e.src.trimmed(), ending, false))
             return static_cast<int>(i);
     }
     return -1;

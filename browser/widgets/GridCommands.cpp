@@ -118,7 +118,7 @@ void GridCommands::showChart()
     const ChartAds ads = readChartAds(m_grid->connection(), model->where(), &error);
     if (!error.isEmpty()) {
         userIo().setBusy(false);
-        throw KvError(error, KvError::Database);
+        throw KvError(error, KvError::Kind::Database);
     }
     const QModelIndex cur = m_grid->adGrid()->currentIndex();
     const QString curveModel =
@@ -408,7 +408,7 @@ void GridCommands::printAds()
     if (!AdReport::fromQuery(m_grid->connection(), q, widths,
                              AdReport::headingText(selected, m_grid->adModel()->adCount()), &report, &error)) {
         userIo().setBusy(false);
-        throw KvError(error, KvError::Database);
+        throw KvError(error, KvError::Kind::Database);
     }
     if (report.rowCount() > AdReport::kAskAbove) {
         QPrinter paper(QPrinter::HighResolution);
@@ -448,7 +448,7 @@ void GridCommands::exportAds()
     QString error;
     if (!exportAdsFile(path, format, m_grid->connection(), shownRows(nullptr), &error)) {
         userIo().setBusy(false);
-        throw KvError(path + QStringLiteral(": ") + error, KvError::Database);
+        throw KvError(path + QStringLiteral(": ") + error, KvError::Kind::Database);
     }
     ShowStatus(QStringLiteral("Готово"));
     userIo().setBusy(false);
@@ -465,7 +465,7 @@ void GridCommands::addUserField()
                 SqlSettingStore store(m_grid->connection());
                 QString error;
                 if (::addUserField(m_grid->connection(), store, type, caption, &error) == 0)
-                    throw KvError(error, KvError::Database);
+                    throw KvError(error, KvError::Kind::Database);
                 m_grid->refresh(QStringLiteral("Обновление..."));
                 ShowStatus(QStringLiteral("Поле ") + quotedCaption(caption) + QStringLiteral(" создано."), 1);
                 ShowStatus(QStringLiteral("Готово"));

@@ -6,7 +6,7 @@
 #include "extract/PageFunctions.h"
 #include "tests/extract/SnapshotBuilder.h"
 
-#include "analysis/CAd.h"
+#include "analysis/AdText.h"
 #include "analysis/KvError.h"
 
 #include <QDate>
@@ -262,12 +262,12 @@ private slots:
         broken.add(QStringLiteral("TD"), QStringLiteral("Продаю ВАЗ 2107, 1998 г.в.,\nт. 123-45-67\r\nторг"));
         const QStringList texts = AnyPageExtractor::candidates(broken.doc(), QStringLiteral("TD"));
         QCOMPARE(texts, QStringList(QStringLiteral("Продаю ВАЗ 2107, 1998 г.в.,\r\nт. 123-45-67\r\nторг")));
-        CAd multi, single;
-        multi.Init(texts.first(), QString(), QString());
-        single.Init(QStringLiteral("Продаю ВАЗ 2107, 1998 г.в., т. 123-45-67 торг"), QString(), QString());
-        QVERIFY(!multi.PrepareAd().contains(QLatin1Char('\n')));
-        QCOMPARE(multi.Phone1(), single.Phone1());
-        QVERIFY(!multi.Phone1().isEmpty());
+        AdText multi, single;
+        multi.init(texts.first(), QString(), QString());
+        single.init(QStringLiteral("Продаю ВАЗ 2107, 1998 г.в., т. 123-45-67 торг"), QString(), QString());
+        QVERIFY(!multi.prepareAd().contains(QLatin1Char('\n')));
+        QCOMPARE(multi.phone1(), single.phone1());
+        QVERIFY(!multi.phone1().isEmpty());
 
         QCOMPARE(AnyPageExtractor::sourceName(QStringLiteral("http://www.avto.example/list/1.html"), {}),
                  QStringLiteral("www.avto.example"));
