@@ -37,7 +37,7 @@ void WatchScheduler::userRunBegins()
 
 void WatchScheduler::tick()
 {
-    if (m_watch.isRunning() || (m_userBusy && m_userBusy()) || !Db().isOpen() || Db().FillRunning())
+    if (m_watch.isRunning() || (m_userBusy && m_userBusy()) || !Db().isOpen() || Db().fillRunning())
         return;
     QList<Watch> watches;
     try {

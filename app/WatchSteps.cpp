@@ -4,6 +4,8 @@
 #include "db/MMain.h"
 #include "db/WatchList.h"
 #include "extract/ExtractorBase.h"
+#include "upkeep/AdFill.h"
+#include "upkeep/MarketPass.h"
 
 #include <QUrl>
 
@@ -19,13 +21,13 @@ void AfterWatchStored(const WatchOutcome& run, bool withWholeDatabase)
 {
     // The fill also works the market columns out again over the whole
     // database.
-    Db().UpdateAnalysisFields(WatchRunRowsCondition(run), withWholeDatabase);
+    AdFill(Db()).run(WatchRunRowsCondition(run), withWholeDatabase);
 }
 
 void AfterWatchesStored()
 {
     // Further whole-database steps go here too.
-    Db().RecomputeMarketColumns();
+    MarketPass(Db()).run();
 }
 
 QString WatchNotificationText(long long newAds, const QString& url)

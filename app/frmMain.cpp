@@ -16,6 +16,7 @@
 #include "db/UserIo.h"
 #include "extract/CExtractor.h"
 #include "extract/MHtml.h"
+#include "upkeep/AdFill.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -152,7 +153,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     m_stopFill->setToolTip(tr("Остановить заполнение (Esc)"));
     m_stopFill->setAccessibleName(m_stopFill->toolTip());
     m_stopFill->setVisible(false);
-    connect(m_stopFill, &QToolButton::clicked, this, [] { Db().StopFill(); });
+    connect(m_stopFill, &QToolButton::clicked, this, [] { Db().stopFill(); });
     bottom->addWidget(m_status1, 1);
     bottom->addWidget(m_stopFill, 0);
     bottom->addWidget(m_status2, 0);
@@ -167,7 +168,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     m_watches = new WatchScheduler(notifier, this);
     setNotifier(notifier);
     m_watches->setUserBusy([this] {
-        if (!m_tabsEnabled || Db().FillRunning())
+        if (!m_tabsEnabled || Db().fillRunning())
             return true;
         for (const BrowserTab& tab : m_browsers)
             if (tab.extractor && tab.extractor->RunState() > 0)
@@ -697,8 +698,8 @@ bool frmMain::keyPressed(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Escape:
         // A fill under way stops after the batch it is writing.
-        if (Db().FillRunning()) {
-            Db().StopFill();
+        if (Db().fillRunning()) {
+            Db().stopFill();
             return true;
         }
         return false;
@@ -777,7 +778,7 @@ void frmMain::openExistingDb()
 void frmMain::clearAnalysisFields()
 {
     runOnAllAds(QStringLiteral("Все вычисляемые поля будут очищены. Продолжить?"),
-                [] { Db().ClearAnalysisFields(QString()); });
+                [] { AdFill(Db()).clear(QString()); });
 }
 
 void frmMain::fillAnalysisFields()
@@ -786,7 +787,7 @@ void frmMain::fillAnalysisFields()
     runOnAllAds(QStringLiteral("Все вычисляемые поля будут обновлены. Продолжить?"), [this, &stopped] {
         m_stopFill->setVisible(true);
         try {
-            if (Db().UpdateAnalysisFields(QString()).stopped)
+            if (AdFill(Db()).run(QString()).stopped)
                 stopped = userIo().statusText();
         } catch (...) {
             m_stopFill->setVisible(false);
@@ -803,7 +804,7 @@ void frmMain::runOnAllAds(const QString& question, const std::function<void()>& 
 {
     // The events run during a fill and the market pass: a second one is
     // not started inside them.
-    if (Db().FillRunning())
+    if (Db().fillRunning())
         return;
     try {
         if (!userIo().ask(question, true))

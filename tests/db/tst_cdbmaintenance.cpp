@@ -7,6 +7,7 @@
 #include "db/TableColumns.h"
 #include "db/UserSettings.h"
 #include "tests/support/ScriptedUserIo.h"
+#include "upkeep/AdFill.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -207,7 +208,7 @@ private slots:
             " ('b', 'Шанс', 'ГАЗ', 4000, 'руб', 2001, '', '', NULL, 0, -1, '', '', '', 0, NULL, '2004-03-08 00:00:00'),"
             " ('c', 'Изрук', 'Ока', 500, '$', 1995, '', '', NULL, 0, -1, '', '', '', 0, NULL, '2004-03-08 "
             "00:00:00');"));
-        Db().ClearAnalysisFields(QStringLiteral("ID<3"));
+        AdFill(Db()).clear(QStringLiteral("ID<3"));
         QVERIFY(Db().CompactNeeded());
         QVERIFY(m_io->statusHistory.contains(QStringLiteral("Очишаем вычисляемые поля...")));
         QCOMPARE(m_io->statusText(), QStringLiteral("Очистили."));

@@ -1,13 +1,14 @@
 // Filling the derived columns: which columns each row gets, from the real
 // ad object, and the progress on the status line.
-#include "DbTestCase.h"
-#include "DbTestSupport.h"
+#include "tests/db/DbTestCase.h"
+#include "tests/db/DbTestSupport.h"
 #include "analysis/CAd.h"
 #include "db/CDb.h"
 #include "db/DbColorTable.h"
 #include "db/MMain.h"
 #include "db/UserSettings.h"
 #include "tests/support/ScriptedUserIo.h"
+#include "upkeep/AdFill.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -21,7 +22,7 @@ const QString kAd2 = QStringLiteral("Москвич 2141, 1993 г., серебр
 const QString kAd3 = QStringLiteral("ГАЗ 3110, 2001 г., черный, 120 т.км, 4500$, т. 8-911-123-45-67");
 } // namespace
 
-class TestUpkeep : public DbTestCase
+class TestAdFill : public DbTestCase
 {
     Q_OBJECT
 private slots:
@@ -49,7 +50,7 @@ private slots:
     void emptyTable()
     {
         open(QString());
-        Db().UpdateAnalysisFields(QString());
+        AdFill(Db()).run(QString());
         QCOMPARE(m_io->statusHistory.filter(QStringLiteral("Заполняем")), QStringList());
         QCOMPARE(m_io->statusText(), QStringLiteral("Заполнили."));
         QVERIFY(Db().CompactNeeded());
@@ -70,7 +71,7 @@ private slots:
                 .replace(QStringLiteral(":a1"), SqlText(kAd1))
                 .replace(QStringLiteral(":a2"), SqlText(kAd2))
                 .replace(QStringLiteral(":a3"), SqlText(kAd3)));
-        Db().UpdateAnalysisFields(QString());
+        AdFill(Db()).run(QString());
         QCOMPARE(m_io->statusHistory.filter(QStringLiteral("Заполняем")),
                  (QStringList{QStringLiteral("Заполняем вычисляемые поля... (0%)"),
                               QStringLiteral("Заполняем вычисляемые поля... (33%)"),
@@ -123,9 +124,9 @@ private slots:
 
         // Clear, then update again: the same values come back.
         const QSqlRecord before = row(1);
-        Db().ClearAnalysisFields(QString());
+        AdFill(Db()).clear(QString());
         QCOMPARE(row(1).value(QStringLiteral("Model")).toString(), QString());
-        Db().UpdateAnalysisFields(QStringLiteral("ID=1"));
+        AdFill(Db()).run(QStringLiteral("ID=1"));
         QCOMPARE(row(1), before);
     }
 
@@ -139,7 +140,7 @@ private slots:
                         .replace(QStringLiteral(":a"), SqlText(kAd1))));
         QString name = m_path;
         Db().ConnectToDb(name);
-        Db().UpdateAnalysisFields(QString());
+        AdFill(Db()).run(QString());
         CAd ad;
         ad.Init(kAd1, QStringLiteral("Изрук"), QString());
         QCOMPARE(row(1).value(QStringLiteral("Model")).toString(), ad.Model().left(3));
@@ -150,7 +151,7 @@ private slots:
         GetScalar(QStringLiteral("UPDATE tblAd SET Model='y', ExtraNum=7"));
         Db().CloseConnection();
         Db().ConnectToDb(name);
-        Db().UpdateAnalysisFields(QString());
+        AdFill(Db()).run(QString());
         QCOMPARE(row(1).value(QStringLiteral("Model")).toString(), QStringLiteral("y"));
         QCOMPARE(row(1).value(QStringLiteral("ExtraNum")).toInt(), 7);
         QCOMPARE(m_io->statusText(), QStringLiteral("Заполнили."));
@@ -167,7 +168,7 @@ private slots:
             values << QStringLiteral("(%1, 'Изрук', '', '')")
                           .arg(SqlText(texts.at(i % 3) + QStringLiteral(" №%1").arg(i)));
         open(sql + values.join(QLatin1Char(',')));
-        Db().UpdateAnalysisFields(QString());
+        AdFill(Db()).run(QString());
         DbColorTable colors(Db().Con());
         QSqlQuery q(Db().Con());
         QVERIFY(q.exec(QStringLiteral("SELECT Ad, Model, Price, Color, Phone1, Phone2 FROM tblAd ORDER BY ID")));
@@ -207,10 +208,10 @@ private slots:
             values << QStringLiteral("(%1, 'Изрук', '', '')").arg(SqlText(kAd2 + QStringLiteral(" №%1").arg(i)));
         open(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES ") +
              values.join(QLatin1Char(',')));
-        CDb::FillOutcome outcome;
+        FillOutcome outcome;
         {
             QuietUserIoScope quiet;
-            outcome = Db().UpdateAnalysisFields(QString());
+            outcome = AdFill(Db()).run(QString());
         }
         QVERIFY(!outcome.stopped);
         QCOMPARE(outcome.written, ads);
@@ -243,9 +244,9 @@ private slots:
             if (closeAfterEdit)
                 Db().CloseConnection();
             else
-                Db().StopFill();
+                Db().stopFill();
         });
-        const CDb::FillOutcome outcome = Db().UpdateAnalysisFields(QString());
+        const FillOutcome outcome = AdFill(Db()).run(QString());
         QVERIFY(outcome.stopped);
         QCOMPARE(outcome.written, 2048);
         QCOMPARE(m_io->statusText(), QStringLiteral("Остановлено. Заполнено объявлений: 2048 из 5000."));
@@ -267,7 +268,7 @@ private slots:
         open(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES ") +
              values.join(QLatin1Char(',')));
         QTimer::singleShot(0, [] { Db().CloseConnection(); });
-        const CDb::FillOutcome outcome = Db().UpdateAnalysisFields(QString());
+        const FillOutcome outcome = AdFill(Db()).run(QString());
         QVERIFY(!Db().isOpen());
         QVERIFY(outcome.stopped);
         QCOMPARE(outcome.written, 2048);
@@ -278,5 +279,5 @@ private slots:
 private:
 };
 
-QTEST_GUILESS_MAIN(TestUpkeep)
-#include "tst_upkeep.moc"
+QTEST_GUILESS_MAIN(TestAdFill)
+#include "tst_adfill.moc"
