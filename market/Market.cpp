@@ -19,7 +19,7 @@ namespace {
 
 // The threads the fair prices are worked out on: the cores this process may
 // run on, at most 8.
-int MarketThreads()
+int marketThreads()
 {
     return std::clamp(UsableCores(), 1, 8);
 }
@@ -158,7 +158,7 @@ std::vector<MarketValues> workOutMarket(MarketTable& table, const RateTable& rat
         countPhones(table, dealerMinCars, values);
         findRelistings(table, values);
     });
-    const std::vector<double> fair = estimateFairPrices(table.ads, FairPriceRules(), MarketThreads());
+    const std::vector<double> fair = estimateFairPrices(table.ads, FairPriceRules(), marketThreads());
     sellers.join();
     for (std::size_t i = 0; i < table.ads.size(); ++i) {
         values[i].priceUsd = table.ads[i].priceUsd;

@@ -191,15 +191,16 @@ void AdFill::clear(const QString& where)
     // Both statements or neither: a kill or a refusal leaves no row half cleared.
     QByteArray script = "BEGIN IMMEDIATE;\n";
     if (!sets.isEmpty())
-        script += (QStringLiteral("UPDATE tblAd SET ") + sets.join(QStringLiteral(", ")) + whereClause).toUtf8() + ";\n";
-    script += (QStringLiteral("UPDATE tblAd SET Price=NULL, PriceCurrency='' WHERE Newspaper<>'Шанс'") + andWhere)
-                  .toUtf8() +
-              ";\nCOMMIT;\n";
+        script +=
+            (QStringLiteral("UPDATE tblAd SET ") + sets.join(QStringLiteral(", ")) + whereClause).toUtf8() + ";\n";
+    script +=
+        (QStringLiteral("UPDATE tblAd SET Price=NULL, PriceCurrency='' WHERE Newspaper<>'Шанс'") + andWhere).toUtf8() +
+        ";\nCOMMIT;\n";
     sqlite3* handle = NativeHandle(con);
     const int rc = sqlite3_exec(handle, script.constData(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        const QString why = DbFailureText(m_db.DbName(), sqlite3_extended_errcode(handle),
-                                          QString::fromUtf8(sqlite3_errmsg(handle)));
+        const QString why =
+            DbFailureText(m_db.DbName(), sqlite3_extended_errcode(handle), QString::fromUtf8(sqlite3_errmsg(handle)));
         if (!sqlite3_get_autocommit(handle))
             sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
         io.setBusy(false);

@@ -86,15 +86,15 @@ FillReader::FillReader(CDb& db, FillStatements& statements, const QList<TableCol
             throw fillFailure(db, rc, true);
         m_rows = sqlite3_column_int64(count.get(), 0);
     }
-    const QString select =
-        QStringLiteral("SELECT ID, ") + (hasColumn(columns, "Ad") ? QStringLiteral("Ad, ") : QStringLiteral("'', ")) +
-        (hasColumn(columns, "Newspaper") ? QStringLiteral("Newspaper, ") : QStringLiteral("'', ")) +
-        (hasColumn(columns, "Price") ? QStringLiteral("Price IS NULL, ") : QStringLiteral("1, ")) +
-        (hasColumn(columns, "Phone1") ? QStringLiteral("Phone1, ") : QStringLiteral("NULL, ")) +
-        (hasColumn(columns, "Phone2") ? QStringLiteral("Phone2, ") : QStringLiteral("NULL, ")) +
-        (hasColumn(columns, "CityCode") ? QStringLiteral("CityCode") : QStringLiteral("''")) +
-        QStringLiteral(" FROM tblAd WHERE ") + where + QStringLiteral(" AND ID > ?1 ORDER BY ID LIMIT ") +
-        QString::number(kBatch);
+    const QString select = QStringLiteral("SELECT ID, ") +
+                           (hasColumn(columns, "Ad") ? QStringLiteral("Ad, ") : QStringLiteral("'', ")) +
+                           (hasColumn(columns, "Newspaper") ? QStringLiteral("Newspaper, ") : QStringLiteral("'', ")) +
+                           (hasColumn(columns, "Price") ? QStringLiteral("Price IS NULL, ") : QStringLiteral("1, ")) +
+                           (hasColumn(columns, "Phone1") ? QStringLiteral("Phone1, ") : QStringLiteral("NULL, ")) +
+                           (hasColumn(columns, "Phone2") ? QStringLiteral("Phone2, ") : QStringLiteral("NULL, ")) +
+                           (hasColumn(columns, "CityCode") ? QStringLiteral("CityCode") : QStringLiteral("''")) +
+                           QStringLiteral(" FROM tblAd WHERE ") + where +
+                           QStringLiteral(" AND ID > ?1 ORDER BY ID LIMIT ") + QString::number(kBatch);
     if (!m_statements.reader.prepare(handle, select.toUtf8().constData()))
         throw fillFailure(db, sqlite3_errcode(handle), true);
 }

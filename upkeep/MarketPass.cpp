@@ -16,7 +16,7 @@
 
 namespace {
 
-void fillFailure(sqlite3* db, int rc, bool reading, MarketOutcome& result, const QString& message = QString())
+void recordFailure(sqlite3* db, int rc, bool reading, MarketOutcome& result, const QString& message = QString())
 {
     result.sqliteCode = rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE ? sqlite3_extended_errcode(db) : rc;
     result.engineText = message.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(db)) : message;
@@ -62,23 +62,26 @@ bool recomputeMarket(const QSqlDatabase& con, MarketOutcome* outcome)
     // The write lock first: what is read is what is written over.
     int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        return fillFailure(db, rc, false, result), false;
+        return recordFailure(db, rc, false, result), false;
     MarketWork work;
     if ((rc = readAndWorkOut(db, work)) != SQLITE_DONE)
-        return fillFailure(db, rc, true, result), false;
+        return recordFailure(db, rc, true, result), false;
     result.ads = static_cast<long long>(work.table.ads.size());
     result.reads = 1;
     long long changed = 0;
     QString message;
     if ((rc = writeMarketValues(db, work, changed, message)) != SQLITE_DONE)
-        return fillFailure(db, rc, false, result, message), false;
+        return recordFailure(db, rc, false, result, message), false;
     if ((rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK)
-        return fillFailure(db, rc, false, result), false;
+        return recordFailure(db, rc, false, result), false;
     result.changed = changed;
     return true;
 }
 
-DetachedMarketPass::DetachedMarketPass(QString path, int busyTimeoutMs) : m_path(std::move(path)), m_busyTimeoutMs(busyTimeoutMs) {}
+DetachedMarketPass::DetachedMarketPass(QString path, int busyTimeoutMs)
+    : m_path(std::move(path)), m_busyTimeoutMs(busyTimeoutMs)
+{
+}
 
 DetachedMarketPass::~DetachedMarketPass() = default;
 
@@ -110,7 +113,7 @@ bool DetachedMarketPass::run(MarketOutcome* outcome)
     int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
-        fillFailure(db, rc, true, result);
+        recordFailure(db, rc, true, result);
         sqlite3_close(db);
         return false;
     }
@@ -140,33 +143,33 @@ bool DetachedMarketPass::runOn(sqlite3* db, MarketOutcome& result)
     MarketWork work;
     for (int attempt = 1;; ++attempt) {
         if (cancelled())
-            return fillFailure(db, SQLITE_INTERRUPT, true, result), false;
+            return recordFailure(db, SQLITE_INTERRUPT, true, result), false;
         // The last attempt reads under the write lock: what it writes is
         // worked out from the rows it writes over.
         const bool last = attempt >= kMarketReadAttempts;
         int rc = exec(last ? "BEGIN IMMEDIATE" : "BEGIN");
         if (rc != SQLITE_OK)
-            return fillFailure(db, rc, !last, result), false;
+            return recordFailure(db, rc, !last, result), false;
         if ((rc = readAndWorkOut(db, work)) != SQLITE_DONE)
-            return fillFailure(db, rc, true, result), false;
+            return recordFailure(db, rc, true, result), false;
         ++result.reads;
         const long long readVersion = dataVersion(db, rc);
         if (rc != SQLITE_DONE)
-            return fillFailure(db, rc, true, result), false;
+            return recordFailure(db, rc, true, result), false;
         if (!last) {
             // The lock of the read let go while the values are worked out
             // and until the write begins.
             if ((rc = exec("COMMIT")) != SQLITE_OK)
-                return fillFailure(db, rc, true, result), false;
+                return recordFailure(db, rc, true, result), false;
             if (pauseHook())
                 pauseHook()();
             if (cancelled())
-                return fillFailure(db, SQLITE_INTERRUPT, false, result), false;
+                return recordFailure(db, SQLITE_INTERRUPT, false, result), false;
             if ((rc = exec("BEGIN IMMEDIATE")) != SQLITE_OK)
-                return fillFailure(db, rc, false, result), false;
+                return recordFailure(db, rc, false, result), false;
             const long long writeVersion = dataVersion(db, rc);
             if (rc != SQLITE_DONE)
-                return fillFailure(db, rc, false, result), false;
+                return recordFailure(db, rc, false, result), false;
             if (writeVersion != readVersion) {
                 // Another connection wrote since the read: read again.
                 exec("ROLLBACK");
@@ -177,9 +180,9 @@ bool DetachedMarketPass::runOn(sqlite3* db, MarketOutcome& result)
         long long changed = 0;
         QString message;
         if ((rc = writeMarketValues(db, work, changed, message)) != SQLITE_DONE)
-            return fillFailure(db, rc, false, result, message), false;
+            return recordFailure(db, rc, false, result, message), false;
         if ((rc = exec("COMMIT")) != SQLITE_OK)
-            return fillFailure(db, rc, false, result), false;
+            return recordFailure(db, rc, false, result), false;
         result.changed = changed;
         return true;
     }
