@@ -59,10 +59,9 @@ private:
 // Reads, analyses and writes the batches: one batch is analysed by the
 // workers while the one before is written. False when the events run
 // between batches stopped the fill.
-bool fillBatches(CDb& db, FillReader& reader, FillWriter& writer, const UpkeepPlan& plan, const ColorTable* colors,
-                 FillProgress& progress)
+bool fillBatches(CDb& db, const FillStatements* statements, FillReader& reader, FillWriter& writer,
+                 const UpkeepPlan& plan, const ColorTable* colors, FillProgress& progress)
 {
-    const FillStatements* statements = &db.fillStatements();
     std::unique_ptr<AnalysisBatch> current;
     // The data of the batch before the one analysed: the next is read into it.
     auto spare = std::make_shared<UpkeepBatch>();
@@ -148,7 +147,7 @@ FillOutcome AdFill::run(const QString& where, bool withMarket)
     colors.lookup(QString()); // read the table before the workers share it
     FillWriter writer(m_db, statements, columns, io.runsEvents() ? 1 : kBatchesPerCommitWithoutEvents);
     FillProgress progress(io, outcome.rows);
-    outcome.stopped = !fillBatches(m_db, reader, writer, makeUpkeepPlan(columns), &colors, progress);
+    outcome.stopped = !fillBatches(m_db, &statements, reader, writer, makeUpkeepPlan(columns), &colors, progress);
     outcome.written = writer.counts().written;
     outcome.skipped = writer.counts().skipped;
 

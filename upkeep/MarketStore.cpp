@@ -1,8 +1,8 @@
 #include "upkeep/MarketStore.h"
 
+#include "db/SqlFunctions.h"
 #include "market/Market.h"
 #include "market/Relistings.h"
-#include "db/SqlFunctions.h"
 
 #include <sqlite3.h>
 
