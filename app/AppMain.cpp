@@ -2,33 +2,33 @@
 
 #include "app/Extractors.h"
 #include "app/WindowUserIo.h"
-#include "app/frmMain.h"
+#include "app/MainWindow.h"
 #include "db/CDb.h"
 #include "db/DbFile.h"
 #include "db/MMain.h"
 #include "db/UserIo.h"
-#include "extract/MHtml.h"
+#include "extract/PageFunctions.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-int Main(QApplication& app)
+int runProgram(QApplication& app)
 {
-    frmMain window;
+    MainWindow window;
     Extractors extractors(window);
-    WindowUserIo io(&window, window.MyStatusBar1(), window.MyStatusBar2(), window.mgrdMain());
+    WindowUserIo io(&window, window.statusPanel(), window.databasePanel(), window.adBrowser());
     setUserIo(&io);
-    const int code = StartUp(window) ? app.exec() : 1;
+    const int code = startUp(window) ? app.exec() : 1;
     setUserIo(nullptr);
     return code;
 }
 
-bool StartUp(frmMain& window)
+bool startUp(MainWindow& window)
 {
     try {
-        window.Form_Load();
+        window.load();
         QString path = DefaultDatabasePath();
         try {
             Db().ConnectToDb(path);
@@ -43,12 +43,12 @@ bool StartUp(frmMain& window)
         return true;
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("Main"), e);
-        EndProgram();
+        endProgram();
         return false;
     }
 }
 
-void EndProgram()
+void endProgram()
 {
     try {
         Db().CloseConnection();
@@ -57,15 +57,15 @@ void EndProgram()
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
         QWidget* w = *it;
-        if (w->isVisible() && !qobject_cast<frmMain*>(w))
+        if (w->isVisible() && !qobject_cast<MainWindow*>(w))
             w->close();
     }
-    const QString page = TempPagePath();
+    const QString page = tempPagePath();
     if (QFileInfo::exists(page))
         QFile::remove(page);
 }
 
-QString ShippedFile(const QString& name)
+QString shippedFile(const QString& name)
 {
     const QDir folder(QCoreApplication::applicationDirPath());
     const QString beside = folder.filePath(name);
@@ -77,7 +77,7 @@ QString ShippedFile(const QString& name)
     return beside;
 }
 
-QString TempPagePath()
+QString tempPagePath()
 {
-    return TempHtmlPath();
+    return tempHtmlPath();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "extract/PageWatch.h"
+#include "watch/PageWatch.h"
 
 #include <QDateTime>
 #include <QList>

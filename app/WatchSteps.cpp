@@ -1,15 +1,15 @@
-#include "app/WatchSteps.h"
+#include "watch/WatchSteps.h"
 
 #include "db/CDb.h"
 #include "db/MMain.h"
-#include "db/WatchList.h"
+#include "watch/WatchList.h"
 #include "extract/ExtractorBase.h"
 #include "upkeep/AdFill.h"
 #include "upkeep/MarketPass.h"
 
 #include <QUrl>
 
-QString WatchRunRowsCondition(const WatchOutcome& run)
+QString watchRunRowsCondition(const WatchOutcome& run)
 {
     // Only the run's own rows: twenty watches due in one minute share a
     // stamp, and each fills its own hundred, not all before it again.
@@ -17,22 +17,22 @@ QString WatchRunRowsCondition(const WatchOutcome& run)
            SqlText(run.addTime);
 }
 
-void AfterWatchStored(const WatchOutcome& run, bool withWholeDatabase)
+void afterWatchStored(const WatchOutcome& run, bool withWholeDatabase)
 {
     // The fill also works the market columns out again over the whole
     // database.
-    AdFill(Db()).run(WatchRunRowsCondition(run), withWholeDatabase);
+    AdFill(Db()).run(watchRunRowsCondition(run), withWholeDatabase);
 }
 
-void AfterWatchesStored()
+void afterWatchesStored()
 {
     // Further whole-database steps go here too.
     MarketPass(Db()).run();
 }
 
-QString WatchNotificationText(long long newAds, const QString& url)
+QString watchNotificationText(long long newAds, const QString& url)
 {
     const QUrl address = QUrl::fromUserInput(url);
     const QString place = address.host().isEmpty() ? url : address.host();
-    return QStringLiteral("Karvista: ") + NewAdsText(newAds) + QStringLiteral(" — ") + place;
+    return QStringLiteral("Karvista: ") + newAdsText(newAds) + QStringLiteral(" — ") + place;
 }

@@ -1,8 +1,8 @@
-#include "browser/CarHistory.h"
+#include "browser/core/CarHistory.h"
 
 #include "upkeep/MarketStore.h"
 
-QList<qlonglong> CarHistoryAds(const QSqlDatabase& con, qlonglong adId, QString* error)
+QList<qlonglong> carHistoryAds(const QSqlDatabase& con, qlonglong adId, QString* error)
 {
     // One rule for the dialog and for the FirstSeen and FirstPrice columns.
     return sameCarAds(con, adId, error);

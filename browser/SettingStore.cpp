@@ -1,4 +1,4 @@
-#include "browser/SettingStore.h"
+#include "browser/data/SettingStore.h"
 
 #include "db/CDb.h"
 
@@ -34,12 +34,12 @@ void SqlSettingStore::setValue(const QString& name, const QString& value)
     q.exec();
 }
 
-QString CDbSettingStore::value(const QString& name, const QString& fallback) const
+QString AdDatabaseSettingStore::value(const QString& name, const QString& fallback) const
 {
     return Db().GetDbSetting(name, fallback);
 }
 
-void CDbSettingStore::setValue(const QString& name, const QString& value)
+void AdDatabaseSettingStore::setValue(const QString& name, const QString& value)
 {
     Db().UpdateDbSetting(name, value);
 }

@@ -1,11 +1,11 @@
 #include "cli/WatchCommand.h"
 
-#include "app/WatchSteps.h"
+#include "watch/WatchSteps.h"
 #include "db/CDb.h"
 #include "db/ConsoleUserIo.h"
 #include "db/UserIo.h"
-#include "db/WatchList.h"
-#include "extract/PageWatch.h"
+#include "watch/WatchList.h"
+#include "watch/PageWatch.h"
 
 #include <QCommandLineParser>
 #include <QEventLoop>
@@ -134,7 +134,7 @@ int WatchCommand::execute(const QStringList& args, CliStreams& streams)
     while (!stops.stopRequested()) {
         QList<Watch> watches;
         try {
-            watches = ReadWatches(Db().Con());
+            watches = readWatches(Db().Con());
         } catch (const std::exception& e) {
             streams.err << "watch: " << QString::fromUtf8(e.what()) << "\n";
             streams.err.flush();
@@ -171,14 +171,14 @@ int WatchCommand::execute(const QStringList& args, CliStreams& streams)
         if (outcome.stored > 0) {
             try {
                 QuietUserIoScope quiet;
-                AfterWatchStored(outcome);
+                afterWatchStored(outcome);
             } catch (const std::exception& e) {
                 if (error.isEmpty())
                     error = QString::fromUtf8(e.what());
             }
         }
         try {
-            RecordWatchRun(Db().Con(), w.id, now, outcome.found, outcome.stored, error);
+            recordWatchRun(Db().Con(), w.id, now, outcome.found, outcome.stored, error);
         } catch (const std::exception& e) {
             streams.err << "watch: " << QString::fromUtf8(e.what()) << "\n";
             rc = CliFailed;

@@ -39,7 +39,7 @@ QString readVersion(const QSqlDatabase& con)
     const QString why = q.lastError().databaseText();
     if (why.startsWith(QLatin1String("no such table")) || why.startsWith(QLatin1String("no such column")))
         return QString();
-    throw KvError(why.isEmpty() ? q.lastError().text() : why, KvError::Database);
+    throw KvError(why.isEmpty() ? q.lastError().text() : why, KvError::Kind::Database);
 }
 
 // Parses "1, 2,3" into numbers; throws for anything that is not a list of IDs.
@@ -51,7 +51,7 @@ QList<qlonglong> parseIds(const QString& sIDs)
         bool ok = false;
         const qlonglong id = part.trimmed().toLongLong(&ok);
         if (!ok)
-            throw KvError(QStringLiteral("Неверный список ID: ") + sIDs, KvError::General);
+            throw KvError(QStringLiteral("Неверный список ID: ") + sIDs, KvError::Kind::General);
         ids << id;
     }
     return ids;
@@ -108,7 +108,7 @@ void CDb::ConnectToDb(QString& sDbName)
         const QString chosen =
             io.openFileName(QStringLiteral("Открыть базу данных"), DialogFolder(), DatabaseFileFilter());
         if (chosen.isEmpty())
-            throw KvError(QString(), KvError::DialogCancelled);
+            throw KvError(QString(), KvError::Kind::DialogCancelled);
         sDbName = chosen;
     }
 
@@ -128,7 +128,7 @@ void CDb::ConnectToDb(QString& sDbName)
         CloseDbConnection(m_connectionName);
         io.setBusy(false);
         throw KvError(QStringLiteral("Не удалось открыть файл БД ") + sDbName + QStringLiteral(": ") + why,
-                      KvError::Database);
+                      KvError::Kind::Database);
     };
 
     const QFileInfo file(sDbName);
@@ -220,7 +220,7 @@ void CDb::deleteRows(const QString& table, const QString& sIDs, bool alsoFilters
     QSqlDatabase con = Con();
     if (!con.isOpen()) {
         io.setBusy(false);
-        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Database);
+        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
     }
     const QList<qlonglong> ids = sIDs.trimmed().isEmpty() ? QList<qlonglong>() : parseIds(sIDs);
     con.transaction();
@@ -245,7 +245,7 @@ void CDb::deleteRows(const QString& table, const QString& sIDs, bool alsoFilters
             }
         }
         if (!con.commit())
-            throw KvError(con.lastError().text(), KvError::Database);
+            throw KvError(con.lastError().text(), KvError::Kind::Database);
     } catch (...) {
         con.rollback();
         io.setBusy(false);

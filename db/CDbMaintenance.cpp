@@ -176,11 +176,11 @@ bool samePath(const QString& a, const QString& b)
 void execOrThrow(QSqlQuery& q, const QString& sql, const QVariantList& binds = {})
 {
     if (!q.prepare(sql))
-        throw KvError(q.lastError().text(), KvError::Database);
+        throw KvError(q.lastError().text(), KvError::Kind::Database);
     for (const QVariant& v : binds)
         q.addBindValue(v);
     if (!q.exec())
-        throw KvError(q.lastError().text(), KvError::Database);
+        throw KvError(q.lastError().text(), KvError::Kind::Database);
 }
 
 } // namespace
@@ -315,11 +315,11 @@ void CDb::CreateNewDb()
                                            QDir(DialogFolder()).filePath(QStringLiteral("NewDatabase.sqlite")),
                                            DatabaseFileFilter());
     if (chosen.isEmpty())
-        throw KvError(QString(), KvError::DialogCancelled);
+        throw KvError(QString(), KvError::Kind::DialogCancelled);
     if (!isOpen())
-        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Database);
+        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
     if (samePath(chosen, m_dbName))
-        throw KvError(QStringLiteral("Новая база данных не может заменить открытую: ") + chosen, KvError::General);
+        throw KvError(QStringLiteral("Новая база данных не может заменить открытую: ") + chosen, KvError::Kind::General);
 
     io.setBusy(true);
     ShowStatus(QStringLiteral("Создаем новую базу данных..."), 1);
@@ -344,10 +344,10 @@ void CDb::CreateNewDb()
         {
             QSqlDatabase copy = OpenDbConnection(copyName, scratch, &error);
             if (!copy.isValid())
-                throw KvError(error, KvError::Database);
+                throw KvError(error, KvError::Kind::Database);
             QSqlQuery q(copy);
             if (!copy.transaction())
-                throw KvError(copy.lastError().text(), KvError::Database);
+                throw KvError(copy.lastError().text(), KvError::Kind::Database);
             if (!keep) {
                 QStringList udf;
                 for (const TableColumn& c : TableColumns(copy, QStringLiteral("tblAd"))) {
@@ -364,7 +364,7 @@ void CDb::CreateNewDb()
             // The new file numbers its ads from 1 again.
             q.exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name IN ('tblAd', 'tblAdFilters')"));
             if (!copy.commit())
-                throw KvError(copy.lastError().text(), KvError::Database);
+                throw KvError(copy.lastError().text(), KvError::Kind::Database);
             execOrThrow(q, QStringLiteral("VACUUM"));
         }
         CloseDbConnection(copyName);

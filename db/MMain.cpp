@@ -52,7 +52,7 @@ void ShowError(const QString& context, int number, const QString& description)
 {
     UserIo& io = userIo();
     io.setBusy(false);
-    if (number != KvError::Cancelled && number != KvError::SilentOther && number != KvError::DialogCancelled) {
+    if (number != KvError::Kind::Cancelled && number != KvError::Kind::SilentOther && number != KvError::Kind::DialogCancelled) {
         QString text = QStringLiteral("ERROR");
         if (!context.isEmpty())
             text += QStringLiteral(" in ") + context;
@@ -67,7 +67,7 @@ void ShowError(const QString& context, const std::exception& error)
     if (const auto* kv = dynamic_cast<const KvError*>(&error))
         ShowError(context, kv->number(), kv->description());
     else
-        ShowError(context, KvError::General, QString::fromLocal8Bit(error.what()));
+        ShowError(context, KvError::Kind::General, QString::fromLocal8Bit(error.what()));
 }
 
 void Wait(double seconds)
@@ -98,15 +98,15 @@ QVariant GetScalar(const QString& sql, const QVariantList& binds)
 {
     QSqlDatabase con = Db().Con();
     if (!con.isOpen())
-        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Database);
+        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
     QSqlQuery q(con);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw KvError(q.lastError().text(), KvError::Database);
+        throw KvError(q.lastError().text(), KvError::Kind::Database);
     for (const QVariant& v : binds)
         q.addBindValue(v);
     if (!q.exec())
-        throw KvError(q.lastError().text(), KvError::Database);
+        throw KvError(q.lastError().text(), KvError::Kind::Database);
     if (q.isSelect() && q.next())
         return q.value(0);
     return QVariant();

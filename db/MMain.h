@@ -32,7 +32,7 @@ void Wait(double seconds);
 // field of the first row, or an invalid QVariant when it yields no row (INSERT,
 // UPDATE, ...). binds are bound to the statement's '?' in order: every value
 // that comes from outside goes in this way. Errors of the engine (and a call
-// with no database open) are thrown as KvError(KvError::Database).
+// with no database open) are thrown as KvError(KvError::Kind::Database).
 QVariant GetScalar(const QString& sql);
 QVariant GetScalar(const QString& sql, const QVariantList& binds);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "extract/CUrl.h"
+#include "extract/AnyPageExtractor.h"
 #include "extract/HeadlessHost.h"
 
 #include <QObject>
@@ -61,7 +61,7 @@ private:
     QWebEngineProfile* m_profile = nullptr;
     QWebEnginePage* m_page = nullptr;
     HeadlessHost m_host;
-    CUrl m_extractor;
+    AnyPageExtractor m_extractor;
     QTimer m_timeout;
     WatchOutcome m_outcome;
     QString m_dbName; // the database the run stores into; another one open means abandon

@@ -21,7 +21,7 @@ namespace {
 // run on, at most 8.
 int marketThreads()
 {
-    return std::clamp(UsableCores(), 1, 8);
+    return std::clamp(usableCores(), 1, 8);
 }
 
 // The dollar prices of the ads, with one look-up per currency and year.

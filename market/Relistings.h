@@ -29,6 +29,6 @@ std::vector<int> chainCars(const std::vector<ListedCar>& group);
 
 // The IDs of the ads of table that are the same car as adId (adId
 // included), by AddTime ascending; empty when table has no ad adId. table:
-// the ad and every ad of its telephone, Model and Year (its timeOrder is
+// the ad and every ad of its telephone, Model and year (its timeOrder is
 // filled here).
 QList<qlonglong> sameCar(MarketTable& table, qlonglong adId);

@@ -120,7 +120,7 @@ FillOutcome AdFill::run(const QString& where, bool withMarket)
     UserIo& io = userIo();
     QSqlDatabase con = m_db.Con();
     if (!con.isOpen())
-        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Database);
+        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
     io.setBusy(true);
     m_db.clearFillStop();
     m_db.setFillRunning(true);
@@ -169,7 +169,7 @@ void AdFill::clear(const QString& where)
     UserIo& io = userIo();
     QSqlDatabase con = m_db.Con();
     if (!con.isOpen())
-        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Database);
+        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
     io.setBusy(true);
     ShowStatus(QStringLiteral("Очишаем вычисляемые поля..."), 1);
     QStringList sets;
@@ -203,7 +203,7 @@ void AdFill::clear(const QString& where)
         if (!sqlite3_get_autocommit(handle))
             sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
         io.setBusy(false);
-        throw KvError(why, KvError::Database);
+        throw KvError(why, KvError::Kind::Database);
     }
     m_db.setCompactNeeded(true);
     ShowStatus(QStringLiteral("Очистили."), 1);

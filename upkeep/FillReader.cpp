@@ -70,7 +70,7 @@ KvError fillFailure(CDb& db, int sqliteCode, bool reading)
 {
     sqlite3* handle = NativeHandle(db.Con());
     return KvError(DbFailureText(db.DbName(), sqliteCode, QString::fromUtf8(sqlite3_errmsg(handle)), reading),
-                   KvError::Database);
+                   KvError::Kind::Database);
 }
 
 FillReader::FillReader(CDb& db, FillStatements& statements, const QList<TableColumn>& columns, const QString& where)

@@ -203,7 +203,7 @@ bool MarketPass::run()
         if (!io.turnsEventLoop() || !handle || !sqlite3_get_autocommit(handle) || m_db.sideWorkRunning()) {
             if (!recomputeMarket(con, &market))
                 throw KvError(DbFailureText(path, market.sqliteCode, market.engineText, market.reading),
-                              KvError::Database);
+                              KvError::Kind::Database);
             return true;
         }
     }
@@ -232,5 +232,5 @@ bool MarketPass::run()
         return true;
     if (market.cancelled)
         return false;
-    throw KvError(DbFailureText(path, market.sqliteCode, market.engineText, market.reading), KvError::Database);
+    throw KvError(DbFailureText(path, market.sqliteCode, market.engineText, market.reading), KvError::Kind::Database);
 }

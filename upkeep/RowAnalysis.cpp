@@ -1,6 +1,6 @@
 #include "upkeep/RowAnalysis.h"
 
-#include "analysis/CAd.h"
+#include "analysis/AdText.h"
 #include "analysis/KvError.h"
 #include "analysis/UsableCores.h"
 
@@ -114,7 +114,7 @@ UpkeepPlan makeUpkeepPlan(const QList<TableColumn>& columns)
             step = Step::District1;
         else if (is(c.name, "Phone2District"))
             step = Step::District2;
-        plan.steps.push_back({step, static_cast<int>(ci), CAd::PropertyIndex(c.name), c.size});
+        plan.steps.push_back({step, static_cast<int>(ci), AdText::propertyIndex(c.name), c.size});
     }
     return plan;
 }
@@ -142,13 +142,13 @@ void analyseRowInto(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTab
     r.signature.resize(2 * static_cast<qsizetype>(plan.steps.size()) + 2);
     char* signature = r.signature.data();
     qsizetype signatureSize = 0;
-    CAd ad(colors);
+    AdText ad(colors);
     if (row.adUtf8.isNull())
-        ad.Init(row.ad, row.newspaper, row.cityCode);
+        ad.init(row.ad, row.newspaper, row.cityCode);
     else if (row.adUtf8.isEmpty())
-        ad.Init(QStringLiteral(""), row.newspaper, row.cityCode); // stored as '', not NULL
+        ad.init(QStringLiteral(""), row.newspaper, row.cityCode); // stored as '', not NULL
     else
-        ad.Init(QString::fromUtf8(row.adUtf8), row.newspaper, row.cityCode);
+        ad.init(QString::fromUtf8(row.adUtf8), row.newspaper, row.cityCode);
     // The phone this pass writes, else the one stored: null, "" or a number.
     std::optional<QString> filledPhone1, filledPhone2;
     auto sign = [&](int columnIndex) {
@@ -180,12 +180,12 @@ void analyseRowInto(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTab
             case Step::Price: {
                 if (row.newspaper != chance || row.priceIsNull) {
                     UpkeepValue price;
-                    if (!numberValue(ad.Price(), price)) {
+                    if (!numberValue(ad.price(), price)) {
                         r.refused = true;
                         break;
                     }
                     addValue(c.column, price);
-                    addText(-1, ad.PriceCurrency(), 0); // the currency goes with the price
+                    addText(-1, ad.priceCurrency(), 0); // the currency goes with the price
                 }
                 break;
             }
@@ -194,7 +194,7 @@ void analyseRowInto(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTab
                 const bool first = c.step == Step::Phone1;
                 if (isStoredEmptyText(first ? row.phone1 : row.phone2)) {
                     // No number is stored as NULL, as the extractors store it.
-                    const QString phone = ad.Property(c.property).toString();
+                    const QString phone = ad.property(c.property).toString();
                     if (phone.isNull()) {
                         addValue(c.column, UpkeepValue());
                     } else {
@@ -218,12 +218,12 @@ void analyseRowInto(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTab
                 break;
             }
             case Step::Text: {
-                const QVariant v = ad.Property(c.property);
+                const QVariant v = ad.property(c.property);
                 addText(c.column, v.isValid() ? v.toString() : QString(), c.size);
                 break;
             }
             case Step::Number: {
-                const QVariant v = ad.Property(c.property);
+                const QVariant v = ad.property(c.property);
                 UpkeepValue value;
                 if (!v.isValid() || !numberValue(v, value)) {
                     r.refused = true;
@@ -242,7 +242,7 @@ void analyseRowInto(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTab
 
 int analysisWorkers()
 {
-    static const int n = std::clamp(UsableCores(), 1, 16);
+    static const int n = std::clamp(usableCores(), 1, 16);
     return n;
 }
 

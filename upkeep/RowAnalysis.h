@@ -66,7 +66,7 @@ struct UpkeepPlan
     {
         Step step;
         int column;    // index in the table's columns
-        int property;  // CAd::PropertyIndex of the column's name
+        int property;  // AdText::PropertyIndex of the column's name
         int size;      // declared size of a text column, 0 when none
     };
     std::vector<Column> steps;

@@ -1,7 +1,7 @@
 // The database's hot paths: like() against the engine's own LIKE, the upkeep
 // over 100,000 ads (with the bare cost of its UPDATE statements), and the
 // district lookup.
-#include "analysis/CAd.h"
+#include "analysis/AdText.h"
 #include "upkeep/RowAnalysis.h"
 #include "db/CDb.h"
 #include "db/DbColorTable.h"

@@ -1,12 +1,12 @@
 // The watch list and its background runs against pages of a local server.
-#include "app/Notifier.h"
-#include "app/frmMain.h"
-#include "app/frmWatch.h"
-#include "app/WatchScheduler.h"
-#include "app/WatchSteps.h"
+#include "app/DesktopNotifier.h"
+#include "app/MainWindow.h"
+#include "watch/WatchDialog.h"
+#include "watch/WatchScheduler.h"
+#include "watch/WatchSteps.h"
 #include "db/CDb.h"
 #include "db/MMain.h"
-#include "db/WatchList.h"
+#include "watch/WatchList.h"
 #include "extract/ExtractorBase.h"
 #include "tests/db/DbTestCase.h"
 #include "tests/db/DbTestSupport.h"
@@ -75,7 +75,7 @@ class TestWatch : public DbTestCase
         QSqlQuery q(Db().Con());
         QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
     }
-    Watch watch() { return ReadWatches(Db().Con()).value(0); }
+    Watch watch() { return readWatches(Db().Con()).value(0); }
     int pageRequests() const
     {
         int n = 0;
@@ -124,7 +124,7 @@ private slots:
     // only, fills them, and the message counts them.
     void storesOnlyNewAds()
     {
-        AddWatch(Db().Con(), m_url, QStringLiteral("Объявления"), 30);
+        addWatch(Db().Con(), m_url, QStringLiteral("Объявления"), 30);
         m_ads = 1;
         auto outcome = tick();
         QVERIFY(outcome);
@@ -170,8 +170,8 @@ private slots:
     // with the market columns of both runs' ads filled.
     void watchesDueTogetherShareTheMarketPass()
     {
-        AddWatch(Db().Con(), m_url, QStringLiteral("Объявления"), 30);
-        AddWatch(Db().Con(), m_server->url(QStringLiteral("/other.html")).toString(), QStringLiteral("Другие"), 30);
+        addWatch(Db().Con(), m_url, QStringLiteral("Объявления"), 30);
+        addWatch(Db().Con(), m_server->url(QStringLiteral("/other.html")).toString(), QStringLiteral("Другие"), 30);
         m_ads = 2;
         QSignalSpy refreshed(m_scheduler.get(), &WatchScheduler::adsStored);
         const QString marketFilled = QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE PhoneAds = 1");
@@ -205,7 +205,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(int, ads);
         QFETCH(QString, error);
-        AddWatch(Db().Con(), m_url, QString(), 5);
+        addWatch(Db().Con(), m_url, QString(), 5);
         m_status = status;
         m_ads = ads;
         auto outcome = tick();
@@ -231,7 +231,7 @@ private slots:
     // given up, stays due and runs once the user's run has ended.
     void userRunComesFirst()
     {
-        AddWatch(Db().Con(), m_url, QString());
+        addWatch(Db().Con(), m_url, QString());
         m_ads = 2;
         bool busy = true;
         m_scheduler->setUserBusy([&busy] { return busy; });
@@ -257,7 +257,7 @@ private slots:
     // With the setting on, the message counts only the new ads the filter list selects.
     void notificationFollowsFilterList()
     {
-        AddWatch(Db().Con(), m_url, QString());
+        addWatch(Db().Con(), m_url, QString());
         Db().UpdateDbSetting(WatchScheduler::filteredSettingName(), QStringLiteral("1"));
         execSql(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES "
                                "(1, 'Полный текст объявления', 'Содержит', '2109')"));
@@ -282,20 +282,20 @@ private slots:
     // dialog adds the page the any-page tab shows.
     void windowWiring()
     {
-        frmMain window;
+        MainWindow window;
         window.setNotifier(m_notifier.get());
         WatchScheduler* scheduler = window.watchScheduler();
-        AddWatch(Db().Con(), m_url, QString());
+        addWatch(Db().Con(), m_url, QString());
         m_ads = 2;
         QSignalSpy spy(scheduler, &WatchScheduler::watchFinished);
         scheduler->tick();
         QVERIFY(scheduler->isRunning());
-        window.TabsEnabled(false); // what a run's start does
+        window.setTabsEnabled(false); // what a run's start does
         QCOMPARE(spy.size(), 1);
         QVERIFY(spy.first().at(1).value<WatchOutcome>().abandoned);
         scheduler->tick();
         QVERIFY(!scheduler->isRunning());
-        window.TabsEnabled(true);
+        window.setTabsEnabled(true);
         scheduler->tick();
         QVERIFY(scheduler->isRunning());
         m_io->statusHistory.clear();
@@ -304,35 +304,35 @@ private slots:
         // The grid is not in view: it is read when the user comes to it.
         QVERIFY(!m_io->statusHistory.contains(QStringLiteral("Обновление...")));
 
-        window.sstMain()->setCurrentIndex(frmMain::TabUrl);
+        window.tabWidget()->setCurrentIndex(MainWindow::TabUrl);
         emit m_notifier->activated();
-        QCOMPARE(window.sstMain()->currentIndex(), int(frmMain::TabAnalysis));
+        QCOMPARE(window.tabWidget()->currentIndex(), int(MainWindow::TabAnalysis));
 
-        frmWatch dialog(scheduler, [this] { return std::pair<QString, QString>(m_url + QStringLiteral("?p=2"), QStringLiteral("Вторая")); });
+        WatchDialog dialog(scheduler, [this] { return std::pair<QString, QString>(m_url + QStringLiteral("?p=2"), QStringLiteral("Вторая")); });
         QCOMPARE(dialog.table()->rowCount(), 1);
-        QCOMPARE(dialog.table()->item(0, frmWatch::ColNew)->text(), QStringLiteral("2"));
+        QCOMPARE(dialog.table()->item(0, WatchDialog::ColNew)->text(), QStringLiteral("2"));
         dialog.addCurrentPage();
         QCOMPARE(dialog.table()->rowCount(), 2);
-        QCOMPARE(ReadWatches(Db().Con()).at(1).title, QStringLiteral("Вторая"));
+        QCOMPARE(readWatches(Db().Con()).at(1).title, QStringLiteral("Вторая"));
         if (scheduler->isRunning())
             QVERIFY(spy.wait(60000)); // the new page is due at once
-        QCOMPARE(dialog.table()->item(1, frmWatch::ColFound)->text(), QStringLiteral("2"));
+        QCOMPARE(dialog.table()->item(1, WatchDialog::ColFound)->text(), QStringLiteral("2"));
 
         // Run now, though not due, with the grid in view: it is read again at
         // once. Then delete, once the user says yes.
         m_ads = 3;
-        window.sstMain()->setCurrentIndex(frmMain::TabAnalysis);
+        window.tabWidget()->setCurrentIndex(MainWindow::TabAnalysis);
         dialog.table()->selectRow(0);
         spy.clear();
         m_io->statusHistory.clear();
         dialog.runSelected();
         QVERIFY(spy.wait(60000));
         QVERIFY(m_io->statusHistory.contains(QStringLiteral("Обновление...")));
-        QCOMPARE(dialog.table()->item(0, frmWatch::ColNew)->text(), QStringLiteral("1"));
+        QCOMPARE(dialog.table()->item(0, WatchDialog::ColNew)->text(), QStringLiteral("1"));
         m_io->answers.enqueue(true);
         dialog.deleteSelected();
         QCOMPARE(dialog.table()->rowCount(), 1);
-        QCOMPARE(ReadWatches(Db().Con()).at(0).title, QStringLiteral("Вторая"));
+        QCOMPARE(readWatches(Db().Con()).at(0).title, QStringLiteral("Вторая"));
     }
 
     void newAdsText_data()
@@ -354,30 +354,30 @@ private slots:
     {
         QFETCH(int, count);
         QFETCH(QString, text);
-        QCOMPARE(NewAdsText(count), text);
-        QCOMPARE(WatchNotificationText(count, QStringLiteral("https://auto.example.ru/list?page=1")),
+        QCOMPARE(newAdsText(count), text);
+        QCOMPARE(watchNotificationText(count, QStringLiteral("https://auto.example.ru/list?page=1")),
                  QStringLiteral("Karvista: ") + text + QStringLiteral(" — auto.example.ru"));
     }
 
     // The list refuses a page twice and an interval under five minutes.
     void listKeepsItsRules()
     {
-        const qint64 id = AddWatch(Db().Con(), m_url, QString(), 1);
+        const qint64 id = addWatch(Db().Con(), m_url, QString(), 1);
         QCOMPARE(watch().everyMinutes, kMinWatchMinutes);
-        QVERIFY_THROWS_EXCEPTION(std::exception, AddWatch(Db().Con(), m_url, QString()));
+        QVERIFY_THROWS_EXCEPTION(std::exception, addWatch(Db().Con(), m_url, QString()));
         Watch w = watch();
         w.everyMinutes = 0;
         w.turnOn = false;
         w.allPages = true;
-        SaveWatchSettings(Db().Con(), w);
+        saveWatchSettings(Db().Con(), w);
         w = watch();
         QCOMPARE(w.id, id);
         QCOMPARE(w.everyMinutes, kMinWatchMinutes);
         QVERIFY(w.allPages && !w.turnOn);
         QVERIFY(!w.dueAt(m_now)); // off
         QVERIFY(!tick());
-        DeleteWatch(Db().Con(), id);
-        QVERIFY(ReadWatches(Db().Con()).isEmpty());
+        deleteWatch(Db().Con(), id);
+        QVERIFY(readWatches(Db().Con()).isEmpty());
     }
 };
 
