@@ -4,6 +4,7 @@
 #include "db/CDb.h"
 #include "db/MMain.h"
 #include "db/UserIo.h"
+#include "upkeep/AdFill.h"
 
 #include <QAction>
 #include <QMenu>
@@ -74,7 +75,7 @@ void DatabaseMenu::openExistingDb()
 void DatabaseMenu::clearAnalysisFields()
 {
     runOnAllAds(QStringLiteral("Все вычисляемые поля будут очищены. Продолжить?"),
-                [] { Db().ClearAnalysisFields(QString()); });
+                [] { AdFill(Db()).clear(QString()); });
 }
 
 void DatabaseMenu::fillAnalysisFields()
@@ -83,7 +84,7 @@ void DatabaseMenu::fillAnalysisFields()
     runOnAllAds(QStringLiteral("Все вычисляемые поля будут обновлены. Продолжить?"), [this, &stopped] {
         m_stopFill->setVisible(true);
         try {
-            if (Db().UpdateAnalysisFields(QString()).stopped)
+            if (AdFill(Db()).run(QString()).stopped)
                 stopped = userIo().statusText();
         } catch (...) {
             m_stopFill->setVisible(false);
@@ -100,7 +101,7 @@ void DatabaseMenu::runOnAllAds(const QString& question, const std::function<void
 {
     // The events run during a fill and the market pass: a second one is
     // not started inside them.
-    if (Db().FillRunning())
+    if (Db().fillRunning())
         return;
     try {
         if (!userIo().ask(question, true))

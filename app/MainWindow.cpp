@@ -111,7 +111,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     m_stopFill->setToolTip(tr("Остановить заполнение (Esc)"));
     m_stopFill->setAccessibleName(m_stopFill->toolTip());
     m_stopFill->setVisible(false);
-    connect(m_stopFill, &QToolButton::clicked, this, [] { Db().StopFill(); });
+    connect(m_stopFill, &QToolButton::clicked, this, [] { Db().stopFill(); });
     bottom->addWidget(m_status1, 1);
     bottom->addWidget(m_stopFill, 0);
     bottom->addWidget(m_status2, 0);
@@ -126,7 +126,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     m_watches = new WatchScheduler(Db(), notifier, this);
     setNotifier(notifier);
     m_watches->setUserBusy([this] {
-        if (!m_tabsEnabled || Db().FillRunning())
+        if (!m_tabsEnabled || Db().fillRunning())
             return true;
         for (const BrowserTab* tab : m_browsers)
             if (tab->extractor() && tab->extractor()->runState() > 0)
@@ -381,8 +381,8 @@ bool MainWindow::keyPressed(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Escape:
         // A fill under way stops after the batch it is writing.
-        if (Db().FillRunning()) {
-            Db().StopFill();
+        if (Db().fillRunning()) {
+            Db().stopFill();
             return true;
         }
         return false;

@@ -3,6 +3,7 @@
 #include "analysis/KvError.h"
 #include "db/CDb.h"
 #include "db/ConsoleUserIo.h"
+#include "upkeep/AdFill.h"
 
 #include <QCommandLineParser>
 
@@ -19,7 +20,7 @@ int ClearCommand::execute(const QStringList& args, CliStreams& streams)
         return opened;
     int rc = 0;
     try {
-        Db().ClearAnalysisFields(QString());
+        AdFill(Db()).clear(QString());
     } catch (const KvError& e) {
         streams.err << "clear: " << e.description() << "\n";
         rc = 1;

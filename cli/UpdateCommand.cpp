@@ -4,6 +4,7 @@
 #include "db/CDb.h"
 #include "db/ConsoleUserIo.h"
 #include "db/MMain.h"
+#include "upkeep/AdFill.h"
 
 #include <QCommandLineParser>
 
@@ -33,7 +34,7 @@ int UpdateCommand::execute(const QStringList& args, CliStreams& streams)
     }
     int rc = 0;
     try {
-        Db().UpdateAnalysisFields(condition);
+        AdFill(Db()).run(condition);
     } catch (const KvError& e) {
         streams.err << "update: " << e.description() << "\n";
         rc = 1;

@@ -8,7 +8,6 @@
 #include "db/SqlFunctions.h"
 #include "db/UserIo.h"
 #include "db/UserSettings.h"
-#include "market/Market.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -194,8 +193,8 @@ void CDb::ConnectToDb(QString& sDbName)
 void CDb::CloseConnection()
 {
     // A market pass under way on its thread writes nothing after this.
-    if (m_marketPass)
-        m_marketPass->cancel();
+    if (m_cancelSideWork)
+        m_cancelSideWork();
     if (!isOpen())
         return;
     try {

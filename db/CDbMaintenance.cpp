@@ -1,5 +1,4 @@
-// New and compacted databases, clearing the derived columns, and the district
-// lookup.
+// New and compacted databases and the district lookup.
 #include "db/CDb.h"
 
 #include "analysis/KvError.h"
@@ -9,7 +8,6 @@
 #include "db/SqlFunctions.h"
 #include "db/TableColumns.h"
 #include "db/UserIo.h"
-#include "market/Market.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -212,6 +210,16 @@ CDb::Statements& CDb::statements()
                                               " WHERE FirstNums >= ?1 AND FirstNums < ?2 ORDER BY FirstNums");
     }
     return st;
+}
+
+FillStatements& CDb::fillStatements()
+{
+    return statements().fill;
+}
+
+bool CDb::keepsFillStatements(const FillStatements* fill) const
+{
+    return m_statements && &m_statements->fill == fill;
 }
 
 namespace {
@@ -419,49 +427,4 @@ void CDb::CompactDb(bool bReconnect)
     m_compactNeeded = false;
     io.setBusy(false);
     ShowStatus(QStringLiteral("Готово"));
-}
-
-void CDb::ClearAnalysisFields(const QString& sWhere)
-{
-    UserIo& io = userIo();
-    QSqlDatabase con = Con();
-    if (!con.isOpen())
-        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
-    io.setBusy(true);
-    ShowStatus(QStringLiteral("Очишаем вычисляемые поля..."), 1);
-    QStringList sets;
-    for (const TableColumn& c : TableColumns(con, QStringLiteral("tblAd"))) {
-        // The market columns are derived too: emptied with the rest, worked
-        // out again by the next fill.
-        const bool market = MarketColumnNames().contains(c.name, Qt::CaseInsensitive);
-        if ((IsNeverTouchedColumn(c.name) && !market) || c.name == QLatin1String("Price") ||
-            c.name == QLatin1String("PriceCurrency"))
-            continue;
-        const char* value = c.kind == TableColumn::Kind::YesNo  ? "0"
-                            : c.kind == TableColumn::Kind::Text ? "''"
-                                                                : "NULL";
-        sets << SqlName(c.name) + QLatin1Char('=') + QLatin1String(value);
-    }
-    const QString where = sWhere.isEmpty() ? QString() : QStringLiteral(" WHERE ") + sWhere;
-    const QString andWhere = sWhere.isEmpty() ? QString() : QStringLiteral(" AND (") + sWhere + QLatin1Char(')');
-    // Both statements or neither: a kill or a refusal leaves no row half cleared.
-    QByteArray script = "BEGIN IMMEDIATE;\n";
-    if (!sets.isEmpty())
-        script += (QStringLiteral("UPDATE tblAd SET ") + sets.join(QStringLiteral(", ")) + where).toUtf8() + ";\n";
-    script += (QStringLiteral("UPDATE tblAd SET Price=NULL, PriceCurrency='' WHERE Newspaper<>'Шанс'") + andWhere)
-                  .toUtf8() +
-              ";\nCOMMIT;\n";
-    sqlite3* handle = NativeHandle(con);
-    const int rc = sqlite3_exec(handle, script.constData(), nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString why = DbFailureText(m_dbName, sqlite3_extended_errcode(handle),
-                                          QString::fromUtf8(sqlite3_errmsg(handle)));
-        if (!sqlite3_get_autocommit(handle))
-            sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
-        io.setBusy(false);
-        throw KvError(why, KvError::Kind::Database);
-    }
-    m_compactNeeded = true;
-    ShowStatus(QStringLiteral("Очистили."), 1);
-    io.setBusy(false);
 }

@@ -2,6 +2,7 @@
 
 #include "db/CDb.h"
 
+#include <QByteArray>
 #include <QHash>
 
 #include <memory>
@@ -25,12 +26,18 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+// The statements of the fill (upkeep/AdFill.h).
+struct FillStatements
+{
+    QHash<QByteArray, std::shared_ptr<NativeStatement>> updates; // by column signature
+    NativeStatement reader;                                      // the batches of the running fill
+};
+
 // Statements CDb keeps prepared on its connection; dropped before it closes.
 struct CDb::Statements
 {
     NativeStatement zonesSpb;
     NativeStatement zonesMsk;
     bool prepared = false;
-    QHash<QByteArray, std::shared_ptr<NativeStatement>> updates; // upkeep statements by column signature
-    NativeStatement fillReader; // the batches of the running fill
+    FillStatements fill;
 };

@@ -9,6 +9,7 @@
 #include "extract/ExtractDates.h"
 #include "extract/ExtractorHost.h"
 #include "extract/WebDocument.h"
+#include "upkeep/AdFill.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -232,7 +233,7 @@ void ExtractorBase::finishRun(bool showWalked, double walkedPause, double donePa
     // The run's rows, and any an earlier run stored but never filled (it was
     // killed before its end). The stamp is our own text; quoted all the same.
     if (!m_addTime.isEmpty())
-        Db().UpdateAnalysisFields(unfilledAdsCondition(m_addTime));
+        AdFill(Db()).run(unfilledAdsCondition(m_addTime));
     endExtraction();
     ShowStatus(QStringLiteral("Извлечение объявлений завершено."), donePause);
     userIo().notify(QStringLiteral("Извлечение объявлений завершено. Было добавлено в базу новых объявлений: ") +

@@ -1,80 +1,12 @@
 #pragma once
 
-#include <QSqlDatabase>
-#include <QString>
-#include <QStringList>
+#include "market/MarketRows.h"
 
-#include <functional>
-#include <mutex>
+#include <vector>
 
-struct sqlite3;
-
-// The market columns of tblAd, in table order. They are worked out from all
-// the ads of the database at once, never from one ad's text.
-const QStringList& MarketColumnNames();
-
-// The tblSettings row that holds how many different cars (Model and Year) a
-// telephone must offer for its ads to be a dealer's, and its default.
-inline constexpr char kDealerMinCarsSetting[] = "DealerMinCars";
-inline constexpr int kDealerMinCarsDefault = 3;
-
-// What a recomputation did, or why it failed. On failure sqliteCode and
-// engineText are the engine's (the caller words the message with the file's
-// name); reading tells a failed read from a failed write.
-struct MarketOutcome
-{
-    long long ads = 0;     // rows of tblAd
-    long long changed = 0; // rows written
-    int sqliteCode = 0;
-    QString engineText;
-    bool reading = false;
-    int reads = 0;          // times the ads were read (a pass reads again after another connection wrote)
-    bool cancelled = false; // MarketPass::cancel stopped it: nothing was written
-};
-
-// Recomputes the seven market columns of every ad of tblAd on con, in one
-// write transaction (a busy file is waited for through the connection's busy
-// timeout), writing only the rows whose values change. False with outcome's
-// failure filled when the file refused the read or the write; then nothing
-// is changed.
-bool RecomputeMarket(const QSqlDatabase& con, MarketOutcome* outcome = nullptr);
-
-// How many times a MarketPass reads and works the values out before it reads
-// under the write lock (when other connections keep writing in between).
-inline constexpr int kMarketReadAttempts = 3;
-
-// The same recomputation on a connection of its own to the file at path,
-// for running on a thread other than the one that owns the program's
-// connection: it reads and works the values out with no write lock held,
-// then writes them in one short write transaction, reading again first when
-// another connection wrote meanwhile (the last attempt reads under the write
-// lock), so no value is written from rows that changed since.
-class MarketPass
-{
-public:
-    MarketPass(QString path, int busyTimeoutMs);
-    ~MarketPass();
-    MarketPass(const MarketPass&) = delete;
-    MarketPass& operator=(const MarketPass&) = delete;
-
-    // Runs the pass; false with outcome's failure filled (or its cancelled
-    // flag set) when nothing was written.
-    bool run(MarketOutcome* outcome = nullptr);
-    // From any thread: stops the pass, rolling back a write it is doing.
-    void cancel();
-    bool cancelled() const;
-
-private:
-    bool runOn(sqlite3* db, MarketOutcome& result);
-
-    const QString m_path;
-    const int m_busyTimeoutMs;
-    mutable std::mutex m_mutex;
-    sqlite3* m_db = nullptr;
-    bool m_cancelled = false;
-};
-
-// Called on a MarketPass's thread between its reading and its write, in
-// every pass of the process; none when empty. Lets tests edit the file at
-// that moment.
-void SetMarketPassPause(std::function<void()> pause);
+// The values of the market columns of every ad of table, worked out from the
+// ads alone: the dollar prices (written into table's priceUsd too), the fair
+// prices and deviations, the telephones' ads and dealers, and the re-listings.
+// dealerMinCars: how many different cars (Model and Year) one telephone must
+// offer for its ads to be a dealer's.
+std::vector<MarketValues> workOutMarket(MarketTable& table, const RateTable& rates, int dealerMinCars);

@@ -2,18 +2,20 @@
 
 // What the market computations read of the ads, shared by the whole-database
 // recomputation and the look-up of one car's ads.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
 #include <QString>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <thread>
+#include <array>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 inline constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 inline bool hasValue(double v)
@@ -27,11 +29,17 @@ inline bool hasValue(double v)
 class TextIds
 {
 public:
-    int id(std::string_view text);
-    const std::string& text(int id) const { return m_texts.at(static_cast<std::size_t>(id)); }
+    int id(QByteArrayView text) { return id(std::string_view(text.data(), static_cast<std::size_t>(text.size()))); }
+    QByteArrayView text(int id) const
+    {
+        const std::string& t = m_texts.at(static_cast<std::size_t>(id));
+        return QByteArrayView(t.data(), static_cast<qsizetype>(t.size()));
+    }
     int size() const { return static_cast<int>(m_texts.size()); }
 
 private:
+    friend class MarketTableBuilder;
+    int id(std::string_view text);
     struct Slot
     {
         std::uint32_t hash = 0;
@@ -82,42 +90,83 @@ struct MarketTable
     std::vector<int> timeOrder; // by number of times: its place among them in ascending order
 };
 
-// The columns of tblAd on db, lower case; empty when it cannot be read.
-std::vector<std::string> AdColumns(sqlite3* db);
-// Whether tblAd has every market column.
-bool HasMarketColumns(const std::vector<std::string>& columns);
-// The SELECT of the columns MarketTable reads (NULL for those columns lacks),
-// followed by the caller's WHERE clause (may be empty).
-std::string MarketSelect(const std::vector<std::string>& columns, std::string_view where);
-// Steps st (a statement of MarketSelect) to its end into table. Returns the
-// engine's code: SQLITE_DONE when all was read.
-int ReadMarketRows(sqlite3_stmt* st, MarketTable& table);
+// The year (1900..2100) a date text "yyyy..." begins with; 0 for none.
+int yearOfDate(QByteArrayView date);
+
+// Ads as read from the file, their texts still as bytes: a MarketTableBuilder
+// numbers them.
+class MarketRowChunk
+{
+public:
+    // The ad's texts: Phone1, Phone2, Model, PriceCurrency and AddTime
+    // (empty for NULL).
+    void add(const MarketAd& ad, QByteArrayView phone1, QByteArrayView phone2, QByteArrayView model,
+             QByteArrayView currency, QByteArrayView addTime);
+    std::size_t size() const { return m_ads.size(); }
+    bool empty() const { return m_ads.empty(); }
+
+private:
+    friend class MarketTableBuilder;
+    static constexpr int kTexts = 5;
+    std::vector<MarketAd> m_ads;
+    std::string m_bytes;
+    // The offset and size in bytes of each text.
+    std::vector<std::array<std::uint32_t, 2 * kTexts>> m_texts;
+};
+
+// Fills a MarketTable from chunks of rows: the texts of the chunks given are
+// numbered on a thread of its own while the caller reads the next chunk.
+// finish() (or the destructor) waits for the numbering; then the table holds
+// every ad given, in order.
+class MarketTableBuilder
+{
+public:
+    // The rows a chunk should hold before it is given.
+    static constexpr std::size_t kChunkRows = 4096;
+
+    explicit MarketTableBuilder(MarketTable& table);
+    ~MarketTableBuilder();
+    MarketTableBuilder(const MarketTableBuilder&) = delete;
+    MarketTableBuilder& operator=(const MarketTableBuilder&) = delete;
+
+    void push(MarketRowChunk chunk);
+    void finish();
+
+private:
+    struct Queue;
+    MarketTable& m_table;
+    std::unique_ptr<Queue> m_queue;
+    std::thread m_numbering;
+};
+
 // Fills timeOrder after the reading.
-void OrderTimes(MarketTable& table);
+void orderTimes(MarketTable& table);
 
 // The yearly rates of tblRates, by currency as the ads write it.
 class RateTable
 {
 public:
-    // Reads tblRates; the engine's code (SQLITE_DONE when read).
-    int read(sqlite3* db);
+    // One row of tblRates, the currency as written there; a rate that is
+    // no number (NaN) or not above 0 is left out.
+    void add(QByteArrayView currency, int year, double perUsd);
     // How many units of the currency one dollar bought in the year; NaN when
     // the table has no row for them. "$" and "у.е." are the dollar itself.
-    double perUsd(const std::string& currency, int year) const;
+    // currency: as canonicalCurrency gives it.
+    double perUsd(const QByteArray& currency, int year) const;
     // The price in dollars of a price in the currency written in an ad of
     // the year; NaN when a rate is missing.
-    double toUsd(double price, const std::string& currency, int year) const;
+    double toUsd(double price, const QByteArray& currency, int year) const;
 
 private:
-    std::unordered_map<std::string, std::unordered_map<int, double>> m_rates;
+    QHash<QByteArray, QHash<int, double>> m_rates;
 };
 
 // The name under which tblRates holds a currency as written in an ad: "$"
 // for the dollar and "у.е.", "руб" and "евро" for their spellings, the text
 // itself (trimmed) for any other.
-std::string CanonicalCurrency(std::string_view written);
+QByteArray canonicalCurrency(QByteArrayView written);
 
 // The rounding of the stored figures: dollars to the cent, the fair price to
 // the dollar, the deviation to a whole percent (halves away from zero).
-double RoundCents(double v);
-double DeviationPercent(double priceUsd, double fairPrice);
+double roundCents(double v);
+double deviationPercent(double priceUsd, double fairPrice);

@@ -4,6 +4,8 @@
 #include "db/MMain.h"
 #include "watch/WatchList.h"
 #include "extract/ExtractorBase.h"
+#include "upkeep/AdFill.h"
+#include "upkeep/MarketPass.h"
 
 #include <QUrl>
 
@@ -19,13 +21,13 @@ void afterWatchStored(CDb& db, const WatchOutcome& run, bool withWholeDatabase)
 {
     // The fill also works the market columns out again over the whole
     // database.
-    db.UpdateAnalysisFields(watchRunRowsCondition(run), withWholeDatabase);
+    AdFill(db).run(watchRunRowsCondition(run), withWholeDatabase);
 }
 
 void afterWatchesStored(CDb& db)
 {
     // Further whole-database steps go here too.
-    db.RecomputeMarketColumns();
+    MarketPass(db).run();
 }
 
 QString watchNotificationText(long long newAds, const QString& url)

@@ -15,6 +15,7 @@
 #include "db/DbFile.h"
 #include "watch/WatchList.h"
 #include "watch/PageWatch.h"
+#include "upkeep/AdFill.h"
 #include "extract/WebEngineSetup.h"
 
 #include <benchmark/benchmark.h>
@@ -248,7 +249,7 @@ void BM_FillOfMarketDatabase(benchmark::State& state)
             sinceTick.start();
         });
         ticks.start(10);
-        Db().UpdateAnalysisFields(QString());
+        AdFill(Db()).run(QString());
         // The tick that ends the last gap.
         QEventLoop wait;
         QTimer::singleShot(20, &wait, &QEventLoop::quit);

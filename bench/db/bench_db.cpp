@@ -2,7 +2,7 @@
 // over 100,000 ads (with the bare cost of its UPDATE statements), and the
 // district lookup.
 #include "analysis/AdText.h"
-#include "db/AdUpkeep.h"
+#include "upkeep/RowAnalysis.h"
 #include "db/CDb.h"
 #include "db/DbColorTable.h"
 #include "db/DbFile.h"
@@ -12,6 +12,7 @@
 #include "db/TableColumns.h"
 #include "db/UserIo.h"
 #include "db/UserSettings.h"
+#include "upkeep/AdFill.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -201,7 +202,7 @@ void BM_UpdateAnalysisFields(benchmark::State& state)
         QString p = freshCopy();
         Db().ConnectToDb(p);
         clock.start();
-        Db().UpdateAnalysisFields(QString());
+        AdFill(Db()).run(QString());
         const qint64 wholeNs = clock.elapsedNs();
         state.SetIterationTime(static_cast<double>(clock.upkeepNs()) / 1e9);
         cpu += static_cast<double>(clock.upkeepCpuNs()) / 1e6;
@@ -232,7 +233,7 @@ void BM_AnalysisOnly(benchmark::State& state)
         DbColorTable colors(Db().Con());
         colors.lookup(QString());
         for (auto _ : state) {
-            auto results = AnalyseRows(rows, columns, &colors, static_cast<int>(state.range(0)));
+            auto results = analyseRows(rows, columns, &colors, static_cast<int>(state.range(0)));
             benchmark::DoNotOptimize(results);
         }
     }
@@ -305,7 +306,7 @@ void BM_UpkeepAgainstFloor(benchmark::State& state)
         QString p = freshCopy();
         Db().ConnectToDb(p);
         clock.start();
-        Db().UpdateAnalysisFields(QString());
+        AdFill(Db()).run(QString());
         const double ms = static_cast<double>(clock.upkeepNs()) / 1e6;
         upkeep += ms;
         state.SetIterationTime(ms / 1e3);
@@ -319,7 +320,7 @@ void BM_UpkeepAgainstFloor(benchmark::State& state)
 BENCHMARK(BM_UpdateAnalysisFields)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 BENCHMARK(BM_AnalysisOnly)
     ->Arg(1)
-    ->Arg(AnalysisWorkers())
+    ->Arg(analysisWorkers())
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();

@@ -14,8 +14,9 @@
 // short ad text beside them; the truth goes into a table of its own,
 // tblTruth (ID, TruePrice, Cheap), in the same file.
 #include "db/DbFile.h"
-#include "market/Market.h"
 #include "market/MarketRows.h"
+#include "upkeep/MarketPass.h"
+#include "upkeep/MarketStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -71,7 +72,7 @@ int generate(const QString& path, long long count, unsigned seed)
                  "CREATE TABLE tblTruth (ID INTEGER PRIMARY KEY, TruePrice REAL, Cheap INTEGER);",
                  nullptr, nullptr, nullptr);
     RateTable rates;
-    rates.read(db);
+    readRates(db, rates);
 
     std::mt19937_64 rng(seed);
     auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
@@ -182,7 +183,7 @@ int recompute(const QString& path)
     QElapsedTimer timer;
     timer.start();
     MarketOutcome outcome;
-    const bool ok = RecomputeMarket(con, &outcome);
+    const bool ok = recomputeMarket(con, &outcome);
     const qint64 ms = timer.elapsed();
     con = QSqlDatabase();
     CloseDbConnection(QStringLiteral("bench"));

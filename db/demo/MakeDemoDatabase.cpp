@@ -16,6 +16,7 @@
 #include "db/MMain.h"
 #include "db/UserIo.h"
 #include "db/UserSettings.h"
+#include "upkeep/AdFill.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,7 +85,7 @@ int main(int argc, char** argv)
                                  "VALUES (0, 'AND', '', 'Цена', '<', '5000', ''), "
                                  "(0, 'AND', '', 'Марка авто', 'LIKE', 'ВАЗ*', '')"));
         Db().Con().commit();
-        Db().UpdateAnalysisFields(QString());
+        AdFill(Db()).run(QString());
         Db().CloseConnection();
     } catch (const KvError& e) {
         Db().CloseConnection();

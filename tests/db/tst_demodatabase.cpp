@@ -4,6 +4,7 @@
 #include "db/MMain.h"
 #include "db/UserSettings.h"
 #include "tests/support/ScriptedUserIo.h"
+#include "upkeep/AdFill.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -69,9 +70,9 @@ private slots:
             return out;
         };
         const QStringList before = rows();
-        Db().ClearAnalysisFields(QString());
+        AdFill(Db()).clear(QString());
         QCOMPARE(count("Phone1District <> ''"), 0);
-        Db().UpdateAnalysisFields(QString());
+        AdFill(Db()).run(QString());
         const QStringList after = rows();
         QCOMPARE(after.size(), before.size());
         for (qsizetype i = 0; i < before.size(); ++i)

@@ -6,9 +6,11 @@
 #include "db/CDb.h"
 #include "analysis/KvError.h"
 #include "db/DbFile.h"
-#include "market/Market.h"
 #include "market/MarketRows.h"
 #include "market/Relistings.h"
+#include "upkeep/AdFill.h"
+#include "upkeep/MarketPass.h"
+#include "upkeep/MarketStore.h"
 
 #include <QSqlQuery>
 #include <QSemaphore>
@@ -67,7 +69,7 @@ private:
     bool recompute(MarketOutcome* outcome = nullptr)
     {
         MarketOutcome local;
-        const bool ok = RecomputeMarket(con(), outcome ? outcome : &local);
+        const bool ok = recomputeMarket(con(), outcome ? outcome : &local);
         if (!ok)
             qWarning("%s", qPrintable((outcome ? outcome : &local)->engineText));
         return ok;
@@ -90,7 +92,7 @@ private:
     {
         QStringList rows;
         QSqlQuery q(db);
-        q.exec(QStringLiteral("SELECT ID, Price, UserNotes, Favorites, ") + MarketColumnNames().join(u',') +
+        q.exec(QStringLiteral("SELECT ID, Price, UserNotes, Favorites, ") + marketColumnNames().join(u',') +
                QStringLiteral(" FROM tblAd ORDER BY ID"));
         while (q.next()) {
             QStringList fields;
@@ -111,7 +113,7 @@ private:
         QTimer poll;
         explicit PausedPass(std::function<void()> action)
         {
-            SetMarketPassPause([this] {
+            setMarketPassPause([this] {
                 if (once.exchange(true))
                     return;
                 paused.release();
@@ -128,7 +130,7 @@ private:
             });
             poll.start();
         }
-        ~PausedPass() { SetMarketPassPause({}); }
+        ~PausedPass() { setMarketPassPause({}); }
     };
 
     QVariant value(qlonglong id, const QString& column)
@@ -266,7 +268,7 @@ private slots:
         QFETCH(double, price);
         QFETCH(double, fair);
         QFETCH(double, percent);
-        const double got = DeviationPercent(price, fair);
+        const double got = deviationPercent(price, fair);
         QCOMPARE(hasValue(got), hasValue(percent));
         if (hasValue(percent))
             QCOMPARE(got, percent);
@@ -344,7 +346,7 @@ private slots:
         std::vector<ListedCar> group;
         for (qsizetype i = 0; i < times.size(); ++i)
             group.push_back({times.at(i), distances.at(i)});
-        const std::vector<int> got = ChainCars(group);
+        const std::vector<int> got = ::chainCars(group);
         QCOMPARE(QList<int>(got.begin(), got.end()), first);
     }
 
@@ -367,12 +369,12 @@ private slots:
         QCOMPARE(value(3, QStringLiteral("FirstPrice")).toDouble(), 7000.0);
         QCOMPARE(value(4, QStringLiteral("FirstPrice")).toDouble(), 6000.0);
         QCOMPARE(value(5, QStringLiteral("FirstSeen")).toString(), QStringLiteral("2004-01-10 10:00:00"));
-        QCOMPARE(SameCarAds(con(), 1), (QList<qlonglong>{2, 1}));
-        QCOMPARE(SameCarAds(con(), 2), (QList<qlonglong>{2, 1}));
-        QCOMPARE(SameCarAds(con(), 3), QList<qlonglong>{3});
-        QCOMPARE(SameCarAds(con(), 5), QList<qlonglong>{5});
+        QCOMPARE(sameCarAds(con(), 1), (QList<qlonglong>{2, 1}));
+        QCOMPARE(sameCarAds(con(), 2), (QList<qlonglong>{2, 1}));
+        QCOMPARE(sameCarAds(con(), 3), QList<qlonglong>{3});
+        QCOMPARE(sameCarAds(con(), 5), QList<qlonglong>{5});
         QString error;
-        QVERIFY(SameCarAds(con(), 99, &error).isEmpty());
+        QVERIFY(sameCarAds(con(), 99, &error).isEmpty());
         QVERIFY(!error.isEmpty());
     }
 
@@ -402,7 +404,7 @@ private slots:
         QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &other), SQLITE_OK);
         QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
         MarketOutcome outcome;
-        QVERIFY(!RecomputeMarket(con(), &outcome));
+        QVERIFY(!recomputeMarket(con(), &outcome));
         QCOMPARE(outcome.sqliteCode & 0xFF, SQLITE_BUSY);
         QVERIFY(!outcome.reading);
         QVERIFY(DbFailureText(m_path, outcome.sqliteCode, outcome.engineText).contains(m_path));
@@ -417,7 +419,7 @@ private slots:
         con().close();
         con().setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         QVERIFY(con().open());
-        const bool ok = RecomputeMarket(con(), &outcome);
+        const bool ok = recomputeMarket(con(), &outcome);
         holder.join();
         sqlite3_close(other);
         QVERIFY(ok);
@@ -456,16 +458,16 @@ private slots:
             q.exec(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE ") + where);
             return q.next() ? q.value(0).toInt() : -1;
         };
-        Db().UpdateAnalysisFields(QString());
+        AdFill(Db()).run(QString());
         QCOMPARE(count(QStringLiteral("PriceUsd IS NOT NULL AND FairPrice=1400 AND PhoneAds=9 AND Dealer=0 AND "
                                       "FirstSeen IS NOT NULL")),
                  9);
         const QStringList filled = snapshot();
-        Db().ClearAnalysisFields(QString());
+        AdFill(Db()).clear(QString());
         QCOMPARE(count(QStringLiteral("PriceUsd IS NULL AND FairPrice IS NULL AND PriceDeviation IS NULL AND PhoneAds "
                                       "IS NULL AND Dealer=0 AND FirstSeen IS NULL AND FirstPrice IS NULL")),
                  9);
-        Db().UpdateAnalysisFields(QString());
+        AdFill(Db()).run(QString());
         QCOMPARE(snapshot(), filled);
     }
 
@@ -490,7 +492,7 @@ private slots:
         QString name = m_path;
         Db().ConnectToDb(name);
         try {
-            Db().UpdateAnalysisFields(QString());
+            AdFill(Db()).run(QString());
             QFAIL("the fill reported no failure");
         } catch (const KvError& e) {
             QVERIFY2(e.description().contains(m_path) && e.description().contains(QStringLiteral("market refused")),
@@ -525,15 +527,15 @@ private slots:
         sqlite3* other = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &other), SQLITE_OK);
         int written = 0;
-        SetMarketPassPause([&] {
+        setMarketPassPause([&] {
             if (written < writes && sqlite3_exec(other, "UPDATE tblAd SET Price=Price+100 WHERE ID=1", nullptr, nullptr,
                                                  nullptr) == SQLITE_OK)
                 ++written;
         });
         MarketOutcome outcome;
-        MarketPass pass(m_path, kBusyTimeoutMs);
+        DetachedMarketPass pass(m_path, kBusyTimeoutMs);
         const bool ok = pass.run(&outcome);
-        SetMarketPassPause({});
+        setMarketPassPause({});
         sqlite3_close(other);
         QVERIFY2(ok, qPrintable(outcome.engineText));
         QCOMPARE(outcome.reads, reads);
@@ -561,15 +563,15 @@ private slots:
         bool edited = false;
         bool counted = false; // as a fill: no other fill or watch starts meanwhile
         PausedPass pause([&] {
-            counted = Db().FillRunning();
+            counted = Db().fillRunning();
             QSqlQuery q(Db().Con());
             edited = q.exec(QStringLiteral("UPDATE tblAd SET UserNotes='звонил', Favorites=1, Price=3000 WHERE ID=2"));
         });
-        QVERIFY(Db().RecomputeMarketColumns());
+        QVERIFY(MarketPass(Db()).run());
         QVERIFY(!pause.timedOut);
         QVERIFY(edited);
         QVERIFY(counted);
-        QVERIFY(!Db().FillRunning());
+        QVERIFY(!Db().fillRunning());
         QSqlQuery q(Db().Con());
         QVERIFY(q.exec(QStringLiteral("SELECT UserNotes, Favorites, PriceUsd FROM tblAd WHERE ID=2")) && q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("звонил"));
@@ -602,7 +604,7 @@ private slots:
                 Db().CloseConnection();
             }
         });
-        QVERIFY(!Db().RecomputeMarketColumns());
+        QVERIFY(!MarketPass(Db()).run());
         QVERIFY(!pause.timedOut);
         QCOMPARE(Db().DbName(), openAnother ? another : QString());
         QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));

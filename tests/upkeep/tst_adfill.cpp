@@ -1,13 +1,14 @@
 // Filling the derived columns: which columns each row gets, from the real
 // ad object, and the progress on the status line.
-#include "DbTestCase.h"
-#include "DbTestSupport.h"
+#include "tests/db/DbTestCase.h"
+#include "tests/db/DbTestSupport.h"
 #include "analysis/AdText.h"
 #include "db/CDb.h"
 #include "db/DbColorTable.h"
 #include "db/MMain.h"
 #include "db/UserSettings.h"
 #include "tests/support/ScriptedUserIo.h"
+#include "upkeep/AdFill.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -21,7 +22,7 @@ const QString kAd2 = QStringLiteral("Москвич 2141, 1993 г., серебр
 const QString kAd3 = QStringLiteral("ГАЗ 3110, 2001 г., черный, 120 т.км, 4500$, т. 8-911-123-45-67");
 } // namespace
 
-class TestUpkeep : public DbTestCase
+class TestAdFill : public DbTestCase
 {
     Q_OBJECT
 private slots:
@@ -49,7 +50,7 @@ private slots:
     void emptyTable()
     {
         open(QString());
-        Db().UpdateAnalysisFields(QString());
+        AdFill(Db()).run(QString());
         QCOMPARE(m_io->statusHistory.filter(QStringLiteral("Заполняем")), QStringList());
         QCOMPARE(m_io->statusText(), QStringLiteral("Заполнили."));
         QVERIFY(Db().CompactNeeded());
@@ -70,7 +71,7 @@ private slots:
                 .replace(QStringLiteral(":a1"), SqlText(kAd1))
                 .replace(QStringLiteral(":a2"), SqlText(kAd2))
                 .replace(QStringLiteral(":a3"), SqlText(kAd3)));
-        Db().UpdateAnalysisFields(QString());
+        AdFill(Db()).run(QString());
         QCOMPARE(m_io->statusHistory.filter(QStringLiteral("Заполняем")),
                  (QStringList{QStringLiteral("Заполняем вычисляемые поля... (0%)"),
                               QStringLiteral("Заполняем вычисляемые поля... (33%)"),
@@ -123,9 +124,9 @@ private slots:
 
         // Clear, then update again: the same values come back.
         const QSqlRecord before = row(1);
-        Db().ClearAnalysisFields(QString());
+        AdFill(Db()).clear(QString());
         QCOMPARE(row(1).value(QStringLiteral("Model")).toString(), QString());
-        Db().UpdateAnalysisFields(QStringLiteral("ID=1"));
+        AdFill(Db()).run(QStringLiteral("ID=1"));
         QCOMPARE(row(1), before);
     }
 
@@ -139,7 +140,7 @@ private slots:
                         .replace(QStringLiteral(":a"), SqlText(kAd1))));
         QString name = m_path;
         Db().ConnectToDb(name);
-        Db().UpdateAnalysisFields(QString());
+        AdFill(Db()).run(QString());
         AdText ad;
         ad.init(kAd1, QStringLiteral("Изрук"), QString());
         QCOMPARE(row(1).value(QStringLiteral("Model")).toString(), ad.model().left(3));
@@ -150,7 +151,7 @@ private slots:
         GetScalar(QStringLiteral("UPDATE tblAd SET Model='y', ExtraNum=7"));
         Db().CloseConnection();
         Db().ConnectToDb(name);
-        Db().UpdateAnalysisFields(QString());
+        AdFill(Db()).run(QString());
         QCOMPARE(row(1).value(QStringLiteral("Model")).toString(), QStringLiteral("y"));
         QCOMPARE(row(1).value(QStringLiteral("ExtraNum")).toInt(), 7);
         QCOMPARE(m_io->statusText(), QStringLiteral("Заполнили."));
@@ -167,7 +168,7 @@ private slots:
             values << QStringLiteral("(%1, 'Изрук', '', '')")
                           .arg(SqlText(texts.at(i % 3) + QStringLiteral(" №%1").arg(i)));
         open(sql + values.join(QLatin1Char(',')));
-        Db().UpdateAnalysisFields(QString());
+        AdFill(Db()).run(QString());
         DbColorTable colors(Db().Con());
         QSqlQuery q(Db().Con());
         QVERIFY(q.exec(QStringLiteral("SELECT Ad, Model, Price, Color, Phone1, Phone2 FROM tblAd ORDER BY ID")));
@@ -207,10 +208,10 @@ private slots:
             values << QStringLiteral("(%1, 'Изрук', '', '')").arg(SqlText(kAd2 + QStringLiteral(" №%1").arg(i)));
         open(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES ") +
              values.join(QLatin1Char(',')));
-        CDb::FillOutcome outcome;
+        FillOutcome outcome;
         {
             QuietUserIoScope quiet;
-            outcome = Db().UpdateAnalysisFields(QString());
+            outcome = AdFill(Db()).run(QString());
         }
         QVERIFY(!outcome.stopped);
         QCOMPARE(outcome.written, ads);
@@ -243,9 +244,9 @@ private slots:
             if (closeAfterEdit)
                 Db().CloseConnection();
             else
-                Db().StopFill();
+                Db().stopFill();
         });
-        const CDb::FillOutcome outcome = Db().UpdateAnalysisFields(QString());
+        const FillOutcome outcome = AdFill(Db()).run(QString());
         QVERIFY(outcome.stopped);
         QCOMPARE(outcome.written, 2048);
         QCOMPARE(m_io->statusText(), QStringLiteral("Остановлено. Заполнено объявлений: 2048 из 5000."));
@@ -267,7 +268,7 @@ private slots:
         open(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES ") +
              values.join(QLatin1Char(',')));
         QTimer::singleShot(0, [] { Db().CloseConnection(); });
-        const CDb::FillOutcome outcome = Db().UpdateAnalysisFields(QString());
+        const FillOutcome outcome = AdFill(Db()).run(QString());
         QVERIFY(!Db().isOpen());
         QVERIFY(outcome.stopped);
         QCOMPARE(outcome.written, 2048);
@@ -276,7 +277,54 @@ private slots:
     }
 
 private:
+
+    // Clearing: every derived column emptied, the user's columns and the
+    // extraction time kept, a "Шанс" price kept, rows outside the condition
+    // left alone.
+    void clear()
+    {
+        open(QStringLiteral(
+            "ALTER TABLE tblAd ADD COLUMN UDF1 VARCHAR(255);"
+            "INSERT INTO tblAd (Ad, Newspaper, Model, Price, PriceCurrency, Year, State, Color, ColorExample, Metallic,"
+            " Tonic, Phone1, Phone1District, UserNotes, Favorites, UDF1, AddTime) VALUES"
+            " ('a', 'Изрук', 'ВАЗ', 3000, '$', 1999, 'хор', 'белый', 255, -1, -1, '(812)3123456', 'Центр', 'мне', -1, "
+            "'u', '2004-03-07 09:05:03'),"
+            " ('b', 'Шанс', 'ГАЗ', 4000, 'руб', 2001, '', '', NULL, 0, -1, '', '', '', 0, NULL, '2004-03-08 00:00:00'),"
+            " ('c', 'Изрук', 'Ока', 500, '$', 1995, '', '', NULL, 0, -1, '', '', '', 0, NULL, '2004-03-08 "
+            "00:00:00');"));
+        AdFill(Db()).clear(QStringLiteral("ID<3"));
+        QVERIFY(Db().CompactNeeded());
+        QVERIFY(m_io->statusHistory.contains(QStringLiteral("Очишаем вычисляемые поля...")));
+        QCOMPARE(m_io->statusText(), QStringLiteral("Очистили."));
+        QSqlQuery q(Db().Con());
+        QVERIFY(q.exec(
+            QStringLiteral("SELECT Model, Price, PriceCurrency, Year, State, ColorExample, Metallic, Tonic,"
+                           " Phone1, Phone1District, UserNotes, Favorites, UDF1, AddTime FROM tblAd ORDER BY ID")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString());
+        QVERIFY(!q.value(0).isNull());
+        QVERIFY(q.value(1).isNull());
+        QCOMPARE(q.value(2).toString(), QString());
+        QVERIFY(q.value(3).isNull());
+        QVERIFY(q.value(5).isNull());
+        QCOMPARE(q.value(6).toInt(), 0);
+        QCOMPARE(q.value(7).toInt(), 0);
+        QCOMPARE(q.value(8).toString(), QString());
+        QCOMPARE(q.value(9).toString(), QString());
+        QCOMPARE(q.value(10).toString(), QStringLiteral("мне"));
+        QCOMPARE(q.value(11).toInt(), -1);
+        QCOMPARE(q.value(12).toString(), QStringLiteral("u"));
+        QCOMPARE(q.value(13).toString(), QStringLiteral("2004-03-07 09:05:03"));
+        QVERIFY(q.next()); // "Шанс": the price stays
+        QCOMPARE(q.value(1).toInt(), 4000);
+        QCOMPARE(q.value(2).toString(), QStringLiteral("руб"));
+        QCOMPARE(q.value(7).toInt(), 0);
+        QVERIFY(q.next()); // outside the condition
+        QCOMPARE(q.value(0).toString(), QStringLiteral("Ока"));
+        QCOMPARE(q.value(1).toInt(), 500);
+        QCOMPARE(q.value(7).toInt(), -1);
+    }
 };
 
-QTEST_GUILESS_MAIN(TestUpkeep)
-#include "tst_upkeep.moc"
+QTEST_GUILESS_MAIN(TestAdFill)
+#include "tst_adfill.moc"

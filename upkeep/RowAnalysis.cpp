@@ -1,4 +1,4 @@
-#include "db/AdUpkeep.h"
+#include "upkeep/RowAnalysis.h"
 
 #include "analysis/AdText.h"
 #include "analysis/KvError.h"
@@ -88,14 +88,14 @@ bool is(const QString& name, const char* what)
 
 } // namespace
 
-int SignatureColumn(const QByteArray& signature, qsizetype entry)
+int signatureColumn(const QByteArray& signature, qsizetype entry)
 {
     const auto low = static_cast<unsigned char>(signature.at(2 * entry));
     const auto high = static_cast<signed char>(signature.at(2 * entry + 1));
     return high < 0 ? -1 : (static_cast<int>(high) << 7) | low;
 }
 
-UpkeepPlan MakeUpkeepPlan(const QList<TableColumn>& columns)
+UpkeepPlan makeUpkeepPlan(const QList<TableColumn>& columns)
 {
     using Step = UpkeepPlan::Step;
     UpkeepPlan plan;
@@ -119,14 +119,14 @@ UpkeepPlan MakeUpkeepPlan(const QList<TableColumn>& columns)
     return plan;
 }
 
-UpkeepResult AnalyseRow(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTable* colors)
+UpkeepResult analyseRow(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTable* colors)
 {
     UpkeepResult r;
-    AnalyseRowInto(row, plan, colors, r);
+    analyseRowInto(row, plan, colors, r);
     return r;
 }
 
-void AnalyseRowInto(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTable* colors, UpkeepResult& r)
+void analyseRowInto(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTable* colors, UpkeepResult& r)
 {
     using Step = UpkeepPlan::Step;
     static const QString chance = QStringLiteral("Шанс");
@@ -240,7 +240,7 @@ void AnalyseRowInto(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTab
     r.signature.resize(signatureSize);
 }
 
-int AnalysisWorkers()
+int analysisWorkers()
 {
     static const int n = std::clamp(usableCores(), 1, 16);
     return n;
@@ -282,7 +282,7 @@ struct AnalysisBatch::Job
             const std::size_t end = std::min(n, start + chunk);
             for (std::size_t i = start; i < end; ++i) {
                 try {
-                    AnalyseRowInto(rows[i], plan, colors, results[i]);
+                    analyseRowInto(rows[i], plan, colors, results[i]);
                 } catch (...) {
                     results[i].values.clear();
                     results[i].refused = true; // an ad the analysis cannot read stays as it was
@@ -309,7 +309,7 @@ public:
         // the thread that writes, so on few cores the writing, which no one
         // else can do, has its core whenever it runs, and a worker takes
         // that core while the writer waits for the disk at each commit.
-        static WorkerPool pool(AnalysisWorkers());
+        static WorkerPool pool(analysisWorkers());
         return pool;
     }
 
@@ -448,14 +448,14 @@ std::vector<UpkeepResult>& AnalysisBatch::results()
     return m_job->results;
 }
 
-std::vector<UpkeepResult> AnalyseRows(const std::vector<UpkeepRow>& rows, const QList<TableColumn>& columns,
+std::vector<UpkeepResult> analyseRows(const std::vector<UpkeepRow>& rows, const QList<TableColumn>& columns,
                                       const ColorTable* colors, int threads)
 {
-    const UpkeepPlan plan = MakeUpkeepPlan(columns);
+    const UpkeepPlan plan = makeUpkeepPlan(columns);
     if (threads <= 1 || rows.size() < 64) {
         std::vector<UpkeepResult> results(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i)
-            results[i] = AnalyseRow(rows[i], plan, colors);
+            results[i] = analyseRow(rows[i], plan, colors);
         return results;
     }
     AnalysisBatch batch(rows, plan, colors);

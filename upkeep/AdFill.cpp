@@ -1,0 +1,211 @@
+#include "upkeep/AdFill.h"
+
+#include "analysis/KvError.h"
+#include "db/CDb.h"
+#include "db/CDbStatements.h"
+#include "db/DbColorTable.h"
+#include "db/DbFile.h"
+#include "db/MMain.h"
+#include "db/SqlFunctions.h"
+#include "db/TableColumns.h"
+#include "db/UserIo.h"
+#include "upkeep/FillReader.h"
+#include "upkeep/FillWriter.h"
+#include "upkeep/MarketPass.h"
+#include "upkeep/MarketStore.h"
+#include "upkeep/RowAnalysis.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Batches written in one transaction when no window event can run between
+// them (the command line): fewer commits, each waiting for the disk. Where
+// events run, every batch is committed before them, so that an edit made
+// meanwhile is the user's own and stays.
+constexpr int kBatchesPerCommitWithoutEvents = 16;
+
+// The share of the rows done on the status line, once for each percent.
+class FillProgress
+{
+public:
+    FillProgress(UserIo& io, long long rows) : m_io(io), m_rows(rows) {}
+
+    // Before each row.
+    void operator()()
+    {
+        // Straight onto the line: no typing, pause or change of font.
+        const double share = static_cast<double>(m_done) * 100.0 / static_cast<double>(m_rows);
+        const long long percent = static_cast<long long>(std::nearbyint(std::min(share, 100.0)));
+        if (percent != m_lastPercent) {
+            m_io.setStatusText(QStringLiteral("Заполняем вычисляемые поля... (") + QString::number(percent) +
+                               QStringLiteral("%)"));
+            m_lastPercent = percent;
+        }
+        ++m_done;
+    }
+    long long done() const { return m_done; }
+
+private:
+    UserIo& m_io;
+    const long long m_rows;
+    long long m_done = 0;
+    long long m_lastPercent = -1;
+};
+
+// Reads, analyses and writes the batches: one batch is analysed by the
+// workers while the one before is written. False when the events run
+// between batches stopped the fill.
+bool fillBatches(CDb& db, const FillStatements* statements, FillReader& reader, FillWriter& writer,
+                 const UpkeepPlan& plan, const ColorTable* colors, FillProgress& progress)
+{
+    std::unique_ptr<AnalysisBatch> current;
+    // The data of the batch before the one analysed: the next is read into it.
+    auto spare = std::make_shared<UpkeepBatch>();
+    if (reader.rows() > 0) {
+        auto first = std::make_shared<UpkeepBatch>();
+        first->rows.reserve(FillReader::kBatch);
+        reader.read(0, *first);
+        current = std::make_unique<AnalysisBatch>(std::move(first), plan, colors);
+    }
+    while (current && !current->rows().empty()) {
+        std::unique_ptr<AnalysisBatch> next;
+        if (current->rows().size() == FillReader::kBatch) {
+            reader.read(current->rows().back().id, *spare);
+            next = std::make_unique<AnalysisBatch>(std::move(spare), plan, colors);
+        }
+        const std::vector<UpkeepRow>& rows = current->rows();
+        std::vector<UpkeepResult>& results = current->results();
+        writer.write(rows, results, !next || next->rows().empty(), progress);
+
+        // Window events run between batches, and only with no transaction
+        // open: an edit made meanwhile is the user's own and stays.
+        userIo().processEvents();
+        // A handler run by those events closed or changed the database, or
+        // asked to stop: nothing more is written, what is written is kept.
+        const bool same = db.isOpen() && db.keepsFillStatements(statements);
+        if (!same || db.fillStopAsked()) {
+            if (same)
+                writer.commitOpen();
+            return false;
+        }
+        spare = current->data();
+        current = std::move(next);
+    }
+    return true;
+}
+
+void reportFill(const FillOutcome& outcome, long long done)
+{
+    if (outcome.stopped) {
+        ShowStatus(QStringLiteral("Остановлено. Заполнено объявлений: ") + QString::number(done) +
+                       QStringLiteral(" из ") + QString::number(outcome.rows) + QLatin1Char('.'),
+                   1);
+        return;
+    }
+    ShowStatus(QStringLiteral("Заполнили."), 1);
+    if (outcome.skipped > 0)
+        ShowStatus(QStringLiteral("База данных не приняла значения объявлений, они остались как были: ") +
+                       QString::number(outcome.skipped),
+                   1);
+}
+
+} // namespace
+
+FillOutcome AdFill::run(const QString& where, bool withMarket)
+{
+    UserIo& io = userIo();
+    QSqlDatabase con = m_db.Con();
+    if (!con.isOpen())
+        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
+    io.setBusy(true);
+    m_db.clearFillStop();
+    m_db.setFillRunning(true);
+    struct Running
+    {
+        CDb& db;
+        UserIo& io;
+        ~Running()
+        {
+            db.setFillRunning(false);
+            io.setBusy(false);
+        }
+    } running{m_db, io};
+
+    FillOutcome outcome;
+    const QList<TableColumn> columns = TableColumns(con, QStringLiteral("tblAd"));
+    // Kept with the connection's statements, which are finalized before it
+    // closes (an event handler may close it between batches).
+    FillStatements& statements = m_db.fillStatements();
+    FillReader reader(m_db, statements, columns,
+                      where.isEmpty() ? QStringLiteral("1") : QLatin1Char('(') + where + QLatin1Char(')'));
+    outcome.rows = reader.rows();
+    DbColorTable colors(con);
+    colors.lookup(QString()); // read the table before the workers share it
+    FillWriter writer(m_db, statements, columns, io.runsEvents() ? 1 : kBatchesPerCommitWithoutEvents);
+    FillProgress progress(io, outcome.rows);
+    outcome.stopped = !fillBatches(m_db, &statements, reader, writer, makeUpkeepPlan(columns), &colors, progress);
+    outcome.written = writer.counts().written;
+    outcome.skipped = writer.counts().skipped;
+
+    m_db.setCompactNeeded(true);
+    if (!outcome.stopped && withMarket) {
+        // The market columns depend on every ad, not on the rows filled:
+        // worked out again over the whole table.
+        io.setStatusText(QStringLiteral("Пересчитываем рыночные поля..."));
+        con = QSqlDatabase(); // a handler run meanwhile may close it
+        if (!MarketPass(m_db).run() || !m_db.isOpen() || !m_db.keepsFillStatements(&statements))
+            outcome.stopped = true;
+    }
+    reportFill(outcome, progress.done());
+    return outcome;
+}
+
+void AdFill::clear(const QString& where)
+{
+    UserIo& io = userIo();
+    QSqlDatabase con = m_db.Con();
+    if (!con.isOpen())
+        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
+    io.setBusy(true);
+    ShowStatus(QStringLiteral("Очишаем вычисляемые поля..."), 1);
+    QStringList sets;
+    for (const TableColumn& c : TableColumns(con, QStringLiteral("tblAd"))) {
+        // The market columns are derived too: emptied with the rest, worked
+        // out again by the next fill.
+        const bool market = marketColumnNames().contains(c.name, Qt::CaseInsensitive);
+        if ((IsNeverTouchedColumn(c.name) && !market) || c.name == QLatin1String("Price") ||
+            c.name == QLatin1String("PriceCurrency"))
+            continue;
+        const char* value = c.kind == TableColumn::Kind::YesNo  ? "0"
+                            : c.kind == TableColumn::Kind::Text ? "''"
+                                                                : "NULL";
+        sets << SqlName(c.name) + QLatin1Char('=') + QLatin1String(value);
+    }
+    const QString whereClause = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
+    const QString andWhere = where.isEmpty() ? QString() : QStringLiteral(" AND (") + where + QLatin1Char(')');
+    // Both statements or neither: a kill or a refusal leaves no row half cleared.
+    QByteArray script = "BEGIN IMMEDIATE;\n";
+    if (!sets.isEmpty())
+        script +=
+            (QStringLiteral("UPDATE tblAd SET ") + sets.join(QStringLiteral(", ")) + whereClause).toUtf8() + ";\n";
+    script +=
+        (QStringLiteral("UPDATE tblAd SET Price=NULL, PriceCurrency='' WHERE Newspaper<>'Шанс'") + andWhere).toUtf8() +
+        ";\nCOMMIT;\n";
+    sqlite3* handle = NativeHandle(con);
+    const int rc = sqlite3_exec(handle, script.constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString why =
+            DbFailureText(m_db.DbName(), sqlite3_extended_errcode(handle), QString::fromUtf8(sqlite3_errmsg(handle)));
+        if (!sqlite3_get_autocommit(handle))
+            sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        io.setBusy(false);
+        throw KvError(why, KvError::Kind::Database);
+    }
+    m_db.setCompactNeeded(true);
+    ShowStatus(QStringLiteral("Очистили."), 1);
+    io.setBusy(false);
+}

@@ -1,0 +1,374 @@
+#include "upkeep/MarketStore.h"
+
+#include "db/SqlFunctions.h"
+#include "market/Market.h"
+#include "market/Relistings.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <numeric>
+
+namespace {
+
+QByteArrayView textAt(sqlite3_stmt* st, int i)
+{
+    if (sqlite3_column_type(st, i) == SQLITE_NULL)
+        return {};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(st, i)) : QByteArrayView();
+}
+
+// A number as stored; a text that reads whole as a number counts, anything
+// else is no value.
+double numberAt(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(st, i);
+    case SQLITE_TEXT: {
+        // NUL-terminated by the engine.
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        if (!text)
+            return kNoValue;
+        char* end = nullptr;
+        const double v = std::strtod(text, &end);
+        while (end && *end == ' ')
+            ++end;
+        return end != text && end && *end == '\0' && std::isfinite(v) ? v : kNoValue;
+    }
+    default:
+        return kNoValue;
+    }
+}
+
+// The columns of tblAd on db, lower case; empty when it cannot be read.
+QList<QByteArray> adColumns(sqlite3* db)
+{
+    QList<QByteArray> columns;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT lower(name) FROM pragma_table_info('tblAd')", -1, &st, nullptr) != SQLITE_OK)
+        return columns;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        columns.append(textAt(st, 0).toByteArray());
+    sqlite3_finalize(st);
+    return columns;
+}
+
+constexpr const char* kRead[] = {"ID",       "Model",   "Price",   "PriceCurrency", "Year",
+                                 "Distance", "PubDate", "AddTime", "Phone1",        "Phone2"};
+constexpr const char* kMarket[] = {"PriceUsd", "FairPrice", "PriceDeviation", "PhoneAds",
+                                   "Dealer",   "FirstSeen", "FirstPrice"};
+
+bool has(const QList<QByteArray>& columns, const char* name)
+{
+    return columns.contains(QByteArray(name).toLower());
+}
+
+// Whether tblAd has every market column.
+bool hasMarketColumns(const QList<QByteArray>& columns)
+{
+    return std::all_of(std::begin(kMarket), std::end(kMarket), [&](const char* name) { return has(columns, name); });
+}
+
+// The SELECT of the columns MarketTable reads (NULL for those columns lacks),
+// followed by the caller's WHERE clause (may be empty).
+QByteArray marketSelect(const QList<QByteArray>& columns, const char* where)
+{
+    QByteArray sql = "SELECT ";
+    for (const char* name : kRead) {
+        if (sql.size() > 7)
+            sql += ", ";
+        sql += has(columns, name) ? name : "NULL";
+    }
+    sql += " FROM tblAd ";
+    sql += where;
+    return sql;
+}
+
+// Steps st (a statement of marketSelect) to its end into table. Returns the
+// engine's code: SQLITE_DONE when all was read.
+int readMarketRows(sqlite3_stmt* st, MarketTable& table)
+{
+    // The engine is stepped here while the builder numbers the texts of the
+    // rows before.
+    MarketTableBuilder builder(table);
+    MarketRowChunk chunk;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        MarketAd a;
+        a.id = sqlite3_column_int64(st, 0);
+        a.price = numberAt(st, 2);
+        a.year = numberAt(st, 4);
+        a.distance = numberAt(st, 5);
+        const QByteArrayView addTime = textAt(st, 7);
+        a.adYear = yearOfDate(textAt(st, 6));
+        if (a.adYear == 0)
+            a.adYear = yearOfDate(addTime);
+        chunk.add(a, textAt(st, 8), textAt(st, 9), textAt(st, 1), textAt(st, 3), addTime);
+        if (chunk.size() == MarketTableBuilder::kChunkRows) {
+            builder.push(std::move(chunk));
+            chunk = MarketRowChunk();
+        }
+    }
+    if (!chunk.empty())
+        builder.push(std::move(chunk));
+    builder.finish();
+    return rc;
+}
+
+int dealerMinCars(sqlite3* db, int& rc)
+{
+    sqlite3_stmt* st = nullptr;
+    int n = kDealerMinCarsDefault;
+    rc = sqlite3_prepare_v2(db, "SELECT SettingValue FROM tblSettings WHERE SettingName=?1", -1, &st, nullptr);
+    if (rc != SQLITE_OK)
+        return n;
+    sqlite3_bind_text(st, 1, kDealerMinCarsSetting, -1, SQLITE_STATIC);
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        bool ok = false;
+        const int v = QByteArray(text ? text : "").trimmed().toInt(&ok);
+        if (ok && v >= 1)
+            n = v;
+        rc = SQLITE_DONE;
+    }
+    sqlite3_finalize(st);
+    return n;
+}
+
+constexpr char kValueFunction[] = "karvista_market_value";
+
+// What the UPDATE asks for: the values worked out, by ID.
+struct NewValues
+{
+    const MarketTable& table;
+    const std::vector<MarketValues>& values;
+    std::vector<std::size_t> order; // the rows by ascending ID
+    std::vector<long long> ids;     // their IDs
+    std::size_t last;               // where the previous call found its ID
+};
+
+// karvista_market_value(ID, k): for k = 1..7 the row's new value of the k-th
+// market column; karvista_market_value(ID, 0, the seven stored values):
+// whether they change.
+void newValue(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    auto* p = static_cast<NewValues*>(sqlite3_user_data(context));
+    const long long id = sqlite3_value_int64(argv[0]);
+    const int k = sqlite3_value_int(argv[1]);
+    // The table is read in ID order, so nearly every call asks for the row
+    // of the call before or the one after it.
+    std::size_t at = p->last;
+    if (!(at < p->ids.size() && p->ids[at] == id)) {
+        if (at + 1 < p->ids.size() && p->ids[at + 1] == id) {
+            ++at;
+        } else {
+            const auto it = std::lower_bound(p->ids.begin(), p->ids.end(), id);
+            if (it == p->ids.end() || *it != id) {
+                sqlite3_result_int(context, 0); // a row this pass did not read: left alone
+                return;
+            }
+            at = static_cast<std::size_t>(it - p->ids.begin());
+        }
+        p->last = at;
+    }
+    const std::size_t row = p->order[at];
+    const MarketValues& v = p->values[row];
+    auto real = [&](double x) {
+        if (hasValue(x))
+            sqlite3_result_double(context, x);
+        else
+            sqlite3_result_null(context);
+    };
+    switch (k) {
+    case 0: {
+        // Whether the stored values, the arguments after k, differ.
+        auto sameReal = [](sqlite3_value* stored, double x) {
+            const int type = sqlite3_value_type(stored);
+            if (type == SQLITE_NULL)
+                return !hasValue(x);
+            return (type == SQLITE_FLOAT || type == SQLITE_INTEGER) && sqlite3_value_double(stored) == x;
+        };
+        auto sameInteger = [](sqlite3_value* stored, long long x, bool null) {
+            const int type = sqlite3_value_type(stored);
+            if (type == SQLITE_NULL)
+                return null;
+            return !null && type == SQLITE_INTEGER && sqlite3_value_int64(stored) == x;
+        };
+        bool same = sameReal(argv[2], v.priceUsd) && sameReal(argv[3], v.fairPrice) && sameReal(argv[4], v.deviation) &&
+                    sameInteger(argv[5], v.phoneAds, v.phoneAds < 0) && sameInteger(argv[6], v.dealer, false) &&
+                    sameReal(argv[8], v.firstPrice);
+        if (same) {
+            if (sqlite3_value_type(argv[7]) == SQLITE_NULL) {
+                same = v.firstSeen < 0;
+            } else {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[7]));
+                same = v.firstSeen >= 0 && text &&
+                       QByteArrayView(text, sqlite3_value_bytes(argv[7])) == p->table.times.text(v.firstSeen);
+            }
+        }
+        sqlite3_result_int(context, same ? 0 : 1);
+        break;
+    }
+    case 1:
+        real(v.priceUsd);
+        break;
+    case 2:
+        real(v.fairPrice);
+        break;
+    case 3:
+        real(v.deviation);
+        break;
+    case 4:
+        if (v.phoneAds >= 0)
+            sqlite3_result_int64(context, v.phoneAds);
+        else
+            sqlite3_result_null(context);
+        break;
+    case 5:
+        sqlite3_result_int(context, v.dealer);
+        break;
+    case 6:
+        if (v.firstSeen >= 0) {
+            const QByteArrayView seen = p->table.times.text(v.firstSeen);
+            sqlite3_result_text(context, seen.data(), static_cast<int>(seen.size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_result_null(context);
+        }
+        break;
+    default:
+        real(v.firstPrice);
+        break;
+    }
+}
+
+} // namespace
+
+const QStringList& marketColumnNames()
+{
+    static const QStringList names = {QStringLiteral("PriceUsd"),       QStringLiteral("FairPrice"),
+                                      QStringLiteral("PriceDeviation"), QStringLiteral("PhoneAds"),
+                                      QStringLiteral("Dealer"),         QStringLiteral("FirstSeen"),
+                                      QStringLiteral("FirstPrice")};
+    return names;
+}
+
+int readRates(sqlite3* db, RateTable& rates)
+{
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT Currency, Year, PerUsd FROM tblRates", -1, &st, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        rates.add(textAt(st, 0), sqlite3_column_int(st, 1), numberAt(st, 2));
+    sqlite3_finalize(st);
+    return rc;
+}
+
+int readAndWorkOut(sqlite3* db, MarketWork& work)
+{
+    work = MarketWork();
+    int rc = SQLITE_OK;
+    const int minCars = dealerMinCars(db, rc);
+    if (rc != SQLITE_DONE)
+        return rc;
+    RateTable rates;
+    if ((rc = readRates(db, rates)) != SQLITE_DONE)
+        return rc;
+    const QList<QByteArray> columns = adColumns(db);
+    work.hasColumns = hasMarketColumns(columns);
+    if (!work.hasColumns)
+        return SQLITE_DONE;
+    MarketTable& table = work.table;
+    sqlite3_stmt* reader = nullptr;
+    if ((rc = sqlite3_prepare_v2(db, marketSelect(columns, "").constData(), -1, &reader, nullptr)) != SQLITE_OK)
+        return rc;
+    rc = readMarketRows(reader, table);
+    sqlite3_finalize(reader);
+    if (rc != SQLITE_DONE)
+        return rc;
+    orderTimes(table);
+    work.values = workOutMarket(table, rates, minCars);
+    return SQLITE_DONE;
+}
+
+int writeMarketValues(sqlite3* db, const MarketWork& work, long long& changed, QString& message)
+{
+    changed = 0;
+    if (!work.hasColumns)
+        return SQLITE_DONE;
+    const MarketTable& table = work.table;
+    // One UPDATE over the table, as fast as any single statement over it:
+    // it asks the values of each row from a function of this connection
+    // that looks them up, and changes only the rows it says differ.
+    NewValues pending{table, work.values, {}, {}, 0};
+    pending.order.resize(table.ads.size());
+    std::iota(pending.order.begin(), pending.order.end(), std::size_t(0));
+    std::sort(pending.order.begin(), pending.order.end(),
+              [&](std::size_t a, std::size_t b) { return table.ads[a].id < table.ads[b].id; });
+    pending.ids.reserve(table.ads.size());
+    for (std::size_t i : pending.order)
+        pending.ids.push_back(table.ads[i].id);
+    int rc = sqlite3_create_function_v2(db, kValueFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &pending, newValue,
+                                        nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    sqlite3_stmt* writer = nullptr;
+    rc = sqlite3_prepare_v2(db,
+                            "UPDATE tblAd SET PriceUsd=karvista_market_value(ID, 1), "
+                            "FairPrice=karvista_market_value(ID, 2), PriceDeviation=karvista_market_value(ID, 3), "
+                            "PhoneAds=karvista_market_value(ID, 4), Dealer=karvista_market_value(ID, 5), "
+                            "FirstSeen=karvista_market_value(ID, 6), FirstPrice=karvista_market_value(ID, 7) "
+                            "WHERE karvista_market_value(ID, 0, PriceUsd, FairPrice, PriceDeviation, PhoneAds, "
+                            "Dealer, FirstSeen, FirstPrice)",
+                            -1, &writer, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(writer);
+    if (rc == SQLITE_DONE) {
+        changed = sqlite3_changes64(db);
+    } else {
+        // The engine's words before anything else can replace them.
+        rc = sqlite3_extended_errcode(db);
+        message = QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(writer);
+    sqlite3_create_function_v2(db, kValueFunction, -1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return rc;
+}
+
+QList<qlonglong> sameCarAds(const QSqlDatabase& con, qlonglong adId, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return QList<qlonglong>();
+    };
+    sqlite3* db = NativeHandle(con);
+    if (!db)
+        return fail(QStringLiteral("Нет открытой базы данных"));
+    // The ad and every ad that could be the same car: its telephone, Model
+    // and Year; the ad alone when it lacks one of them.
+    const QList<QByteArray> columns = adColumns(db);
+    if (!hasMarketColumns(columns))
+        return fail(QStringLiteral("В таблице объявлений нет рыночных полей"));
+    const QByteArray sql =
+        marketSelect(columns, "WHERE ID=?1 OR ID IN (SELECT b.ID FROM tblAd a JOIN tblAd b ON b.Phone1=a.Phone1 AND "
+                              "b.Model=a.Model AND b.Year=a.Year WHERE a.ID=?1 AND a.Phone1<>'' AND a.Model<>'')");
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+        return fail(QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_bind_int64(st, 1, adId);
+    MarketTable table;
+    const int rc = readMarketRows(st, table);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        return fail(QString::fromUtf8(sqlite3_errmsg(db)));
+    QList<qlonglong> ids = sameCar(table, adId);
+    if (ids.isEmpty())
+        return fail(QStringLiteral("Нет объявления с кодом ") + QString::number(adId));
+    return ids;
+}
