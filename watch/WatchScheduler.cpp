@@ -37,7 +37,7 @@ void WatchScheduler::userRunBegins()
 
 void WatchScheduler::tick()
 {
-    if (m_watch.isRunning() || (m_userBusy && m_userBusy()) || !m_db.isOpen() || m_db.FillRunning())
+    if (m_watch.isRunning() || (m_userBusy && m_userBusy()) || !m_db.isOpen() || m_db.fillRunning())
         return;
     QList<Watch> watches;
     try {
