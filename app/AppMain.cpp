@@ -3,10 +3,11 @@
 #include "app/Extractors.h"
 #include "app/WindowUserIo.h"
 #include "app/frmMain.h"
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 #include "db/DbFile.h"
-#include "db/MMain.h"
-#include "db/UserIo.h"
+#include "interaction/StatusLine.h"
+#include "interaction/ErrorReporter.h"
+#include "interaction/UserIo.h"
 #include "extract/MHtml.h"
 
 #include <QApplication>
@@ -29,20 +30,20 @@ bool StartUp(frmMain& window)
 {
     try {
         window.Form_Load();
-        QString path = DefaultDatabasePath();
+        QString path = defaultDatabasePath();
         try {
-            Db().ConnectToDb(path);
+            Db().connectToDb(path);
         } catch (const std::exception& e) {
             // Ending here would lock the user out for good: the same file is tried at every start.
-            ShowError(QStringLiteral("Main"), e);
+            showError(QStringLiteral("Main"), e);
         }
         window.show();
         // Opening ran before the window was visible and left its message on the line.
         if (userIo().statusText().startsWith(QStringLiteral("Открываем")))
-            ShowStatus(QStringLiteral("Готово"));
+            showStatus(QStringLiteral("Готово"));
         return true;
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("Main"), e);
+        showError(QStringLiteral("Main"), e);
         EndProgram();
         return false;
     }
@@ -51,7 +52,7 @@ bool StartUp(frmMain& window)
 void EndProgram()
 {
     try {
-        Db().CloseConnection();
+        Db().closeConnection();
     } catch (...) {
     }
     const QWidgetList windows = QApplication::topLevelWidgets();

@@ -4,8 +4,8 @@
 #include "app/WatchSteps.h"
 #include "browser/AdColumn.h"
 #include "browser/FilterCondition.h"
-#include "db/CDb.h"
-#include "db/UserIo.h"
+#include "db/AdDatabase.h"
+#include "interaction/UserIo.h"
 #include "db/WatchList.h"
 
 #include <QSqlQuery>
@@ -41,7 +41,7 @@ void WatchScheduler::tick()
         return;
     QList<Watch> watches;
     try {
-        watches = ReadWatches(Db().Con());
+        watches = ReadWatches(Db().connection());
     } catch (const std::exception&) {
         return; // an older file that cannot take the table, a busy one: next time
     }
@@ -61,7 +61,7 @@ void WatchScheduler::tick()
     m_current = w.id;
     m_currentUrl = w.url;
     m_currentStart = now;
-    m_currentDb = Db().DbName();
+    m_currentDb = Db().filePath();
     m_watch.start(w.url, w.allPages);
 }
 
@@ -73,7 +73,7 @@ void WatchScheduler::finished(const WatchOutcome& outcome)
         emit watchFinished(id, outcome);
         return; // not run: it stays due
     }
-    if (!Db().isOpen() || Db().DbName() != m_currentDb) {
+    if (!Db().isOpen() || Db().filePath() != m_currentDb) {
         m_stored.clear();
         // Another database was opened after a page was stored: the watch
         // list and the grid are another's now. Its rows get their derived
@@ -99,14 +99,14 @@ void WatchScheduler::finished(const WatchOutcome& outcome)
         const QString settled = settleStored();
         if (error.isEmpty())
             error = settled;
-        if (!Db().isOpen() || Db().DbName() != m_currentDb) {
+        if (!Db().isOpen() || Db().filePath() != m_currentDb) {
             // The user opened another database meanwhile.
             emit watchFinished(id, outcome);
             return;
         }
     }
     try {
-        RecordWatchRun(Db().Con(), id, m_currentStart, outcome.found, outcome.stored, error);
+        RecordWatchRun(Db().connection(), id, m_currentStart, outcome.found, outcome.stored, error);
     } catch (const std::exception&) {
         // The file refuses the record now; the run is done all the same.
     }
@@ -120,7 +120,7 @@ bool WatchScheduler::anotherDue(qint64 id) const
     if (m_runNow != 0)
         return true;
     try {
-        QList<Watch> watches = ReadWatches(Db().Con());
+        QList<Watch> watches = ReadWatches(Db().connection());
         watches.removeIf([id](const Watch& w) { return w.id == id; });
         return FirstDueWatch(watches, ExtractorBase::now()) >= 0;
     } catch (const std::exception&) {
@@ -142,7 +142,7 @@ QString WatchScheduler::settleStored()
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
-    if (!Db().isOpen() || Db().DbName() != m_currentDb)
+    if (!Db().isOpen() || Db().filePath() != m_currentDb)
         return error; // another database's grid and notifications now
     emit adsStored();
     for (const StoredRun& run : runs) {
@@ -155,9 +155,9 @@ QString WatchScheduler::settleStored()
 
 long long WatchScheduler::notifiedCount(const WatchOutcome& outcome) const
 {
-    if (Db().GetDbSetting(filteredSettingName(), QStringLiteral("0")) != QLatin1String("1"))
+    if (Db().dbSetting(filteredSettingName(), QStringLiteral("0")) != QLatin1String("1"))
         return outcome.stored;
-    const QSqlDatabase con = Db().Con();
+    const QSqlDatabase con = Db().connection();
     QString error;
     const QList<FilterRow> rows = ReadFilterRows(con, &error);
     const AdCatalogue catalogue = AdCatalogue::fromDatabase(con);

@@ -1,7 +1,7 @@
 #include "app/WatchSteps.h"
 
-#include "db/CDb.h"
-#include "db/MMain.h"
+#include "db/AdDatabase.h"
+#include "db/SqlHelpers.h"
 #include "db/WatchList.h"
 #include "extract/ExtractorBase.h"
 
@@ -12,7 +12,7 @@ QString WatchRunRowsCondition(const WatchOutcome& run)
     // Only the run's own rows: twenty watches due in one minute share a
     // stamp, and each fills its own hundred, not all before it again.
     return QStringLiteral("ID > ") + QString::number(run.lastIdBefore) + QStringLiteral(" AND AddTime = ") +
-           SqlText(run.addTime);
+           sqlText(run.addTime);
 }
 
 void AfterWatchStored(const WatchOutcome& run, bool withWholeDatabase)

@@ -9,11 +9,12 @@
 #include "app/Sites.h"
 #include "app/frmAbout.h"
 #include "browser/MyGrid.h"
-#include "db/CDb.h"
-#include "db/MFiles.h"
-#include "db/MMain.h"
+#include "db/AdDatabase.h"
+#include "db/FileFunctions.h"
+#include "interaction/StatusLine.h"
+#include "interaction/ErrorReporter.h"
 #include "db/UserSettings.h"
-#include "db/UserIo.h"
+#include "interaction/UserIo.h"
 #include "extract/CExtractor.h"
 #include "extract/MHtml.h"
 
@@ -297,7 +298,7 @@ void frmMain::buildMenus()
                 if (m_tabs->currentIndex() == TabAnalysis)
                     m_grid->runCommand(command);
             } catch (const std::exception& e) {
-                ShowError(QString(), e);
+                showError(QString(), e);
             }
         });
         m_gridActions << action;
@@ -339,7 +340,7 @@ void frmMain::Form_Load()
     try {
         for (const BrowserTab& tab : m_browsers)
             tab.web->setUrl(QUrl(QStringLiteral("about:blank")));
-        const QStringList urls = ReadLines(shippedFile(QStringLiteral("UrlList.txt")));
+        const QStringList urls = readLines(shippedFile(QStringLiteral("UrlList.txt")));
         if (urls.isEmpty())
             throw KvError(QStringLiteral("Файл UrlList.txt пуст"));
         m_browsers[TabUrl].address->addItems(urls);
@@ -350,7 +351,7 @@ void frmMain::Form_Load()
         tabSwitched(TabIzruk);
         m_watches->start();
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("frmMain.Form_Load"), e);
+        showError(QStringLiteral("frmMain.Form_Load"), e);
     }
 }
 
@@ -503,7 +504,7 @@ void frmMain::goClicked(int index)
         m_tabs->setFocus();
         if (tab.address->currentText().trimmed().isEmpty())
             tab.address->setEditText(QStringLiteral("about:blank"));
-        ShowStatus(Going, index == TabChance ? 0 : 1);
+        showStatus(Going, index == TabChance ? 0 : 1);
         const QString text = tab.address->currentText();
         if (index == TabIzruk) {
             tab.web->load(QUrl::fromUserInput(text));
@@ -512,12 +513,12 @@ void frmMain::goClicked(int index)
         } else if (!text.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive)) {
             tab.web->load(QUrl::fromUserInput(text));
         } else {
-            ShowStatus(QStringLiteral("Конвертируем текстовый файл в html..."), 2);
+            showStatus(QStringLiteral("Конвертируем текстовый файл в html..."), 2);
             const QString textFile = text.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)
                                          ? QUrl(text).toLocalFile()
                                          : text;
             const QString page = TextFileToHtml(textFile);
-            ShowStatus(QStringLiteral("Переходим к конвертированному файлу ") + QDir::toNativeSeparators(page) +
+            showStatus(QStringLiteral("Переходим к конвертированному файлу ") + QDir::toNativeSeparators(page) +
                            QStringLiteral("..."),
                        3);
             m_urlTextFile = textFile;
@@ -525,7 +526,7 @@ void frmMain::goClicked(int index)
             tab.web->load(QUrl::fromLocalFile(page));
         }
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
 }
 
@@ -544,12 +545,12 @@ void frmMain::startClicked(int index)
             if (tab.extractor)
                 tab.extractor->EndExtraction();
             tab.web->stop();
-            ShowStatus(QStringLiteral("Остановлено. Вычисляемые поля не были заполнены. Чтобы заполнить их "
+            showStatus(QStringLiteral("Остановлено. Вычисляемые поля не были заполнены. Чтобы заполнить их "
                                       "вручную, нажмите Shift+F2."),
                        3);
         }
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
 }
 
@@ -562,17 +563,17 @@ void frmMain::downloadBegins(int index)
         const QString status = userIo().statusText();
         if (index == TabIzruk) {
             if (!status.startsWith(QStringLiteral("Переходим"), Qt::CaseInsensitive))
-                ShowStatus(Going, 1);
+                showStatus(Going, 1);
         } else if (index == TabChance) {
             if (!status.startsWith(QStringLiteral("Заполните форму"), Qt::CaseInsensitive))
-                ShowStatus(Going);
+                showStatus(Going);
         } else {
             if (tab.extractor)
                 tab.extractor->setExtractionComplete(false);
-            ShowStatus(Going);
+            showStatus(Going);
         }
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
 }
 
@@ -587,7 +588,7 @@ void frmMain::documentComplete(int index, bool ok)
             if (tab.web->page()->isLoading())
                 return;
             if (userIo().statusText() == Going)
-                ShowStatus(Ready);
+                showStatus(Ready);
             if (tab.extractor && tab.extractor->RunState() > 0)
                 tab.extractor->LoadFailed();
             return;
@@ -601,7 +602,7 @@ void frmMain::documentComplete(int index, bool ok)
                     tab.extractor->DocumentComplete(false);
             }
             if (userIo().statusText() == Going)
-                ShowStatus(Ready);
+                showStatus(Ready);
         } else if (index == TabChance) {
             if (isRealAddress(address) && address.startsWith(Sites::chanceRoot(), Qt::CaseInsensitive)) {
                 tab.address->setEditText(address);
@@ -609,7 +610,7 @@ void frmMain::documentComplete(int index, bool ok)
                     tab.extractor->DocumentComplete(false);
             }
             if (!tab.web->page()->isLoading() && userIo().statusText() == Going)
-                ShowStatus(Ready);
+                showStatus(Ready);
         } else {
             if (isRealAddress(address)) {
                 tab.address->setEditText(address);
@@ -617,10 +618,10 @@ void frmMain::documentComplete(int index, bool ok)
                     tab.extractor->DocumentComplete(false);
             }
             if (userIo().statusText() == Going)
-                ShowStatus(Ready);
+                showStatus(Ready);
         }
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
 }
 
@@ -628,7 +629,7 @@ void frmMain::callExtractor(int index, bool tabWasClicked)
 {
     BrowserTab& tab = m_browsers[static_cast<size_t>(index)];
     if (tab.web->page()->isLoading())
-        ShowStatus(Going);
+        showStatus(Going);
     else if (tab.extractor)
         tab.extractor->DocumentComplete(index == TabChance && tabWasClicked);
 }
@@ -659,7 +660,7 @@ void frmMain::tabSwitched(int index)
                 userIo().processEvents();
                 m_grid->Refresh();
             } else {
-                ShowStatus(Ready);
+                showStatus(Ready);
             }
             if (QTableView* grid = m_grid->MainGrid())
                 grid->setFocus();
@@ -684,7 +685,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
     try {
         return keyPressed(static_cast<QKeyEvent*>(event));
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
         return true;
     }
 }
@@ -754,13 +755,13 @@ void frmMain::createNewDb()
 {
     try {
         if (Db().isOpen())
-            Db().CreateNewDb();
+            Db().createNewDb();
         else
             userIo().notify(QStringLiteral("Новая БД создается на основе структуры текущей БД,") +
                             QStringLiteral(" поэтому Вы не можете создать новую БД не имея соединения с какой-либо БД.") +
                             QStringLiteral(" Вам надо сначала открыть какую-либо Вашу БД или демо-БД."));
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
 }
 
@@ -768,9 +769,9 @@ void frmMain::openExistingDb()
 {
     try {
         QString path;
-        Db().ConnectToDb(path);
+        Db().connectToDb(path);
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
 }
 
@@ -796,7 +797,7 @@ void frmMain::fillAnalysisFields()
     });
     // How far a stopped fill got stays on the line after the grid's refresh.
     if (!stopped.isEmpty())
-        ShowStatus(stopped);
+        showStatus(stopped);
 }
 
 void frmMain::runOnAllAds(const QString& question, const std::function<void()>& work)
@@ -811,7 +812,7 @@ void frmMain::runOnAllAds(const QString& question, const std::function<void()>& 
         work();
         m_grid->Refresh();
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
 }
 
@@ -877,7 +878,7 @@ void frmMain::refreshAfterWatch()
     try {
         m_grid->Refresh();
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
 }
 
@@ -892,7 +893,7 @@ void frmMain::showWatchDialog()
         frmWatch dialog(m_watches, [this] { return currentUrlPage(); }, this);
         dialog.exec();
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
 }
 
@@ -920,7 +921,7 @@ void frmMain::showAbout()
         frmAbout about(this);
         about.exec();
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
 }
 
@@ -933,8 +934,8 @@ void frmMain::closeEvent(QCloseEvent* event)
     } catch (...) {
     }
     try {
-        if (Db().CompactNeeded())
-            Db().CompactDb(false);
+        if (Db().compactNeeded())
+            Db().compactDb(false);
     } catch (...) {
     }
     try {

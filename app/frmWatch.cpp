@@ -1,9 +1,9 @@
 #include "app/frmWatch.h"
 
 #include "app/WatchScheduler.h"
-#include "db/CDb.h"
-#include "db/MMain.h"
-#include "db/UserIo.h"
+#include "db/AdDatabase.h"
+#include "interaction/ErrorReporter.h"
+#include "interaction/UserIo.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -122,9 +122,9 @@ frmWatch::frmWatch(WatchScheduler* scheduler, std::function<std::pair<QString, Q
         if (m_filling)
             return;
         try {
-            Db().UpdateDbSetting(WatchScheduler::filteredSettingName(), on ? QStringLiteral("1") : QStringLiteral("0"));
+            Db().setDbSetting(WatchScheduler::filteredSettingName(), on ? QStringLiteral("1") : QStringLiteral("0"));
         } catch (const std::exception& e) {
-            ShowError(QString(), e);
+            showError(QString(), e);
         }
     });
     if (m_scheduler)
@@ -139,13 +139,13 @@ void frmWatch::reload()
     const qint64 selected = selectedId();
     m_filling = true;
     try {
-        m_watches = ReadWatches(Db().Con());
-        m_filtered->setChecked(Db().GetDbSetting(WatchScheduler::filteredSettingName(), QStringLiteral("0")) ==
+        m_watches = ReadWatches(Db().connection());
+        m_filtered->setChecked(Db().dbSetting(WatchScheduler::filteredSettingName(), QStringLiteral("0")) ==
                                QLatin1String("1"));
     } catch (const std::exception& e) {
         m_watches.clear();
         m_filling = false;
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
     m_table->setRowCount(static_cast<int>(m_watches.size()));
     for (int row = 0; row < m_watches.size(); ++row) {
@@ -207,9 +207,9 @@ void frmWatch::saveRow(int row)
     w.allPages = m_table->item(row, ColAllPages)->checkState() == Qt::Checked;
     w.turnOn = m_table->item(row, ColOn)->checkState() == Qt::Checked;
     try {
-        SaveWatchSettings(Db().Con(), w);
+        SaveWatchSettings(Db().connection(), w);
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
 }
 
@@ -222,9 +222,9 @@ void frmWatch::addCurrentPage()
         return;
     }
     try {
-        AddWatch(Db().Con(), url, title);
+        AddWatch(Db().connection(), url, title);
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
         return;
     }
     reload();
@@ -249,9 +249,9 @@ void frmWatch::deleteSelected()
     if (!userIo().ask(tr("Удалить страницу из списка наблюдения?\n") + m_watches.at(row).url, false))
         return;
     try {
-        DeleteWatch(Db().Con(), id);
+        DeleteWatch(Db().connection(), id);
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
     reload();
 }

@@ -315,7 +315,7 @@ bool ExportAdsCsv(QIODevice* device, const QSqlDatabase& db, const AdQuery& quer
             *error = QStringLiteral("Нет видимых столбцов");
         return false;
     }
-    if (sqlite3* handle = NativeHandle(db))
+    if (sqlite3* handle = nativeHandle(db))
         return exportFast(handle, w, query, error);
     QString readError;
     const bool read = ReadGuardedAdRows(

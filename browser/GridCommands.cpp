@@ -16,10 +16,11 @@
 #include "browser/frmFind.h"
 #include "browser/frmLikeTip.h"
 #include "browser/frmMarketChart.h"
-#include "db/CDb.h"
-#include "db/MFiles.h"
-#include "db/MMain.h"
-#include "db/UserIo.h"
+#include "db/AdDatabase.h"
+#include "db/FileFunctions.h"
+#include "interaction/StatusLine.h"
+#include "interaction/ErrorReporter.h"
+#include "interaction/UserIo.h"
 #include "db/UserSettings.h"
 
 #include <QApplication>
@@ -115,7 +116,7 @@ void GridCommands::Chart()
     if (!model->isOpen())
         return;
     userIo().setBusy(true);
-    ShowStatus(QStringLiteral("Строим график..."), 1);
+    showStatus(QStringLiteral("Строим график..."), 1);
     QString error;
     const ChartAds ads = ReadChartAds(m_grid->connection(), model->where(), &error);
     if (!error.isEmpty()) {
@@ -133,7 +134,7 @@ void GridCommands::Chart()
     connect(chart, &frmMarketChart::adClicked, m_grid, [grid = m_grid](qlonglong id) { grid->showAd(id); });
     m_chart = chart;
     chart->show();
-    ShowStatus(QStringLiteral("Готово"));
+    showStatus(QStringLiteral("Готово"));
     userIo().setBusy(false);
 }
 
@@ -294,12 +295,12 @@ void GridCommands::Delete()
     if (!ids.isEmpty()) {
         if (userIo().ask(QStringLiteral("Удалить выделенные записи (всего %1)?").arg(ids.size()), false)) {
             userIo().setBusy(true);
-            ShowStatus(QStringLiteral("Удаление..."), 1);
+            showStatus(QStringLiteral("Удаление..."), 1);
             QStringList list;
             for (qint64 id : ids)
                 list << QString::number(id);
             try {
-                Db().DeleteAds(list.join(QLatin1Char(',')));
+                Db().deleteAds(list.join(QLatin1Char(',')));
             } catch (const std::exception&) {
                 // a refused deletion shows no message of its own
             }
@@ -318,7 +319,7 @@ void GridCommands::Delete()
     if (!userIo().ask(QStringLiteral("Удалить текущую запись (ID=%1)?").arg(id), false))
         return;
     try {
-        Db().DeleteAds(QString::number(id));
+        Db().deleteAds(QString::number(id));
     } catch (const std::exception&) {
     }
     m_grid->Refresh(QStringLiteral("Обновление..."));
@@ -338,11 +339,11 @@ void GridCommands::Delete()
 
 void GridCommands::DeleteAll()
 {
-    const long long n = Db().CountTotalAds();
+    const long long n = Db().countTotalAds();
     if (!userIo().ask(QStringLiteral("Удалить абсолютно все записи таблицы (всего %1)?").arg(n), false))
         return;
-    Db().DeleteAds(QString());
-    Db().CompactDb(true);
+    Db().deleteAds(QString());
+    Db().compactDb(true);
 }
 
 void GridCommands::Find()
@@ -410,7 +411,7 @@ AdQuery GridCommands::shownRows(int* selected) const
 void GridCommands::PrintAds()
 {
     userIo().setBusy(true);
-    ShowStatus(QStringLiteral("Показываем отчет..."));
+    showStatus(QStringLiteral("Показываем отчет..."));
     int selected = 0;
     const AdQuery q = shownRows(&selected);
     QList<int> widths;
@@ -431,7 +432,7 @@ void GridCommands::PrintAds()
         const int pages = report.estimatePages(&paper);
         userIo().setBusy(false);
         if (!userIo().ask(AdReport::bigReportQuestion(report.rowCount(), pages), true)) {
-            ShowStatus(QStringLiteral("Готово"));
+            showStatus(QStringLiteral("Готово"));
             return;
         }
         userIo().setBusy(true);
@@ -441,31 +442,31 @@ void GridCommands::PrintAds()
     m_preview = new frmPrintPreview(std::move(report), m_grid->window());
     m_preview->setWindowFlag(Qt::Window);
     m_preview->showMaximized();
-    ShowStatus(QStringLiteral("Готово"));
+    showStatus(QStringLiteral("Готово"));
     userIo().setBusy(false);
 }
 
 void GridCommands::Export()
 {
     const QString name =
-        GetFileName(Db().DbName().isEmpty() ? m_grid->connection().databaseName() : Db().DbName(), false) +
+        fileNameOfPath(Db().filePath().isEmpty() ? m_grid->connection().databaseName() : Db().filePath(), false) +
         QStringLiteral(".csv");
     QString chosenFilter;
     const QString chosenPath = userIo().saveFileNameWithFormat(
-        QStringLiteral("Экспорт"), QDir(DialogFolder()).filePath(name),
+        QStringLiteral("Экспорт"), QDir(dialogFolder()).filePath(name),
         ExportDialogFilters().join(QStringLiteral(";;")) + QStringLiteral(";;Все файлы (*)"), &chosenFilter);
     if (chosenPath.isEmpty())
         return;
     const ExportFormat format = ExportFormatFromDialog(chosenFilter, chosenPath);
     const QString path = ExportPathFor(format, chosenPath);
     userIo().setBusy(true);
-    ShowStatus(QStringLiteral("Экспортируем..."), 1);
+    showStatus(QStringLiteral("Экспортируем..."), 1);
     QString error;
     if (!ExportAdsFile(path, format, m_grid->connection(), shownRows(nullptr), &error)) {
         userIo().setBusy(false);
         throw KvError(path + QStringLiteral(": ") + error, KvError::Database);
     }
-    ShowStatus(QStringLiteral("Готово"));
+    showStatus(QStringLiteral("Готово"));
     userIo().setBusy(false);
 }
 
@@ -475,20 +476,20 @@ void GridCommands::AddUserField()
         [this](UdfType type, const QString& caption) {
             try {
                 userIo().setBusy(true);
-                ShowStatus(QStringLiteral("Добавляем новое поле..."), 1);
+                showStatus(QStringLiteral("Добавляем новое поле..."), 1);
                 m_grid->MainRecordset()->close();
                 SqlSettingStore store(m_grid->connection());
                 QString error;
                 if (::AddUserField(m_grid->connection(), store, type, caption, &error) == 0)
                     throw KvError(error, KvError::Database);
                 m_grid->Refresh(QStringLiteral("Обновление..."));
-                ShowStatus(QStringLiteral("Поле ") + quotedCaption(caption) + QStringLiteral(" создано."), 1);
-                ShowStatus(QStringLiteral("Готово"));
+                showStatus(QStringLiteral("Поле ") + quotedCaption(caption) + QStringLiteral(" создано."), 1);
+                showStatus(QStringLiteral("Готово"));
                 userIo().setBusy(false);
                 return true;
             } catch (const std::exception& e) {
                 userIo().setBusy(false);
-                ShowError(QString(), e);
+                showError(QString(), e);
                 return false;
             }
         },

@@ -11,9 +11,10 @@
 #include "browser/FilterListModel.h"
 #include "browser/GridCommands.h"
 #include "browser/SortSigns.h"
-#include "db/CDb.h"
-#include "db/MMain.h"
-#include "db/UserIo.h"
+#include "db/AdDatabase.h"
+#include "interaction/StatusLine.h"
+#include "interaction/ErrorReporter.h"
+#include "interaction/UserIo.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -370,7 +371,7 @@ MyGrid::~MyGrid() = default;
 
 void MyGrid::OpenGrid()
 {
-    OpenGrid(Db().Con());
+    OpenGrid(Db().connection());
 }
 
 void MyGrid::OpenGrid(const QSqlDatabase& con)
@@ -391,7 +392,7 @@ void MyGrid::OpenGrid(const QSqlDatabase& con)
         Refresh(QStringLiteral("Обновление..."));
         Enable(true);
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("MyGrid.OpenGrid"), e);
+        showError(QStringLiteral("MyGrid.OpenGrid"), e);
     }
 }
 
@@ -437,12 +438,12 @@ void MyGrid::Refresh(const QString& sStatusText)
     // editor is kept, not lost with the re-read lists.
     commitPendingEdits();
     userIo().setBusy(true);
-    ShowStatus(sStatusText);
+    showStatus(sStatusText);
     if (!m_con.isOpen()) {
         // No database: nothing to list.
         m_adModel->close();
         m_filterModel->close();
-        ShowStatus(QStringLiteral("Готово"));
+        showStatus(QStringLiteral("Готово"));
         userIo().setBusy(false);
         return;
     }
@@ -487,7 +488,7 @@ void MyGrid::Refresh(const QString& sStatusText)
     if (open)
         UpdateCountLabel();
     emit refreshed();
-    ShowStatus(QStringLiteral("Готово"));
+    showStatus(QStringLiteral("Готово"));
     userIo().setBusy(false);
 }
 
@@ -725,7 +726,7 @@ void MyGrid::runCommand(int command)
             break;
         }
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
 }
 

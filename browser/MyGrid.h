@@ -40,7 +40,7 @@ public:
     ~MyGrid() override;
 
     // Binds the filter list, restores the layout and queries the ads, on the
-    // open database (Db().Con()). Errors go to ShowError("MyGrid.OpenGrid").
+    // open database (Db().connection()). Errors go to showError("MyGrid.OpenGrid").
     void OpenGrid();
     // The same on a given connection (borrowed until CloseGrid).
     void OpenGrid(const QSqlDatabase& con);

@@ -1,6 +1,6 @@
 #include "browser/SettingStore.h"
 
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -36,10 +36,10 @@ void SqlSettingStore::setValue(const QString& name, const QString& value)
 
 QString CDbSettingStore::value(const QString& name, const QString& fallback) const
 {
-    return Db().GetDbSetting(name, fallback);
+    return Db().dbSetting(name, fallback);
 }
 
 void CDbSettingStore::setValue(const QString& name, const QString& value)
 {
-    Db().UpdateDbSetting(name, value);
+    Db().setDbSetting(name, value);
 }

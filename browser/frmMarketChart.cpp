@@ -1,8 +1,8 @@
 #include "browser/frmMarketChart.h"
 
 #include "browser/AdColumn.h"
-#include "db/CDb.h"
-#include "db/UserIo.h"
+#include "db/AdDatabase.h"
+#include "interaction/UserIo.h"
 
 #include <QChart>
 #include <QChartView>
@@ -393,7 +393,7 @@ bool frmMarketChart::savePng(const QString& path) const
 void frmMarketChart::saveAs()
 {
     const QString path = userIo().saveFileName(QStringLiteral("Сохранить график"),
-                                               QDir(DialogFolder()).filePath(QStringLiteral("график.png")),
+                                               QDir(dialogFolder()).filePath(QStringLiteral("график.png")),
                                                QStringLiteral("Рисунки PNG (*.png);;Все файлы (*)"));
     if (path.isEmpty())
         return;

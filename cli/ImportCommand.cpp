@@ -1,9 +1,9 @@
 #include "cli/ImportCommand.h"
 
 #include "analysis/KvError.h"
-#include "db/CDb.h"
-#include "db/ConsoleUserIo.h"
-#include "db/MMain.h"
+#include "db/AdDatabase.h"
+#include "cli/ToolDatabase.h"
+#include "interaction/ConsoleUserIo.h"
 #include "extract/CUrl.h"
 #include "extract/ExtractDates.h"
 #include "extract/HeadlessHost.h"
@@ -112,14 +112,14 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
                                      QStringLiteral("Показывать сообщения встроенного браузера (или KARVISTA_VERBOSE=1)."));
     parser.addOptions({db, allPages, force, verbose});
     parser.addPositionalArgument(QStringLiteral("ИСТОЧНИК"), QStringLiteral("Адрес веб-страницы, HTML-файл или текстовый файл."));
-    if (const int rc = ParseCommandLine(parser, args, QStringLiteral("import"), streams, true); rc >= 0)
+    if (const int rc = parseCommandLine(parser, args, QStringLiteral("import"), streams, true); rc >= 0)
         return rc;
     if (parser.positionalArguments().isEmpty() || !parser.isSet(db)) {
         streams.err << "import: использование: import --db ФАЙЛ [--all-pages] ИСТОЧНИК...\n";
         return 2;
     }
     ConsoleUserIo io(streams.err);
-    if (const int opened = OpenDatabaseForTool(parser.value(db), parser.isSet(force), io, streams.err); opened != 0)
+    if (const int opened = openDatabaseForTool(parser.value(db), parser.isSet(force), io, streams.err); opened != 0)
         return opened;
 
     QWebEngineProfile profile; // off the record: nothing of the pages is kept
@@ -214,6 +214,6 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
         streams.err << "import: вычисляемые поля не заполнены: " << QString::fromUtf8(e.what()) << "\n";
         rc = 1;
     }
-    Db().CloseConnection();
+    Db().closeConnection();
     return rc;
 }

@@ -1,9 +1,10 @@
 #include "cli/WatchCommand.h"
 
 #include "app/WatchSteps.h"
-#include "db/CDb.h"
-#include "db/ConsoleUserIo.h"
-#include "db/UserIo.h"
+#include "db/AdDatabase.h"
+#include "cli/ToolDatabase.h"
+#include "interaction/ConsoleUserIo.h"
+#include "interaction/UserIo.h"
 #include "db/WatchList.h"
 #include "extract/PageWatch.h"
 
@@ -99,7 +100,7 @@ int WatchCommand::execute(const QStringList& args, CliStreams& streams)
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Показывать сообщения встроенного браузера (или KARVISTA_VERBOSE=1)."));
     parser.addOptions({db, once, force, verbose});
-    if (const int rc = ParseCommandLine(parser, args, QStringLiteral("watch"), streams); rc >= 0)
+    if (const int rc = parseCommandLine(parser, args, QStringLiteral("watch"), streams); rc >= 0)
         return rc;
     if (!parser.isSet(db)) {
         streams.err << "watch: использование: watch --db ФАЙЛ [--once]\n";
@@ -107,7 +108,7 @@ int WatchCommand::execute(const QStringList& args, CliStreams& streams)
     }
     {
         ConsoleUserIo io(streams.err);
-        if (const int opened = OpenDatabaseForTool(parser.value(db), parser.isSet(force), io, streams.err);
+        if (const int opened = openDatabaseForTool(parser.value(db), parser.isSet(force), io, streams.err);
             opened != 0)
             return opened;
     }
@@ -134,7 +135,7 @@ int WatchCommand::execute(const QStringList& args, CliStreams& streams)
     while (!stops.stopRequested()) {
         QList<Watch> watches;
         try {
-            watches = ReadWatches(Db().Con());
+            watches = ReadWatches(Db().connection());
         } catch (const std::exception& e) {
             streams.err << "watch: " << QString::fromUtf8(e.what()) << "\n";
             streams.err.flush();
@@ -178,7 +179,7 @@ int WatchCommand::execute(const QStringList& args, CliStreams& streams)
             }
         }
         try {
-            RecordWatchRun(Db().Con(), w.id, now, outcome.found, outcome.stored, error);
+            RecordWatchRun(Db().connection(), w.id, now, outcome.found, outcome.stored, error);
         } catch (const std::exception& e) {
             streams.err << "watch: " << QString::fromUtf8(e.what()) << "\n";
             rc = CliFailed;
@@ -192,6 +193,6 @@ int WatchCommand::execute(const QStringList& args, CliStreams& streams)
                 rc = CliFailed;
         }
     }
-    Db().CloseConnection();
+    Db().closeConnection();
     return stops.stopRequested() ? CliDone : rc;
 }

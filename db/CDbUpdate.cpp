@@ -1,15 +1,16 @@
 // Filling the derived columns of tblAd from the ad texts.
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 
 #include "analysis/KvError.h"
 #include "db/AdUpkeep.h"
-#include "db/CDbStatements.h"
+#include "db/AdDatabaseStatements.h"
 #include "db/DbColorTable.h"
 #include "db/DbFile.h"
-#include "db/MMain.h"
+#include "interaction/StatusLine.h"
+#include "db/SqlHelpers.h"
 #include "db/SqlFunctions.h"
 #include "db/TableColumns.h"
-#include "db/UserIo.h"
+#include "interaction/UserIo.h"
 #include "market/Market.h"
 
 #include <QHash>
@@ -76,16 +77,16 @@ bool hasColumn(const QList<TableColumn>& columns, const char* name)
 
 } // namespace
 
-CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere, bool withMarket)
+AdDatabase::FillOutcome AdDatabase::UpdateAnalysisFields(const QString& sWhere, bool withMarket)
 {
     UserIo& io = userIo();
-    QSqlDatabase con = Con();
+    QSqlDatabase con = connection();
     if (!con.isOpen())
         throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Database);
     const QString path = m_dbName;
-    sqlite3* handle = NativeHandle(con);
+    sqlite3* handle = nativeHandle(con);
     auto failure = [&](int rc, bool reading) {
-        return KvError(DbFailureText(path, rc, QString::fromUtf8(sqlite3_errmsg(handle)), reading), KvError::Database);
+        return KvError(dbFailureText(path, rc, QString::fromUtf8(sqlite3_errmsg(handle)), reading), KvError::Database);
     };
 
     io.setBusy(true);
@@ -93,7 +94,7 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere, bool withMarke
     m_filling = true;
     struct Running
     {
-        CDb* db;
+        AdDatabase* db;
         UserIo& io;
         ~Running()
         {
@@ -103,7 +104,7 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere, bool withMarke
     } running{this, io};
 
     FillOutcome outcome;
-    const QList<TableColumn> columns = TableColumns(con, QStringLiteral("tblAd"));
+    const QList<TableColumn> columns = tableColumns(con, QStringLiteral("tblAd"));
     const QString where = sWhere.isEmpty() ? QStringLiteral("1") : QLatin1Char('(') + sWhere + QLatin1Char(')');
     {
         NativeStatement count;
@@ -250,7 +251,7 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere, bool withMarke
                             if (c > 0)
                                 sql += QStringLiteral(", ");
                             const int column = SignatureColumn(r.signature, c);
-                            sql += SqlName(column < 0 ? QStringLiteral("PriceCurrency") : columns.at(column).name) +
+                            sql += sqlName(column < 0 ? QStringLiteral("PriceCurrency") : columns.at(column).name) +
                                    QStringLiteral("=?");
                         }
                         sql += QStringLiteral(" WHERE ID=?");
@@ -348,20 +349,20 @@ CDb::FillOutcome CDb::UpdateAnalysisFields(const QString& sWhere, bool withMarke
             outcome.stopped = true;
     }
     if (outcome.stopped) {
-        ShowStatus(QStringLiteral("Остановлено. Заполнено объявлений: ") + QString::number(counter) +
+        showStatus(QStringLiteral("Остановлено. Заполнено объявлений: ") + QString::number(counter) +
                        QStringLiteral(" из ") + QString::number(outcome.rows) + QLatin1Char('.'),
                    1);
         return outcome;
     }
-    ShowStatus(QStringLiteral("Заполнили."), 1);
+    showStatus(QStringLiteral("Заполнили."), 1);
     if (outcome.skipped > 0)
-        ShowStatus(QStringLiteral("База данных не приняла значения объявлений, они остались как были: ") +
+        showStatus(QStringLiteral("База данных не приняла значения объявлений, они остались как были: ") +
                        QString::number(outcome.skipped),
                    1);
     return outcome;
 }
 
-bool CDb::RecomputeMarketColumns()
+bool AdDatabase::RecomputeMarketColumns()
 {
     UserIo& io = userIo();
     const QString path = m_dbName;
@@ -369,13 +370,13 @@ bool CDb::RecomputeMarketColumns()
     {
         // No copy of the connection is kept while the events run: a handler
         // may close it.
-        const QSqlDatabase con = Con();
-        sqlite3* handle = con.isOpen() ? NativeHandle(con) : nullptr;
+        const QSqlDatabase con = connection();
+        sqlite3* handle = con.isOpen() ? nativeHandle(con) : nullptr;
         // A transaction of this connection left open would hold the other
         // connection off: then the pass runs here.
         if (!io.turnsEventLoop() || !handle || !sqlite3_get_autocommit(handle) || m_marketPass) {
             if (!RecomputeMarket(con, &market))
-                throw KvError(DbFailureText(path, market.sqliteCode, market.engineText, market.reading),
+                throw KvError(dbFailureText(path, market.sqliteCode, market.engineText, market.reading),
                               KvError::Database);
             return true;
         }
@@ -386,7 +387,7 @@ bool CDb::RecomputeMarketColumns()
     // no watch meanwhile.
     struct Clear
     {
-        CDb* db;
+        AdDatabase* db;
         bool filling;
         ~Clear()
         {
@@ -405,5 +406,5 @@ bool CDb::RecomputeMarketColumns()
         return true;
     if (market.cancelled)
         return false;
-    throw KvError(DbFailureText(path, market.sqliteCode, market.engineText, market.reading), KvError::Database);
+    throw KvError(dbFailureText(path, market.sqliteCode, market.engineText, market.reading), KvError::Database);
 }

@@ -59,7 +59,7 @@ QByteArray missingTablesScript(sqlite3* file)
         sqlite3_close(ref);
         return QByteArray();
     }
-    const QByteArray build = (SchemaSql() + QLatin1Char('\n') + ReferenceSql()).toUtf8();
+    const QByteArray build = (schemaSql() + QLatin1Char('\n') + referenceSql()).toUtf8();
     QByteArray script;
     if (sqlite3_exec(ref, build.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(ref);
@@ -94,17 +94,17 @@ QByteArray missingTablesScript(sqlite3* file)
 
 } // namespace
 
-QString SchemaSql()
+QString schemaSql()
 {
     return resourceText(QStringLiteral(":/db/schema.sql"));
 }
 
-QString ReferenceSql()
+QString referenceSql()
 {
     return resourceText(QStringLiteral(":/db/reference.sql"));
 }
 
-bool CreateDatabaseFromSchema(const QString& path, QString* error, bool withReference)
+bool createDatabaseFromSchema(const QString& path, QString* error, bool withReference)
 {
     auto fail = [&](const QString& why) {
         if (error)
@@ -113,7 +113,7 @@ bool CreateDatabaseFromSchema(const QString& path, QString* error, bool withRefe
     };
     if (QFileInfo::exists(path))
         return fail(QStringLiteral("Файл уже существует: ") + path);
-    const QString schema = SchemaSql();
+    const QString schema = schemaSql();
     if (schema.isEmpty())
         return fail(QStringLiteral("Схема БД не найдена"));
     sqlite3* db = nullptr;
@@ -126,7 +126,7 @@ bool CreateDatabaseFromSchema(const QString& path, QString* error, bool withRefe
     }
     QString script = QStringLiteral("BEGIN;\n") + schema + QLatin1Char('\n');
     if (withReference)
-        script += ReferenceSql() + QLatin1Char('\n');
+        script += referenceSql() + QLatin1Char('\n');
     script += QStringLiteral("COMMIT;\n");
     char* message = nullptr;
     const int rc = sqlite3_exec(db, script.toUtf8().constData(), nullptr, nullptr, &message);
@@ -140,7 +140,7 @@ bool CreateDatabaseFromSchema(const QString& path, QString* error, bool withRefe
     return true;
 }
 
-bool LooksLikeSqliteFile(const QString& path, QString* error)
+bool looksLikeSqliteFile(const QString& path, QString* error)
 {
     auto fail = [&](const QString& why) {
         if (error)
@@ -171,12 +171,12 @@ bool LooksLikeSqliteFile(const QString& path, QString* error)
     return true;
 }
 
-QSqlDatabase OpenDbConnection(const QString& connectionName, const QString& path, QString* error)
+QSqlDatabase openDbConnection(const QString& connectionName, const QString& path, QString* error)
 {
     auto fail = [&](const QString& why) {
         if (error)
             *error = why;
-        CloseDbConnection(connectionName);
+        closeDbConnection(connectionName);
         return QSqlDatabase();
     };
     if (!QFileInfo::exists(path))
@@ -188,13 +188,13 @@ QSqlDatabase OpenDbConnection(const QString& connectionName, const QString& path
         if (!db.open())
             return fail(db.lastError().text());
         QString why;
-        if (!InstallSqlFunctions(db, &why))
+        if (!installSqlFunctions(db, &why))
             return fail(why);
     }
     return QSqlDatabase::database(connectionName, false);
 }
 
-void CloseDbConnection(const QString& connectionName)
+void closeDbConnection(const QString& connectionName)
 {
     if (!QSqlDatabase::contains(connectionName))
         return;
@@ -205,7 +205,7 @@ void CloseDbConnection(const QString& connectionName)
     QSqlDatabase::removeDatabase(connectionName);
 }
 
-bool AddMissingAdColumns(const QSqlDatabase& con, QString* error)
+bool addMissingAdColumns(const QSqlDatabase& con, QString* error)
 {
     struct Added
     {
@@ -223,7 +223,7 @@ bool AddMissingAdColumns(const QSqlDatabase& con, QString* error)
         {"FirstSeen", "TEXT"},
         {"FirstPrice", "REAL"},
     };
-    sqlite3* db = NativeHandle(con);
+    sqlite3* db = nativeHandle(con);
     if (!db)
         return true;
     QStringList have;
@@ -265,9 +265,9 @@ bool AddMissingAdColumns(const QSqlDatabase& con, QString* error)
     return true;
 }
 
-bool QuickCheckPasses(const QSqlDatabase& con, int budgetMs, QString* error)
+bool quickCheckPasses(const QSqlDatabase& con, int budgetMs, QString* error)
 {
-    sqlite3* db = NativeHandle(con);
+    sqlite3* db = nativeHandle(con);
     if (!db)
         return true;
     QElapsedTimer timer;
@@ -312,7 +312,7 @@ bool QuickCheckPasses(const QSqlDatabase& con, int budgetMs, QString* error)
     return true;
 }
 
-QString DbFailureText(const QString& path, int sqliteCode, const QString& engineText, bool reading)
+QString dbFailureText(const QString& path, int sqliteCode, const QString& engineText, bool reading)
 {
     QString what;
     switch (sqliteCode & 0xFF) {
@@ -347,9 +347,9 @@ QString DbFailureText(const QString& path, int sqliteCode, const QString& engine
     return text;
 }
 
-bool SchemaReadable(const QSqlDatabase& con, const QString& path, QString* error, bool* notDatabase)
+bool schemaReadable(const QSqlDatabase& con, const QString& path, QString* error, bool* notDatabase)
 {
-    sqlite3* db = NativeHandle(con);
+    sqlite3* db = nativeHandle(con);
     if (!db)
         return true;
     sqlite3_stmt* st = nullptr;
@@ -358,7 +358,7 @@ bool SchemaReadable(const QSqlDatabase& con, const QString& path, QString* error
         rc = sqlite3_step(st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         if (error)
-            *error = DbFailureText(path, sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)), true);
+            *error = dbFailureText(path, sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)), true);
         if (notDatabase)
             *notDatabase = (sqlite3_errcode(db) & 0xFF) == SQLITE_NOTADB;
         sqlite3_finalize(st);
@@ -368,7 +368,7 @@ bool SchemaReadable(const QSqlDatabase& con, const QString& path, QString* error
     return true;
 }
 
-QString ShippedDemoDatabase(const QString& programFolder)
+QString shippedDemoDatabase(const QString& programFolder)
 {
     const QString folder = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
     const QString name = QStringLiteral("DemoDatabase.sqlite");
@@ -380,7 +380,7 @@ QString ShippedDemoDatabase(const QString& programFolder)
     return QString();
 }
 
-QString DefaultDatabasePath(const QString& programFolder)
+QString defaultDatabasePath(const QString& programFolder)
 {
     UserSettings& settings = UserSettings::instance();
     if (settings.contains(UserSettings::Key::CurrentDb) && !settings.get(UserSettings::Key::CurrentDb).isEmpty())
@@ -389,7 +389,7 @@ QString DefaultDatabasePath(const QString& programFolder)
     const QString copy = QDir(dataFolder).filePath(QStringLiteral("DemoDatabase.sqlite"));
     if (QFileInfo::exists(copy))
         return copy;
-    const QString shipped = ShippedDemoDatabase(programFolder);
+    const QString shipped = shippedDemoDatabase(programFolder);
     if (!shipped.isEmpty() && QDir().mkpath(dataFolder) && QFile::copy(shipped, copy))
         QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
     return copy;

@@ -335,7 +335,7 @@ void foldFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 } // namespace
 
-bool InstallSqlFunctions(sqlite3* handle, QString* error)
+bool installSqlFunctions(sqlite3* handle, QString* error)
 {
     if (!handle) {
         if (error)
@@ -354,7 +354,7 @@ bool InstallSqlFunctions(sqlite3* handle, QString* error)
     return true;
 }
 
-sqlite3* NativeHandle(const QSqlDatabase& db)
+sqlite3* nativeHandle(const QSqlDatabase& db)
 {
     if (!db.isOpen() || !db.driver())
         return nullptr;
@@ -364,12 +364,12 @@ sqlite3* NativeHandle(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
-bool InstallSqlFunctions(const QSqlDatabase& db, QString* error)
+bool installSqlFunctions(const QSqlDatabase& db, QString* error)
 {
-    return InstallSqlFunctions(NativeHandle(db), error);
+    return installSqlFunctions(nativeHandle(db), error);
 }
 
-QString FoldText(const QString& text)
+QString foldText(const QString& text)
 {
     QString out = text;
     for (QChar& ch : out) {
@@ -382,7 +382,7 @@ QString FoldText(const QString& text)
     return out;
 }
 
-bool LikeMatch(const QString& pattern, const QString& text)
+bool likeMatch(const QString& pattern, const QString& text)
 {
     const QByteArray p = pattern.toUtf8();
     const QByteArray t = text.toUtf8();

@@ -14,14 +14,14 @@ struct sqlite3;
 //    unclosed '[' is an error ("Invalid pattern string").
 //  - kvfold(text): the text with those letters folded, for case-blind = and <>.
 // Returns false (and fills error) when the engine refuses a registration.
-bool InstallSqlFunctions(sqlite3* handle, QString* error = nullptr);
-bool InstallSqlFunctions(const QSqlDatabase& db, QString* error = nullptr);
+bool installSqlFunctions(sqlite3* handle, QString* error = nullptr);
+bool installSqlFunctions(const QSqlDatabase& db, QString* error = nullptr);
 
 // The native handle of an open QSQLITE connection, or null.
-sqlite3* NativeHandle(const QSqlDatabase& db);
+sqlite3* nativeHandle(const QSqlDatabase& db);
 
 // The folding kvfold applies: Latin and Russian capitals (Ё included) to
 // small letters; every other character unchanged.
-QString FoldText(const QString& text);
+QString foldText(const QString& text);
 // LIKE as the function above evaluates it; throws KvError for a bad pattern.
-bool LikeMatch(const QString& pattern, const QString& text);
+bool likeMatch(const QString& pattern, const QString& text);

@@ -1,11 +1,13 @@
 #include "extract/ExtractorBase.h"
 
 #include "analysis/KvError.h"
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 #include "db/DbFile.h"
-#include "db/MMain.h"
+#include "interaction/StatusLine.h"
+#include "interaction/ErrorReporter.h"
+#include "db/SqlHelpers.h"
 #include "db/SqlFunctions.h"
-#include "db/UserIo.h"
+#include "interaction/UserIo.h"
 #include "extract/ExtractDates.h"
 #include "extract/ExtractorHost.h"
 #include "extract/WebDocument.h"
@@ -100,7 +102,7 @@ void ExtractorBase::LoadFailed()
         } catch (const RunStopped&) {
             m_runState = 0;
         } catch (const std::exception& e) {
-            ShowError(ContextName(), e);
+            showError(ContextName(), e);
             EndExtraction();
         }
     });
@@ -115,7 +117,7 @@ void ExtractorBase::HandleDocument(bool tabWasClicked)
             m_host->setStartButtonEnabled(m_tab, false);
             if (m_runState > 0) {
                 EndExtraction();
-                ShowStatus(NewStartHint());
+                showStatus(NewStartHint());
                 return;
             }
         }
@@ -125,10 +127,10 @@ void ExtractorBase::HandleDocument(bool tabWasClicked)
         // a step taken before the check may have moved the state on again.
         m_runState = 0;
     } catch (const StoreFailure& e) {
-        ShowError(ContextName(), KvError::Database, e.text());
+        showError(ContextName(), KvError::Database, e.text());
         EndExtraction();
     } catch (const std::exception& e) {
-        ShowError(ContextName(), e);
+        showError(ContextName(), e);
         EndExtraction();
     }
 }
@@ -141,12 +143,12 @@ void ExtractorBase::StampRun()
 
 bool ExtractorBase::InsertRow(const QString& sSql, const QVariantList& values)
 {
-    QSqlDatabase con = Db().Con();
+    QSqlDatabase con = Db().connection();
     if (!con.isOpen())
         throw StoreFailure(QStringLiteral("Нет открытой базы данных"));
     QSqlQuery q(con);
     if (!q.prepare(sSql))
-        throw StoreFailure(DbFailureText(Db().DbName(), q.lastError().nativeErrorCode().toInt(),
+        throw StoreFailure(dbFailureText(Db().filePath(), q.lastError().nativeErrorCode().toInt(),
                                          q.lastError().databaseText()));
     for (const QVariant& v : values)
         q.addBindValue(v);
@@ -155,19 +157,19 @@ bool ExtractorBase::InsertRow(const QString& sSql, const QVariantList& values)
     const int code = q.lastError().nativeErrorCode().toInt();
     if ((code & 0xFF) == SQLITE_CONSTRAINT)
         return false; // met before: the unique index keeps the first
-    throw StoreFailure(DbFailureText(Db().DbName(), code, q.lastError().databaseText()));
+    throw StoreFailure(dbFailureText(Db().filePath(), code, q.lastError().databaseText()));
 }
 
 void ExtractorBase::BeginStore()
 {
     userIo().setBusy(true);
-    ShowStatus(QStringLiteral("Заполняем базу данных..."), 1);
+    showStatus(QStringLiteral("Заполняем базу данных..."), 1);
     if (RunEnded()) {
         userIo().setBusy(false);
         throw RunStopped();
     }
-    QSqlDatabase con = Db().Con();
-    sqlite3* handle = con.isOpen() ? NativeHandle(con) : nullptr;
+    QSqlDatabase con = Db().connection();
+    sqlite3* handle = con.isOpen() ? nativeHandle(con) : nullptr;
     if (!handle) {
         userIo().setBusy(false);
         throw StoreFailure(QStringLiteral("Нет открытой базы данных"));
@@ -175,29 +177,29 @@ void ExtractorBase::BeginStore()
     const int rc = sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         userIo().setBusy(false);
-        throw StoreFailure(DbFailureText(Db().DbName(), rc, QString::fromUtf8(sqlite3_errmsg(handle))));
+        throw StoreFailure(dbFailureText(Db().filePath(), rc, QString::fromUtf8(sqlite3_errmsg(handle))));
     }
 }
 
 void ExtractorBase::EndStore()
 {
-    QSqlDatabase con = Db().Con();
-    sqlite3* handle = con.isOpen() ? NativeHandle(con) : nullptr;
+    QSqlDatabase con = Db().connection();
+    sqlite3* handle = con.isOpen() ? nativeHandle(con) : nullptr;
     const int rc = handle ? sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr) : SQLITE_MISUSE;
     if (rc != SQLITE_OK) {
-        const QString why = handle ? DbFailureText(Db().DbName(), rc, QString::fromUtf8(sqlite3_errmsg(handle)))
+        const QString why = handle ? dbFailureText(Db().filePath(), rc, QString::fromUtf8(sqlite3_errmsg(handle)))
                                    : QStringLiteral("Нет открытой базы данных");
         AbortStore();
         throw StoreFailure(why);
     }
-    ShowStatus(QStringLiteral("Заполнили."), 1);
+    showStatus(QStringLiteral("Заполнили."), 1);
     userIo().setBusy(false);
 }
 
 void ExtractorBase::AbortStore()
 {
-    QSqlDatabase con = Db().Con();
-    if (sqlite3* handle = con.isOpen() ? NativeHandle(con) : nullptr) {
+    QSqlDatabase con = Db().connection();
+    if (sqlite3* handle = con.isOpen() ? nativeHandle(con) : nullptr) {
         if (!sqlite3_get_autocommit(handle))
             sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
     }
@@ -227,24 +229,24 @@ void ExtractorBase::FinishRun(bool showWalked, double walkedPause, double donePa
                               double hintPause)
 {
     if (showWalked)
-        ShowStatus(QStringLiteral("Переходы по страницам завершены."), walkedPause);
+        showStatus(QStringLiteral("Переходы по страницам завершены."), walkedPause);
     ContinueRun();
     // The run's rows, and any an earlier run stored but never filled (it was
     // killed before its end). The stamp is our own text; quoted all the same.
     if (!m_addTime.isEmpty())
         Db().UpdateAnalysisFields(UnfilledAdsCondition(m_addTime));
     EndExtraction();
-    ShowStatus(QStringLiteral("Извлечение объявлений завершено."), donePause);
+    showStatus(QStringLiteral("Извлечение объявлений завершено."), donePause);
     userIo().notify(QStringLiteral("Извлечение объявлений завершено. Было добавлено в базу новых объявлений: ") +
                     QString::number(m_addedCount));
     if (m_host)
         m_host->RefreshGrid();
-    ShowStatus(sHint, hintPause);
+    showStatus(sHint, hintPause);
 }
 
 QString UnfilledAdsCondition(const QString& addTime)
 {
-    return QStringLiteral("AddTime=") + SqlText(addTime) + QStringLiteral(" OR Model IS NULL");
+    return QStringLiteral("AddTime=") + sqlText(addTime) + QStringLiteral(" OR Model IS NULL");
 }
 
 void ExtractorBase::Act(const QList<PageAction>& actions)

@@ -2,8 +2,8 @@
 
 #include "analysis/KvError.h"
 #include "analysis/MStrings.h"
-#include "db/MFiles.h"
-#include "db/MMain.h"
+#include "db/FileFunctions.h"
+#include "interaction/StatusLine.h"
 #include "extract/WebDocument.h"
 
 #include <QDir>
@@ -89,7 +89,7 @@ void CheckAllBoxes(QWebEnginePage* page, const PageSnapshot& doc)
         if (!isCheckBox(doc.elements.at(i)))
             continue;
         RunActions(page, {PageAction{PageAction::Kind::Check, static_cast<int>(i), {}}});
-        Wait(0.01);
+        wait(0.01);
     }
 }
 
@@ -137,7 +137,7 @@ QString TempHtmlName()
 
 QString TextFileToHtml(const QString& sPath)
 {
-    return TextLinesToHtml(ReadLines(sPath), sPath); // throws for a missing or unreadable file
+    return TextLinesToHtml(readLines(sPath), sPath); // throws for a missing or unreadable file
 }
 
 QString TextLinesToHtml(const QStringList& lines, const QString& origin)

@@ -1,7 +1,7 @@
 #include "extract/PageWatch.h"
 
-#include "db/CDb.h"
-#include "db/UserIo.h"
+#include "db/AdDatabase.h"
+#include "interaction/UserIo.h"
 #include "extract/ExtractDates.h"
 #include "extract/MHtml.h"
 #include "extract/WebDocument.h"
@@ -15,7 +15,7 @@ namespace {
 
 qint64 highestAdId()
 {
-    QSqlQuery q(Db().Con());
+    QSqlQuery q(Db().connection());
     return q.exec(QStringLiteral("SELECT MAX(ID) FROM tblAd")) && q.next() ? q.value(0).toLongLong() : 0;
 }
 
@@ -55,7 +55,7 @@ void PageWatch::start(const QString& url, bool allPages)
     m_allPages = allPages;
     m_lastPage = false;
     m_pageNumber = 1;
-    m_dbName = Db().DbName();
+    m_dbName = Db().filePath();
     m_extractor.setAddTime(QString());
     load(url);
 }
@@ -129,7 +129,7 @@ void PageWatch::handlePage()
             finish();
         return;
     }
-    if (!Db().isOpen() || Db().DbName() != m_dbName) {
+    if (!Db().isOpen() || Db().filePath() != m_dbName) {
         // Another database was opened meanwhile: this one's watch waits for it.
         if (m_outcome.addTime.isEmpty())
             m_outcome.abandoned = true;

@@ -10,8 +10,8 @@
 #include "app/Notifier.h"
 #include "app/WatchSteps.h"
 #include "app/WatchScheduler.h"
-#include "db/UserIo.h"
-#include "db/CDb.h"
+#include "interaction/UserIo.h"
+#include "db/AdDatabase.h"
 #include "db/DbFile.h"
 #include "db/WatchList.h"
 #include "extract/PageWatch.h"
@@ -66,10 +66,10 @@ bool openDatabase(const QTemporaryDir& dir, bool big = false)
     if (big) {
         if (!QFile::copy(qEnvironmentVariable("KARVISTA_BENCH_MARKET_DB"), path))
             return false;
-    } else if (!CreateDatabaseFromSchema(path)) {
+    } else if (!createDatabaseFromSchema(path)) {
         return false;
     }
-    Db().ConnectToDb(path);
+    Db().connectToDb(path);
     return Db().isOpen();
 }
 
@@ -110,7 +110,7 @@ void BM_WatchRunOf100Ads(benchmark::State& state)
     WatchOutcome outcome;
     for (auto _ : state) {
         state.PauseTiming();
-        QSqlQuery(Db().Con()).exec(QStringLiteral("DELETE FROM tblAd"));
+        QSqlQuery(Db().connection()).exec(QStringLiteral("DELETE FROM tblAd"));
         state.ResumeTiming();
         QEventLoop loop;
         const auto connection = QObject::connect(&watch, &PageWatch::finished, &loop, [&](const WatchOutcome& o) {
@@ -126,7 +126,7 @@ void BM_WatchRunOf100Ads(benchmark::State& state)
     }
     state.counters["stored"] = outcome.stored;
     state.counters["after_load_ms"] = afterLoadMs / static_cast<double>(state.iterations());
-    Db().CloseConnection();
+    Db().closeConnection();
 }
 BENCHMARK(BM_WatchRunOf100Ads)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -145,7 +145,7 @@ void BM_TwentyWatchesDue(benchmark::State& state)
         state.SkipWithError("no database");
         return;
     }
-    QSqlQuery(Db().Con()).exec(QStringLiteral("CREATE TEMP TABLE kept AS SELECT MAX(ID) AS ID FROM tblAd"));
+    QSqlQuery(Db().connection()).exec(QStringLiteral("CREATE TEMP TABLE kept AS SELECT MAX(ID) AS ID FROM tblAd"));
     double longestGapMs = 0;
     int gapsOver100 = 0;
     long long gaps = 0;
@@ -155,12 +155,12 @@ void BM_TwentyWatchesDue(benchmark::State& state)
     WatchScheduler scheduler(&notifier);
     for (auto _ : state) {
         state.PauseTiming();
-        QSqlQuery q(Db().Con());
+        QSqlQuery q(Db().connection());
         // The ads of the big database stay; the watches' own go.
         q.exec(QStringLiteral("DELETE FROM tblAd WHERE ID > (SELECT IFNULL(MAX(ID), 0) FROM kept)"));
         q.exec(QStringLiteral("DELETE FROM tblWatch"));
         for (const QString& url : std::as_const(urls))
-            AddWatch(Db().Con(), url, QString());
+            AddWatch(Db().connection(), url, QString());
         state.ResumeTiming();
         int finished = 0;
         QEventLoop loop;
@@ -184,7 +184,7 @@ void BM_TwentyWatchesDue(benchmark::State& state)
         scheduler.tick();
         loop.exec();
         QObject::disconnect(connection);
-        QSqlQuery count(Db().Con());
+        QSqlQuery count(Db().connection());
         stored = count.exec(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model <> '' AND ID > (SELECT "
                                            "IFNULL(MAX(ID), 0) FROM kept)")) &&
                          count.next()
@@ -195,7 +195,7 @@ void BM_TwentyWatchesDue(benchmark::State& state)
     state.counters["longest_gap_ms"] = longestGapMs;
     state.counters["gaps_over_100ms"] = gapsOver100;
     state.counters["ticks"] = static_cast<double>(gaps);
-    Db().CloseConnection();
+    Db().closeConnection();
 }
 BENCHMARK(BM_TwentyWatchesDue)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -257,7 +257,7 @@ void BM_FillOfMarketDatabase(benchmark::State& state)
     setUserIo(nullptr);
     state.counters["longest_gap_ms"] = longestGapMs;
     state.counters["longest_market_gap_ms"] = longestMarketGapMs;
-    Db().CloseConnection();
+    Db().closeConnection();
 }
 BENCHMARK(BM_FillOfMarketDatabase)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 

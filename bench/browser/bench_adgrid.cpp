@@ -41,11 +41,11 @@ bool makeBenchDb(const QString& path)
     if (QFileInfo(path).size() > 0)
         return true;
     QString error;
-    if (!CreateDatabaseFromSchema(path, &error)) {
+    if (!createDatabaseFromSchema(path, &error)) {
         qWarning("%s", qPrintable(error));
         return false;
     }
-    QSqlDatabase db = OpenDbConnection(QStringLiteral("make"), path, &error);
+    QSqlDatabase db = openDbConnection(QStringLiteral("make"), path, &error);
     if (!db.isOpen())
         return false;
     QSqlQuery q(db);
@@ -63,7 +63,7 @@ bool makeBenchDb(const QString& path)
                                  .arg(kAds));
     db.commit();
     db = QSqlDatabase();
-    CloseDbConnection(QStringLiteral("make"));
+    closeDbConnection(QStringLiteral("make"));
     return ok;
 }
 
@@ -82,7 +82,7 @@ struct Fixture
     Fixture()
     {
         QString error;
-        db = OpenDbConnection(QStringLiteral("bench"), benchDbPath(), &error);
+        db = openDbConnection(QStringLiteral("bench"), benchDbPath(), &error);
         grid.resize(1000, 700);
         grid.show();
         grid.OpenGrid(db);
@@ -91,7 +91,7 @@ struct Fixture
     {
         grid.CloseGrid();
         db = QSqlDatabase();
-        CloseDbConnection(QStringLiteral("bench"));
+        closeDbConnection(QStringLiteral("bench"));
     }
     // Reads every cell the view shows, as painting does.
     int touchScreen()

@@ -1,7 +1,7 @@
 // Reading pages and storing their ads, after the page has loaded:
 //   snapshot of a page of 10,000 elements;
 //   one page of 100 ads: snapshot, analysis and inserts into a real database file.
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 #include "db/DbFile.h"
 #include "extract/CUrl.h"
 #include "extract/ExtractDates.h"
@@ -89,11 +89,11 @@ void BM_StorePageOf100Ads(benchmark::State& state)
 {
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("bench.sqlite"));
-    if (!CreateDatabaseFromSchema(path)) {
+    if (!createDatabaseFromSchema(path)) {
         state.SkipWithError("no database");
         return;
     }
-    Db().ConnectToDb(path);
+    Db().connectToDb(path);
     QWebEnginePage page(profile());
     if (!loadHtml(page, adsPage(100))) {
         state.SkipWithError("page did not load");
@@ -104,7 +104,7 @@ void BM_StorePageOf100Ads(benchmark::State& state)
     int stored = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        QSqlQuery(Db().Con()).exec(QStringLiteral("DELETE FROM tblAd"));
+        QSqlQuery(Db().connection()).exec(QStringLiteral("DELETE FROM tblAd"));
         url.setAddTime(AddTimeText(QDateTime::currentDateTime()));
         state.ResumeTiming();
         const PageSnapshot doc = TakeSnapshot(&page);
@@ -112,7 +112,7 @@ void BM_StorePageOf100Ads(benchmark::State& state)
         stored = url.StoreAds(doc);
     }
     state.counters["stored"] = stored;
-    Db().CloseConnection();
+    Db().closeConnection();
 }
 BENCHMARK(BM_StorePageOf100Ads)->Unit(benchmark::kMillisecond)->Iterations(10);
 

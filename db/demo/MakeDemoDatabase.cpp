@@ -9,12 +9,12 @@
 // gives them).
 #include "analysis/CAd.h"
 #include "analysis/KvError.h"
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 #include "db/DbColorTable.h"
 #include "db/DbFile.h"
-#include "db/MFiles.h"
-#include "db/MMain.h"
-#include "db/UserIo.h"
+#include "db/FileFunctions.h"
+#include "db/SqlHelpers.h"
+#include "interaction/UserIo.h"
 #include "db/UserSettings.h"
 
 #include <QCoreApplication>
@@ -44,19 +44,19 @@ int main(int argc, char** argv)
     const QString building = output + QStringLiteral(".building");
     QFile::remove(building);
     QString error;
-    if (!CreateDatabaseFromSchema(building, &error)) {
+    if (!createDatabaseFromSchema(building, &error)) {
         err << "karvista-mkdemo: " << error << "\n";
         return 1;
     }
     int stored = 0, refused = 0;
     try {
         QString path = building;
-        Db().ConnectToDb(path);
+        Db().connectToDb(path);
         if (!Db().isOpen())
             throw KvError(QStringLiteral("the new database did not open"));
-        DbColorTable colors(Db().Con());
-        Db().Con().transaction();
-        for (const QString& line : ReadLines(adsFile)) {
+        DbColorTable colors(Db().connection());
+        Db().connection().transaction();
+        for (const QString& line : readLines(adsFile)) {
             if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
                 continue;
             const QStringList f = line.split(QLatin1Char('|'));
@@ -70,7 +70,7 @@ int main(int argc, char** argv)
             const QString text = ad.ShrinkAd();
             const QVariant nullText(QMetaType(QMetaType::QString));
             try {
-                GetScalar(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Price, PriceCurrency, Phone1, "
+                runForFirstValue(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Price, PriceCurrency, Phone1, "
                                          "Phone2, AddTime, CityCode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                           {text, f.at(0), f.at(2).isEmpty() ? nullText : QVariant(f.at(2)),
                            f.at(4).isEmpty() ? QVariant(QMetaType(QMetaType::Double)) : QVariant(f.at(4).toDouble()),
@@ -80,24 +80,24 @@ int main(int argc, char** argv)
                 ++refused; // met before: the unique index keeps one
             }
         }
-        GetScalar(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Conj, LeftBracket, Field, Op, Value, RightBracket) "
+        runForFirstValue(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Conj, LeftBracket, Field, Op, Value, RightBracket) "
                                  "VALUES (0, 'AND', '', 'Цена', '<', '5000', ''), "
                                  "(0, 'AND', '', 'Марка авто', 'LIKE', 'ВАЗ*', '')"));
-        Db().Con().commit();
+        Db().connection().commit();
         Db().UpdateAnalysisFields(QString());
-        Db().CloseConnection();
+        Db().closeConnection();
     } catch (const KvError& e) {
-        Db().CloseConnection();
+        Db().closeConnection();
         QFile::remove(building);
         err << "karvista-mkdemo: " << e.description() << "\n";
         return 1;
     }
     {
-        QSqlDatabase con = OpenDbConnection(QStringLiteral("vacuum"), building, &error);
+        QSqlDatabase con = openDbConnection(QStringLiteral("vacuum"), building, &error);
         QSqlQuery q(con);
         q.exec(QStringLiteral("VACUUM"));
     }
-    CloseDbConnection(QStringLiteral("vacuum"));
+    closeDbConnection(QStringLiteral("vacuum"));
     QFile::remove(output);
     if (!QFile::rename(building, output)) {
         err << "karvista-mkdemo: cannot write " << output << "\n";

@@ -7,8 +7,8 @@
 #include "app/frmMain.h"
 #include "browser/AdTableModel.h"
 #include "browser/MyGrid.h"
-#include "db/CDb.h"
-#include "db/MMain.h"
+#include "db/AdDatabase.h"
+#include "db/SqlHelpers.h"
 #include "db/UserSettings.h"
 #include "extract/CExtractor.h"
 #include "tests/app/RecordingUserIo.h"
@@ -156,7 +156,7 @@ private slots:
 
     void cleanup()
     {
-        Db().CloseConnection();
+        Db().closeConnection();
         m_window.reset();
         m_io.reset();
         m_izruk.reset();
@@ -303,7 +303,7 @@ private slots:
                                values.join(QLatin1Char(','))));
         openWindow();
         QString name = db;
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         QAction* fill = m_window->findChild<QAction*>(QStringLiteral("mnuFillFields"));
         {
             sqlite3* other = nullptr;
@@ -330,7 +330,7 @@ private slots:
         QVERIFY2(m_io->statusText().startsWith(QStringLiteral("Остановлено. Заполнено объявлений: 2048 из 5000")),
                  qPrintable(m_io->statusText()));
         QVERIFY(!m_window->stopFillButton()->isVisible());
-        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IS NOT NULL")).toInt(), 2048);
+        QCOMPARE(runForFirstValue(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IS NOT NULL")).toInt(), 2048);
     }
 
     // "Открыть страницу объявления" opens the page an ad was read from in
@@ -344,7 +344,7 @@ private slots:
                                .arg(page)));
         openWindow();
         QString name = db;
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         m_window->mgrdMain()->Refresh();
         QCOMPARE(m_window->mgrdMain()->adPageUrl(1), QUrl());
         const QUrl url = m_window->mgrdMain()->adPageUrl(0);
@@ -473,10 +473,10 @@ private slots:
                                           "INSERT INTO tblSettings VALUES ('LastLookTime', '2019-01-01 00:00:00');")));
         openWindow();
         QString name = db;
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         MyGrid* grid = m_window->mgrdMain();
         const auto lookTime = [] {
-            return GetScalar(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName='LastLookTime'"))
+            return runForFirstValue(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName='LastLookTime'"))
                 .toString();
         };
         m_window->sstMain()->setCurrentIndex(frmMain::TabAnalysis);
@@ -491,12 +491,12 @@ private slots:
         QVERIFY(lookTime() >= before);
         QVERIFY(!grid->MainRecordset()->isNewAd(0));
 
-        GetScalar(QStringLiteral("UPDATE tblSettings SET SettingValue='2019-01-01 00:00:00' "
+        runForFirstValue(QStringLiteral("UPDATE tblSettings SET SettingValue='2019-01-01 00:00:00' "
                                  "WHERE SettingName='LastLookTime'"));
         m_window->sstMain()->setCurrentIndex(frmMain::TabAnalysis);
         m_window->show();
         m_window->close();
-        QSqlDatabase check = OpenDbConnection(QStringLiteral("check"), db);
+        QSqlDatabase check = openDbConnection(QStringLiteral("check"), db);
         {
             QSqlQuery q(check);
             QVERIFY(q.exec(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName='LastLookTime'")));
@@ -504,7 +504,7 @@ private slots:
             QVERIFY(q.value(0).toString() >= before);
         }
         check = QSqlDatabase();
-        CloseDbConnection(QStringLiteral("check"));
+        closeDbConnection(QStringLiteral("check"));
     }
 
     void closingCompactsWhenNeeded()
@@ -518,7 +518,7 @@ private slots:
         QVERIFY(makeDb(db, filler + QStringLiteral("DELETE FROM tblAd;")));
         openWindow();
         QString name = db;
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         QVERIFY(Db().isOpen());
         const qint64 before = QFileInfo(db).size();
         Db().setCompactNeeded(true);

@@ -4,7 +4,7 @@
 #include "browser/FilterItemDelegate.h"
 #include "browser/FilterListModel.h"
 #include "browser/MyGrid.h"
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 #include "db/DbFile.h"
 #include "tests/db/DbTestSupport.h"
 #include "tests/support/ScriptedUserIo.h"
@@ -95,7 +95,7 @@ void TestMyGrid::cleanup()
     delete m_grid;
     m_grid = nullptr;
     m_db = QSqlDatabase();
-    CloseDbConnection(QStringLiteral("grid"));
+    closeDbConnection(QStringLiteral("grid"));
     delete m_io;
     delete m_dir;
 }
@@ -104,7 +104,7 @@ void TestMyGrid::open(const QString& extraSql)
 {
     QVERIFY(makeDb(m_path, QString::fromUtf8(kAds) + extraSql));
     QString error;
-    m_db = OpenDbConnection(QStringLiteral("grid"), m_path, &error);
+    m_db = openDbConnection(QStringLiteral("grid"), m_path, &error);
     QVERIFY2(m_db.isOpen(), qPrintable(error));
     m_grid->OpenGrid(m_db);
 }
@@ -396,7 +396,7 @@ void TestMyGrid::opensOnTheProgramsDatabase()
 {
     QVERIFY(makeDb(m_path, QString::fromUtf8(kAds)));
     QString path = m_path;
-    Db().ConnectToDb(path);
+    Db().connectToDb(path);
     QVERIFY(Db().isOpen());
     m_grid->OpenGrid();
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 120"));
@@ -415,10 +415,10 @@ void TestMyGrid::opensOnTheProgramsDatabase()
     line->setText(QStringLiteral("звонить вечером"));
     m_grid->CloseGrid();
     QVERIFY(!m_grid->MainRecordset()->isOpen());
-    QSqlQuery q(Db().Con());
+    QSqlQuery q(Db().connection());
     QVERIFY(q.exec(QStringLiteral("SELECT UserNotes FROM tblAd WHERE ID = 1")) && q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("звонить вечером"));
-    Db().CloseConnection();
+    Db().closeConnection();
     QVERIFY(!Db().isOpen());
     QVERIFY(m_io->errors.isEmpty());
 }
@@ -533,7 +533,7 @@ void TestMyGrid::demoFiltersShowTheirAds()
     QVERIFY(QFile::copy(shipped, m_path));
     QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QString error;
-    m_db = OpenDbConnection(QStringLiteral("grid"), m_path, &error);
+    m_db = openDbConnection(QStringLiteral("grid"), m_path, &error);
     QVERIFY2(m_db.isOpen(), qPrintable(error));
     m_grid->OpenGrid(m_db);
     FilterListModel* filters = m_grid->filterModel();

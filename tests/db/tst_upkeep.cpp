@@ -3,9 +3,9 @@
 #include "DbTestCase.h"
 #include "DbTestSupport.h"
 #include "analysis/CAd.h"
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 #include "db/DbColorTable.h"
-#include "db/MMain.h"
+#include "db/SqlHelpers.h"
 #include "db/UserSettings.h"
 #include "tests/support/ScriptedUserIo.h"
 
@@ -32,13 +32,13 @@ private slots:
     {
         QVERIFY(makeDb(m_path, sql));
         QString name = m_path;
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         QVERIFY(Db().isOpen());
     }
 
     QSqlRecord row(int id)
     {
-        QSqlQuery q(Db().Con());
+        QSqlQuery q(Db().connection());
         q.prepare(QStringLiteral("SELECT * FROM tblAd WHERE ID=?"));
         q.addBindValue(id);
         if (!q.exec() || !q.next())
@@ -52,7 +52,7 @@ private slots:
         Db().UpdateAnalysisFields(QString());
         QCOMPARE(m_io->statusHistory.filter(QStringLiteral("Заполняем")), QStringList());
         QCOMPARE(m_io->statusText(), QStringLiteral("Заполнили."));
-        QVERIFY(Db().CompactNeeded());
+        QVERIFY(Db().compactNeeded());
         QVERIFY(!m_io->busy);
     }
 
@@ -67,9 +67,9 @@ private slots:
                            " (:a2, 'Шанс', '(812)3255000', '', '', 0, NULL, -1),"
                            " (:a3, 'Шанс', NULL, NULL, '', 0, NULL, 0);"
                            "UPDATE tblAd SET Price=999, PriceCurrency='руб' WHERE ID=2;")
-                .replace(QStringLiteral(":a1"), SqlText(kAd1))
-                .replace(QStringLiteral(":a2"), SqlText(kAd2))
-                .replace(QStringLiteral(":a3"), SqlText(kAd3)));
+                .replace(QStringLiteral(":a1"), sqlText(kAd1))
+                .replace(QStringLiteral(":a2"), sqlText(kAd2))
+                .replace(QStringLiteral(":a3"), sqlText(kAd3)));
         Db().UpdateAnalysisFields(QString());
         QCOMPARE(m_io->statusHistory.filter(QStringLiteral("Заполняем")),
                  (QStringList{QStringLiteral("Заполняем вычисляемые поля... (0%)"),
@@ -77,7 +77,7 @@ private slots:
                               QStringLiteral("Заполняем вычисляемые поля... (67%)")}));
         QCOMPARE(m_io->statusText(), QStringLiteral("Заполнили."));
 
-        DbColorTable colors(Db().Con());
+        DbColorTable colors(Db().connection());
         CAd ad(&colors);
         ad.Init(kAd1, QStringLiteral("Изрук"), QString());
         const QSqlRecord r1 = row(1);
@@ -136,9 +136,9 @@ private slots:
             m_path, QStringLiteral("DROP TABLE tblAd; CREATE TABLE tblAd (ID INTEGER PRIMARY KEY AUTOINCREMENT,"
                                    " Ad VARCHAR(255), Newspaper VARCHAR(255), Model VARCHAR(3), Extra VARCHAR(10));"
                                    "INSERT INTO tblAd (Ad, Newspaper, Model, Extra) VALUES (:a, 'Изрук', 'x', 'old');")
-                        .replace(QStringLiteral(":a"), SqlText(kAd1))));
+                        .replace(QStringLiteral(":a"), sqlText(kAd1))));
         QString name = m_path;
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         Db().UpdateAnalysisFields(QString());
         CAd ad;
         ad.Init(kAd1, QStringLiteral("Изрук"), QString());
@@ -146,10 +146,10 @@ private slots:
         QCOMPARE(row(1).value(QStringLiteral("Extra")).toString(), QString());
 
         // A number column without a property: the row's statement is refused.
-        GetScalar(QStringLiteral("ALTER TABLE tblAd ADD COLUMN ExtraNum REAL"));
-        GetScalar(QStringLiteral("UPDATE tblAd SET Model='y', ExtraNum=7"));
-        Db().CloseConnection();
-        Db().ConnectToDb(name);
+        runForFirstValue(QStringLiteral("ALTER TABLE tblAd ADD COLUMN ExtraNum REAL"));
+        runForFirstValue(QStringLiteral("UPDATE tblAd SET Model='y', ExtraNum=7"));
+        Db().closeConnection();
+        Db().connectToDb(name);
         Db().UpdateAnalysisFields(QString());
         QCOMPARE(row(1).value(QStringLiteral("Model")).toString(), QStringLiteral("y"));
         QCOMPARE(row(1).value(QStringLiteral("ExtraNum")).toInt(), 7);
@@ -165,11 +165,11 @@ private slots:
         QStringList values;
         for (int i = 0; i < 5000; ++i)
             values << QStringLiteral("(%1, 'Изрук', '', '')")
-                          .arg(SqlText(texts.at(i % 3) + QStringLiteral(" №%1").arg(i)));
+                          .arg(sqlText(texts.at(i % 3) + QStringLiteral(" №%1").arg(i)));
         open(sql + values.join(QLatin1Char(',')));
         Db().UpdateAnalysisFields(QString());
-        DbColorTable colors(Db().Con());
-        QSqlQuery q(Db().Con());
+        DbColorTable colors(Db().connection());
+        QSqlQuery q(Db().connection());
         QVERIFY(q.exec(QStringLiteral("SELECT Ad, Model, Price, Color, Phone1, Phone2 FROM tblAd ORDER BY ID")));
         int n = 0;
         while (q.next()) {
@@ -204,10 +204,10 @@ private slots:
         QFETCH(int, ads);
         QStringList values;
         for (int i = 0; i < ads; ++i)
-            values << QStringLiteral("(%1, 'Изрук', '', '')").arg(SqlText(kAd2 + QStringLiteral(" №%1").arg(i)));
+            values << QStringLiteral("(%1, 'Изрук', '', '')").arg(sqlText(kAd2 + QStringLiteral(" №%1").arg(i)));
         open(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES ") +
              values.join(QLatin1Char(',')));
-        CDb::FillOutcome outcome;
+        AdDatabase::FillOutcome outcome;
         {
             QuietUserIoScope quiet;
             outcome = Db().UpdateAnalysisFields(QString());
@@ -215,10 +215,10 @@ private slots:
         QVERIFY(!outcome.stopped);
         QCOMPARE(outcome.written, ads);
         QCOMPARE(execOnFile(m_path, QStringLiteral("BEGIN IMMEDIATE; ROLLBACK;")), QString());
-        Db().CloseConnection();
+        Db().closeConnection();
         QString name = m_path;
-        Db().ConnectToDb(name);
-        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model = 'МОСКВИЧ-2141' AND Price = 800")).toInt(), ads);
+        Db().connectToDb(name);
+        QCOMPARE(runForFirstValue(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model = 'МОСКВИЧ-2141' AND Price = 800")).toInt(), ads);
     }
 
     // Window events run between batches with no transaction open: a note
@@ -235,26 +235,26 @@ private slots:
         QFETCH(bool, closeAfterEdit);
         QStringList values;
         for (int i = 0; i < 5000; ++i)
-            values << QStringLiteral("(%1, 'Изрук', '', '')").arg(SqlText(kAd1 + QStringLiteral(" №%1").arg(i)));
+            values << QStringLiteral("(%1, 'Изрук', '', '')").arg(sqlText(kAd1 + QStringLiteral(" №%1").arg(i)));
         open(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES ") +
              values.join(QLatin1Char(',')));
         QTimer::singleShot(0, [closeAfterEdit] {
-            GetScalar(QStringLiteral("UPDATE tblAd SET UserNotes='моя заметка', Favorites=-1 WHERE ID=4000"));
+            runForFirstValue(QStringLiteral("UPDATE tblAd SET UserNotes='моя заметка', Favorites=-1 WHERE ID=4000"));
             if (closeAfterEdit)
-                Db().CloseConnection();
+                Db().closeConnection();
             else
                 Db().StopFill();
         });
-        const CDb::FillOutcome outcome = Db().UpdateAnalysisFields(QString());
+        const AdDatabase::FillOutcome outcome = Db().UpdateAnalysisFields(QString());
         QVERIFY(outcome.stopped);
         QCOMPARE(outcome.written, 2048);
         QCOMPARE(m_io->statusText(), QStringLiteral("Остановлено. Заполнено объявлений: 2048 из 5000."));
-        Db().CloseConnection();
+        Db().closeConnection();
         QString name = m_path;
-        Db().ConnectToDb(name);
-        QCOMPARE(GetScalar(QStringLiteral("SELECT UserNotes || Favorites FROM tblAd WHERE ID=4000")).toString(),
+        Db().connectToDb(name);
+        QCOMPARE(runForFirstValue(QStringLiteral("SELECT UserNotes || Favorites FROM tblAd WHERE ID=4000")).toString(),
                  QStringLiteral("моя заметка-1"));
-        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IS NOT NULL")).toInt(), 2048);
+        QCOMPARE(runForFirstValue(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IS NOT NULL")).toInt(), 2048);
     }
 
     // The events processed after each batch may close the database: the
@@ -263,11 +263,11 @@ private slots:
     {
         QStringList values;
         for (int i = 0; i < 3000; ++i)
-            values << QStringLiteral("(%1, 'Изрук', '', '')").arg(SqlText(kAd1 + QStringLiteral(" №%1").arg(i)));
+            values << QStringLiteral("(%1, 'Изрук', '', '')").arg(sqlText(kAd1 + QStringLiteral(" №%1").arg(i)));
         open(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES ") +
              values.join(QLatin1Char(',')));
-        QTimer::singleShot(0, [] { Db().CloseConnection(); });
-        const CDb::FillOutcome outcome = Db().UpdateAnalysisFields(QString());
+        QTimer::singleShot(0, [] { Db().closeConnection(); });
+        const AdDatabase::FillOutcome outcome = Db().UpdateAnalysisFields(QString());
         QVERIFY(!Db().isOpen());
         QVERIFY(outcome.stopped);
         QCOMPARE(outcome.written, 2048);

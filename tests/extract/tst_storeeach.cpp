@@ -57,7 +57,7 @@ private slots:
         setUpDb();
         QVERIFY(makeDb(m_path));
         QString name = m_path;
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         QVERIFY(Db().isOpen());
     }
     void cleanup() { tearDownDb(); }

@@ -15,38 +15,38 @@
 // Errors of the engine are raised as KvError to the caller.
 class MarketPass;
 
-class CDb
+class AdDatabase
 {
 public:
-    CDb();
-    ~CDb();
-    CDb(const CDb&) = delete;
-    CDb& operator=(const CDb&) = delete;
+    AdDatabase();
+    ~AdDatabase();
+    AdDatabase(const AdDatabase&) = delete;
+    AdDatabase& operator=(const AdDatabase&) = delete;
 
     // The open connection (invalid/closed when no database is open).
-    QSqlDatabase Con() const;
+    QSqlDatabase connection() const;
     bool isOpen() const;
     // Full path of the open file; empty when none is open.
-    QString DbName() const { return m_dbName; }
-    bool CompactNeeded() const { return m_compactNeeded; }
-    void setCompactNeeded(bool booVal) { m_compactNeeded = booVal; }
+    QString filePath() const { return m_dbName; }
+    bool compactNeeded() const { return m_compactNeeded; }
+    void setCompactNeeded(bool needed) { m_compactNeeded = needed; }
 
     // Whether a successful open is stored as "Db"/"CurrentDb" (the window
     // does; the command-line tool does not). On by default.
     void setRemembersPath(bool on) { m_remembersPath = on; }
 
-    // Opens sDbName (asks for a file when empty; sDbName receives the choice).
-    void ConnectToDb(QString& sDbName);
-    void CloseConnection();
-    long long CountTotalAds();
-    // sIDs: comma-separated IDs.
-    void DeleteAds(const QString& sIDs);
-    void DeleteFilters(const QString& sIDs);
-    QString GetDbSetting(const QString& sSettingName, const QString& sDefault);
-    void UpdateDbSetting(const QString& sSettingName, const QString& sSettingValue);
+    // Opens dbPath (asks for a file when empty; dbPath receives the choice).
+    void connectToDb(QString& dbPath);
+    void closeConnection();
+    long long countTotalAds();
+    // ids: comma-separated IDs.
+    void deleteAds(const QString& ids);
+    void deleteFilters(const QString& ids);
+    QString dbSetting(const QString& name, const QString& defaultValue);
+    void setDbSetting(const QString& name, const QString& value);
 
-    void CreateNewDb();
-    void CompactDb(bool bReconnect);
+    void createNewDb();
+    void compactDb(bool reconnect);
 
     // What a fill did: the rows it was to fill, those written, those the
     // database refused for their content (left as they were), and whether it
@@ -59,15 +59,15 @@ public:
         bool stopped = false;
     };
 
-    // sWhere: a condition on tblAd (empty for all rows). Both write in
+    // condition: a condition on tblAd (empty for all rows). Both write in
     // transactions and raise a KvError naming the file and the cause when a
     // read or a write fails (a busy file after the busy timeout); they say
     // "Очистили." / "Заполнили." only for work that was done.
-    void ClearAnalysisFields(const QString& sWhere);
+    void ClearAnalysisFields(const QString& condition);
     // withMarket: the market columns are worked out again over the whole
     // table after the rows (the caller that leaves them out runs
     // RecomputeMarketColumns itself once its work is done).
-    FillOutcome UpdateAnalysisFields(const QString& sWhere, bool withMarket = true);
+    FillOutcome UpdateAnalysisFields(const QString& condition, bool withMarket = true);
     // Asks a running fill to stop after the batch it is writing; the batches
     // written stay. For window events (Esc, the Stop button).
     void StopFill() { m_stopFill = true; }
@@ -96,7 +96,7 @@ public:
 private:
     struct Statements;
     Statements& statements();
-    void deleteRows(const QString& table, const QString& sIDs, bool alsoFilters);
+    void deleteRows(const QString& table, const QString& idList, bool alsoFilters);
 
     QString m_connectionName;
     QString m_dbName;
@@ -106,16 +106,16 @@ private:
     bool m_stopFill = false;
     bool m_filling = false;
     MarketPass* m_marketPass = nullptr;       // the pass under way on its thread
-    std::unique_ptr<Statements> m_statements; // prepared on Con(), dropped before it closes
+    std::unique_ptr<Statements> m_statements; // prepared on connection(), dropped before it closes
 };
 
 // The program's one database object.
-CDb& Db();
+AdDatabase& Db();
 
 // Where file choosers start: the open database's folder, else the user's
 // documents folder (the home folder when there is none); never the program's
 // own folder, which is /usr/bin once installed.
-QString DialogFolder();
+QString dialogFolder();
 
 // The file chooser filter of the program's databases.
-QString DatabaseFileFilter();
+QString databaseFileFilter();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 
 #include <QHash>
 
@@ -25,8 +25,8 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-// Statements CDb keeps prepared on its connection; dropped before it closes.
-struct CDb::Statements
+// Statements AdDatabase keeps prepared on its connection; dropped before it closes.
+struct AdDatabase::Statements
 {
     NativeStatement zonesSpb;
     NativeStatement zonesMsk;

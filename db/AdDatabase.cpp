@@ -1,12 +1,13 @@
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 
-#include "db/CDbStatements.h"
+#include "db/AdDatabaseStatements.h"
 
 #include "analysis/KvError.h"
 #include "db/DbFile.h"
-#include "db/MMain.h"
+#include "interaction/StatusLine.h"
+#include "db/SqlHelpers.h"
 #include "db/SqlFunctions.h"
-#include "db/UserIo.h"
+#include "interaction/UserIo.h"
 #include "db/UserSettings.h"
 #include "market/Market.h"
 
@@ -44,15 +45,15 @@ QString readVersion(const QSqlDatabase& con)
 }
 
 // Parses "1, 2,3" into numbers; throws for anything that is not a list of IDs.
-QList<qlonglong> parseIds(const QString& sIDs)
+QList<qlonglong> parseIds(const QString& idList)
 {
     QList<qlonglong> ids;
-    const QStringList parts = sIDs.split(QLatin1Char(','));
+    const QStringList parts = idList.split(QLatin1Char(','));
     for (const QString& part : parts) {
         bool ok = false;
         const qlonglong id = part.trimmed().toLongLong(&ok);
         if (!ok)
-            throw KvError(QStringLiteral("Неверный список ID: ") + sIDs, KvError::General);
+            throw KvError(QStringLiteral("Неверный список ID: ") + idList, KvError::General);
         ids << id;
     }
     return ids;
@@ -60,29 +61,29 @@ QList<qlonglong> parseIds(const QString& sIDs)
 
 } // namespace
 
-CDb& Db()
+AdDatabase& Db()
 {
-    static CDb db;
+    static AdDatabase db;
     return db;
 }
 
-CDb::CDb() : m_connectionName(QStringLiteral("karvista")) {}
+AdDatabase::AdDatabase() : m_connectionName(QStringLiteral("karvista")) {}
 
 // The program closes the connection at shutdown (CloseConnection); at exit
 // QtSql's own registry may be gone already, so nothing is done here.
-CDb::~CDb() = default;
+AdDatabase::~AdDatabase() = default;
 
-QSqlDatabase CDb::Con() const
+QSqlDatabase AdDatabase::connection() const
 {
     if (!QSqlDatabase::contains(m_connectionName))
         return QSqlDatabase();
     return QSqlDatabase::database(m_connectionName, false);
 }
 
-QString DialogFolder()
+QString dialogFolder()
 {
-    if (!Db().DbName().isEmpty()) {
-        const QFileInfo open(Db().DbName());
+    if (!Db().filePath().isEmpty()) {
+        const QFileInfo open(Db().filePath());
         if (open.absoluteDir().exists())
             return open.absolutePath();
     }
@@ -92,47 +93,47 @@ QString DialogFolder()
     return QDir::homePath();
 }
 
-QString DatabaseFileFilter()
+QString databaseFileFilter()
 {
     return QStringLiteral("Базы данных Karvista (*.sqlite);;Все файлы (*)");
 }
 
-bool CDb::isOpen() const
+bool AdDatabase::isOpen() const
 {
-    return QSqlDatabase::contains(m_connectionName) && Con().isOpen();
+    return QSqlDatabase::contains(m_connectionName) && connection().isOpen();
 }
 
-void CDb::ConnectToDb(QString& sDbName)
+void AdDatabase::connectToDb(QString& dbPath)
 {
     UserIo& io = userIo();
-    if (sDbName.isEmpty()) {
+    if (dbPath.isEmpty()) {
         const QString chosen =
-            io.openFileName(QStringLiteral("Открыть базу данных"), DialogFolder(), DatabaseFileFilter());
+            io.openFileName(QStringLiteral("Открыть базу данных"), dialogFolder(), databaseFileFilter());
         if (chosen.isEmpty())
             throw KvError(QString(), KvError::DialogCancelled);
-        sDbName = chosen;
+        dbPath = chosen;
     }
 
     io.setBusy(true);
-    ShowStatus(QStringLiteral("Открываем базу данных..."), 1);
-    CloseConnection();
+    showStatus(QStringLiteral("Открываем базу данных..."), 1);
+    closeConnection();
     // Until this open succeeds no database is open: the panel says so.
     io.setDatabasePanel(QString());
 
     auto finish = [&]() {
         m_compactNeeded = false;
         if (io.mainWindowVisible())
-            ShowStatus(QStringLiteral("Готово"));
+            showStatus(QStringLiteral("Готово"));
         io.setBusy(false);
     };
     auto refuse = [&](const QString& why) {
-        CloseDbConnection(m_connectionName);
+        closeDbConnection(m_connectionName);
         io.setBusy(false);
-        throw KvError(QStringLiteral("Не удалось открыть файл БД ") + sDbName + QStringLiteral(": ") + why,
+        throw KvError(QStringLiteral("Не удалось открыть файл БД ") + dbPath + QStringLiteral(": ") + why,
                       KvError::Database);
     };
 
-    const QFileInfo file(sDbName);
+    const QFileInfo file(dbPath);
     if (!file.exists() || !file.isFile()) {
         io.notify(QStringLiteral("Не найден файл БД. Вам надо открыть файл БД вручную."));
         finish();
@@ -140,26 +141,26 @@ void CDb::ConnectToDb(QString& sDbName)
     }
 
     QString why;
-    if (!LooksLikeSqliteFile(sDbName, &why))
+    if (!looksLikeSqliteFile(dbPath, &why))
         refuse(why);
     if (!file.isWritable())
         refuse(QStringLiteral("файл доступен только для чтения"));
     QString version;
     {
-        const QSqlDatabase con = OpenDbConnection(m_connectionName, sDbName, &why);
+        const QSqlDatabase con = openDbConnection(m_connectionName, dbPath, &why);
         if (con.isValid()) {
-            if (sqlite3_db_readonly(NativeHandle(con), "main") == 1) {
+            if (sqlite3_db_readonly(nativeHandle(con), "main") == 1) {
                 why = QStringLiteral("файл доступен только для чтения");
             } else {
                 try {
-                    if (QuickCheckPasses(con, kQuickCheckBudgetMs, &why))
+                    if (quickCheckPasses(con, kQuickCheckBudgetMs, &why))
                         version = readVersion(con);
                 } catch (const KvError& e) {
                     why = e.description();
                 }
                 // A current file that lacks the columns added since gets them now.
                 QString added;
-                if (why.isEmpty() && version == kVersion && !AddMissingAdColumns(con, &added))
+                if (why.isEmpty() && version == kVersion && !addMissingAdColumns(con, &added))
                     why = QStringLiteral("не удалось добавить новые столбцы: ") + added;
             }
         }
@@ -174,8 +175,8 @@ void CDb::ConnectToDb(QString& sDbName)
                 QStringLiteral("Программа не будет работать корректно. Все равно попробовать открыть ее?"),
             false);
         if (!anyway) {
-            CloseDbConnection(m_connectionName);
-            ShowStatus(QStringLiteral("Готово"));
+            closeDbConnection(m_connectionName);
+            showStatus(QStringLiteral("Готово"));
             io.setBusy(false);
             return;
         }
@@ -184,14 +185,14 @@ void CDb::ConnectToDb(QString& sDbName)
     io.openGrid();
 
     m_dbName = file.absoluteFilePath();
-    sDbName = m_dbName;
+    dbPath = m_dbName;
     if (m_remembersPath)
         UserSettings::instance().set(UserSettings::Key::CurrentDb, m_dbName);
     io.setDatabasePanel(m_dbName);
     finish();
 }
 
-void CDb::CloseConnection()
+void AdDatabase::closeConnection()
 {
     // A market pass under way on its thread writes nothing after this.
     if (m_marketPass)
@@ -204,32 +205,32 @@ void CDb::CloseConnection()
         // Closing goes on whatever the grid reports.
     }
     m_statements.reset();
-    CloseDbConnection(m_connectionName);
+    closeDbConnection(m_connectionName);
     m_dbName.clear();
 }
 
-long long CDb::CountTotalAds()
+long long AdDatabase::countTotalAds()
 {
-    return GetScalar(QStringLiteral("SELECT COUNT(1) FROM tblAd")).toLongLong();
+    return runForFirstValue(QStringLiteral("SELECT COUNT(1) FROM tblAd")).toLongLong();
 }
 
-void CDb::deleteRows(const QString& table, const QString& sIDs, bool alsoFilters)
+void AdDatabase::deleteRows(const QString& table, const QString& idList, bool alsoFilters)
 {
     UserIo& io = userIo();
     io.setBusy(true);
-    ShowStatus(QStringLiteral("Удаление..."), 1);
-    QSqlDatabase con = Con();
+    showStatus(QStringLiteral("Удаление..."), 1);
+    QSqlDatabase con = connection();
     if (!con.isOpen()) {
         io.setBusy(false);
         throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Database);
     }
-    const QList<qlonglong> ids = sIDs.trimmed().isEmpty() ? QList<qlonglong>() : parseIds(sIDs);
+    const QList<qlonglong> ids = idList.trimmed().isEmpty() ? QList<qlonglong>() : parseIds(idList);
     con.transaction();
     try {
         if (ids.isEmpty()) {
-            GetScalar(QStringLiteral("DELETE FROM ") + table);
+            runForFirstValue(QStringLiteral("DELETE FROM ") + table);
             if (alsoFilters)
-                GetScalar(QStringLiteral("DELETE FROM tblAdFilters"));
+                runForFirstValue(QStringLiteral("DELETE FROM tblAdFilters"));
         } else {
             constexpr qsizetype chunk = 500;
             for (qsizetype i = 0; i < ids.size(); i += chunk) {
@@ -240,7 +241,7 @@ void CDb::deleteRows(const QString& table, const QString& sIDs, bool alsoFilters
                     marks << QStringLiteral("?");
                     binds << ids.at(i + k);
                 }
-                GetScalar(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ID IN (") +
+                runForFirstValue(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ID IN (") +
                               marks.join(QLatin1Char(',')) + QLatin1Char(')'),
                           binds);
             }
@@ -253,48 +254,48 @@ void CDb::deleteRows(const QString& table, const QString& sIDs, bool alsoFilters
         throw;
     }
     io.setBusy(false);
-    ShowStatus(QStringLiteral("Готово"));
+    showStatus(QStringLiteral("Готово"));
 }
 
-void CDb::DeleteAds(const QString& sIDs)
+void AdDatabase::deleteAds(const QString& ids)
 {
-    deleteRows(QStringLiteral("tblAd"), sIDs, true);
+    deleteRows(QStringLiteral("tblAd"), ids, true);
 }
 
-void CDb::DeleteFilters(const QString& sIDs)
+void AdDatabase::deleteFilters(const QString& ids)
 {
-    deleteRows(QStringLiteral("tblAdFilters"), sIDs, false);
+    deleteRows(QStringLiteral("tblAdFilters"), ids, false);
 }
 
-QString CDb::GetDbSetting(const QString& sSettingName, const QString& sDefault)
+QString AdDatabase::dbSetting(const QString& name, const QString& defaultValue)
 {
     QString value;
     try {
         const QVariant v =
-            GetScalar(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName=?"), {sSettingName});
+            runForFirstValue(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName=?"), {name});
         if (v.isValid() && !v.isNull())
             value = v.toString();
     } catch (const KvError&) {
         value.clear();
     }
-    if (value.isEmpty() && !sDefault.isEmpty())
-        return sDefault;
+    if (value.isEmpty() && !defaultValue.isEmpty())
+        return defaultValue;
     return value;
 }
 
-void CDb::UpdateDbSetting(const QString& sSettingName, const QString& sSettingValue)
+void AdDatabase::setDbSetting(const QString& name, const QString& value)
 {
-    if (sSettingName.isEmpty() || sSettingValue.isEmpty() || !isOpen())
+    if (name.isEmpty() || value.isEmpty() || !isOpen())
         return;
     try {
         const QVariant found =
-            GetScalar(QStringLiteral("SELECT 1 FROM tblSettings WHERE SettingName=?"), {sSettingName});
+            runForFirstValue(QStringLiteral("SELECT 1 FROM tblSettings WHERE SettingName=?"), {name});
         if (found.isValid())
-            GetScalar(QStringLiteral("UPDATE tblSettings SET SettingValue=? WHERE SettingName=?"),
-                      {sSettingValue, sSettingName});
+            runForFirstValue(QStringLiteral("UPDATE tblSettings SET SettingValue=? WHERE SettingName=?"),
+                      {value, name});
         else
-            GetScalar(QStringLiteral("INSERT INTO tblSettings (SettingName, SettingValue) VALUES (?, ?)"),
-                      {sSettingName, sSettingValue});
+            runForFirstValue(QStringLiteral("INSERT INTO tblSettings (SettingName, SettingValue) VALUES (?, ?)"),
+                      {name, value});
     } catch (const KvError&) {
         // A setting that cannot be written is left as it was.
     }

@@ -1,54 +1,12 @@
-#include "db/ConsoleUserIo.h"
+#include "cli/ToolDatabase.h"
 
 #include "analysis/KvError.h"
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 #include "db/DbFile.h"
 
 #include <QFileInfo>
 
-ConsoleUserIo::ConsoleUserIo(QTextStream& err) : m_err(err)
-{
-    setUserIo(this);
-}
-
-ConsoleUserIo::~ConsoleUserIo()
-{
-    setUserIo(nullptr);
-}
-
-void ConsoleUserIo::setStatusText(const QString& text)
-{
-    if (text == m_status)
-        return;
-    m_status = text;
-    if (!text.isEmpty())
-        m_err << text << '\n';
-    m_err.flush();
-}
-
-bool ConsoleUserIo::ask(const QString& text, bool)
-{
-    const bool yes = answer ? answer(text) : false;
-    m_err << QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')) << (yes ? " - Да\n" : " - Нет\n");
-    m_err.flush();
-    return yes;
-}
-
-void ConsoleUserIo::notify(const QString& text)
-{
-    errorShown = true;
-    m_err << text << '\n';
-    m_err.flush();
-}
-
-void ConsoleUserIo::errorBox(const QString& text)
-{
-    errorShown = true;
-    m_err << text << '\n';
-    m_err.flush();
-}
-
-int OpenDatabaseForTool(const QString& path, bool force, ConsoleUserIo& io, QTextStream& err)
+int openDatabaseForTool(const QString& path, bool force, ConsoleUserIo& io, QTextStream& err)
 {
     if (path.isEmpty()) {
         err << "не указана база данных (--db ФАЙЛ)\n";
@@ -59,7 +17,7 @@ int OpenDatabaseForTool(const QString& path, bool force, ConsoleUserIo& io, QTex
         return 2;
     }
     QString why;
-    if (!LooksLikeSqliteFile(path, &why)) {
+    if (!looksLikeSqliteFile(path, &why)) {
         err << "не база данных объявлений: " << path << ": " << why << "\n";
         return 2;
     }
@@ -69,7 +27,7 @@ int OpenDatabaseForTool(const QString& path, bool force, ConsoleUserIo& io, QTex
     Db().setRemembersPath(false);
     QString name = path;
     try {
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
     } catch (const KvError& e) {
         err << e.description() << '\n';
         return 1;

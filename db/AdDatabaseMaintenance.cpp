@@ -1,14 +1,15 @@
 // New and compacted databases, clearing the derived columns, and the district
 // lookup.
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 
 #include "analysis/KvError.h"
-#include "db/CDbStatements.h"
+#include "db/AdDatabaseStatements.h"
 #include "db/DbFile.h"
-#include "db/MMain.h"
+#include "interaction/StatusLine.h"
+#include "db/SqlHelpers.h"
 #include "db/SqlFunctions.h"
 #include "db/TableColumns.h"
-#include "db/UserIo.h"
+#include "interaction/UserIo.h"
 #include "market/Market.h"
 
 #include <QCoreApplication>
@@ -199,13 +200,13 @@ bool NativeStatement::prepare(sqlite3* db, const char* sql)
     return db && sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) == SQLITE_OK;
 }
 
-CDb::Statements& CDb::statements()
+AdDatabase::Statements& AdDatabase::statements()
 {
     if (!m_statements)
         m_statements = std::make_unique<Statements>();
     Statements& st = *m_statements;
     if (!st.prepared && isOpen()) {
-        sqlite3* db = NativeHandle(Con());
+        sqlite3* db = nativeHandle(connection());
         st.prepared = st.zonesSpb.prepare(db, "SELECT FirstNums, AtsZone FROM tblAtsZonesSpb"
                                               " WHERE FirstNums >= ?1 AND FirstNums < ?2 ORDER BY FirstNums") &&
                       st.zonesMsk.prepare(db, "SELECT FirstNums, AtsZone FROM tblAtsZonesMsk"
@@ -224,7 +225,7 @@ QString columnText(sqlite3_stmt* st, int i)
 
 } // namespace
 
-QString CDb::DistrictOfPhone(const QString& phone, DistrictRanges* ranges)
+QString AdDatabase::DistrictOfPhone(const QString& phone, DistrictRanges* ranges)
 {
     // The last "(" and the last ")", by hand: this runs for every number of a fill.
     qsizetype open = -1, close = -1;
@@ -300,12 +301,12 @@ QString CDb::DistrictOfPhone(const QString& phone, DistrictRanges* ranges)
     return QString();
 }
 
-void CDb::CreateNewDb()
+void AdDatabase::createNewDb()
 {
     UserIo& io = userIo();
     const QString chosen = io.saveFileName(QStringLiteral("Создать новую базу данных"),
-                                           QDir(DialogFolder()).filePath(QStringLiteral("NewDatabase.sqlite")),
-                                           DatabaseFileFilter());
+                                           QDir(dialogFolder()).filePath(QStringLiteral("NewDatabase.sqlite")),
+                                           databaseFileFilter());
     if (chosen.isEmpty())
         throw KvError(QString(), KvError::DialogCancelled);
     if (!isOpen())
@@ -314,7 +315,7 @@ void CDb::CreateNewDb()
         throw KvError(QStringLiteral("Новая база данных не может заменить открытую: ") + chosen, KvError::General);
 
     io.setBusy(true);
-    ShowStatus(QStringLiteral("Создаем новую базу данных..."), 1);
+    showStatus(QStringLiteral("Создаем новую базу данных..."), 1);
     const bool keep =
         io.ask(QStringLiteral("Сохранить настройки текущей базы данных (ширина полей, их порядок и видимость) в новой "
                               "базе данных?"),
@@ -330,11 +331,11 @@ void CDb::CreateNewDb()
     const QString copyName = m_connectionName + QStringLiteral("-new");
     try {
         {
-            QSqlQuery q(Con());
+            QSqlQuery q(connection());
             execOrThrow(q, QStringLiteral("VACUUM INTO ?"), {scratch});
         }
         {
-            QSqlDatabase copy = OpenDbConnection(copyName, scratch, &error);
+            QSqlDatabase copy = openDbConnection(copyName, scratch, &error);
             if (!copy.isValid())
                 throw KvError(error, KvError::Database);
             QSqlQuery q(copy);
@@ -342,12 +343,12 @@ void CDb::CreateNewDb()
                 throw KvError(copy.lastError().text(), KvError::Database);
             if (!keep) {
                 QStringList udf;
-                for (const TableColumn& c : TableColumns(copy, QStringLiteral("tblAd"))) {
+                for (const TableColumn& c : tableColumns(copy, QStringLiteral("tblAd"))) {
                     if (c.name.startsWith(QLatin1String("UDF"), Qt::CaseInsensitive))
                         udf << c.name;
                 }
                 for (const QString& name : udf)
-                    execOrThrow(q, QStringLiteral("ALTER TABLE tblAd DROP COLUMN ") + SqlName(name));
+                    execOrThrow(q, QStringLiteral("ALTER TABLE tblAd DROP COLUMN ") + sqlName(name));
             }
             execOrThrow(q, QStringLiteral("DELETE FROM tblAd"));
             execOrThrow(q, QStringLiteral("DELETE FROM tblAdFilters"));
@@ -359,7 +360,7 @@ void CDb::CreateNewDb()
                 throw KvError(copy.lastError().text(), KvError::Database);
             execOrThrow(q, QStringLiteral("VACUUM"));
         }
-        CloseDbConnection(copyName);
+        closeDbConnection(copyName);
         // A replaced file keeps its permissions; a new one gets the user's umask.
         QFile::setPermissions(scratch, QFileInfo::exists(chosen) ? QFile::permissions(chosen) : newFilePermissions());
         // Replaces a file the user chose to overwrite in one step.
@@ -367,36 +368,36 @@ void CDb::CreateNewDb()
             throw KvError(QStringLiteral("Не удалось записать ") + chosen + QStringLiteral(": ") +
                           QString::fromLocal8Bit(std::strerror(errno)));
     } catch (...) {
-        CloseDbConnection(copyName);
+        closeDbConnection(copyName);
         QFile::remove(scratch);
         io.setBusy(false);
         throw;
     }
 
     io.setBusy(false);
-    ShowStatus(QStringLiteral("Новая база данных создана."), 1);
-    ShowStatus(QStringLiteral("Готово"));
+    showStatus(QStringLiteral("Новая база данных создана."), 1);
+    showStatus(QStringLiteral("Готово"));
     if (io.ask(QStringLiteral("Новая база данных создана. Вы хотите ее открыть?"), true)) {
         QString path = chosen;
-        ConnectToDb(path);
+        connectToDb(path);
     }
 }
 
-void CDb::CompactDb(bool bReconnect)
+void AdDatabase::compactDb(bool reconnect)
 {
     UserIo& io = userIo();
     io.setBusy(true);
-    ShowStatus(QStringLiteral("Идет сжатие БД..."), 1);
+    showStatus(QStringLiteral("Идет сжатие БД..."), 1);
     m_compactError.clear();
     const QString path = m_dbName;
-    CloseConnection();
+    closeConnection();
     if (!path.isEmpty()) {
         // VACUUM rewrites the file through the engine's journal: whatever
         // fails, the file stays whole under its own name.
         const QString name = m_connectionName + QStringLiteral("-compact");
         {
             QString error;
-            QSqlDatabase con = OpenDbConnection(name, path, &error);
+            QSqlDatabase con = openDbConnection(name, path, &error);
             if (!con.isValid()) {
                 m_compactError = error;
             } else {
@@ -405,11 +406,11 @@ void CDb::CompactDb(bool bReconnect)
                     m_compactError = q.lastError().text();
             }
         }
-        CloseDbConnection(name);
-        if (bReconnect) {
+        closeDbConnection(name);
+        if (reconnect) {
             QString reopen = path;
             try {
-                ConnectToDb(reopen);
+                connectToDb(reopen);
             } catch (const KvError& e) {
                 if (m_compactError.isEmpty())
                     m_compactError = e.description();
@@ -418,32 +419,32 @@ void CDb::CompactDb(bool bReconnect)
     }
     m_compactNeeded = false;
     io.setBusy(false);
-    ShowStatus(QStringLiteral("Готово"));
+    showStatus(QStringLiteral("Готово"));
 }
 
-void CDb::ClearAnalysisFields(const QString& sWhere)
+void AdDatabase::ClearAnalysisFields(const QString& condition)
 {
     UserIo& io = userIo();
-    QSqlDatabase con = Con();
+    QSqlDatabase con = connection();
     if (!con.isOpen())
         throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Database);
     io.setBusy(true);
-    ShowStatus(QStringLiteral("Очишаем вычисляемые поля..."), 1);
+    showStatus(QStringLiteral("Очишаем вычисляемые поля..."), 1);
     QStringList sets;
-    for (const TableColumn& c : TableColumns(con, QStringLiteral("tblAd"))) {
+    for (const TableColumn& c : tableColumns(con, QStringLiteral("tblAd"))) {
         // The market columns are derived too: emptied with the rest, worked
         // out again by the next fill.
         const bool market = MarketColumnNames().contains(c.name, Qt::CaseInsensitive);
-        if ((IsNeverTouchedColumn(c.name) && !market) || c.name == QLatin1String("Price") ||
+        if ((isNeverTouchedColumn(c.name) && !market) || c.name == QLatin1String("Price") ||
             c.name == QLatin1String("PriceCurrency"))
             continue;
         const char* value = c.kind == TableColumn::Kind::YesNo  ? "0"
                             : c.kind == TableColumn::Kind::Text ? "''"
                                                                 : "NULL";
-        sets << SqlName(c.name) + QLatin1Char('=') + QLatin1String(value);
+        sets << sqlName(c.name) + QLatin1Char('=') + QLatin1String(value);
     }
-    const QString where = sWhere.isEmpty() ? QString() : QStringLiteral(" WHERE ") + sWhere;
-    const QString andWhere = sWhere.isEmpty() ? QString() : QStringLiteral(" AND (") + sWhere + QLatin1Char(')');
+    const QString where = condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition;
+    const QString andWhere = condition.isEmpty() ? QString() : QStringLiteral(" AND (") + condition + QLatin1Char(')');
     // Both statements or neither: a kill or a refusal leaves no row half cleared.
     QByteArray script = "BEGIN IMMEDIATE;\n";
     if (!sets.isEmpty())
@@ -451,10 +452,10 @@ void CDb::ClearAnalysisFields(const QString& sWhere)
     script += (QStringLiteral("UPDATE tblAd SET Price=NULL, PriceCurrency='' WHERE Newspaper<>'Шанс'") + andWhere)
                   .toUtf8() +
               ";\nCOMMIT;\n";
-    sqlite3* handle = NativeHandle(con);
+    sqlite3* handle = nativeHandle(con);
     const int rc = sqlite3_exec(handle, script.constData(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        const QString why = DbFailureText(m_dbName, sqlite3_extended_errcode(handle),
+        const QString why = dbFailureText(m_dbName, sqlite3_extended_errcode(handle),
                                           QString::fromUtf8(sqlite3_errmsg(handle)));
         if (!sqlite3_get_autocommit(handle))
             sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -462,6 +463,6 @@ void CDb::ClearAnalysisFields(const QString& sWhere)
         throw KvError(why, KvError::Database);
     }
     m_compactNeeded = true;
-    ShowStatus(QStringLiteral("Очистили."), 1);
+    showStatus(QStringLiteral("Очистили."), 1);
     io.setBusy(false);
 }
