@@ -1,7 +1,7 @@
 #include "browser/AdTableModel.h"
 
 #include "browser/FilterCondition.h"
-#include "db/SqlFunctions.h"
+#include "db/SqliteEngine.h"
 
 #include <QBrush>
 #include <QColor>

@@ -1,7 +1,7 @@
 #include "browser/CsvExport.h"
 
 #include "browser/AdRows.h"
-#include "db/SqlFunctions.h"
+#include "db/SqliteEngine.h"
 
 #include <QIODevice>
 #include <QSaveFile>

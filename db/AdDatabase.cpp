@@ -1,12 +1,13 @@
 #include "db/AdDatabase.h"
 
 #include "db/AdDatabaseStatements.h"
+#include "db/Transaction.h"
 
 #include "analysis/KvError.h"
 #include "db/DbFile.h"
 #include "interaction/StatusLine.h"
 #include "db/SqlHelpers.h"
-#include "db/SqlFunctions.h"
+#include "db/SqliteEngine.h"
 #include "interaction/UserIo.h"
 #include "db/UserSettings.h"
 #include "market/Market.h"
@@ -18,7 +19,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <sqlite3.h>
 
 namespace {
 
@@ -149,7 +149,7 @@ void AdDatabase::connectToDb(QString& dbPath)
     {
         const QSqlDatabase con = openDbConnection(m_connectionName, dbPath, &why);
         if (con.isValid()) {
-            if (sqlite3_db_readonly(nativeHandle(con), "main") == 1) {
+            if (isReadOnly(con)) {
                 why = QStringLiteral("файл доступен только для чтения");
             } else {
                 try {
@@ -225,8 +225,8 @@ void AdDatabase::deleteRows(const QString& table, const QString& idList, bool al
         throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Database);
     }
     const QList<qlonglong> ids = idList.trimmed().isEmpty() ? QList<qlonglong>() : parseIds(idList);
-    con.transaction();
     try {
+        Transaction transaction(con);
         if (ids.isEmpty()) {
             runForFirstValue(QStringLiteral("DELETE FROM ") + table);
             if (alsoFilters)
@@ -246,10 +246,9 @@ void AdDatabase::deleteRows(const QString& table, const QString& idList, bool al
                           binds);
             }
         }
-        if (!con.commit())
-            throw KvError(con.lastError().text(), KvError::Database);
+        if (!transaction.commit())
+            throw KvError(transaction.errorText(), KvError::Database);
     } catch (...) {
-        con.rollback();
         io.setBusy(false);
         throw;
     }

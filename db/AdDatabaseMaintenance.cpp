@@ -7,8 +7,9 @@
 #include "db/DbFile.h"
 #include "interaction/StatusLine.h"
 #include "db/SqlHelpers.h"
-#include "db/SqlFunctions.h"
+#include "db/SqliteEngine.h"
 #include "db/TableColumns.h"
+#include "db/Transaction.h"
 #include "interaction/UserIo.h"
 #include "market/Market.h"
 
@@ -18,8 +19,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
-
-#include <sqlite3.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -188,42 +187,24 @@ void execOrThrow(QSqlQuery& q, const QString& sql, const QVariantList& binds = {
 
 } // namespace
 
-NativeStatement::~NativeStatement()
-{
-    sqlite3_finalize(m_stmt);
-}
-
-bool NativeStatement::prepare(sqlite3* db, const char* sql)
-{
-    sqlite3_finalize(m_stmt);
-    m_stmt = nullptr;
-    return db && sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) == SQLITE_OK;
-}
-
 AdDatabase::Statements& AdDatabase::statements()
 {
     if (!m_statements)
         m_statements = std::make_unique<Statements>();
     Statements& st = *m_statements;
     if (!st.prepared && isOpen()) {
-        sqlite3* db = nativeHandle(connection());
-        st.prepared = st.zonesSpb.prepare(db, "SELECT FirstNums, AtsZone FROM tblAtsZonesSpb"
-                                              " WHERE FirstNums >= ?1 AND FirstNums < ?2 ORDER BY FirstNums") &&
-                      st.zonesMsk.prepare(db, "SELECT FirstNums, AtsZone FROM tblAtsZonesMsk"
-                                              " WHERE FirstNums >= ?1 AND FirstNums < ?2 ORDER BY FirstNums");
+        const QSqlDatabase con = connection();
+        st.prepared = st.zonesSpb.prepare(con,
+                                          "SELECT FirstNums, AtsZone FROM tblAtsZonesSpb"
+                                          " WHERE FirstNums >= ?1 AND FirstNums < ?2 ORDER BY FirstNums",
+                                          Statement::Reuse::Persistent) &&
+                      st.zonesMsk.prepare(con,
+                                          "SELECT FirstNums, AtsZone FROM tblAtsZonesMsk"
+                                          " WHERE FirstNums >= ?1 AND FirstNums < ?2 ORDER BY FirstNums",
+                                          Statement::Reuse::Persistent);
     }
     return st;
 }
-
-namespace {
-
-QString columnText(sqlite3_stmt* st, int i)
-{
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-    return text ? QString::fromUtf8(text, sqlite3_column_bytes(st, i)) : QString();
-}
-
-} // namespace
 
 QString AdDatabase::DistrictOfPhone(const QString& phone, DistrictRanges* ranges)
 {
@@ -238,7 +219,7 @@ QString AdDatabase::DistrictOfPhone(const QString& phone, DistrictRanges* ranges
     }
     const QStringView code =
         open >= 0 && open < close ? QStringView(phone).sliced(open + 1, close - open - 1) : QStringView();
-    NativeStatement* table = nullptr;
+    Statement* table = nullptr;
     Statements& st = statements();
     if (code == u"812")
         table = &st.zonesSpb;
@@ -270,16 +251,16 @@ QString AdDatabase::DistrictOfPhone(const QString& phone, DistrictRanges* ranges
         ranges && known != ranges->constEnd()) {
         rows = known.value();
     } else {
-        sqlite3_stmt* q = table->get();
-        sqlite3_reset(q);
-        sqlite3_bind_text(q, 1, low, 3, SQLITE_STATIC);
-        sqlite3_bind_text(q, 2, high, 3, SQLITE_STATIC);
-        int rc = SQLITE_ROW;
-        while ((rc = sqlite3_step(q)) == SQLITE_ROW)
-            rows.append({columnText(q, 0), columnText(q, 1)});
-        sqlite3_reset(q);
-        sqlite3_clear_bindings(q);
-        if (rc != SQLITE_DONE)
+        Statement& q = *table;
+        q.reset();
+        q.bindUtf8(1, QByteArrayView(low, 3), true);
+        q.bindUtf8(2, QByteArrayView(high, 3), true);
+        while (q.step())
+            rows.append({q.text(0), q.text(1)});
+        const bool failed = q.failed();
+        q.reset();
+        q.clearBindings();
+        if (failed)
             return QString();
         if (ranges)
             ranges->insert(QByteArray(key, 4), rows);
@@ -339,8 +320,9 @@ void AdDatabase::createNewDb()
             if (!copy.isValid())
                 throw KvError(error, KvError::Database);
             QSqlQuery q(copy);
-            if (!copy.transaction())
-                throw KvError(copy.lastError().text(), KvError::Database);
+            Transaction transaction(copy);
+            if (!transaction.active())
+                throw KvError(transaction.errorText(), KvError::Database);
             if (!keep) {
                 QStringList udf;
                 for (const TableColumn& c : tableColumns(copy, QStringLiteral("tblAd"))) {
@@ -356,8 +338,8 @@ void AdDatabase::createNewDb()
                 execOrThrow(q, QStringLiteral("DELETE FROM tblSettings WHERE SettingName<>'DbVersion'"));
             // The new file numbers its ads from 1 again.
             q.exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name IN ('tblAd', 'tblAdFilters')"));
-            if (!copy.commit())
-                throw KvError(copy.lastError().text(), KvError::Database);
+            if (!transaction.commit())
+                throw KvError(transaction.errorText(), KvError::Database);
             execOrThrow(q, QStringLiteral("VACUUM"));
         }
         closeDbConnection(copyName);
@@ -446,21 +428,25 @@ void AdDatabase::ClearAnalysisFields(const QString& condition)
     const QString where = condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition;
     const QString andWhere = condition.isEmpty() ? QString() : QStringLiteral(" AND (") + condition + QLatin1Char(')');
     // Both statements or neither: a kill or a refusal leaves no row half cleared.
-    QByteArray script = "BEGIN IMMEDIATE;\n";
+    QStringList updates;
     if (!sets.isEmpty())
-        script += (QStringLiteral("UPDATE tblAd SET ") + sets.join(QStringLiteral(", ")) + where).toUtf8() + ";\n";
-    script += (QStringLiteral("UPDATE tblAd SET Price=NULL, PriceCurrency='' WHERE Newspaper<>'Шанс'") + andWhere)
-                  .toUtf8() +
-              ";\nCOMMIT;\n";
-    sqlite3* handle = nativeHandle(con);
-    const int rc = sqlite3_exec(handle, script.constData(), nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString why = dbFailureText(m_dbName, sqlite3_extended_errcode(handle),
-                                          QString::fromUtf8(sqlite3_errmsg(handle)));
-        if (!sqlite3_get_autocommit(handle))
-            sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        updates << QStringLiteral("UPDATE tblAd SET ") + sets.join(QStringLiteral(", ")) + where;
+    updates << QStringLiteral("UPDATE tblAd SET Price=NULL, PriceCurrency='' WHERE Newspaper<>'Шанс'") + andWhere;
+    const auto refuse = [&](int code, const QString& text) {
         io.setBusy(false);
-        throw KvError(why, KvError::Database);
+        throw KvError(dbFailureText(m_dbName, code, text), KvError::Database);
+    };
+    {
+        Transaction transaction(con);
+        if (!transaction.active())
+            refuse(transaction.errorCode(), transaction.errorText());
+        for (const QString& sql : updates) {
+            Statement update(con, sql);
+            if (!update.run())
+                refuse(update.errorCode(), update.errorText());
+        }
+        if (!transaction.commit())
+            refuse(transaction.errorCode(), transaction.errorText());
     }
     m_compactNeeded = true;
     showStatus(QStringLiteral("Очистили."), 1);

@@ -1,6 +1,9 @@
 #include "db/DbFile.h"
 
-#include "db/SqlFunctions.h"
+#include "analysis/KvError.h"
+#include "db/SqliteEngine.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
 #include "db/UserSettings.h"
 
 #include <QCoreApplication>
@@ -14,6 +17,8 @@
 #include <QStringList>
 
 #include <sqlite3.h>
+
+#include <memory>
 
 namespace {
 
@@ -37,14 +42,14 @@ quint32 bigEndian(const unsigned char* p, int n)
 QStringList column(sqlite3* db, const QByteArray& sql, const QByteArray& bind = QByteArray())
 {
     QStringList out;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+    const std::unique_ptr<Engine> engine = sqliteEngine(db);
+    Statement st(*engine, sql);
+    if (!st.prepared())
         return out;
     if (!bind.isNull())
-        sqlite3_bind_text(st, 1, bind.constData(), int(bind.size()), SQLITE_TRANSIENT);
-    while (sqlite3_step(st) == SQLITE_ROW)
-        out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
+        st.bindUtf8(1, bind);
+    while (st.step())
+        out << st.text(0);
     return out;
 }
 
@@ -228,15 +233,14 @@ bool addMissingAdColumns(const QSqlDatabase& con, QString* error)
         return true;
     QStringList have;
     {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA table_info(tblAd)", -1, &st, nullptr) != SQLITE_OK) {
+        Statement st(con, QByteArrayView("PRAGMA table_info(tblAd)"));
+        if (!st.prepared()) {
             if (error)
-                *error = QString::fromUtf8(sqlite3_errmsg(db));
+                *error = st.errorText();
             return false;
         }
-        while (sqlite3_step(st) == SQLITE_ROW)
-            have << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))).toLower();
-        sqlite3_finalize(st);
+        while (st.step())
+            have << st.text(1).toLower();
     }
     if (have.isEmpty())
         return true; // no tblAd: the version check tells the user
@@ -252,14 +256,16 @@ bool addMissingAdColumns(const QSqlDatabase& con, QString* error)
     }
     if (script.isEmpty())
         return true;
-    script = "BEGIN IMMEDIATE;\n" + script + "COMMIT;\n";
-    char* message = nullptr;
-    if (sqlite3_exec(db, script.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+    Transaction transaction(con);
+    try {
+        if (!transaction.active())
+            throw KvError(transaction.errorText(), KvError::Database);
+        execOrThrow(con, script);
+        if (!transaction.commit())
+            throw KvError(transaction.errorText(), KvError::Database);
+    } catch (const KvError& e) {
         if (error)
-            *error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
-        sqlite3_free(message);
-        if (!sqlite3_get_autocommit(db))
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            *error = e.description();
         return false;
     }
     return true;
@@ -284,18 +290,19 @@ bool quickCheckPasses(const QSqlDatabase& con, int budgetMs, QString* error)
             return b->timer->elapsed() > b->ms ? 1 : 0;
         },
         &budget);
-    sqlite3_stmt* st = nullptr;
     QString finding;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW)
-            finding = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    int rc = SQLITE_DONE;
+    QString engine;
+    {
+        Statement st(con, QByteArrayView("PRAGMA quick_check(1)"));
+        if (st.step()) {
+            rc = SQLITE_ROW;
+            finding = st.text(0);
+        } else if (st.failed()) {
+            rc = st.errorCode() & 0xFF;
+        }
+        engine = st.errorText();
     }
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        rc = sqlite3_errcode(db);
-    const QString engine = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_finalize(st);
     sqlite3_progress_handler(db, 0, nullptr, nullptr);
     if (rc == SQLITE_INTERRUPT)
         return true; // out of time: a big file is checked by its reads
@@ -349,22 +356,17 @@ QString dbFailureText(const QString& path, int sqliteCode, const QString& engine
 
 bool schemaReadable(const QSqlDatabase& con, const QString& path, QString* error, bool* notDatabase)
 {
-    sqlite3* db = nativeHandle(con);
-    if (!db)
+    if (!nativeHandle(con))
         return true;
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sqlite_master", -1, &st, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    Statement st(con, QByteArrayView("SELECT COUNT(*) FROM sqlite_master"));
+    st.step();
+    if (st.failed()) {
         if (error)
-            *error = dbFailureText(path, sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)), true);
+            *error = dbFailureText(path, st.errorCode(), st.errorText(), true);
         if (notDatabase)
-            *notDatabase = (sqlite3_errcode(db) & 0xFF) == SQLITE_NOTADB;
-        sqlite3_finalize(st);
+            *notDatabase = (st.errorCode() & 0xFF) == SQLITE_NOTADB;
         return false;
     }
-    sqlite3_finalize(st);
     return true;
 }
 

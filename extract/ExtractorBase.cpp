@@ -6,7 +6,7 @@
 #include "interaction/StatusLine.h"
 #include "interaction/ErrorReporter.h"
 #include "db/SqlHelpers.h"
-#include "db/SqlFunctions.h"
+#include "db/SqliteEngine.h"
 #include "interaction/UserIo.h"
 #include "extract/ExtractDates.h"
 #include "extract/ExtractorHost.h"

@@ -8,7 +8,7 @@
 #include "db/DbFile.h"
 #include "db/FileFunctions.h"
 #include "interaction/StatusLine.h"
-#include "db/SqlFunctions.h"
+#include "db/SqliteEngine.h"
 #include "db/TableColumns.h"
 #include "interaction/UserIo.h"
 #include "db/UserSettings.h"

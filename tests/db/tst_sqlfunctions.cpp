@@ -1,7 +1,7 @@
 // like() and kvfold() as SQL sees them, and the matcher behind them.
 #include "analysis/KvError.h"
 #include "db/DbFile.h"
-#include "db/SqlFunctions.h"
+#include "db/SqliteEngine.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -1,4 +1,4 @@
-#include "db/SqlFunctions.h"
+#include "db/SqliteEngine.h"
 
 #include "analysis/KvError.h"
 
@@ -352,16 +352,6 @@ bool installSqlFunctions(sqlite3* handle, QString* error)
         return false;
     }
     return true;
-}
-
-sqlite3* nativeHandle(const QSqlDatabase& db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
 }
 
 bool installSqlFunctions(const QSqlDatabase& db, QString* error)

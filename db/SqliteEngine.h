@@ -1,9 +1,18 @@
 #pragma once
 
+#include "db/DbEngine.h"
+
 #include <QString>
+
+#include <memory>
 
 class QSqlDatabase;
 struct sqlite3;
+struct sqlite3_stmt;
+
+// What only SQLite has: the native handle, our SQL functions on it, the
+// engine behind Statement and Transaction. Code that needs one of these
+// (the fill's raw statements, PRAGMAs, VACUUM INTO) says so by including this.
 
 // The two SQL functions every connection of ours carries (nothing is declared
 // inside the database file, so other SQLite tools read it as it is):
@@ -19,6 +28,31 @@ bool installSqlFunctions(const QSqlDatabase& db, QString* error = nullptr);
 
 // The native handle of an open QSQLITE connection, or null.
 sqlite3* nativeHandle(const QSqlDatabase& db);
+
+// The engine on a native handle (not owned); null for a null handle.
+std::unique_ptr<Engine> sqliteEngine(sqlite3* handle);
+
+// One prepared statement on the native handle, finalized with the object:
+// for the fill, which drives the engine directly for its speed.
+class NativeStatement
+{
+public:
+    NativeStatement() = default;
+    ~NativeStatement();
+    NativeStatement(const NativeStatement&) = delete;
+    NativeStatement& operator=(const NativeStatement&) = delete;
+
+    bool prepare(sqlite3* db, const char* sql);
+    sqlite3_stmt* get() const { return m_stmt; }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// Whether the main database of the connection is open read-only.
+bool isReadOnly(const QSqlDatabase& db);
+// The engine's extended code of the last failure on the connection.
+int lastErrorCode(const QSqlDatabase& db);
 
 // The folding kvfold applies: Latin and Russian capitals (Ё included) to
 // small letters; every other character unchanged.
