@@ -155,7 +155,7 @@ QString WatchScheduler::settleStored()
 
 long long WatchScheduler::notifiedCount(const WatchOutcome& outcome) const
 {
-    if (Db().dbSetting(filteredSettingName(), QStringLiteral("0")) != QLatin1String("1"))
+    if (!Db().settings().watchFiltered())
         return outcome.stored;
     const QSqlDatabase con = Db().connection();
     QString error;

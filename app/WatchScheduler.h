@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DbSettings.h"
 #include "extract/PageWatch.h"
 
 #include <QDateTime>
@@ -42,7 +43,7 @@ public:
 
     // The per-database setting that limits the notification to new ads the
     // filter list selects ("1") or not ("0", the default).
-    static QString filteredSettingName() { return QStringLiteral("WatchNotifyFiltered"); }
+    static QString filteredSettingName() { return DbSettings::watchFilteredKey(); }
 
 signals:
     void watchFinished(qint64 id, const WatchOutcome& outcome);

@@ -122,7 +122,7 @@ frmWatch::frmWatch(WatchScheduler* scheduler, std::function<std::pair<QString, Q
         if (m_filling)
             return;
         try {
-            Db().setDbSetting(WatchScheduler::filteredSettingName(), on ? QStringLiteral("1") : QStringLiteral("0"));
+            Db().settings().setWatchFiltered(on);
         } catch (const std::exception& e) {
             showError(QString(), e);
         }
@@ -140,8 +140,7 @@ void frmWatch::reload()
     m_filling = true;
     try {
         m_watches = ReadWatches(Db().connection());
-        m_filtered->setChecked(Db().dbSetting(WatchScheduler::filteredSettingName(), QStringLiteral("0")) ==
-                               QLatin1String("1"));
+        m_filtered->setChecked(Db().settings().watchFiltered());
     } catch (const std::exception& e) {
         m_watches.clear();
         m_filling = false;

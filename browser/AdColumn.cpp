@@ -1,5 +1,7 @@
 #include "browser/AdColumn.h"
 
+#include "db/DbSettings.h"
+
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QVariant>
@@ -127,13 +129,7 @@ AdCatalogue AdCatalogue::fromDatabase(const QSqlDatabase& db, QString* error)
         c.Kind = userFieldKind(t.type);
         c.maxLength = c.Kind == ColumnKind::Text ? declaredSize(t.type) : 0;
         c.isUserField = true;
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (q.prepare(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName = ?"))) {
-            q.addBindValue(QString(QLatin1String("UDF") + t.name.mid(3)));
-            if (q.exec() && q.next())
-                c.Caption = q.value(0).toString();
-        }
+        c.Caption = DbSettings(db).userFieldCaption(QLatin1String("UDF") + t.name.mid(3));
         list.append(c);
     }
     return AdCatalogue(std::move(list));

@@ -9,6 +9,7 @@
 #include "browser/MyGrid.h"
 #include "browser/PrintAds.h"
 #include "browser/SettingStore.h"
+#include "db/DbSettings.h"
 #include "browser/SortSigns.h"
 #include "browser/SpreadsheetExport.h"
 #include "browser/UserFields.h"
@@ -151,12 +152,12 @@ bool GridCommands::eventFilter(QObject* watched, QEvent* event)
 
 QString GridCommands::gridSort() const
 {
-    return SqlSettingStore(m_grid->connection()).value(QStringLiteral("GridSort"));
+    return DbSettings(m_grid->connection()).gridSort();
 }
 
 void GridCommands::storeGridSort(const QString& sort)
 {
-    SqlSettingStore(m_grid->connection()).setValue(QStringLiteral("GridSort"), sort);
+    DbSettings(m_grid->connection()).setGridSort(sort);
 }
 
 void GridCommands::showSigns()

@@ -5,6 +5,7 @@
 #include "browser/AdTableModel.h"
 #include "browser/CarHistory.h"
 #include "browser/SettingStore.h"
+#include "db/DbSettings.h"
 #include "browser/frmPriceHistory.h"
 #include "browser/FilterCondition.h"
 #include "browser/FilterItemDelegate.h"
@@ -837,11 +838,11 @@ void MyGrid::BelowMarket()
 
 void MyGrid::loadLookMark()
 {
-    SqlSettingStore store(m_con);
-    QString mark = store.value(QStringLiteral("LastLookTime"));
+    DbSettings settings(m_con);
+    QString mark = settings.lastLookTime();
     if (mark.isEmpty()) {
         mark = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        store.setValue(QStringLiteral("LastLookTime"), mark);
+        settings.setLastLookTime(mark);
     }
     m_adModel->setNewSince(mark);
 }
@@ -857,7 +858,7 @@ void MyGrid::markLooked()
     if (!m_con.isOpen())
         return;
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    SqlSettingStore(m_con).setValue(QStringLiteral("LastLookTime"), now);
+    DbSettings(m_con).setLastLookTime(now);
     m_shownSinceMark = isVisible();
     m_adModel->setNewSince(now);
     if (m_adModel->isOpen())
@@ -866,7 +867,7 @@ void MyGrid::markLooked()
 
 QString MyGrid::lastLookTime() const
 {
-    return m_con.isOpen() ? SqlSettingStore(m_con).value(QStringLiteral("LastLookTime")) : QString();
+    return m_con.isOpen() ? DbSettings(m_con).lastLookTime() : QString();
 }
 
 qint64 MyGrid::currentAdId() const

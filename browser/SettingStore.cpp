@@ -1,45 +1,26 @@
 #include "browser/SettingStore.h"
 
 #include "db/AdDatabase.h"
+#include "db/DbSettings.h"
 
-#include <QSqlQuery>
 #include <QVariant>
 
 QString SqlSettingStore::value(const QString& name, const QString& fallback) const
 {
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName=?"));
-    q.addBindValue(name);
-    QString v;
-    if (q.exec() && q.next())
-        v = q.value(0).toString();
-    return v.isEmpty() ? fallback : v;
+    return DbSettings(m_db).value(name, fallback);
 }
 
 void SqlSettingStore::setValue(const QString& name, const QString& value)
 {
-    if (value.isEmpty())
-        return;
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("UPDATE tblSettings SET SettingValue=? WHERE SettingName=?"));
-    q.addBindValue(value);
-    q.addBindValue(name);
-    if (!q.exec())
-        return;
-    if (q.numRowsAffected() > 0)
-        return;
-    q.prepare(QStringLiteral("INSERT INTO tblSettings (SettingName, SettingValue) VALUES (?, ?)"));
-    q.addBindValue(name);
-    q.addBindValue(value);
-    q.exec();
+    DbSettings(m_db).setValue(name, value);
 }
 
 QString CDbSettingStore::value(const QString& name, const QString& fallback) const
 {
-    return Db().dbSetting(name, fallback);
+    return Db().settings().value(name, fallback);
 }
 
 void CDbSettingStore::setValue(const QString& name, const QString& value)
 {
-    Db().setDbSetting(name, value);
+    Db().settings().setValue(name, value);
 }

@@ -5,6 +5,7 @@
 
 #include "analysis/KvError.h"
 #include "db/DbFile.h"
+#include "db/DbSettings.h"
 #include "interaction/StatusLine.h"
 #include "db/SqlHelpers.h"
 #include "db/SqliteEngine.h"
@@ -27,21 +28,9 @@ const QString kVersion = QStringLiteral("5");
 // by its reads.
 constexpr int kQuickCheckBudgetMs = 2000;
 
-// The value of DbVersion, "" when the file has no settings table or no such
-// row. Any other failure (not a database, locked, damaged) is thrown.
 QString readVersion(const QSqlDatabase& con)
 {
-    QSqlQuery q(con);
-    q.setForwardOnly(true);
-    if (q.prepare(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName=?"))) {
-        q.addBindValue(QStringLiteral("DbVersion"));
-        if (q.exec())
-            return q.next() ? q.value(0).toString() : QString();
-    }
-    const QString why = q.lastError().databaseText();
-    if (why.startsWith(QLatin1String("no such table")) || why.startsWith(QLatin1String("no such column")))
-        return QString();
-    throw KvError(why.isEmpty() ? q.lastError().text() : why, KvError::Database);
+    return DbSettings(con).version();
 }
 
 // Parses "1, 2,3" into numbers; throws for anything that is not a list of IDs.
@@ -266,36 +255,7 @@ void AdDatabase::deleteFilters(const QString& ids)
     deleteRows(QStringLiteral("tblAdFilters"), ids, false);
 }
 
-QString AdDatabase::dbSetting(const QString& name, const QString& defaultValue)
+DbSettings AdDatabase::settings() const
 {
-    QString value;
-    try {
-        const QVariant v =
-            runForFirstValue(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName=?"), {name});
-        if (v.isValid() && !v.isNull())
-            value = v.toString();
-    } catch (const KvError&) {
-        value.clear();
-    }
-    if (value.isEmpty() && !defaultValue.isEmpty())
-        return defaultValue;
-    return value;
-}
-
-void AdDatabase::setDbSetting(const QString& name, const QString& value)
-{
-    if (name.isEmpty() || value.isEmpty() || !isOpen())
-        return;
-    try {
-        const QVariant found =
-            runForFirstValue(QStringLiteral("SELECT 1 FROM tblSettings WHERE SettingName=?"), {name});
-        if (found.isValid())
-            runForFirstValue(QStringLiteral("UPDATE tblSettings SET SettingValue=? WHERE SettingName=?"),
-                      {value, name});
-        else
-            runForFirstValue(QStringLiteral("INSERT INTO tblSettings (SettingName, SettingValue) VALUES (?, ?)"),
-                      {name, value});
-    } catch (const KvError&) {
-        // A setting that cannot be written is left as it was.
-    }
+    return DbSettings(connection());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/DbSettings.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -42,8 +44,8 @@ public:
     // ids: comma-separated IDs.
     void deleteAds(const QString& ids);
     void deleteFilters(const QString& ids);
-    QString dbSetting(const QString& name, const QString& defaultValue);
-    void setDbSetting(const QString& name, const QString& value);
+    // The settings stored in the open database.
+    DbSettings settings() const;
 
     void createNewDb();
     void compactDb(bool reconnect);

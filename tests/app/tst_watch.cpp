@@ -259,7 +259,7 @@ private slots:
     void notificationFollowsFilterList()
     {
         AddWatch(Db().connection(), m_url, QString());
-        Db().setDbSetting(WatchScheduler::filteredSettingName(), QStringLiteral("1"));
+        Db().settings().setValue(WatchScheduler::filteredSettingName(), QStringLiteral("1"));
         execSql(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES "
                                "(1, 'Полный текст объявления', 'Содержит', '2109')"));
         m_ads = 5; // two of them 2109

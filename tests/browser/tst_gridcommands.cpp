@@ -113,10 +113,10 @@ private slots:
         QSignalSpy refreshed(m_grid.get(), &MyGrid::refreshed);
         QTest::mouseClick(m_grid->adHeader()->viewport(), Qt::LeftButton, {},
                           QPoint(m_grid->adHeader()->sectionViewportPosition(price) + 5, 5));
-        QCOMPARE(Db().dbSetting(QStringLiteral("GridSort"), {}), QStringLiteral("Price"));
+        QCOMPARE(Db().settings().value(QStringLiteral("GridSort"), {}), QStringLiteral("Price"));
         QCOMPARE(ids(), (QList<qint64>{2, 3, 4, 1, 5})); // equal prices in ID order
         commands()->headerClicked(price, false);
-        QCOMPARE(Db().dbSetting(QStringLiteral("GridSort"), {}), QStringLiteral("Price Desc"));
+        QCOMPARE(Db().settings().value(QStringLiteral("GridSort"), {}), QStringLiteral("Price Desc"));
         QCOMPARE(ids(), (QList<qint64>{5, 1, 3, 4, 2}));
         QCOMPARE(refreshed.count(), 2);
         QVERIFY(model()->headerIcon(column(QStringLiteral("ID"))).isNull());
@@ -144,7 +144,7 @@ private slots:
         QCOMPARE(refreshed.count(), 0);
         QTest::keyRelease(m_grid->MainGrid(), Qt::Key_Shift);
         QCOMPARE(refreshed.count(), 1);
-        QCOMPARE(Db().dbSetting(QStringLiteral("GridSort"), {}), QStringLiteral("Year, Price Desc"));
+        QCOMPARE(Db().settings().value(QStringLiteral("GridSort"), {}), QStringLiteral("Year, Price Desc"));
         QCOMPARE(ids(), (QList<qint64>{1, 5, 3, 4, 2}));
         QTest::keyRelease(m_grid->MainGrid(), Qt::Key_Shift);
         QCOMPARE(refreshed.count(), 1);
@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(grid->columnWidth(column(QStringLiteral("Model"))), 211);
         QVERIFY(grid->isColumnHidden(column(QStringLiteral("Newspaper"))));
         QCOMPARE(grid->horizontalHeader()->logicalIndex(1), column(QStringLiteral("Price")));
-        QVERIFY(!Db().dbSetting(QStringLiteral("FltGridColWidth"), {}).isEmpty());
+        QVERIFY(!Db().settings().value(QStringLiteral("FltGridColWidth"), {}).isEmpty());
         QVERIFY(!UserSettings::instance().get(UserSettings::Key::FilterHeight, {}).isEmpty());
     }
 

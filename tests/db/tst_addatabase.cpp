@@ -203,7 +203,7 @@ private slots:
                               QStringLiteral("FirstPrice")}));
         QCOMPARE(runForFirstValue(QStringLiteral("SELECT CityCode || '|' || SourceUrl || '|' || Ad FROM tblAd")).toString(),
                  QStringLiteral("||ВАЗ 2107, 1995 г."));
-        QCOMPARE(Db().dbSetting(QStringLiteral("DbVersion"), QString()), QStringLiteral("5"));
+        QCOMPARE(Db().settings().value(QStringLiteral("DbVersion"), QString()), QStringLiteral("5"));
         // A table it lacks comes back with its index and its reference rows.
         QVERIFY(runForFirstValue(QStringLiteral("SELECT count(*) FROM tblColors WHERE ColorName='белый'")).toInt() > 0);
         QCOMPARE(runForFirstValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='idxColorsName'")).toInt(), 1);
@@ -275,20 +275,20 @@ private slots:
         QString name = m_path;
         Db().connectToDb(name);
         AdDatabase& db = Db();
-        QCOMPARE(db.dbSetting(QStringLiteral("DbVersion"), QStringLiteral("x")), QStringLiteral("5"));
-        QCOMPARE(db.dbSetting(QStringLiteral("Missing"), QStringLiteral("d")), QStringLiteral("d"));
-        QCOMPARE(db.dbSetting(QStringLiteral("Missing"), QString()), QString());
+        QCOMPARE(db.settings().value(QStringLiteral("DbVersion"), QStringLiteral("x")), QStringLiteral("5"));
+        QCOMPARE(db.settings().value(QStringLiteral("Missing"), QStringLiteral("d")), QStringLiteral("d"));
+        QCOMPARE(db.settings().value(QStringLiteral("Missing"), QString()), QString());
         const QString tricky = QStringLiteral("It's a \"deal\"");
-        db.setDbSetting(QStringLiteral("GridSort"), tricky);
-        db.setDbSetting(QStringLiteral("GridSort"), tricky + QLatin1Char('!'));
-        db.setDbSetting(QStringLiteral("GridSort"), QString()); // never stored
-        db.setDbSetting(tricky, tricky);
-        QCOMPARE(db.dbSetting(QStringLiteral("GridSort"), QString()), tricky + QLatin1Char('!'));
-        QCOMPARE(db.dbSetting(tricky, QString()), tricky);
+        db.settings().setValue(QStringLiteral("GridSort"), tricky);
+        db.settings().setValue(QStringLiteral("GridSort"), tricky + QLatin1Char('!'));
+        db.settings().setValue(QStringLiteral("GridSort"), QString()); // never stored
+        db.settings().setValue(tricky, tricky);
+        QCOMPARE(db.settings().value(QStringLiteral("GridSort"), QString()), tricky + QLatin1Char('!'));
+        QCOMPARE(db.settings().value(tricky, QString()), tricky);
         QCOMPARE(runForFirstValue(QStringLiteral("SELECT COUNT(*) FROM tblSettings")).toInt(), 4); // two of the reference, two stored
         db.closeConnection();
-        QCOMPARE(db.dbSetting(QStringLiteral("DbVersion"), QStringLiteral("d")), QStringLiteral("d"));
-        db.setDbSetting(QStringLiteral("X"), QStringLiteral("y")); // no connection: nothing
+        QCOMPARE(db.settings().value(QStringLiteral("DbVersion"), QStringLiteral("d")), QStringLiteral("d"));
+        db.settings().setValue(QStringLiteral("X"), QStringLiteral("y")); // no connection: nothing
     }
 
     void runsStatementForFirstValue()

@@ -28,7 +28,7 @@ private slots:
         Db().connectToDb(path);
         QVERIFY(Db().isOpen());
         QVERIFY(io.questions.isEmpty());
-        QCOMPARE(Db().dbSetting(QStringLiteral("DbVersion"), QString()), QStringLiteral("5"));
+        QCOMPARE(Db().settings().value(QStringLiteral("DbVersion"), QString()), QStringLiteral("5"));
         QVERIFY(Db().countTotalAds() >= 200);
         auto count = [](const char* where) {
             return runForFirstValue(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE ") + QString::fromUtf8(where)).toInt();
