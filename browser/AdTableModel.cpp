@@ -1,7 +1,8 @@
 #include "browser/AdTableModel.h"
 
 #include "browser/FilterCondition.h"
-#include "db/SqliteEngine.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
 
 #include <QBrush>
 #include <QColor>
@@ -9,7 +10,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -113,25 +113,21 @@ bool AdTableModel::requery(const QString& where, const QString& orderBy, QString
     if (!m_catalogue.isEmpty()) {
         // The keys of a million ads come straight from the engine: no
         // per-row variant on the way.
-        if (sqlite3* handle = nativeHandle(m_db)) {
-            sqlite3_stmt* stmt = nullptr;
-            const QByteArray utf8 = sql.toUtf8();
-            int rc = sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &stmt, nullptr);
-            if (rc == SQLITE_OK && countNew) {
-                const QByteArray mark = m_newSince.toUtf8();
-                rc = sqlite3_bind_text(stmt, 1, mark.constData(), int(mark.size()), SQLITE_TRANSIENT);
-            }
-            if (rc == SQLITE_OK) {
-                while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-                    m_ids.append(sqlite3_column_int64(stmt, 0));
-                    if (countNew && sqlite3_column_int(stmt, 1) == 1)
+        if (engineOf(m_db)) {
+            Statement keys(m_db, sql);
+            bool bound = keys.prepared();
+            if (bound && countNew)
+                bound = keys.bind(1, m_newSince);
+            if (bound) {
+                while (keys.step()) {
+                    m_ids.append(keys.int64(0));
+                    if (countNew && keys.integer(1) == 1)
                         ++m_newCount;
                 }
             }
-            m_open = rc == SQLITE_DONE;
+            m_open = bound && !keys.failed();
             if (!m_open)
-                why = QString::fromUtf8(sqlite3_errmsg(handle));
-            sqlite3_finalize(stmt);
+                why = keys.errorText();
         } else {
             QSqlQuery q(m_db);
             q.setForwardOnly(true);
@@ -641,7 +637,10 @@ bool AdTableModel::deleteIds(const QList<qint64>& ids, QString* error)
 {
     if (ids.isEmpty())
         return true;
-    const bool ownTransaction = m_db.transaction();
+    // Work inside a transaction already open joins it; one that cannot
+    // begin leaves each statement to run on its own, as before.
+    Transaction transaction(m_db);
+    const bool ownTransaction = transaction.owns();
     QSqlQuery q(m_db);
     constexpr qsizetype kChunk = 500;
     const bool countNew = m_addTimeColumn >= 0 && !m_newSince.isEmpty();
@@ -660,8 +659,6 @@ bool AdTableModel::deleteIds(const QList<qint64>& ids, QString* error)
                        + QLatin1Char(')'))) {
             if (error)
                 *error = q.lastError().text();
-            if (ownTransaction)
-                m_db.rollback();
             return false;
         }
         for (qint64 id : chunk)
@@ -669,15 +666,12 @@ bool AdTableModel::deleteIds(const QList<qint64>& ids, QString* error)
         if (!q.exec()) {
             if (error)
                 *error = q.lastError().text();
-            if (ownTransaction)
-                m_db.rollback();
             return false;
         }
     }
-    if (ownTransaction && !m_db.commit()) {
+    if (ownTransaction && !transaction.commit()) {
         if (error)
-            *error = m_db.lastError().text();
-        m_db.rollback();
+            *error = transaction.errorText();
         return false;
     }
     // Take the rows out of the list from the bottom up, a run at a time.

@@ -55,7 +55,6 @@ bool Statement::bind(int position, const QVariant& value)
     switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
-    case QMetaType::UInt:
     case QMetaType::Bool:
         return bind(position, value.toLongLong());
     case QMetaType::Double:
