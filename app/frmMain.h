@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/AdDatabase.h"
+#include "db/AdStore.h"
 #include "extract/ExtractorHost.h"
 
 #include <QMainWindow>
@@ -57,6 +59,7 @@ public:
     void RefreshGrid() override;
     QString AddressText(const QString& sCurrentTab) const override;
     QString UrlTextFile() const override { return m_urlTextFile; }
+    AdStore& adStore() override { return m_adStore; }
 
     MyStatusBar* MyStatusBar1() const { return m_status1; }
     MyStatusBar* MyStatusBar2() const { return m_status2; }
@@ -149,6 +152,7 @@ private:
     QToolButton* m_stopFill = nullptr; // beside the progress while a fill runs
     QString m_programFolder;
     QString m_urlTextFile;
+    AdStore m_adStore{Db()}; // where the extractors store, on the program's database
     bool m_advanced = false;
     bool m_tabsEnabled = true;
     int m_shownTab = -1; // the tab shown before the current one

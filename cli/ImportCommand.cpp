@@ -6,6 +6,7 @@
 #include "interaction/ConsoleUserIo.h"
 #include "extract/CUrl.h"
 #include "extract/ExtractDates.h"
+#include "db/AdStore.h"
 #include "extract/HeadlessHost.h"
 #include "extract/MHtml.h"
 #include "extract/WebDocument.h"
@@ -124,7 +125,8 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
 
     QWebEngineProfile profile; // off the record: nothing of the pages is kept
     QWebEnginePage page(&profile);
-    HeadlessHost host(&page);
+    AdStore store(Db());
+    HeadlessHost host(&page, store);
     CUrl extractor(&host);
     const QString stamp = AddTimeText(ExtractorBase::now());
     extractor.setAddTime(stamp);

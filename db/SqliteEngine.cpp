@@ -182,3 +182,8 @@ int lastErrorCode(const QSqlDatabase& db)
     sqlite3* handle = nativeHandle(db);
     return handle ? sqlite3_extended_errcode(handle) : 0;
 }
+
+bool isConstraintRefusal(int code)
+{
+    return (code & 0xFF) == SQLITE_CONSTRAINT;
+}

@@ -51,6 +51,8 @@ private:
 
 // Whether the main database of the connection is open read-only.
 bool isReadOnly(const QSqlDatabase& db);
+// Whether an engine code is a refusal for the row's content (a constraint).
+bool isConstraintRefusal(int code);
 // The engine's extended code of the last failure on the connection.
 int lastErrorCode(const QSqlDatabase& db);
 

@@ -6,7 +6,7 @@
 #include "interaction/StatusLine.h"
 #include "interaction/ErrorReporter.h"
 #include "db/SqlHelpers.h"
-#include "db/SqliteEngine.h"
+#include "db/AdStore.h"
 #include "interaction/UserIo.h"
 #include "extract/ExtractDates.h"
 #include "extract/ExtractorHost.h"
@@ -16,8 +16,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
-
-#include <sqlite3.h>
 
 namespace {
 
@@ -141,23 +139,20 @@ void ExtractorBase::StampRun()
         m_addTime = AddTimeText(now());
 }
 
+AdStore& ExtractorBase::store() const
+{
+    if (!m_host)
+        throw StoreFailure(QStringLiteral("Нет открытой базы данных"));
+    return m_host->adStore();
+}
+
 bool ExtractorBase::InsertRow(const QString& sSql, const QVariantList& values)
 {
-    QSqlDatabase con = Db().connection();
-    if (!con.isOpen())
-        throw StoreFailure(QStringLiteral("Нет открытой базы данных"));
-    QSqlQuery q(con);
-    if (!q.prepare(sSql))
-        throw StoreFailure(dbFailureText(Db().filePath(), q.lastError().nativeErrorCode().toInt(),
-                                         q.lastError().databaseText()));
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (q.exec())
-        return true;
-    const int code = q.lastError().nativeErrorCode().toInt();
-    if ((code & 0xFF) == SQLITE_CONSTRAINT)
-        return false; // met before: the unique index keeps the first
-    throw StoreFailure(dbFailureText(Db().filePath(), code, q.lastError().databaseText()));
+    try {
+        return store().insertAd(sSql, values);
+    } catch (const KvError& e) {
+        throw StoreFailure(e.description());
+    }
 }
 
 void ExtractorBase::BeginStore()
@@ -168,29 +163,23 @@ void ExtractorBase::BeginStore()
         userIo().setBusy(false);
         throw RunStopped();
     }
-    QSqlDatabase con = Db().connection();
-    sqlite3* handle = con.isOpen() ? nativeHandle(con) : nullptr;
-    if (!handle) {
+    try {
+        store().beginPage();
+    } catch (const std::exception& e) {
         userIo().setBusy(false);
-        throw StoreFailure(QStringLiteral("Нет открытой базы данных"));
-    }
-    const int rc = sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        userIo().setBusy(false);
-        throw StoreFailure(dbFailureText(Db().filePath(), rc, QString::fromUtf8(sqlite3_errmsg(handle))));
+        if (const auto* kv = dynamic_cast<const KvError*>(&e))
+            throw StoreFailure(kv->description());
+        throw;
     }
 }
 
 void ExtractorBase::EndStore()
 {
-    QSqlDatabase con = Db().connection();
-    sqlite3* handle = con.isOpen() ? nativeHandle(con) : nullptr;
-    const int rc = handle ? sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr) : SQLITE_MISUSE;
-    if (rc != SQLITE_OK) {
-        const QString why = handle ? dbFailureText(Db().filePath(), rc, QString::fromUtf8(sqlite3_errmsg(handle)))
-                                   : QStringLiteral("Нет открытой базы данных");
+    try {
+        store().endPage();
+    } catch (const KvError& e) {
         AbortStore();
-        throw StoreFailure(why);
+        throw StoreFailure(e.description());
     }
     showStatus(QStringLiteral("Заполнили."), 1);
     userIo().setBusy(false);
@@ -198,11 +187,8 @@ void ExtractorBase::EndStore()
 
 void ExtractorBase::AbortStore()
 {
-    QSqlDatabase con = Db().connection();
-    if (sqlite3* handle = con.isOpen() ? nativeHandle(con) : nullptr) {
-        if (!sqlite3_get_autocommit(handle))
-            sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
+    if (m_host)
+        m_host->adStore().abortPage();
     userIo().setBusy(false);
 }
 

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class AdStore;
 class ExtractorHost;
 class QWebEnginePage;
 
@@ -64,7 +65,7 @@ protected:
     // page's transaction; false when the database refused the row for its
     // content (a repeated ad). Any other refusal (a busy or read-only file, a
     // closed database) throws StoreFailure, which ends the page's storing.
-    static bool InsertRow(const QString& sSql, const QVariantList& values);
+    bool InsertRow(const QString& sSql, const QVariantList& values);
     // The end of a run: fills the derived columns of the run's rows, ends
     // the run, reports the count and refreshes the grid.
     void FinishRun(bool showWalked, double walkedPause, double donePause, const QString& sHint, double hintPause);
@@ -75,7 +76,7 @@ protected:
     // it is open.
     void BeginStore();
     void EndStore();
-    static void AbortStore();
+    void AbortStore();
     // Stores a page's candidates in one such transaction: storeOne(item)
     // returns whether it stored a row. A candidate whose handling throws is
     // dropped and the others go on; a StoreFailure (or RunStopped from
@@ -95,6 +96,9 @@ protected:
     int m_addedCount = 0;
 
 private:
+    // The host's store; throws StoreFailure when there is no host.
+    AdStore& store() const;
+
     ExtractorHost* m_host;
     QString m_tab;
     QObject m_context; // owns the posted page handling; dies with the extractor

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class AdStore;
 class QWebEnginePage;
 
 // What the main window gives the extractors. Tab names: "Izruk", "Chance", "URL".
@@ -27,4 +28,6 @@ public:
     }
     // The path of the text file that the any-page tab converted and shows; empty when none.
     virtual QString UrlTextFile() const { return {}; }
+    // Where the extractors store the ads they find.
+    virtual AdStore& adStore() = 0;
 };

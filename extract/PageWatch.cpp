@@ -23,7 +23,7 @@ qint64 highestAdId()
 
 PageWatch::PageWatch(QObject* parent)
     : QObject(parent), m_profile(new QWebEngineProfile(this)), m_page(new QWebEnginePage(m_profile, this)),
-      m_host(m_page), m_extractor(&m_host)
+      m_store(Db()), m_host(m_page, m_store), m_extractor(&m_host)
 {
     qRegisterMetaType<WatchOutcome>();
     // Each run asks the site again: a copy kept from the last run would hide the new ads.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "extract/CUrl.h"
+#include "db/AdStore.h"
 #include "extract/HeadlessHost.h"
 
 #include <QObject>
@@ -60,6 +61,7 @@ private:
 
     QWebEngineProfile* m_profile = nullptr;
     QWebEnginePage* m_page = nullptr;
+    AdStore m_store; // the program's database (injected once the watch moves)
     HeadlessHost m_host;
     CUrl m_extractor;
     QTimer m_timeout;

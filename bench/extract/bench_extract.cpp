@@ -5,6 +5,7 @@
 #include "db/DbFile.h"
 #include "extract/CUrl.h"
 #include "extract/ExtractDates.h"
+#include "db/AdStore.h"
 #include "extract/HeadlessHost.h"
 #include "extract/WebDocument.h"
 #include "extract/WebEngineSetup.h"
@@ -99,7 +100,8 @@ void BM_StorePageOf100Ads(benchmark::State& state)
         state.SkipWithError("page did not load");
         return;
     }
-    HeadlessHost host(&page);
+    AdStore store(Db());
+    HeadlessHost host(&page, store);
     CUrl url(&host);
     int stored = 0;
     for (auto _ : state) {
