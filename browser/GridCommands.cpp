@@ -454,7 +454,7 @@ void GridCommands::Export()
         QStringLiteral(".csv");
     QString chosenFilter;
     const QString chosenPath = userIo().saveFileNameWithFormat(
-        QStringLiteral("Экспорт"), QDir(dialogFolder()).filePath(name),
+        QStringLiteral("Экспорт"), QDir(Db().dialogFolder()).filePath(name),
         ExportDialogFilters().join(QStringLiteral(";;")) + QStringLiteral(";;Все файлы (*)"), &chosenFilter);
     if (chosenPath.isEmpty())
         return;

@@ -393,7 +393,7 @@ bool frmMarketChart::savePng(const QString& path) const
 void frmMarketChart::saveAs()
 {
     const QString path = userIo().saveFileName(QStringLiteral("Сохранить график"),
-                                               QDir(dialogFolder()).filePath(QStringLiteral("график.png")),
+                                               QDir(Db().dialogFolder()).filePath(QStringLiteral("график.png")),
                                                QStringLiteral("Рисунки PNG (*.png);;Все файлы (*)"));
     if (path.isEmpty())
         return;

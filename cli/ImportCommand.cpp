@@ -120,7 +120,7 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
         return 2;
     }
     ConsoleUserIo io(streams.err);
-    if (const int opened = openDatabaseForTool(parser.value(db), parser.isSet(force), io, streams.err); opened != 0)
+    if (const int opened = openDatabaseForTool(Db(), parser.value(db), parser.isSet(force), io, streams.err); opened != 0)
         return opened;
 
     QWebEngineProfile profile; // off the record: nothing of the pages is kept

@@ -31,7 +31,7 @@ int NewDbCommand::execute(const QStringList& args, CliStreams& streams)
         return 1;
     }
     ConsoleUserIo io(streams.err);
-    if (const int opened = openDatabaseForTool(parser.value(from), parser.isSet(force), io, streams.err); opened != 0)
+    if (const int opened = openDatabaseForTool(Db(), parser.value(from), parser.isSet(force), io, streams.err); opened != 0)
         return opened;
     io.fileName = parser.value(to);
     const bool keepSettings = parser.isSet(keep);

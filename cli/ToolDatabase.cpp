@@ -6,7 +6,7 @@
 
 #include <QFileInfo>
 
-int openDatabaseForTool(const QString& path, bool force, ConsoleUserIo& io, QTextStream& err)
+int openDatabaseForTool(AdDatabase& db, const QString& path, bool force, ConsoleUserIo& io, QTextStream& err)
 {
     if (path.isEmpty()) {
         err << "не указана база данных (--db ФАЙЛ)\n";
@@ -24,16 +24,17 @@ int openDatabaseForTool(const QString& path, bool force, ConsoleUserIo& io, QTex
     io.answer = [force](const QString& question) {
         return force && question.startsWith(QStringLiteral("Данная база данных старой версии"));
     };
-    Db().setRemembersPath(false);
+    db.setRemembersPath(false);
     QString name = path;
     try {
-        Db().connectToDb(name);
+        db.connectToDb(name);
     } catch (const KvError& e) {
         err << e.description() << '\n';
         return 1;
     }
-    if (!Db().isOpen()) {
-        err << "не база данных объявлений текущей версии: " << path << (force ? "\n" : " (--force откроет её всё равно)\n");
+    if (!db.isOpen()) {
+        err << "не база данных объявлений текущей версии: " << path
+            << (force ? "\n" : " (--force откроет её всё равно)\n");
         return 2;
     }
     return 0;

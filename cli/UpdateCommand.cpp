@@ -19,13 +19,13 @@ int UpdateCommand::execute(const QStringList& args, CliStreams& streams)
     if (const int rc = parseCommandLine(parser, args, QStringLiteral("update"), streams); rc >= 0)
         return rc;
     ConsoleUserIo io(streams.err);
-    if (const int opened = openDatabaseForTool(parser.value(db), parser.isSet(force), io, streams.err); opened != 0)
+    if (const int opened = openDatabaseForTool(Db(), parser.value(db), parser.isSet(force), io, streams.err); opened != 0)
         return opened;
     const QString condition = parser.value(where).trimmed();
     if (!condition.isEmpty()) {
         // The upkeep passes over a failing selection; here it is an error.
         try {
-            runForFirstValue(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE ") + condition);
+            runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE ") + condition);
         } catch (const KvError& e) {
             streams.err << "update: ошибочное условие: " << e.description() << "\n";
             Db().closeConnection();

@@ -108,7 +108,7 @@ int WatchCommand::execute(const QStringList& args, CliStreams& streams)
     }
     {
         ConsoleUserIo io(streams.err);
-        if (const int opened = openDatabaseForTool(parser.value(db), parser.isSet(force), io, streams.err);
+        if (const int opened = openDatabaseForTool(Db(), parser.value(db), parser.isSet(force), io, streams.err);
             opened != 0)
             return opened;
     }

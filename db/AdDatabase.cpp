@@ -69,10 +69,10 @@ QSqlDatabase AdDatabase::connection() const
     return QSqlDatabase::database(m_connectionName, false);
 }
 
-QString dialogFolder()
+QString AdDatabase::dialogFolder() const
 {
-    if (!Db().filePath().isEmpty()) {
-        const QFileInfo open(Db().filePath());
+    if (!m_dbName.isEmpty()) {
+        const QFileInfo open(m_dbName);
         if (open.absoluteDir().exists())
             return open.absolutePath();
     }
@@ -200,7 +200,7 @@ void AdDatabase::closeConnection()
 
 long long AdDatabase::countTotalAds()
 {
-    return runForFirstValue(QStringLiteral("SELECT COUNT(1) FROM tblAd")).toLongLong();
+    return runForFirstValue(connection(), QStringLiteral("SELECT COUNT(1) FROM tblAd")).toLongLong();
 }
 
 void AdDatabase::deleteRows(const QString& table, const QString& idList, bool alsoFilters)
@@ -217,9 +217,9 @@ void AdDatabase::deleteRows(const QString& table, const QString& idList, bool al
     try {
         Transaction transaction(con);
         if (ids.isEmpty()) {
-            runForFirstValue(QStringLiteral("DELETE FROM ") + table);
+            runForFirstValue(connection(), QStringLiteral("DELETE FROM ") + table);
             if (alsoFilters)
-                runForFirstValue(QStringLiteral("DELETE FROM tblAdFilters"));
+                runForFirstValue(connection(), QStringLiteral("DELETE FROM tblAdFilters"));
         } else {
             constexpr qsizetype chunk = 500;
             for (qsizetype i = 0; i < ids.size(); i += chunk) {
@@ -230,7 +230,7 @@ void AdDatabase::deleteRows(const QString& table, const QString& idList, bool al
                     marks << QStringLiteral("?");
                     binds << ids.at(i + k);
                 }
-                runForFirstValue(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ID IN (") +
+                runForFirstValue(connection(), QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ID IN (") +
                               marks.join(QLatin1Char(',')) + QLatin1Char(')'),
                           binds);
             }

@@ -92,7 +92,12 @@ public:
     using DistrictRanges = QHash<QByteArray, QList<std::pair<QString, QString>>>;
     QString DistrictOfPhone(const QString& phone, DistrictRanges* ranges = nullptr);
 
-    // Why the last CompactDb failed; empty when it succeeded.
+    // Where file choosers start: the open database's folder, else the user's
+    // documents folder (the home folder when there is none); never the
+    // program's own folder, which is /usr/bin once installed.
+    QString dialogFolder() const;
+
+    // Why the last compactDb failed; empty when it succeeded.
     QString lastCompactError() const { return m_compactError; }
 
 private:
@@ -113,11 +118,6 @@ private:
 
 // The program's one database object.
 AdDatabase& Db();
-
-// Where file choosers start: the open database's folder, else the user's
-// documents folder (the home folder when there is none); never the program's
-// own folder, which is /usr/bin once installed.
-QString dialogFolder();
 
 // The file chooser filter of the program's databases.
 QString databaseFileFilter();

@@ -35,9 +35,9 @@ bool AdStore::insertAd(const QString& sql, const QVariantList& values)
         throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Database);
     QSqlQuery q(con);
     if (!q.prepare(sql))
-        throw KvError(dbFailureText(m_db.filePath(), q.lastError().nativeErrorCode().toInt(),
-                                    q.lastError().databaseText()),
-                      KvError::Database);
+        throw KvError(
+            dbFailureText(m_db.filePath(), q.lastError().nativeErrorCode().toInt(), q.lastError().databaseText()),
+            KvError::Database);
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (q.exec())

@@ -14,9 +14,9 @@ public:
     explicit DbSettings(QSqlDatabase con) : m_con(std::move(con)) {}
 
     // The keys, with their defaults beside them.
-    static QString versionKey() { return QStringLiteral("DbVersion"); }             // "": none
-    static QString gridSortKey() { return QStringLiteral("GridSort"); }             // "": the table's order
-    static QString lastLookTimeKey() { return QStringLiteral("LastLookTime"); }     // "": never looked
+    static QString versionKey() { return QStringLiteral("DbVersion"); }                 // "": none
+    static QString gridSortKey() { return QStringLiteral("GridSort"); }                 // "": the table's order
+    static QString lastLookTimeKey() { return QStringLiteral("LastLookTime"); }         // "": never looked
     static QString watchFilteredKey() { return QStringLiteral("WatchNotifyFiltered"); } // "0"
     // The caption of a user field "UDFn" is stored under "UDFn" too.
 

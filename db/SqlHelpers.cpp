@@ -1,7 +1,6 @@
 #include "db/SqlHelpers.h"
 
 #include "analysis/KvError.h"
-#include "db/AdDatabase.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -11,14 +10,8 @@
 
 #include <optional>
 
-QVariant runForFirstValue(const QString& sql)
+QVariant runForFirstValue(const QSqlDatabase& con, const QString& sql, const QVariantList& binds)
 {
-    return runForFirstValue(sql, {});
-}
-
-QVariant runForFirstValue(const QString& sql, const QVariantList& binds)
-{
-    QSqlDatabase con = Db().connection();
     if (!con.isOpen())
         throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Database);
     QSqlQuery q(con);

@@ -4,17 +4,17 @@
 #include <QVariant>
 #include <QVariantList>
 
+class QSqlDatabase;
 class QSqlRecord;
 
 // SQL and value helpers.
 
-// Runs one statement on the open database (Db().connection()) and returns the first
-// field of the first row, or an invalid QVariant when it yields no row (INSERT,
-// UPDATE, ...). binds are bound to the statement's '?' in order: every value
-// that comes from outside goes in this way. Errors of the engine (and a call
-// with no database open) are thrown as KvError(KvError::Database).
-QVariant runForFirstValue(const QString& sql);
-QVariant runForFirstValue(const QString& sql, const QVariantList& binds);
+// Runs one statement on con and returns the first field of the first row,
+// or an invalid QVariant when it yields no row (INSERT, UPDATE, ...). binds
+// are bound to the statement's '?' in order: every value that comes from
+// outside goes in this way. Errors of the engine (and a connection that is
+// not open) are thrown as KvError(KvError::Database).
+QVariant runForFirstValue(const QSqlDatabase& con, const QString& sql, const QVariantList& binds = {});
 
 // SQL text literal of a value: enclosed in apostrophes, an apostrophe inside
 // doubled; null gives ''. Only for conditions that must exist as text (shown

@@ -13,6 +13,7 @@
 #include "db/DbColorTable.h"
 #include "db/DbFile.h"
 #include "db/FileFunctions.h"
+#include "db/Transaction.h"
 #include "db/SqlHelpers.h"
 #include "interaction/UserIo.h"
 #include "db/UserSettings.h"
@@ -54,36 +55,40 @@ int main(int argc, char** argv)
         Db().connectToDb(path);
         if (!Db().isOpen())
             throw KvError(QStringLiteral("the new database did not open"));
-        DbColorTable colors(Db().connection());
-        Db().connection().transaction();
-        for (const QString& line : readLines(adsFile)) {
-            if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
-                continue;
-            const QStringList f = line.split(QLatin1Char('|'));
-            if (f.size() != 7)
-                throw KvError(QStringLiteral("bad line: ") + line);
-            CAd ad(&colors);
-            ad.Init(f.at(6), f.at(0), f.at(1));
-            ad.PrepareAd();
-            const QString phone1 = ad.Phone1();
-            const QString phone2 = ad.Phone2();
-            const QString text = ad.ShrinkAd();
-            const QVariant nullText(QMetaType(QMetaType::QString));
-            try {
-                runForFirstValue(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Price, PriceCurrency, Phone1, "
-                                         "Phone2, AddTime, CityCode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                          {text, f.at(0), f.at(2).isEmpty() ? nullText : QVariant(f.at(2)),
-                           f.at(4).isEmpty() ? QVariant(QMetaType(QMetaType::Double)) : QVariant(f.at(4).toDouble()),
-                           f.at(5), phone1, phone2, f.at(3), f.at(1)});
-                ++stored;
-            } catch (const KvError&) {
-                ++refused; // met before: the unique index keeps one
+        {
+            const QSqlDatabase con = Db().connection();
+            DbColorTable colors(con);
+            Transaction transaction(con);
+            for (const QString& line : readLines(adsFile)) {
+                if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
+                    continue;
+                const QStringList f = line.split(QLatin1Char('|'));
+                if (f.size() != 7)
+                    throw KvError(QStringLiteral("bad line: ") + line);
+                CAd ad(&colors);
+                ad.Init(f.at(6), f.at(0), f.at(1));
+                ad.PrepareAd();
+                const QString phone1 = ad.Phone1();
+                const QString phone2 = ad.Phone2();
+                const QString text = ad.ShrinkAd();
+                const QVariant nullText(QMetaType(QMetaType::QString));
+                try {
+                    runForFirstValue(con, QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Price, PriceCurrency, Phone1, "
+                                             "Phone2, AddTime, CityCode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                              {text, f.at(0), f.at(2).isEmpty() ? nullText : QVariant(f.at(2)),
+                               f.at(4).isEmpty() ? QVariant(QMetaType(QMetaType::Double)) : QVariant(f.at(4).toDouble()),
+                               f.at(5), phone1, phone2, f.at(3), f.at(1)});
+                    ++stored;
+                } catch (const KvError&) {
+                    ++refused; // met before: the unique index keeps one
+                }
             }
+            runForFirstValue(con, QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Conj, LeftBracket, Field, Op, Value, RightBracket) "
+                                     "VALUES (0, 'AND', '', 'Цена', '<', '5000', ''), "
+                                     "(0, 'AND', '', 'Марка авто', 'LIKE', 'ВАЗ*', '')"));
+            if (!transaction.commit())
+                throw KvError(transaction.errorText());
         }
-        runForFirstValue(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Conj, LeftBracket, Field, Op, Value, RightBracket) "
-                                 "VALUES (0, 'AND', '', 'Цена', '<', '5000', ''), "
-                                 "(0, 'AND', '', 'Марка авто', 'LIKE', 'ВАЗ*', '')"));
-        Db().connection().commit();
         Db().UpdateAnalysisFields(QString());
         Db().closeConnection();
     } catch (const KvError& e) {

@@ -134,7 +134,7 @@ private slots:
     {
         // No database: the documents folder when there is one, else home; never the program's folder.
         QVERIFY(!Db().isOpen());
-        const QString none = dialogFolder();
+        const QString none = Db().dialogFolder();
         QVERIFY(none == QDir::homePath() ||
                 none == QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
         QVERIFY(none != QCoreApplication::applicationDirPath());
@@ -146,7 +146,7 @@ private slots:
         QString name = db;
         Db().connectToDb(name);
         QVERIFY(Db().isOpen());
-        QCOMPARE(dialogFolder(), path(QStringLiteral("ads")));
+        QCOMPARE(Db().dialogFolder(), path(QStringLiteral("ads")));
         QCOMPARE(databaseFileFilter().section(QStringLiteral(";;"), 0, 0),
                  QStringLiteral("Базы данных Karvista (*.sqlite)"));
     }

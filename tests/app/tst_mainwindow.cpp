@@ -330,7 +330,7 @@ private slots:
         QVERIFY2(m_io->statusText().startsWith(QStringLiteral("Остановлено. Заполнено объявлений: 2048 из 5000")),
                  qPrintable(m_io->statusText()));
         QVERIFY(!m_window->stopFillButton()->isVisible());
-        QCOMPARE(runForFirstValue(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IS NOT NULL")).toInt(), 2048);
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IS NOT NULL")).toInt(), 2048);
     }
 
     // "Открыть страницу объявления" opens the page an ad was read from in
@@ -476,7 +476,7 @@ private slots:
         Db().connectToDb(name);
         MyGrid* grid = m_window->mgrdMain();
         const auto lookTime = [] {
-            return runForFirstValue(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName='LastLookTime'"))
+            return runForFirstValue(Db().connection(), QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName='LastLookTime'"))
                 .toString();
         };
         m_window->sstMain()->setCurrentIndex(frmMain::TabAnalysis);
@@ -491,7 +491,7 @@ private slots:
         QVERIFY(lookTime() >= before);
         QVERIFY(!grid->MainRecordset()->isNewAd(0));
 
-        runForFirstValue(QStringLiteral("UPDATE tblSettings SET SettingValue='2019-01-01 00:00:00' "
+        runForFirstValue(Db().connection(), QStringLiteral("UPDATE tblSettings SET SettingValue='2019-01-01 00:00:00' "
                                  "WHERE SettingName='LastLookTime'"));
         m_window->sstMain()->setCurrentIndex(frmMain::TabAnalysis);
         m_window->show();

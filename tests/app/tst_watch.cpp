@@ -145,13 +145,13 @@ private slots:
         QCOMPARE(outcome->found, 6);
         QCOMPARE(outcome->stored, 5);
         QCOMPARE(m_notifier->shown.last(), QStringLiteral("Karvista: 5 новых объявлений — 127.0.0.1"));
-        QCOMPARE(runForFirstValue(QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 6);
-        QCOMPARE(runForFirstValue(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE SourceUrl = '") + m_url +
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 6);
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE SourceUrl = '") + m_url +
                            QStringLiteral("' AND Newspaper = '") + m_server->baseUrl().mid(7) +
                            QStringLiteral("' AND Model <> ''"))
                      .toInt(),
                  6);
-        QCOMPARE(runForFirstValue(QStringLiteral("SELECT COUNT(DISTINCT AddTime) FROM tblAd")).toInt(), 2);
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(DISTINCT AddTime) FROM tblAd")).toInt(), 2);
         const Watch w = watch();
         QCOMPARE(w.lastRun, m_now);
         QCOMPARE(w.lastFound, 6);
@@ -181,14 +181,14 @@ private slots:
         QCOMPARE(outcome->stored, 2);
         QVERIFY(m_notifier->shown.isEmpty());
         QCOMPARE(refreshed.count(), 0);
-        QCOMPARE(runForFirstValue(marketFilled).toInt(), 0);
+        QCOMPARE(runForFirstValue(Db().connection(), marketFilled).toInt(), 0);
         outcome = tick();
         QVERIFY(outcome);
         QCOMPARE(outcome->stored, 2);
         QCOMPARE(m_notifier->shown, QStringList({QStringLiteral("Karvista: 2 новых объявления — 127.0.0.1"),
                                                  QStringLiteral("Karvista: 2 новых объявления — 127.0.0.1")}));
         QCOMPARE(refreshed.count(), 1);
-        QCOMPARE(runForFirstValue(marketFilled).toInt(), 4);
+        QCOMPARE(runForFirstValue(Db().connection(), marketFilled).toInt(), 4);
     }
 
     // A failing page is written to the list and the next due run goes well.
@@ -215,7 +215,7 @@ private slots:
         QCOMPARE(watch().lastError, error);
         QCOMPARE(watch().lastRun, m_now);
         QVERIFY(m_notifier->shown.isEmpty());
-        QCOMPARE(runForFirstValue(QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 0);
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 0);
 
         m_status = 200;
         m_ads = 2;
@@ -247,7 +247,7 @@ private slots:
         QCOMPARE(spy.size(), 1);
         QVERIFY(spy.first().at(1).value<WatchOutcome>().abandoned);
         QVERIFY(!watch().lastRun.isValid());
-        QCOMPARE(runForFirstValue(QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 0);
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 0);
 
         const auto outcome = tick();
         QVERIFY(outcome);

@@ -212,7 +212,7 @@ private slots:
                  QStringLiteral("Удалить абсолютно все записи таблицы (всего 5)? [default No]"));
         QVERIFY(Db().isOpen());
         QCOMPARE(Db().countTotalAds(), 0);
-        QCOMPARE(runForFirstValue(QStringLiteral("SELECT COUNT(*) FROM tblAdFilters")).toInt(), 0);
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAdFilters")).toInt(), 0);
         QCOMPARE(model()->adCount(), 0);
         QVERIFY(m_io->gridOpened >= 2);
     }

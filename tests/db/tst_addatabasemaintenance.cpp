@@ -180,7 +180,7 @@ private slots:
     void compactFails()
     {
         open(QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('a'), ('b');"));
-        runForFirstValue(QStringLiteral("DELETE FROM tblAd WHERE Ad='a'"));
+        runForFirstValue(Db().connection(), QStringLiteral("DELETE FROM tblAd WHERE Ad='a'"));
         sqlite3* other = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &other), SQLITE_OK);
         QCOMPARE(sqlite3_exec(other, "BEGIN; SELECT COUNT(*) FROM tblAd;", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -300,7 +300,7 @@ private slots:
                             "INSERT INTO tblAtsZonesMsk VALUES ('200', 'ЦАО');"));
         QCOMPARE(Db().DistrictOfPhone(phone), zone);
         // Read anew for every number.
-        runForFirstValue(QStringLiteral("UPDATE tblAtsZonesSpb SET AtsZone='Новый' WHERE FirstNums='312-(0..4)'"));
+        runForFirstValue(Db().connection(), QStringLiteral("UPDATE tblAtsZonesSpb SET AtsZone='Новый' WHERE FirstNums='312-(0..4)'"));
         QCOMPARE(Db().DistrictOfPhone(QStringLiteral("(812)3128000")), QStringLiteral("Новый"));
     }
 

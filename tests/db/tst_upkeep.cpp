@@ -146,8 +146,8 @@ private slots:
         QCOMPARE(row(1).value(QStringLiteral("Extra")).toString(), QString());
 
         // A number column without a property: the row's statement is refused.
-        runForFirstValue(QStringLiteral("ALTER TABLE tblAd ADD COLUMN ExtraNum REAL"));
-        runForFirstValue(QStringLiteral("UPDATE tblAd SET Model='y', ExtraNum=7"));
+        runForFirstValue(Db().connection(), QStringLiteral("ALTER TABLE tblAd ADD COLUMN ExtraNum REAL"));
+        runForFirstValue(Db().connection(), QStringLiteral("UPDATE tblAd SET Model='y', ExtraNum=7"));
         Db().closeConnection();
         Db().connectToDb(name);
         Db().UpdateAnalysisFields(QString());
@@ -218,7 +218,7 @@ private slots:
         Db().closeConnection();
         QString name = m_path;
         Db().connectToDb(name);
-        QCOMPARE(runForFirstValue(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model = 'МОСКВИЧ-2141' AND Price = 800")).toInt(), ads);
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model = 'МОСКВИЧ-2141' AND Price = 800")).toInt(), ads);
     }
 
     // Window events run between batches with no transaction open: a note
@@ -239,7 +239,7 @@ private slots:
         open(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES ") +
              values.join(QLatin1Char(',')));
         QTimer::singleShot(0, [closeAfterEdit] {
-            runForFirstValue(QStringLiteral("UPDATE tblAd SET UserNotes='моя заметка', Favorites=-1 WHERE ID=4000"));
+            runForFirstValue(Db().connection(), QStringLiteral("UPDATE tblAd SET UserNotes='моя заметка', Favorites=-1 WHERE ID=4000"));
             if (closeAfterEdit)
                 Db().closeConnection();
             else
@@ -252,9 +252,9 @@ private slots:
         Db().closeConnection();
         QString name = m_path;
         Db().connectToDb(name);
-        QCOMPARE(runForFirstValue(QStringLiteral("SELECT UserNotes || Favorites FROM tblAd WHERE ID=4000")).toString(),
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT UserNotes || Favorites FROM tblAd WHERE ID=4000")).toString(),
                  QStringLiteral("моя заметка-1"));
-        QCOMPARE(runForFirstValue(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IS NOT NULL")).toInt(), 2048);
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IS NOT NULL")).toInt(), 2048);
     }
 
     // The events processed after each batch may close the database: the
