@@ -129,16 +129,22 @@ bool createDatabaseFromSchema(const QString& path, QString* error, bool withRefe
         QFile::remove(path);
         return fail(why);
     }
-    QString script = QStringLiteral("BEGIN;\n") + schema + QLatin1Char('\n');
+    QString script = schema + QLatin1Char('\n');
     if (withReference)
         script += referenceSql() + QLatin1Char('\n');
-    script += QStringLiteral("COMMIT;\n");
-    char* message = nullptr;
-    const int rc = sqlite3_exec(db, script.toUtf8().constData(), nullptr, nullptr, &message);
-    const QString why = QString::fromUtf8(message ? message : "");
-    sqlite3_free(message);
+    bool done = false;
+    QString why;
+    {
+        const std::unique_ptr<Engine> engine = sqliteEngine(db);
+        Transaction transaction(*engine);
+        done = transaction.owns() && engine->exec(script.toUtf8());
+        if (!done)
+            why = transaction.owns() ? engine->errorText() : transaction.errorText();
+        else if (!(done = transaction.commit()))
+            why = transaction.errorText();
+    }
     sqlite3_close(db);
-    if (rc != SQLITE_OK) {
+    if (!done) {
         QFile::remove(path);
         return fail(why);
     }

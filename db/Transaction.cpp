@@ -4,7 +4,17 @@
 
 #include <QSqlDatabase>
 
-Transaction::Transaction(const QSqlDatabase& con) : m_engine(engineOf(con))
+Transaction::Transaction(const QSqlDatabase& con) : m_ownEngine(engineOf(con)), m_engine(m_ownEngine.get())
+{
+    begin();
+}
+
+Transaction::Transaction(Engine& engine) : m_engine(&engine)
+{
+    begin();
+}
+
+void Transaction::begin()
 {
     if (!m_engine) {
         m_code = -1;

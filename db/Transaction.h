@@ -17,6 +17,8 @@ class Transaction
 {
 public:
     explicit Transaction(const QSqlDatabase& con);
+    // On an engine the caller holds and keeps while the transaction lives.
+    explicit Transaction(Engine& engine);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -34,7 +36,10 @@ public:
 
 private:
     enum class State { Owned, Joined, Failed, Done };
-    std::unique_ptr<Engine> m_engine;
+    void begin();
+
+    std::unique_ptr<Engine> m_ownEngine; // when made from a connection
+    Engine* m_engine = nullptr;
     State m_state = State::Failed;
     int m_code = 0;
     QString m_error;
