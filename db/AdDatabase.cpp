@@ -58,7 +58,7 @@ AdDatabase& Db()
 
 AdDatabase::AdDatabase() : m_connectionName(QStringLiteral("karvista")) {}
 
-// The program closes the connection at shutdown (CloseConnection); at exit
+// The program closes the connection at shutdown (closeConnection); at exit
 // QtSql's own registry may be gone already, so nothing is done here.
 AdDatabase::~AdDatabase() = default;
 
