@@ -57,6 +57,9 @@ public:
     virtual std::unique_ptr<EngineStatement> prepare(QByteArrayView sql, bool persistent) = 0;
     // Runs one or more statements that return no rows; false on failure.
     virtual bool exec(QByteArrayView sql) = 0;
+    // Whether the connection is still open: an engine made from a
+    // connection that has been closed since must not be used.
+    virtual bool isOpen() const = 0;
     // Whether a transaction is open on the connection.
     virtual bool inTransaction() const = 0;
     virtual int errorCode() const = 0;

@@ -97,7 +97,9 @@ private:
 class SqliteConnection final : public Engine
 {
 public:
-    explicit SqliteConnection(sqlite3* db) : m_db(db) {}
+    // connectionName: the QSqlDatabase the handle belongs to; empty for a
+    // handle the caller holds.
+    SqliteConnection(sqlite3* db, QString connectionName) : m_db(db), m_connectionName(std::move(connectionName)) {}
 
     std::unique_ptr<EngineStatement> prepare(QByteArrayView sql, bool persistent) override
     {
@@ -125,12 +127,18 @@ public:
         sqlite3_free(message);
         return rc == SQLITE_OK;
     }
-    bool inTransaction() const override { return !sqlite3_get_autocommit(m_db); }
+    bool isOpen() const override
+    {
+        return m_connectionName.isEmpty() || (QSqlDatabase::contains(m_connectionName) &&
+                                              nativeHandle(QSqlDatabase::database(m_connectionName, false)) == m_db);
+    }
+    bool inTransaction() const override { return isOpen() && !sqlite3_get_autocommit(m_db); }
     int errorCode() const override { return m_code; }
     QString errorText() const override { return m_error; }
 
 private:
     sqlite3* m_db;
+    QString m_connectionName;
     int m_code = 0;
     QString m_error;
 };
@@ -163,12 +171,15 @@ std::unique_ptr<Engine> sqliteEngine(sqlite3* handle)
 {
     if (!handle)
         return nullptr;
-    return std::make_unique<SqliteConnection>(handle);
+    return std::make_unique<SqliteConnection>(handle, QString());
 }
 
 std::unique_ptr<Engine> engineOf(const QSqlDatabase& con)
 {
-    return sqliteEngine(nativeHandle(con));
+    sqlite3* handle = nativeHandle(con);
+    if (!handle)
+        return nullptr;
+    return std::make_unique<SqliteConnection>(handle, con.connectionName());
 }
 
 bool isReadOnly(const QSqlDatabase& db)

@@ -46,6 +46,12 @@ bool Transaction::commit()
     }
     if (m_state != State::Owned)
         return false;
+    if (!m_engine->isOpen()) {
+        m_state = State::Done;
+        m_code = -1;
+        m_error = QStringLiteral("Нет открытой базы данных");
+        return false;
+    }
     if (m_engine->exec("COMMIT")) {
         m_state = State::Done;
         return true;

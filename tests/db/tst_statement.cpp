@@ -185,6 +185,19 @@ private slots:
             QVERIFY2(e.description().contains(QLatin1String("ads.sqlite")), qPrintable(e.description()));
         }
         QVERIFY(!store.pageOpen());
+        holder.rollback();
+
+        // The database closed while a page is open: the page is gone, and
+        // its end says so instead of touching the closed connection.
+        runForFirstValue(con(), QStringLiteral("PRAGMA busy_timeout = 5000"));
+        store.beginPage();
+        QVERIFY(store.insertAd(insert, {QStringLiteral("Москвич 412, 1980, 300$")}));
+        Db().closeConnection();
+        QVERIFY_THROWS_EXCEPTION(KvError, store.endPage());
+        QVERIFY(!store.pageOpen());
+        QString name = m_path;
+        Db().connectToDb(name);
+        QCOMPARE(countRows(con(), QStringLiteral("tblAd")), 1);
     }
 
     void settingsHaveTheirDefaults()
