@@ -311,10 +311,7 @@ void AdDatabase::createNewDb()
     }
     const QString copyName = m_connectionName + QStringLiteral("-new");
     try {
-        {
-            QSqlQuery q(connection());
-            execOrThrow(q, QStringLiteral("VACUUM INTO ?"), {scratch});
-        }
+        copyDatabaseInto(connection(), scratch);
         {
             QSqlDatabase copy = openDbConnection(copyName, scratch, &error);
             if (!copy.isValid())
@@ -337,10 +334,11 @@ void AdDatabase::createNewDb()
             if (!keep)
                 execOrThrow(q, QStringLiteral("DELETE FROM tblSettings WHERE SettingName<>'DbVersion'"));
             // The new file numbers its ads from 1 again.
-            q.exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name IN ('tblAd', 'tblAdFilters')"));
+            resetAutoNumbers(copy, {QStringLiteral("tblAd"), QStringLiteral("tblAdFilters")});
             if (!transaction.commit())
                 throw KvError(transaction.errorText(), KvError::Database);
-            execOrThrow(q, QStringLiteral("VACUUM"));
+            if (!vacuum(copy, &error))
+                throw KvError(error, KvError::Database);
         }
         closeDbConnection(copyName);
         // A replaced file keeps its permissions; a new one gets the user's umask.
@@ -383,9 +381,7 @@ void AdDatabase::compactDb(bool reconnect)
             if (!con.isValid()) {
                 m_compactError = error;
             } else {
-                QSqlQuery q(con);
-                if (!q.exec(QStringLiteral("VACUUM")))
-                    m_compactError = q.lastError().text();
+                vacuum(con, &m_compactError);
             }
         }
         closeDbConnection(name);

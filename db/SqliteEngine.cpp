@@ -1,7 +1,11 @@
 #include "db/SqliteEngine.h"
 
+#include "analysis/KvError.h"
+
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -197,4 +201,35 @@ int lastErrorCode(const QSqlDatabase& db)
 bool isConstraintRefusal(int code)
 {
     return (code & 0xFF) == SQLITE_CONSTRAINT;
+}
+
+void copyDatabaseInto(const QSqlDatabase& db, const QString& path)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("VACUUM INTO ?")))
+        throw KvError(q.lastError().text(), KvError::Database);
+    q.addBindValue(path);
+    if (!q.exec())
+        throw KvError(q.lastError().text(), KvError::Database);
+}
+
+bool vacuum(const QSqlDatabase& db, QString* error)
+{
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("VACUUM")))
+        return true;
+    if (error)
+        *error = q.lastError().text();
+    return false;
+}
+
+void resetAutoNumbers(const QSqlDatabase& db, const QStringList& tables)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("DELETE FROM sqlite_sequence WHERE name IN (") +
+                   QStringList(tables.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')')))
+        return;
+    for (const QString& table : tables)
+        q.addBindValue(table);
+    q.exec();
 }

@@ -3,6 +3,7 @@
 #include "db/DbEngine.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -51,6 +52,16 @@ private:
 
 // Whether the main database of the connection is open read-only.
 bool isReadOnly(const QSqlDatabase& db);
+// Writes a compacted copy of the database to a new file at path (VACUUM
+// INTO); throws KvError(KvError::Database) when the engine refuses.
+void copyDatabaseInto(const QSqlDatabase& db, const QString& path);
+// Rewrites the file without its free pages (VACUUM): false, with the
+// engine's text in error, when that fails.
+bool vacuum(const QSqlDatabase& db, QString* error = nullptr);
+// Lets the AUTOINCREMENT keys of the tables count from 1 again; a failure
+// leaves them counting on.
+void resetAutoNumbers(const QSqlDatabase& db, const QStringList& tables);
+
 // Whether an engine code is a refusal for the row's content (a constraint).
 bool isConstraintRefusal(int code);
 // The engine's extended code of the last failure on the connection.
