@@ -15,40 +15,40 @@ namespace AdMarks {
 
 // The no-break space, the figure space and the narrow no-break space read as
 // plain spaces.
-void PlainSpaces(QString& text);
+void plainSpaces(QString& text);
 
 // Removes the country code "+7" (and one space or hyphen after it) before a
 // number or an opening parenthesis; where a figure stood right before it, the
 // numbers are kept apart by ", ".
-QString DropCountryCode(const QString& text);
+QString dropCountryCode(const QString& text);
 
 // Whether text from i on, after optional spaces, begins (case-insensitively)
 // with a word of the given kinds.
 enum Kind : unsigned { Year = 1, Currency = 2, Km = 4 };
-bool MarkFollows(const QString& text, qsizetype i, unsigned kinds);
+bool markFollows(const QString& text, qsizetype i, unsigned kinds);
 
 // Whether the whole word "не" or "без" stands right before i (spaces between).
-bool DeniedBefore(const QString& text, qsizetype i);
+bool deniedBefore(const QString& text, qsizetype i);
 
 // Whether the whole word "нет" follows from i on in the same clause (before
 // the next ",", "." or ";").
-bool DeniedAfter(const QString& text, qsizetype i);
+bool deniedAfter(const QString& text, qsizetype i);
 
 // Where the ad's first word stands once the sale words that often open an ad
 // ("продам", "срочно", "а/м", ...) and their punctuation are passed.
-qsizetype SaleWordsEnd(const QString& text);
+qsizetype saleWordsEnd(const QString& text);
 
 // Where the telephone mark ("т." before anything but a letter or "-", or the word
 // "тел", after a character that is no letter or digit) stands first; -1 when
 // none.
-qsizetype PhoneMarkPos(const QString& text);
+qsizetype phoneMarkPos(const QString& text);
 
 // Whether the word at i (case-insensitive) is part, with a letter right after
 // it counting as part of the same word when wholeWord.
-bool WordAt(const QString& text, qsizetype i, QStringView part, bool wholeWord = false);
+bool wordAt(const QString& text, qsizetype i, QStringView part, bool wholeWord = false);
 
 // Whether c is a Russian letter of the 32 of either case (not Ё).
-inline bool IsBasicRussian(char16_t c)
+inline bool isBasicRussian(char16_t c)
 {
     return c >= u'\u0410' && c <= u'\u044F';
 }
@@ -58,7 +58,7 @@ inline bool IsBasicRussian(char16_t c)
 // from (n when none). The places are those of the text as given, so one pass
 // does it.
 template <typename Next>
-void SpaceAfterEach(QString& text, Next next)
+void spaceAfterEach(QString& text, Next next)
 {
     const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
@@ -86,9 +86,9 @@ struct PointInWord
 {
     qsizetype operator()(const char16_t* t, qsizetype n, qsizetype from) const
     {
-        for (qsizetype q = FindEitherChar(t, from + 1, n - 1, u',', u'.'); q < n - 1;
-             q = FindEitherChar(t, q + 1, n - 1, u',', u'.')) {
-            if (IsBasicRussian(t[q - 1]) && IsBasicRussian(t[q + 1]))
+        for (qsizetype q = findEitherChar(t, from + 1, n - 1, u',', u'.'); q < n - 1;
+             q = findEitherChar(t, q + 1, n - 1, u',', u'.')) {
+            if (isBasicRussian(t[q - 1]) && isBasicRussian(t[q + 1]))
                 return q - 1;
         }
         return n;
@@ -116,10 +116,10 @@ struct PointBeforeWord
 {
     qsizetype operator()(const char16_t* t, qsizetype n, qsizetype from) const
     {
-        for (qsizetype q = FindEitherChar(t, from, n - 1, u',', u'.'); q < n - 1;
-             q = FindEitherChar(t, q + 1, n - 1, u',', u'.')) {
+        for (qsizetype q = findEitherChar(t, from, n - 1, u',', u'.'); q < n - 1;
+             q = findEitherChar(t, q + 1, n - 1, u',', u'.')) {
             const char16_t c = t[q + 1];
-            if (IsBasicRussian(c) || c == u',' || (c >= u'0' && c <= u'9'))
+            if (isBasicRussian(c) || c == u',' || (c >= u'0' && c <= u'9'))
                 return q;
         }
         return n;
@@ -131,9 +131,9 @@ struct DigitBeforeLetter
 {
     qsizetype operator()(const char16_t* t, qsizetype n, qsizetype from) const
     {
-        for (qsizetype q = FindInRanges(t, from, n - 1, u'0', u'9', u'0', u'9'); q < n - 1;
-             q = FindInRanges(t, q + 1, n - 1, u'0', u'9', u'0', u'9')) {
-            if (IsBasicRussian(t[q + 1]))
+        for (qsizetype q = findInRanges(t, from, n - 1, u'0', u'9', u'0', u'9'); q < n - 1;
+             q = findInRanges(t, q + 1, n - 1, u'0', u'9', u'0', u'9')) {
+            if (isBasicRussian(t[q + 1]))
                 return q;
         }
         return n;

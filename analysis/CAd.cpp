@@ -1,15 +1,15 @@
-#include "analysis/CAd.h"
+#include "analysis/AdText.h"
 
 #include "analysis/AdMarks.h"
 #include "analysis/CharScan.h"
 
 #include "analysis/ColorTable.h"
 #include "analysis/KvError.h"
-#include "analysis/MNumbers.h"
-#include "analysis/MStrings.h"
+#include "analysis/NumberFunctions.h"
+#include "analysis/TextFunctions.h"
 #include "analysis/TextSketch.h"
 
-using namespace MStrings;
+using namespace TextFunctions;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -29,7 +29,7 @@ void removeAt(QString& text, qsizetype p, qsizetype count = 1)
 // the very start) first. No removal makes or spoils another mark, so the
 // marks are found once and the spaces dropped in one pass; a capital mark at
 // the very start that no search would reach ends the work there.
-QString JoinAreaCodes(const QString& a)
+QString joinAreaCodes(const QString& a)
 {
     struct Mark
     {
@@ -44,11 +44,11 @@ QString JoinAreaCodes(const QString& a)
             || a.at(i + 3) != u'(')
             continue;
         qsizetype j = i + 4;
-        while (j < n && j - (i + 4) < 6 && IsDigitChar(a.at(j)))
+        while (j < n && j - (i + 4) < 6 && isDigitChar(a.at(j)))
             ++j;
         const qsizetype digits = j - (i + 4);
         if (digits < 1 || digits > 5 || j + 3 >= n || a.at(j) != u')' || a.at(j + 1) != u' '
-            || !IsDigitChar(a.at(j + 2)) || !IsDigitChar(a.at(j + 3)))
+            || !isDigitChar(a.at(j + 2)) || !isDigitChar(a.at(j + 3)))
             continue;
         const bool capital = a.at(i + 1) == u'Т';
         if (i == 0)
@@ -95,7 +95,7 @@ struct BeforeParen
 {
     qsizetype operator()(const char16_t* t, qsizetype n, qsizetype from) const
     {
-        for (qsizetype q = FindEitherChar(t, from + 1, n, u'(', u'('); q < n; q = FindEitherChar(t, q + 1, n, u'(', u'(')) {
+        for (qsizetype q = findEitherChar(t, from + 1, n, u'(', u'('); q < n; q = findEitherChar(t, q + 1, n, u'(', u'(')) {
             if (t[q - 1] != u' ')
                 return q - 1;
         }
@@ -108,8 +108,8 @@ struct ColonBeforeWord
 {
     qsizetype operator()(const char16_t* t, qsizetype n, qsizetype from) const
     {
-        for (qsizetype q = FindEitherChar(t, from, n - 1, u':', u':'); q < n - 1;
-             q = FindEitherChar(t, q + 1, n - 1, u':', u':')) {
+        for (qsizetype q = findEitherChar(t, from, n - 1, u':', u':'); q < n - 1;
+             q = findEitherChar(t, q + 1, n - 1, u':', u':')) {
             const char16_t c = t[q + 1];
             if (c != u' ' && c != u',' && !(c >= u'0' && c <= u'9'))
                 return q;
@@ -126,7 +126,7 @@ void markTelephones(QString& a)
     // The marks are found by their points.
     auto next = [&a](qsizetype from, qsizetype after) {
         const char16_t* t = reinterpret_cast<const char16_t*>(a.constData());
-        return FindEitherChar(t, from, a.size() - after, u'.', u'.');
+        return findEitherChar(t, from, a.size() - after, u'.', u'.');
     };
     for (qsizetype q = next(3, 2); q + 2 < a.size(); q = next(q + 1, 2)) {
         const qsizetype i = q - 2;
@@ -157,7 +157,7 @@ bool isSmallRussian(char16_t c)
 // Russian letters.
 bool hasSpacedCurrency(const QString& a)
 {
-    for (qsizetype p = Find(a, u"у. е."_s, true); p > 0; p = Find(a, u"у. е."_s, true, p + 1)) {
+    for (qsizetype p = find(a, u"у. е."_s, true); p > 0; p = find(a, u"у. е."_s, true, p + 1)) {
         const qsizetype i = p - 1;
         if (i >= 1 && i + 5 < a.size() && !isSmallRussian(a.at(i - 1).unicode()) && !isSmallRussian(a.at(i + 5).unicode()))
             return true;
@@ -171,7 +171,7 @@ bool hasSpacedVolume(const QString& a)
 {
     const char16_t* t = reinterpret_cast<const char16_t*>(a.constData());
     const qsizetype n = a.size();
-    for (qsizetype q = FindEitherChar(t, 7, n, u'л', u'л'); q < n; q = FindEitherChar(t, q + 1, n, u'л', u'л')) {
+    for (qsizetype q = findEitherChar(t, 7, n, u'л', u'л'); q < n; q = findEitherChar(t, q + 1, n, u'л', u'л')) {
         if (t[q - 1] == u' ' && isDigit16(t[q - 2]) && t[q - 3] == u' ' && t[q - 4] == u',' && isDigit16(t[q - 5])
             && !isDigit16(t[q - 6]) && !isDigit16(t[q - 7]))
             return true;
@@ -185,7 +185,7 @@ bool hasSpacedFraction(const QString& a)
 {
     const char16_t* t = reinterpret_cast<const char16_t*>(a.constData());
     const qsizetype n = a.size();
-    for (qsizetype q = FindEitherChar(t, 3, n - 3, u',', u','); q < n - 3; q = FindEitherChar(t, q + 1, n - 3, u',', u',')) {
+    for (qsizetype q = findEitherChar(t, 3, n - 3, u',', u','); q < n - 3; q = findEitherChar(t, q + 1, n - 3, u',', u',')) {
         if (t[q - 3] == u',' && t[q - 2] == u' ' && isDigit16(t[q - 1]) && t[q + 1] == u' ' && isDigit16(t[q + 2])
             && t[q + 3] == u' ')
             return true;
@@ -195,16 +195,16 @@ bool hasSpacedFraction(const QString& a)
 
 } // namespace
 
-CAd::CAd(const ColorTable* colors) : m_colors(colors) {}
+AdText::AdText(const ColorTable* colors) : m_colors(colors) {}
 
-void CAd::Init(const QString& ad, const QString& newspaper, const QString& defaultCityCode)
+void AdText::init(const QString& ad, const QString& newspaper, const QString& defaultCityCode)
 {
     setAd(ad);
     m_newspaper = newspaper;
     m_defaultCityCode = defaultCityCode;
 }
 
-void CAd::setAd(const QString& ad)
+void AdText::setAd(const QString& ad)
 {
     // The embedded browser's page-failed text is no ad; keep what we had.
     if (ad == u"Click the Refresh button, or try again later.")
@@ -212,37 +212,37 @@ void CAd::setAd(const QString& ad)
     // Texts are at most 32,767 characters long: a longer one is cut there.
     m_ad = ad.size() > kMaxAdLength ? ad.left(kMaxAdLength) : ad;
     // Spaces copied from web pages read as plain spaces everywhere.
-    AdMarks::PlainSpaces(m_ad);
+    AdMarks::plainSpaces(m_ad);
     // Every property searches the text for words and shapes, mostly absent.
     TextSketch::sketch(m_ad);
 }
 
-QString CAd::DefaultCityCode()
+QString AdText::defaultCityCode()
 {
     if (m_newspaper == kChance && m_defaultCityCode.isEmpty())
         m_defaultCityCode = u"812"_s;
     return m_defaultCityCode;
 }
 
-bool CAd::IsAutoAd()
+bool AdText::isAutoAd()
 {
     if (m_ad.size() < 30)
         return false;
     // A wanted ad is no sale.
-    if (StartsWith(Trim(m_ad), u"куплю"_s, false))
+    if (startsWith(trim(m_ad), u"куплю"_s, false))
         return false;
-    if (Model().isEmpty())
+    if (model().isEmpty())
         return false;
-    return !Phone1().isEmpty();
+    return !phone1().isEmpty();
 }
 
-QString CAd::PrepareAd()
+QString AdText::prepareAd()
 {
     QString a = m_ad;
     if (a.contains(u'\r'))
         a.remove(u"\r\n"_s);
     a.replace(u'ё', u'е');
-    a = TidyPunctuation(a, 1);
+    a = tidyPunctuation(a, 1);
 
     // A "(" glued to what stands before it near the start gets a space
     // before it, wherever it stands; so does the word after a colon.
@@ -250,36 +250,36 @@ QString CAd::PrepareAd()
         const char16_t* t = reinterpret_cast<const char16_t*>(a.constData());
         const qsizetype head = qMin<qsizetype>(a.size(), 25);
         if (BeforeParen()(t, head, 0) < head)
-            AdMarks::SpaceAfterEach(a, BeforeParen());
+            AdMarks::spaceAfterEach(a, BeforeParen());
     }
     if (const char16_t* t = reinterpret_cast<const char16_t*>(a.constData()); ColonBeforeWord()(t, a.size(), 0) < a.size())
-        AdMarks::SpaceAfterEach(a, ColonBeforeWord());
+        AdMarks::spaceAfterEach(a, ColonBeforeWord());
     if (hasSpacedCurrency(a))
-        a = ReplaceAll(a, u"у. е."_s, u"у.е."_s, true);
-    a = AdMarks::DropCountryCode(a);
+        a = replaceAll(a, u"у. е."_s, u"у.е."_s, true);
+    a = AdMarks::dropCountryCode(a);
     // A replacement makes no mark before the place it wrote, so each search
     // goes on from there.
     markTelephones(a);
 
-    a = JoinAreaCodes(a);
+    a = joinAreaCodes(a);
 
-    for (qsizetype p = LikePos(a, u"##.; #"_s, false); p > 0; p = LikePos(a, u"##.; #"_s, false))
-        a = Left(a, p + 1) + u","_s + Mid(a, p + 4);
+    for (qsizetype p = likePos(a, u"##.; #"_s, false); p > 0; p = likePos(a, u"##.; #"_s, false))
+        a = left(a, p + 1) + u","_s + mid(a, p + 4);
     if (hasSpacedVolume(a)) {
-        for (qsizetype p = LikePos(a, u"[!0-9][!0-9]#, # л*"_s, false); p > 0;
-             p = LikePos(a, u"[!0-9][!0-9]#, # л*"_s, false))
+        for (qsizetype p = likePos(a, u"[!0-9][!0-9]#, # л*"_s, false); p > 0;
+             p = likePos(a, u"[!0-9][!0-9]#, # л*"_s, false))
             removeAt(a, p + 4);
     }
     if (hasSpacedFraction(a)) {
-        for (qsizetype p = LikePos(a, u", #, # *"_s, false); p > 0; p = LikePos(a, u", #, # *"_s, false))
+        for (qsizetype p = likePos(a, u", #, # *"_s, false); p > 0; p = likePos(a, u", #, # *"_s, false))
             removeAt(a, p + 4);
     }
-    a = TidyPunctuation(a, 1);
+    a = tidyPunctuation(a, 1);
     m_ad = a;
     return m_ad;
 }
 
-QString CAd::ShrinkAd()
+QString AdText::shrinkAd()
 {
     enum class Step { Word, Stem };
     struct Abbreviation
@@ -355,26 +355,26 @@ QString CAd::ShrinkAd()
         if (fits)
             break;
         if (step.kind == Step::Word) {
-            a = ReplaceAll(a, step.from, step.to, false);
+            a = replaceAll(a, step.from, step.to, false);
         } else {
-            const QString word = WordAround(a, step.from);
+            const QString word = wordAround(a, step.from);
             if (!word.isEmpty())
-                a = ReplaceAll(a, word, step.to, false);
+                a = replaceAll(a, word, step.to, false);
         }
         fits = a.size() <= kMax;
     }
     if (!fits) {
-        a = ReplaceAll(a, u"продается"_s, QString(), true);
-        a = ReplaceAll(a, u"продаю"_s, QString(), true);
+        a = replaceAll(a, u"продается"_s, QString(), true);
+        a = replaceAll(a, u"продаю"_s, QString(), true);
         fits = a.size() <= kMax;
     }
-    if (!fits && Like(a, u"*Опубликовано*история*"_s))
-        a = Trim(TextBefore(a, u"Опубликовано"_s, false));
+    if (!fits && like(a, u"*Опубликовано*история*"_s))
+        a = trim(textBefore(a, u"Опубликовано"_s, false));
 
-    a = TidyPunctuation(a, 1);
+    a = tidyPunctuation(a, 1);
     if (a.size() > kMax) {
         for (qsizetype i = a.size() - 1; i >= 0; --i) {
-            if (IsDigitChar(a.at(i))) {
+            if (isDigitChar(a.at(i))) {
                 a.truncate(i + 1);
                 break;
             }
@@ -382,11 +382,11 @@ QString CAd::ShrinkAd()
     }
     if (a.size() > kMax) {
         static const QStringList hours = {u" с ##:## до ##:##"_s, u" с ## до ##"_s, u" с ##-##"_s, u" с ## - ##"_s};
-        a = RemoveLike(a, hours);
+        a = removeLike(a, hours);
     }
     if (a.size() > kMax) {
-        a = ReplaceAll(a, u", "_s, u","_s, true);
-        a = ReplaceAll(a, u". "_s, u"."_s, true);
+        a = replaceAll(a, u", "_s, u","_s, true);
+        a = replaceAll(a, u". "_s, u"."_s, true);
     }
     m_ad = a.left(kMax);
     return m_ad;

@@ -1,5 +1,5 @@
-// Colour recognition of CAd.
-#include "analysis/CAd.h"
+// Colour recognition of AdText.
+#include "analysis/AdText.h"
 
 #include <QHash>
 
@@ -7,11 +7,11 @@
 
 #include "analysis/ColorTable.h"
 #include "analysis/KvError.h"
-#include "analysis/MNumbers.h"
-#include "analysis/MStrings.h"
+#include "analysis/NumberFunctions.h"
+#include "analysis/TextFunctions.h"
 #include "analysis/PhraseSet.h"
 
-using namespace MStrings;
+using namespace TextFunctions;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -64,7 +64,7 @@ QString baseColour(QString& t, bool& found)
     found = true;
     const PhraseSet::Hits hits = stageOneWords().scan(t);
     auto has = [&](const QString& part) { return hits.has(part); };
-    auto word = [&](const QString& part) { return WordAround(t, part); };
+    auto word = [&](const QString& part) { return wordAround(t, part); };
 
     // The lists' places in the set, found once.
     static const std::vector<int> plainAt = [] {
@@ -97,22 +97,22 @@ QString baseColour(QString& t, bool& found)
     }
     if (has(u"синий"_s))
         return word(u"синий"_s);
-    if (Contains(t, u"синяя"_s, true))
-        return ReplaceAll(word(u"синяя"_s), u"синяя"_s, u"синий"_s, true);
+    if (contains(t, u"синяя"_s, true))
+        return replaceAll(word(u"синяя"_s), u"синяя"_s, u"синий"_s, true);
     if (has(u"розов"_s))
         return word(u"розов"_s);
     if (has(u"сине"_s))
         return word(u"сине"_s);
-    if (Like(t, u"*темно син.*"_s) || Like(t, u"*темно-син.*"_s))
+    if (like(t, u"*темно син.*"_s) || like(t, u"*темно-син.*"_s))
         return u"темно-синий"_s;
-    if (Like(t, u"*[!а-я]син.-*"_s))
+    if (like(t, u"*[!а-я]син.-*"_s))
         return word(u"син.-"_s);
     for (const QString& w : {u"фиолет"_s, u"сирен"_s, u"оранж"_s}) {
         if (has(w))
             return word(w);
     }
     if (has(u"серебр"_s)) {
-        if (Like(t, u"*серебр*ива*"_s))
+        if (like(t, u"*серебр*ива*"_s))
             return u"серебристая ива"_s;
         const QString w = word(u"серебр"_s);
         if (w == u"серебро" || w == u"серебр")
@@ -132,18 +132,18 @@ QString baseColour(QString& t, bool& found)
     auto paintCounts = [&](const QString& search) {
         if (secondWord == -2) {
             secondWord = -1;
-            qsizetype i = AdMarks::SaleWordsEnd(t);
-            while (i < t.size() && IsWordChar(t.at(i), true))
+            qsizetype i = AdMarks::saleWordsEnd(t);
+            while (i < t.size() && isWordChar(t.at(i), true))
                 ++i;
-            while (i < t.size() && !IsWordChar(t.at(i), true))
+            while (i < t.size() && !isWordChar(t.at(i), true))
                 ++i;
             if (i < t.size())
                 secondWord = i;
-            phoneMark = AdMarks::PhoneMarkPos(t);
+            phoneMark = AdMarks::phoneMarkPos(t);
         }
-        for (qsizetype p = Find(t, search, false, 1); p > 0; p = Find(t, search, false, p + 1)) {
+        for (qsizetype p = find(t, search, false, 1); p > 0; p = find(t, search, false, p + 1)) {
             const qsizetype i = p - 1;
-            if ((i > 0 && IsWordChar(t.at(i - 1), false)) || i == secondWord || AdMarks::DeniedBefore(t, i)
+            if ((i > 0 && isWordChar(t.at(i - 1), false)) || i == secondWord || AdMarks::deniedBefore(t, i)
                 || (phoneMark >= 0 && i > phoneMark))
                 continue;
             return true;
@@ -158,7 +158,7 @@ QString baseColour(QString& t, bool& found)
 
     for (const QString& shade : kShades) {
         if (has(shade)) {
-            t = ReplaceAll(t, shade + u" "_s, shade + u"-"_s, true);
+            t = replaceAll(t, shade + u" "_s, shade + u"-"_s, true);
             return word(shade);
         }
     }
@@ -182,8 +182,8 @@ QString paintName(const QString& t)
         u"опал"_s, u"океан"_s, u"оливк"_s, u"сталь"_s, u"малина"_s, u"графит"_s, u"кр. мет"_s});
     const PhraseSet::Hits hits = words.scan(t);
     auto has = [&](const QString& w) { return hits.has(w); };
-    const QString s = Lower(t);
-    auto like = [&](const QString& p) { return Like(s, p); };
+    const QString s = lower(t);
+    auto like = [&](const QString& p) { return like(s, p); };
     if ((has(u"асфальт"_s) && like(u"* асфальт[!а-я]*"_s)) || (has(u"асф"_s) && like(u"*мок*асф*"_s)))
         return u"мокрый асфальт"_s;
     if (has(u"корол"_s) && (like(u"*королева*"_s) || like(u"*снеж*корол*"_s)))
@@ -199,13 +199,13 @@ QString paintName(const QString& t)
     if (has(u"нива"_s) && like(u"*золот*нива*"_s))
         return u"золотая нива"_s;
     if (has(u"золот"_s)) {
-        const QString w = WordAround(t, u"золот"_s);
+        const QString w = wordAround(t, u"золот"_s);
         return (w == u"золото" || w == u"золот") ? u"золотой"_s : w;
     }
     if (has(u"сад"_s) && like(u"*[!а-я]зел*[!а-я]сад[!а-я]*"_s))
         return u"зеленый сад"_s;
     if (has(u"зелен"_s)) {
-        const QString w = WordAround(t, u"зелен"_s);
+        const QString w = wordAround(t, u"зелен"_s);
         return w == u"зелен" ? u"зеленый"_s : w;
     }
     if (has(u"зел"_s) && like(u"*[!а-я]зел[!а-я]*"_s))
@@ -238,8 +238,8 @@ QString paintName(const QString& t)
     }
     if (has(u"сталь"_s) && like(u"*[!а-я]сталь*"_s)) {
         // Steel grey only when a metallic mark follows.
-        const qsizetype p = LikePos(s, u"[!а-я]сталь*"_s, false);
-        return Like(Mid(s, p + 7, 10), u"*[!а-я]мет*"_s) ? u"сталь"_s : QString();
+        const qsizetype p = likePos(s, u"[!а-я]сталь*"_s, false);
+        return like(mid(s, p + 7, 10), u"*[!а-я]мет*"_s) ? u"сталь"_s : QString();
     }
     if (has(u"малина"_s) && like(u"*[!а-я]малина[!а-я]*"_s))
         return u"малина"_s;
@@ -261,7 +261,7 @@ bool oneOf(QChar c, const char16_t* set)
 
 } // namespace
 
-QString CAd::ExpandColourParts(const QString& name)
+QString AdText::expandColourParts(const QString& name)
 {
     struct Abbreviation
     {
@@ -319,16 +319,16 @@ QString CAd::ExpandColourParts(const QString& name)
     return parts.join(u'-');
 }
 
-QString CAd::Color()
+QString AdText::color()
 {
-    QString t = ReplaceAll(m_ad, u"темн-"_s, u"темно-"_s, true);
+    QString t = replaceAll(m_ad, u"темн-"_s, u"темно-"_s, true);
     bool found = false;
     QString n = baseColour(t, found);
     if (!found || n.isEmpty())
         n = paintName(t);
 
-    n = Lower(n);
-    n = ReplaceAll(n, u"цвет"_s, QString(), true);
+    n = lower(n);
+    n = replaceAll(n, u"цвет"_s, QString(), true);
     if (!n.isEmpty() && oneOf(n.front(), u".,-"))
         n.remove(0, 1);
     if (!n.isEmpty() && oneOf(n.back(), u".,-"))
@@ -341,13 +341,13 @@ QString CAd::Color()
         else if (n.endsWith(u"ого"))
             n = n.left(n.size() - 3) + u"ый"_s;
     }
-    if (Contains(n, u"ярко"_s, true) && Mid(n, 5, 1) != u"-")
-        n = u"ярко-"_s + Mid(n, 5);
-    else if (Contains(n, u"темно"_s, true) && Mid(n, 6, 1) != u"-")
-        n = u"темно-"_s + Mid(n, 6);
-    else if (Contains(n, u"светло"_s, true) && Mid(n, 7, 1) != u"-")
-        n = u"светло-"_s + Mid(n, 7);
-    n = ExpandColourParts(n);
+    if (contains(n, u"ярко"_s, true) && mid(n, 5, 1) != u"-")
+        n = u"ярко-"_s + mid(n, 5);
+    else if (contains(n, u"темно"_s, true) && mid(n, 6, 1) != u"-")
+        n = u"темно-"_s + mid(n, 6);
+    else if (contains(n, u"светло"_s, true) && mid(n, 7, 1) != u"-")
+        n = u"светло-"_s + mid(n, 7);
+    n = expandColourParts(n);
 
     if (m_colors) {
         if (const std::optional<ColorRow> row = m_colors->lookup(n)) {
@@ -361,7 +361,7 @@ QString CAd::Color()
     return n;
 }
 
-QString CAd::ColorExample() const
+QString AdText::colorExample() const
 {
     if (m_colorExample.isEmpty())
         return u"NULL"_s;
@@ -369,30 +369,30 @@ QString CAd::ColorExample() const
     const qsizetype n = m_colorExample.size();
     bool digits = n <= 15 && (n == 1 || m_colorExample.front() != u'0');
     for (qsizetype i = 0; digits && i < n; ++i)
-        digits = IsDigitChar(m_colorExample.at(i));
+        digits = isDigitChar(m_colorExample.at(i));
     if (digits)
         return m_colorExample;
     bool ok = false;
     const double v = m_colorExample.trimmed().toDouble(&ok); // as stored: "." and maybe an exponent
     if (ok)
-        return MNumbers::ShortestTextC(v);
+        return NumberFunctions::shortestTextC(v);
     try {
-        return MNumbers::ShortestTextC(MNumbers::ToDouble(m_colorExample));
+        return NumberFunctions::shortestTextC(NumberFunctions::toDouble(m_colorExample));
     } catch (const KvError&) {
         return u"NULL"_s;
     }
 }
 
-bool CAd::Metallic()
+bool AdText::metallic()
 {
     if (m_metallic)
         return true;
-    const qsizetype p = Find(m_ad, u"метал"_s, false);
+    const qsizetype p = find(m_ad, u"метал"_s, false);
     if (p == 0)
-        return LikeNoCase(m_ad, u"*[!а-я]мет.*"_s);
-    const QString before3 = Mid(m_ad, qMax<qsizetype>(1, p - 3), qMin<qsizetype>(3, p - 1));
-    const QString before2 = Mid(m_ad, qMax<qsizetype>(1, p - 2), qMin<qsizetype>(2, p - 1));
+        return likeNoCase(m_ad, u"*[!а-я]мет.*"_s);
+    const QString before3 = mid(m_ad, qMax<qsizetype>(1, p - 3), qMin<qsizetype>(3, p - 1));
+    const QString before2 = mid(m_ad, qMax<qsizetype>(1, p - 2), qMin<qsizetype>(2, p - 1));
     // "неметаллик", and "не металлик" written apart.
-    const bool negated = Lower(before3) == u" не" || Lower(before2) == u"не" || AdMarks::DeniedBefore(m_ad, p - 1);
+    const bool negated = lower(before3) == u" не" || lower(before2) == u"не" || AdMarks::deniedBefore(m_ad, p - 1);
     return !negated;
 }

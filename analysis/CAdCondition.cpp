@@ -1,13 +1,13 @@
-// Condition and equipment of CAd.
-#include "analysis/CAd.h"
+// Condition and equipment of AdText.
+#include "analysis/AdText.h"
 
 #include "analysis/AdMarks.h"
 
-#include "analysis/MStrings.h"
+#include "analysis/TextFunctions.h"
 #include "analysis/PhraseSet.h"
 #include "analysis/TextSketch.h"
 
-using namespace MStrings;
+using namespace TextFunctions;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -17,7 +17,7 @@ namespace {
 bool negatedBefore(const QString& text, qsizetype p, qsizetype n = 3)
 {
     const qsizetype start = qMax<qsizetype>(1, p - n);
-    return Lower(Trim(Mid(text, start, p - start))) == u"не";
+    return lower(trim(mid(text, start, p - start))) == u"не";
 }
 
 // Whether one of words occurs (case-insensitively) at a place that "не" or
@@ -27,9 +27,9 @@ bool heldAnywhere(const QString& text, std::initializer_list<QStringView> words)
     for (QStringView word : words) {
         if (const TextSketch* sketch = TextSketch::of(text); sketch && !sketch->mayHold(word))
             continue;
-        for (qsizetype p = Find(QStringView(text), word, false, 1); p > 0;
-             p = Find(QStringView(text), word, false, p + 1)) {
-            if (!AdMarks::DeniedBefore(text, p - 1))
+        for (qsizetype p = find(QStringView(text), word, false, 1); p > 0;
+             p = find(QStringView(text), word, false, p + 1)) {
+            if (!AdMarks::deniedBefore(text, p - 1))
                 return true;
         }
     }
@@ -40,7 +40,7 @@ bool heldAnywhere(const QString& text, std::initializer_list<QStringView> words)
 // sides of a match are upper-cased).
 bool outsideRussian(QChar c)
 {
-    const char16_t u = UpperChar(c.unicode());
+    const char16_t u = upperChar(c.unicode());
     return u < u'А' || u > u'Я';
 }
 
@@ -49,11 +49,11 @@ bool outsideRussian(QChar c)
 // "без" does not deny.
 bool heldAfterNonLetter(const QString& text, const QString& word, bool closed = false)
 {
-    for (qsizetype p = Find(text, word, false, 2); p > 0; p = Find(text, word, false, p + 1)) {
+    for (qsizetype p = find(text, word, false, 2); p > 0; p = find(text, word, false, p + 1)) {
         const qsizetype end = p - 1 + word.size(); // 0-based, just after the word
         if (!outsideRussian(text.at(p - 2)) || (closed && (end >= text.size() || !outsideRussian(text.at(end)))))
             continue;
-        if (!AdMarks::DeniedBefore(text, p - 1))
+        if (!AdMarks::deniedBefore(text, p - 1))
             return true;
     }
     return false;
@@ -61,12 +61,12 @@ bool heldAfterNonLetter(const QString& text, const QString& word, bool closed = 
 
 } // namespace
 
-QString CAd::ConditionWord(const QString& text)
+QString AdText::conditionWord(const QString& text)
 {
-    QString s = Lower(text);
+    QString s = lower(text);
     static const QStringList words = {u"состояние"_s, u"сост."_s};
-    s = RemoveParts(s, false, words);
-    s = Trim(s);
+    s = removeParts(s, false, words);
+    s = trim(s);
     static const std::pair<QString, QString> prefixes[] = {
         {u"идеал"_s, u"идеал."_s}, {u"отл"_s, u"отл."_s},       {u"хор"_s, u"хор."_s},
         {u"норм"_s, u"норм."_s},   {u"раб"_s, u"рабочее"_s},    {u"удовл"_s, u"уд."_s},
@@ -79,20 +79,20 @@ QString CAd::ConditionWord(const QString& text)
     return QString();
 }
 
-QString CAd::State()
+QString AdText::state()
 {
     // Every qualifier holds "тех" or "внеш": without them there is nothing to remove.
     static const QStringList qualifiers = {u"техническое"_s, u"тех."_s,    u"техн."_s,
                                            u"технич."_s,     u"внешнее"_s, u"внешн."_s};
-    const bool qualified = Contains(m_ad, u"тех"_s, false) || Contains(m_ad, u"внеш"_s, false);
-    QString r = qualified ? RemoveParts(m_ad, false, qualifiers) : m_ad;
-    r = ReplaceAll(r, u" и "_s, u" "_s, true);
+    const bool qualified = contains(m_ad, u"тех"_s, false) || contains(m_ad, u"внеш"_s, false);
+    QString r = qualified ? removeParts(m_ad, false, qualifiers) : m_ad;
+    r = replaceAll(r, u" и "_s, u" "_s, true);
     // Dropping " и " puts no two spaces side by side that were not already
     // (the space left has the characters around the three beside it); the
     // ad's own sketch tells whether it has any.
-    if (qualified || Find(m_ad, u"  "_s, true) > 0) {
-        r = ReplaceAll(r, u"   "_s, u" "_s, true);
-        r = ReplaceAll(r, u"  "_s, u" "_s, true);
+    if (qualified || find(m_ad, u"  "_s, true) > 0) {
+        r = replaceAll(r, u"   "_s, u" "_s, true);
+        r = replaceAll(r, u"  "_s, u" "_s, true);
     }
     TextSketch::sketch(r, true);
 
@@ -149,42 +149,42 @@ QString CAd::State()
         if (!row.result.isEmpty())
             return row.result;
         if (row.phrases.first() == u"на ходу") {
-            const qsizetype p = Find(r, u"на ходу"_s, false);
+            const qsizetype p = find(r, u"на ходу"_s, false);
             return negatedBefore(r, p) ? u"не на ходу"_s : u"на ходу"_s;
         }
-        const qsizetype p = PosOfAny(r, false, row.phrases);
+        const qsizetype p = posOfAny(r, false, row.phrases);
         return negatedBefore(r, p) ? u"не рабочее"_s : u"рабочее"_s;
     }
 
-    qsizetype f = Find(r, u"состояние"_s, false);
+    qsizetype f = find(r, u"состояние"_s, false);
     if (f == 0)
-        f = Find(r, u"сост"_s, false);
+        f = find(r, u"сост"_s, false);
     if (f == 0)
         return QString();
-    const QString after = ConditionWord(Trim(Mid(r, f)));
+    const QString after = conditionWord(trim(mid(r, f)));
     if (!after.isEmpty())
         return after;
-    return ConditionWord(LastWord(Trim(Left(r, f - 1))));
+    return conditionWord(lastWord(trim(left(r, f - 1))));
 }
 
-bool CAd::Corrosion()
+bool AdText::corrosion()
 {
-    if (Contains(m_ad, u"жучки"_s, false))
+    if (contains(m_ad, u"жучки"_s, false))
         return true;
     // The first corrosion word decides: "без", "не" right before it (also
     // glued: "нержавеющий"), or "нет" after it in the same clause, deny it.
     auto denied = [&](qsizetype p, qsizetype length) {
-        const QString head = Trim(Left(m_ad, p - 1));
-        return EndsWith(head, u"без"_s, false) || EndsWith(head, u"не"_s, false)
-            || AdMarks::DeniedAfter(m_ad, p - 1 + length);
+        const QString head = trim(left(m_ad, p - 1));
+        return endsWith(head, u"без"_s, false) || endsWith(head, u"не"_s, false)
+            || AdMarks::deniedAfter(m_ad, p - 1 + length);
     };
     static const QStringList corrosion = {u"корроз"_s, u"короз"_s};
     static const QStringList rust = {u"ржав"_s, u"рыжик"_s};
-    if (const qsizetype p = PosOfAny(m_ad, false, corrosion); p > 0)
+    if (const qsizetype p = posOfAny(m_ad, false, corrosion); p > 0)
         return !denied(p, 5);
-    if (const qsizetype p = Find(m_ad, u"гнил"_s, false); p > 0)
+    if (const qsizetype p = find(m_ad, u"гнил"_s, false); p > 0)
         return !denied(p, 4);
-    if (const qsizetype p = PosOfAny(m_ad, false, rust); p > 0)
+    if (const qsizetype p = posOfAny(m_ad, false, rust); p > 0)
         return !denied(p, 4);
     return false;
 }
@@ -193,51 +193,51 @@ bool CAd::Corrosion()
 // letter at the start of a sentence counts; [!а-я] then still asks for a
 // character other than a Russian letter before the word. "без" or "не" as a
 // word right before one denies it ("без фаркопа").
-bool CAd::Injector()
+bool AdText::injector()
 {
     return heldAfterNonLetter(m_ad, u"инж"_s);
 }
 
-bool CAd::Automat()
+bool AdText::automat()
 {
     if (heldAnywhere(m_ad, {u"АКПП", u"КПП-автомат", u"КПП-авт", u"вариатор", u"робот", u"DSG", u"CVT",
                             u"PowerShift", u"типтроник"}))
         return true;
-    for (qsizetype p = Find(m_ad, u"автомат"_s, false, 1); p > 0; p = Find(m_ad, u"автомат"_s, false, p + 1)) {
-        QString s = Left(m_ad, p - 1);
+    for (qsizetype p = find(m_ad, u"автомат"_s, false, 1); p > 0; p = find(m_ad, u"автомат"_s, false, p + 1)) {
+        QString s = left(m_ad, p - 1);
         static const QStringList hyphens = {u".-"_s, u"-"_s};
-        s = CutSuffix(s, hyphens);
+        s = cutSuffix(s, hyphens);
         // A carburettor "автомат" is no gearbox.
-        if (EndsWith(s, u"карбюратор"_s, false) || EndsWith(s, u"карб"_s, false))
+        if (endsWith(s, u"карбюратор"_s, false) || endsWith(s, u"карб"_s, false))
             return false;
-        if (!AdMarks::DeniedBefore(m_ad, p - 1))
+        if (!AdMarks::deniedBefore(m_ad, p - 1))
             return true;
     }
     return false;
 }
 
-bool CAd::Farkop()
+bool AdText::farkop()
 {
     return heldAnywhere(m_ad, {u"фаркоп"});
 }
 
-bool CAd::MulTLock()
+bool AdText::mulTLock()
 {
     return heldAnywhere(m_ad, {u"Mul-T-Lock", u"MulTLock", u"мультилок", u"мульт."});
 }
 
-bool CAd::CenterLock()
+bool AdText::centerLock()
 {
     return heldAnywhere(m_ad, {u"ц.з.", u"ц. з.", u"ц/з", u"центр.зам", u"центр. зам", u"центральный замок"})
         || heldAfterNonLetter(m_ad, u"цз"_s, true);
 }
 
-bool CAd::Tonic()
+bool AdText::tonic()
 {
     return heldAfterNonLetter(m_ad, u"тонир"_s);
 }
 
-bool CAd::AntiNoise()
+bool AdText::antiNoise()
 {
     return heldAfterNonLetter(m_ad, u"шумоиз"_s);
 }

@@ -1,14 +1,14 @@
-// Model, price, year and mileage of CAd.
-#include "analysis/CAd.h"
+// Model, price, year and mileage of AdText.
+#include "analysis/AdText.h"
 
 #include "analysis/AdMarks.h"
 #include "analysis/CharScan.h"
 
 #include "analysis/KvError.h"
-#include "analysis/MNumbers.h"
-#include "analysis/MStrings.h"
+#include "analysis/NumberFunctions.h"
+#include "analysis/TextFunctions.h"
 
-using namespace MStrings;
+using namespace TextFunctions;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -18,7 +18,7 @@ bool isDigitsOnly(const QString& s)
     if (s.isEmpty())
         return false;
     for (QChar c : s) {
-        if (!IsDigitChar(c))
+        if (!isDigitChar(c))
             return false;
     }
     return true;
@@ -30,17 +30,17 @@ bool endsWithFigure(const QString& text)
     qsizetype e = text.size();
     while (e > 0 && text.at(e - 1) == u' ')
         --e;
-    return e > 0 && IsDigitChar(text.at(e - 1));
+    return e > 0 && isDigitChar(text.at(e - 1));
 }
 
 QString wholeNumberOrNull(const QString& s)
 {
     if (s.isEmpty())
         return u"NULL"_s;
-    if (MNumbers::IsPlainWholeNumber(s))
+    if (NumberFunctions::isPlainWholeNumber(s))
         return s;
     try {
-        return MNumbers::RoundedText(MNumbers::ToDouble(s));
+        return NumberFunctions::roundedText(NumberFunctions::toDouble(s));
     } catch (const KvError&) {
         return u"NULL"_s;
     }
@@ -53,8 +53,8 @@ namespace {
 // Whether "гольф" (any case) and a space stand right before a digit somewhere.
 bool hasGolfNumber(const QString& s)
 {
-    for (qsizetype p = Find(s, u"гольф "_s, false); p > 0; p = Find(s, u"гольф "_s, false, p + 1)) {
-        if (p + 5 < s.size() && IsDigitChar(s.at(p + 5)))
+    for (qsizetype p = find(s, u"гольф "_s, false); p > 0; p = find(s, u"гольф "_s, false, p + 1)) {
+        if (p + 5 < s.size() && isDigitChar(s.at(p + 5)))
             return true;
     }
     return false;
@@ -91,14 +91,14 @@ struct PointBeforeWordButComma
 QString modelText(const QString& ad)
 {
     // The sale words that open many ads come before the make.
-    QString s = ad.mid(AdMarks::SaleWordsEnd(ad));
+    QString s = ad.mid(AdMarks::saleWordsEnd(ad));
 
     // The make joined to the model: the first word of two letters (Latin,
     // Russian or commas) or of three to eight Russian letters, either case,
     // before a space, takes a hyphen for the space.
     auto joinAt = [&s]() -> qsizetype {
         auto russian = [](char16_t c) { return c >= u'\u0430' && c <= u'\u044F'; };
-        auto low = [&s](qsizetype i) { return LowerChar(s.at(i).unicode()); };
+        auto low = [&s](qsizetype i) { return lowerChar(s.at(i).unicode()); };
         const qsizetype n = s.size();
         if (n >= 3 && s.at(2) == u' ') {
             const char16_t a = low(0), b = low(1);
@@ -114,12 +114,12 @@ QString modelText(const QString& ad)
     if (const qsizetype join = joinAt(); join > 0)
         s[join] = u'-';
 
-    AdMarks::SpaceAfterEach(s, PointBeforeWordButComma());
+    AdMarks::spaceAfterEach(s, PointBeforeWordButComma());
     if (hasGolfNumber(s)) {
-        const qsizetype p = LikePos(s, u"гольф #*"_s, false);
-        s = Left(s, p + 4) + u"-"_s + Mid(s, p + 6);
+        const qsizetype p = likePos(s, u"гольф #*"_s, false);
+        s = left(s, p + 4) + u"-"_s + mid(s, p + 6);
     }
-    return TidyPunctuation(s, 1);
+    return tidyPunctuation(s, 1);
 }
 
 QString modelOf(const QString& ad, bool chance)
@@ -143,46 +143,46 @@ QString modelOf(const QString& ad, bool chance)
 
     QString r;
     if (!chance) {
-        r = TextBefore(s, u" "_s, false);
+        r = textBefore(s, u" "_s, false);
         r.removeIf([](QChar c) { return c == u',' || c == u'.' || c == u':'; });
     } else {
         // Ads of this paper may begin with the make as a heading: "ВАЗ: ВАЗ 2107, ...".
-        qsizetype a = Find(s, u": "_s, true);
+        qsizetype a = find(s, u": "_s, true);
         if (a == 0)
-            a = Find(s, u":"_s, true);
+            a = find(s, u":"_s, true);
         if (a == 0)
-            a = Find(s, u" "_s, true);
+            a = find(s, u" "_s, true);
         if (a > 0) {
-            const QString head = Left(s, a - 1);
-            const QString part = Mid(s, a + 2);
+            const QString head = left(s, a - 1);
+            const QString part = mid(s, a + 2);
             QString dashed = head;
             dashed.replace(u' ', u'-');
             QString spacedDash = head;
             spacedDash.replace(u" "_s, u" - "_s);
-            if (StartsWith(part, head, false) || StartsWith(part, dashed, false)
-                || StartsWith(part, spacedDash, false)) {
-                r = Left(part, 25);
-                qsizetype d = Find(r, u" - "_s, true);
+            if (startsWith(part, head, false) || startsWith(part, dashed, false)
+                || startsWith(part, spacedDash, false)) {
+                r = left(part, 25);
+                qsizetype d = find(r, u" - "_s, true);
                 if (d > 0)
                     r.replace(d - 1, 3, u"-"_s);
-                d = Find(r, u"- "_s, true);
+                d = find(r, u"- "_s, true);
                 if (d > 0)
                     r.replace(d - 1, 2, u"-"_s);
-                r = ReplaceAll(r, u" , "_s, u", "_s, true);
+                r = replaceAll(r, u" , "_s, u", "_s, true);
                 static const QStringList quotes = {u"«"_s, u"»"_s};
-                r = RemoveParts(r, true, quotes);
-                const qsizetype y = LikePos(r, u"#### г."_s, false);
+                r = removeParts(r, true, quotes);
+                const qsizetype y = likePos(r, u"#### г."_s, false);
                 if (y > 0) {
-                    r = Trim(Left(r, y - 1));
+                    r = trim(left(r, y - 1));
                 } else {
-                    const qsizetype cut = MNumbers::MinPositive(
-                        {static_cast<qint16>(Find(r, u":"_s, true)), static_cast<qint16>(Find(r, u","_s, true)),
-                         static_cast<qint16>(Find(r, u"."_s, true)), static_cast<qint16>(Find(r, u"("_s, true)),
-                         static_cast<qint16>(Find(r, u" "_s, true))});
+                    const qsizetype cut = NumberFunctions::minPositive(
+                        {static_cast<qint16>(find(r, u":"_s, true)), static_cast<qint16>(find(r, u","_s, true)),
+                         static_cast<qint16>(find(r, u"."_s, true)), static_cast<qint16>(find(r, u"("_s, true)),
+                         static_cast<qint16>(find(r, u" "_s, true))});
                     if (cut > 0)
-                        r = Left(r, cut - 1);
+                        r = left(r, cut - 1);
                 }
-                while (!r.isEmpty() && !IsWordChar(r.back(), true))
+                while (!r.isEmpty() && !isWordChar(r.back(), true))
                     r.chop(1);
                 if (head.size() >= r.size())
                     r = head;
@@ -194,13 +194,13 @@ QString modelOf(const QString& ad, bool chance)
     }
     static const QStringList slash = {u"/"_s};
     r.removeIf([](QChar c) { return c == u',' || c == u';' || c == u':'; });
-    r = CutSuffix(r, slash);
-    return Upper(Trim(r));
+    r = cutSuffix(r, slash);
+    return upper(trim(r));
 }
 
 } // namespace
 
-QString CAd::Model()
+QString AdText::model()
 {
     // IsAutoAd and the Model column ask for the same text's model one after
     // the other, often on two objects: the last answer of this thread is kept
@@ -261,19 +261,19 @@ qsizetype nextMarkLetter(const char16_t* t, qsizetype from, qsizetype n)
 // currency after it is roubles, and "у.е" without its final point is "у.е.".
 QString plainPriceMarks(const QString& a)
 {
-    auto letter = [](QChar c) { return IsRussianLetter(c) || IsLatinLetter(c); };
+    auto letter = [](QChar c) { return isRussianLetter(c) || isLatinLetter(c); };
     // Whether a figure (or "тыс."/"тыс"/"млн") stands right before i, spaces between.
     auto afterFigure = [&](const QString& t, qsizetype i) {
         qsizetype e = i;
         while (e > 0 && t.at(e - 1) == u' ')
             --e;
-        if (e > 0 && IsDigitChar(t.at(e - 1)))
+        if (e > 0 && isDigitChar(t.at(e - 1)))
             return true;
         if (e > 0 && t.at(e - 1) == u'.')
             --e;
         for (QStringView w : {QStringView(u"тыс"), QStringView(u"млн")}) {
             const qsizetype b = e - w.size();
-            if (b >= 0 && AdMarks::WordAt(t, b, w) && !(b > 0 && letter(t.at(b - 1))))
+            if (b >= 0 && AdMarks::wordAt(t, b, w) && !(b > 0 && letter(t.at(b - 1))))
                 return true;
         }
         return false;
@@ -291,7 +291,7 @@ QString plainPriceMarks(const QString& a)
     // Every mark begins with one of the letters below or with "₽": without a
     // "₽" the scan jumps from one of those letters to the next.
     const char16_t* t = reinterpret_cast<const char16_t*>(a.constData());
-    const bool rouble = FindEitherChar(t, 0, n, u'₽', u'₽') < n;
+    const bool rouble = findEitherChar(t, 0, n, u'₽', u'₽') < n;
     for (qsizetype i = 0; i < n;) {
         if (!rouble && (i = nextMarkLetter(t, i, n)) >= n)
             break;
@@ -306,13 +306,13 @@ QString plainPriceMarks(const QString& a)
         }
         const bool wordStart = i == 0 || !letter(a.at(i - 1));
         if (wordStart && (c == u'т' || c == u'Т') && afterFigure(a, i)) {
-            if (AdMarks::WordAt(a, i, u"т.р.") || AdMarks::WordAt(a, i, u"т.р", true)) {
+            if (AdMarks::wordAt(a, i, u"т.р.") || AdMarks::wordAt(a, i, u"т.р", true)) {
                 rewrite(i, u" тыс. руб.");
-                i += AdMarks::WordAt(a, i, u"т.р.") ? 4 : 3;
+                i += AdMarks::wordAt(a, i, u"т.р.") ? 4 : 3;
                 from = i;
                 continue;
             }
-            if (AdMarks::WordAt(a, i, u"т.у.е", true)) {
+            if (AdMarks::wordAt(a, i, u"т.у.е", true)) {
                 const bool point = i + 5 < n && a.at(i + 5) == u'.';
                 rewrite(i, point ? u" тыс. у.е" : u" тыс. у.е.");
                 i += 5;
@@ -331,11 +331,11 @@ QString plainPriceMarks(const QString& a)
             from = ++i;
             continue;
         }
-        if (wordStart && (c == u'м' || c == u'М') && AdMarks::WordAt(a, i, u"млн", true) && afterFigure(a, i)) {
+        if (wordStart && (c == u'м' || c == u'М') && AdMarks::wordAt(a, i, u"млн", true) && afterFigure(a, i)) {
             qsizetype j = i + 3;
             if (j < n && a.at(j) == u'.')
                 ++j;
-            if (!AdMarks::MarkFollows(a, j, AdMarks::Currency)) {
+            if (!AdMarks::markFollows(a, j, AdMarks::Currency)) {
                 rewrite(j, u" руб.");
                 from = j;
             }
@@ -343,7 +343,7 @@ QString plainPriceMarks(const QString& a)
             continue;
         }
         // "у.е" whose final point is missing, before anything but a letter.
-        if (wordStart && (c == u'у' || c == u'У') && AdMarks::WordAt(a, i, u"у.е", true)
+        if (wordStart && (c == u'у' || c == u'У') && AdMarks::wordAt(a, i, u"у.е", true)
             && !(i + 3 < n && a.at(i + 3) == u'.')) {
             rewrite(i + 3, u".");
             i += 3;
@@ -370,7 +370,7 @@ QString joinedDigits(const QString& ad)
     thread_local QString lastJoined;
     if (lastAd == ad)
         return lastJoined;
-    QString joined = JoinDigitGroups(ad);
+    QString joined = joinDigitGroups(ad);
     lastAd = ad;
     lastJoined = joined;
     return joined;
@@ -378,25 +378,25 @@ QString joinedDigits(const QString& ad)
 
 } // namespace
 
-QString CAd::Price()
+QString AdText::price()
 {
     QString a = joinedDigits(m_ad);
-    for (qsizetype p = LikePos(a, u"[!а-я]у. е.[!а-я]*"_s, false); p > 0;
-         p = LikePos(a, u"[!а-я]у. е.[!а-я]*"_s, false))
+    for (qsizetype p = likePos(a, u"[!а-я]у. е.[!а-я]*"_s, false); p > 0;
+         p = likePos(a, u"[!а-я]у. е.[!а-я]*"_s, false))
         a.remove(p + 2, 1);
     a = plainPriceMarks(a);
-    SpaceAfterEach(a, u"[!а-я, ]руб[!а-я]*"_s);
+    spaceAfterEach(a, u"[!а-я, ]руб[!а-я]*"_s);
 
     QString currency;
-    qsizetype p = FindLast(a, u"$"_s, true);
+    qsizetype p = findLast(a, u"$"_s, true);
     if (p > 0) {
         currency = u"$"_s;
-    } else if ((p = FindLast(a, u"у.е."_s, true)) > 0) {
+    } else if ((p = findLast(a, u"у.е."_s, true)) > 0) {
         currency = u"у.е."_s;
-    } else if ((p = LikePos(a, u" евро[!а-я]*"_s, false)) > 0) {
+    } else if ((p = likePos(a, u" евро[!а-я]*"_s, false)) > 0) {
         currency = u"евро"_s;
-    } else if ((p = LikePos(a, u" руб[.,л, ]*"_s, false)) > 0
-               || (EndsWith(a, u" руб"_s, false) && (p = a.size() - 3) > 0)) {
+    } else if ((p = likePos(a, u" руб[.,л, ]*"_s, false)) > 0
+               || (endsWith(a, u" руб"_s, false) && (p = a.size() - 3) > 0)) {
         currency = u"руб"_s;
     }
 
@@ -404,39 +404,39 @@ QString CAd::Price()
     try {
         if (!currency.isEmpty()) {
             m_priceCurrency = currency;
-            if (p < a.size() && IsDigitChar(a.at(p))) {
+            if (p < a.size() && isDigitChar(a.at(p))) {
                 // The mark stands before the figure: "$2500".
-                const QString w = Trim(Mid(a, p + 1, 10));
-                const qsizetype end = FirstNonNumberPos(w, true);
-                num = end == 0 ? w : Trim(Left(w, end - 1));
+                const QString w = trim(mid(a, p + 1, 10));
+                const qsizetype end = firstNonNumberPos(w, true);
+                num = end == 0 ? w : trim(left(w, end - 1));
             } else {
                 const qsizetype start = qMax<qsizetype>(1, p - 10);
-                QString w = Trim(Mid(a, start, p - start));
+                QString w = trim(mid(a, start, p - start));
                 double factor = 0;
                 QString word;
-                if (Contains(w, u"тыс"_s, false)) {
+                if (contains(w, u"тыс"_s, false)) {
                     factor = 1000;
                     word = u"тыс"_s;
-                } else if (Contains(w, u"млн"_s, false)) {
+                } else if (contains(w, u"млн"_s, false)) {
                     factor = 1000000;
                     word = u"млн"_s;
                 }
                 if (factor > 0) {
-                    w = Trim(TextBefore(w, word, false));
-                    if (Like(w, u"#, #"_s))
+                    w = trim(textBefore(w, word, false));
+                    if (like(w, u"#, #"_s))
                         w.remove(u' ');
-                    num = Trim(Mid(w, LastNonNumberPos(w, true) + 1));
-                    num = MNumbers::ShortestText(MNumbers::ToDouble(num) * factor);
+                    num = trim(mid(w, lastNonNumberPos(w, true) + 1));
+                    num = NumberFunctions::shortestText(NumberFunctions::toDouble(num) * factor);
                 } else {
-                    num = Trim(Mid(w, LastNonNumberPos(w, true) + 1));
+                    num = trim(mid(w, lastNonNumberPos(w, true) + 1));
                 }
             }
         } else {
-            p = LikePos(a, u"[!а-я]цена[!а-я]*"_s, false);
+            p = likePos(a, u"[!а-я]цена[!а-я]*"_s, false);
             if (p > 0) {
                 // A price given only after "цена" counts as dollars.
                 m_priceCurrency = u"$"_s;
-                num = LeadingNumber(Mid(a, p + 5), false);
+                num = leadingNumber(mid(a, p + 5), false);
             }
         }
     } catch (const KvError&) {
@@ -454,26 +454,26 @@ QString CAd::Price()
     return u"NULL"_s;
 }
 
-QString CAd::Year()
+QString AdText::year()
 {
     QString r = m_ad;
     // A space after a point between letters and one after a digit before a
     // letter: neither makes or spoils a place of the other, so one pass; and
     // neither makes a pair to tidy, so the text is tidied only when the ad
     // has such pairs itself.
-    AdMarks::SpaceAfterEach(r, AdMarks::EitherOf<AdMarks::PointInWordAfter, AdMarks::DigitBeforeLetter>());
-    if (HasTidyPairs(m_ad))
-        r = TidyPunctuation(r, 1);
-    r = ReplaceAll(r, u"г. в."_s, u"г.в."_s, false);
+    AdMarks::spaceAfterEach(r, AdMarks::EitherOf<AdMarks::PointInWordAfter, AdMarks::DigitBeforeLetter>());
+    if (hasTidyPairs(m_ad))
+        r = tidyPunctuation(r, 1);
+    r = replaceAll(r, u"г. в."_s, u"г.в."_s, false);
     // The rest is about "год", which no replacement here writes (and no
     // space or tidying makes: the ad's own sketch can tell it is missing).
-    if (Find(m_ad, u"год"_s, false) > 0 && Find(r, u"год"_s, false) > 0) {
-        r = ReplaceAll(r, u"год выпуска"_s, u"г.в."_s, false);
+    if (find(m_ad, u"год"_s, false) > 0 && find(r, u"год"_s, false) > 0) {
+        r = replaceAll(r, u"год выпуска"_s, u"г.в."_s, false);
         // (A second "год вып." pass finds nothing: "г.в." makes none.)
-        r = ReplaceAll(r, u"год вып."_s, u"г.в."_s, false);
+        r = replaceAll(r, u"год вып."_s, u"г.в."_s, false);
         // The replacement makes no match before where it wrote.
-        for (qsizetype p = LikePos(r, u"[!а-я]год[!а-я]*"_s, false); p > 0;
-             p = LikePosFrom(r, u"[!а-я]год[!а-я]*"_s, false, p + 1))
+        for (qsizetype p = likePos(r, u"[!а-я]год[!а-я]*"_s, false); p > 0;
+             p = likePosFrom(r, u"[!а-я]год[!а-я]*"_s, false, p + 1))
             r.replace(p, 3, u"г."_s);
     }
 
@@ -508,56 +508,56 @@ QString CAd::Year()
     constexpr std::size_t kBareFrom = 7, kBareTo = 8;
     for (std::size_t k = 0; k < std::size(shapes); ++k) {
         const Shape& s = shapes[k];
-        if (!Like(r, s.pattern))
+        if (!like(r, s.pattern))
             continue;
         const QString& tail = tails.at(static_cast<qsizetype>(k));
-        qsizetype p = LikePos(r, tail, false);
+        qsizetype p = likePos(r, tail, false);
         if (k >= kBareFrom && k <= kBareTo) {
-            while (p > 0 && AdMarks::MarkFollows(r, p + s.offset + s.length - 1, AdMarks::Currency))
-                p = LikePosFrom(r, tail, false, p + 1);
+            while (p > 0 && AdMarks::markFollows(r, p + s.offset + s.length - 1, AdMarks::Currency))
+                p = likePosFrom(r, tail, false, p + 1);
             if (p == 0)
                 continue;
         }
         if (p == 0)
             return u"NULL"_s;
-        QString digits = Mid(r, p + s.offset, s.length);
+        QString digits = mid(r, p + s.offset, s.length);
         // Two-digit years pivot at 30, as publication dates do.
-        if (digits.size() == 2 && IsDigitChar(digits.at(0)))
+        if (digits.size() == 2 && isDigitChar(digits.at(0)))
             digits.prepend(digits.at(0) <= u'2' ? u"20"_s : u"19"_s);
         return wholeNumberOrNull(digits);
     }
     return u"NULL"_s;
 }
 
-QString CAd::Distance()
+QString AdText::distance()
 {
     const QString joined = joinedDigits(m_ad);
     QString a = joined;
     // As in Year: tidied only when the text has pairs to tidy of its own.
-    AdMarks::SpaceAfterEach(a, AdMarks::PointInWordAfter());
-    if (HasTidyPairs(joined))
-        a = TidyPunctuation(a, 1);
+    AdMarks::spaceAfterEach(a, AdMarks::PointInWordAfter());
+    if (hasTidyPairs(joined))
+        a = tidyPunctuation(a, 1);
 
     QString result;
     try {
         static const QStringList thousands = {u"тыс. км"_s, u"т. км"_s};
         static const QStringList kilometres = {u"#### км*"_s, u"####км*"_s, u"#[.,]### км*"_s};
-        qsizetype p = PosOfAny(a, false, thousands);
+        qsizetype p = posOfAny(a, false, thousands);
         if (p > 0) {
-            result = TrailingNumber(Trim(Left(a, p - 1)), true);
-        } else if ((p = LikePosAny(a, false, kilometres)) > 0) {
-            result = TrailingNumber(Trim(Left(a, p + 4)), false);
-        } else if ((p = Find(a, u"пробег"_s, false)) > 0) {
-            QString w = Trim(Mid(a, p + 6));
+            result = trailingNumber(trim(left(a, p - 1)), true);
+        } else if ((p = likePosAny(a, false, kilometres)) > 0) {
+            result = trailingNumber(trim(left(a, p + 4)), false);
+        } else if ((p = find(a, u"пробег"_s, false)) > 0) {
+            QString w = trim(mid(a, p + 6));
             if (w.startsWith(u'-'))
                 w.remove(0, 1);
-            const QString before = Left(a, p - 1);
-            if (!w.isEmpty() && IsDigitChar(w.at(0)))
-                result = LeadingNumber(w, false);
+            const QString before = left(a, p - 1);
+            if (!w.isEmpty() && isDigitChar(w.at(0)))
+                result = leadingNumber(w, false);
             // "пробег родной": a figure before the word counts only when it
             // stands right before it ("120000 пробег").
-            else if (!IsWordChar(w, false) || endsWithFigure(before))
-                result = TrailingNumber(Trim(before), false);
+            else if (!isWordChar(w, false) || endsWithFigure(before))
+                result = trailingNumber(trim(before), false);
         }
     } catch (const KvError&) {
         result.clear();

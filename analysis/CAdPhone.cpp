@@ -1,21 +1,21 @@
-// Telephone numbers of CAd.
-#include "analysis/CAd.h"
+// Telephone numbers of AdText.
+#include "analysis/AdText.h"
 
 #include "analysis/AdMarks.h"
 #include "analysis/CharScan.h"
 
-#include "analysis/MStrings.h"
+#include "analysis/TextFunctions.h"
 
 #include <string>
 
-using namespace MStrings;
+using namespace TextFunctions;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 bool isPhoneChar(QChar c)
 {
-    return IsDigitChar(c) || c == u'(' || c == u')' || c == u'-' || c == u' ';
+    return isDigitChar(c) || c == u'(' || c == u')' || c == u'-' || c == u' ';
 }
 
 // Whether text has the shape of mask: "#" a digit, "~" one of "-", "," and
@@ -30,7 +30,7 @@ bool hasShape(QStringView text, QStringView mask, bool prefix = false)
         const QChar c = text.at(i);
         switch (mask.at(i).unicode()) {
         case u'#':
-            if (!IsDigitChar(c))
+            if (!isDigitChar(c))
                 return false;
             break;
         case u'~':
@@ -55,7 +55,7 @@ bool bareCode(QStringView num)
 // by five to eight digits and another "(".
 bool twoNumbers(const QString& num)
 {
-    auto digit = [&num](qsizetype k) { return k < num.size() && IsDigitChar(num.at(k)); };
+    auto digit = [&num](qsizetype k) { return k < num.size() && isDigitChar(num.at(k)); };
     qsizetype first = -1; // the first "(" with two digits after it
     for (qsizetype k = 0; k + 2 < num.size(); ++k) {
         if (num.at(k) == u'(' && digit(k + 1) && digit(k + 2)) {
@@ -81,7 +81,7 @@ bool twoNumbers(const QString& num)
 // that is no Russian letter А-Я of either case.
 bool outsideRussian(char16_t c)
 {
-    const char16_t u = UpperChar(c);
+    const char16_t u = upperChar(c);
     return u < u'А' || u > u'Я';
 }
 
@@ -96,8 +96,8 @@ qsizetype spacedMark(const QString& s, qsizetype from)
 {
     const char16_t* t = reinterpret_cast<const char16_t*>(s.constData());
     const qsizetype n = s.size();
-    for (qsizetype q = FindEitherChar(t, from + 1, n - 2, u'т', u'Т'); q < n - 2;
-         q = FindEitherChar(t, q + 1, n - 2, u'т', u'Т')) {
+    for (qsizetype q = findEitherChar(t, from + 1, n - 2, u'т', u'Т'); q < n - 2;
+         q = findEitherChar(t, q + 1, n - 2, u'т', u'Т')) {
         if (t[q - 1] == u' ' && t[q + 1] == u' ' && isDigitChar16(t[q + 2]))
             return q - 1;
     }
@@ -113,7 +113,7 @@ qsizetype phoneMark(const QString& s)
     const char16_t* t = reinterpret_cast<const char16_t*>(s.constData());
     const qsizetype n = s.size();
     qsizetype loose = 0;
-    for (qsizetype q = FindEitherChar(t, 2, n - 2, u'т', u'Т'); q < n - 2; q = FindEitherChar(t, q + 1, n - 2, u'т', u'Т')) {
+    for (qsizetype q = findEitherChar(t, 2, n - 2, u'т', u'Т'); q < n - 2; q = findEitherChar(t, q + 1, n - 2, u'т', u'Т')) {
         const char16_t before = t[q - 1], after = t[q + 2];
         if (t[q + 1] != u'.' || !outsideRussian(before) || isDigitChar16(before))
             continue;
@@ -130,7 +130,7 @@ bool fewDigits(const QString& text)
 {
     int digits = 0;
     for (QChar c : text) {
-        if (IsDigitChar(c) && ++digits > 4)
+        if (isDigitChar(c) && ++digits > 4)
             return false;
     }
     return true;
@@ -156,7 +156,7 @@ qsizetype countOf(QStringView text, char16_t c)
 
 } // namespace
 
-QString CAd::Phone1()
+QString AdText::phone1()
 {
     // IsAutoAd and the Phone1 column look for the same text's numbers one
     // after the other, often on two objects: the last outcome of this thread
@@ -197,21 +197,21 @@ QString CAd::Phone1()
     return m_phone1;
 }
 
-void CAd::findPhones(bool& found)
+void AdText::findPhones(bool& found)
 {
     // The country code goes as PrepareAd drops it, so that a text read as
     // written gives the numbers of its prepared form.
-    QString s = TidyPunctuation(AdMarks::DropCountryCode(m_ad), 1);
-    s = TextBefore(s, u" Опубликовано:"_s, false);
-    if (Like(s, u"*## 8(##*"_s)) {
-        const qsizetype p = LikePos(s, u"## 8(##*"_s, false);
+    QString s = tidyPunctuation(AdMarks::dropCountryCode(m_ad), 1);
+    s = textBefore(s, u" Опубликовано:"_s, false);
+    if (like(s, u"*## 8(##*"_s)) {
+        const qsizetype p = likePos(s, u"## 8(##*"_s, false);
         s.insert(qMin(p + 1, s.size()), u',');
     }
     // On the lower-cased text, as the rows are written; matching with both
     // sides upper-cased reads the same and copies nothing.
-    if (LikeNoCase(s, u"*[!а-я]тел[!а-я]*"_s)) {
-        const qsizetype p = LikePos(s, u"[!а-я]тел[!а-я]*"_s, false);
-        s = Left(s, p + 1) + Mid(s, p + 4);
+    if (likeNoCase(s, u"*[!а-я]тел[!а-я]*"_s)) {
+        const qsizetype p = likePos(s, u"[!а-я]тел[!а-я]*"_s, false);
+        s = left(s, p + 1) + mid(s, p + 4);
     }
     if (const qsizetype j = spacedMark(s, 0); j >= 0) {
         // LikePos's place of " т #*", which looks from the second character on.
@@ -219,7 +219,7 @@ void CAd::findPhones(bool& found)
         const qsizetype p = later >= 0 ? later + 1 : 0;
         s.insert(qMin(p + 1, s.size()), u'.');
     }
-    s = TidyPunctuation(s, 1);
+    s = tidyPunctuation(s, 1);
 
     qsizetype start = 0;
     // A "т." right after a figure ("14т.", "120т.км") is no telephone mark.
@@ -229,14 +229,14 @@ void CAd::findPhones(bool& found)
     } else {
         // No mark: the tail of a local number, then back to where it begins.
         // Figures followed by a year, currency or mileage mark are none.
-        qsizetype q = LikePos(s, u"##?##?##*"_s, false);
+        qsizetype q = likePos(s, u"##?##?##*"_s, false);
         while (q > 0) {
             qsizetype e = q - 1; // 0-based end of the run of phone characters
             while (e < s.size() && isPhoneChar(s.at(e)))
                 ++e;
-            if (!AdMarks::MarkFollows(s, e, AdMarks::Year | AdMarks::Currency | AdMarks::Km))
+            if (!AdMarks::markFollows(s, e, AdMarks::Year | AdMarks::Currency | AdMarks::Km))
                 break;
-            q = LikePosFrom(s, u"##?##?##*"_s, false, e + 1);
+            q = likePosFrom(s, u"##?##?##*"_s, false, e + 1);
         }
         if (q == 0)
             return;
@@ -249,20 +249,20 @@ void CAd::findPhones(bool& found)
             }
         }
     }
-    QString rest = Trim(Mid(s, start));
-    m_phone1 = TakePhone(rest);
-    m_phone2 = TakePhone(rest);
+    QString rest = trim(mid(s, start));
+    m_phone1 = takePhone(rest);
+    m_phone2 = takePhone(rest);
     if (m_phone1 == m_phone2)
         m_phone2.clear();
     found = true;
 }
 
-QString CAd::TakePhone(QString& text)
+QString AdText::takePhone(QString& text)
 {
     if (blank(text))
         return QString();
     // Calling hours look like numbers: "с 10 до 18", "10-19", "с 10:30".
-    if (fewDigits(text) && (Like(text, u"*## до [0,1,2]#*"_s) || Like(text, u"*##[:,-][0,1,2,3]#*"_s)))
+    if (fewDigits(text) && (like(text, u"*## до [0,1,2]#*"_s) || like(text, u"*##[:,-][0,1,2,3]#*"_s)))
         return QString();
 
     // The run of phone characters is gathered in this thread's buffer and
@@ -281,11 +281,11 @@ QString CAd::TakePhone(QString& text)
                 open = i + 1;
                 opens.append(i);
             } else if (c == u')' && open > 0 && i > 1 && i - open <= 10) {
-                code = Mid(text, open, i - open);
+                code = mid(text, open, i - open);
                 if (code.contains(u'-')) {
                     const QString group = code;
-                    code = TextAfterLast(code, u"-"_s, true);
-                    const QString replaced = ReplaceAll(
+                    code = textAfterLast(code, u"-"_s, true);
+                    const QString replaced = replaceAll(
                         QString(reinterpret_cast<const QChar*>(run.data()), static_cast<qsizetype>(run.size())), group,
                         code, true);
                     run.assign(reinterpret_cast<const char16_t*>(replaced.constData()),
@@ -372,8 +372,8 @@ QString CAd::TakePhone(QString& text)
         bool shaped = false;
         for (const Shape& sh : trunk) {
             if (hasShape(num, sh.pattern, true)) {
-                code = Mid(num, sh.codeFrom, sh.codeLength);
-                num = Mid(num, sh.subscriberFrom);
+                code = mid(num, sh.codeFrom, sh.codeLength);
+                num = mid(num, sh.subscriberFrom);
                 shaped = true;
                 break;
             }
@@ -382,19 +382,19 @@ QString CAd::TakePhone(QString& text)
             // The hyphens go whether or not the number has the trunk shape.
             num.remove(u'-');
             if (hasShape(num, u"8##########")) {
-                code = Mid(num, 2, 3);
-                num = Mid(num, 5);
+                code = mid(num, 2, 3);
+                num = mid(num, 5);
             } else if (hasShape(num, u"8###-#######")) {
-                code = Mid(num, 2, 3);
-                num = Mid(num, 6);
+                code = mid(num, 2, 3);
+                num = mid(num, 6);
             } else if (hasShape(num, u"###~###~####") || hasShape(num, u"###~###~##~##") || hasShape(num, u"###~#######")) {
-                code = Mid(num, 1, 3);
-                num = Mid(num, 5);
+                code = mid(num, 1, 3);
+                num = mid(num, 5);
             } else if (hasShape(num, u"##########")) {
-                code = Mid(num, 1, 3);
-                num = Mid(num, 4);
+                code = mid(num, 1, 3);
+                num = mid(num, 4);
             } else {
-                code = DefaultCityCode();
+                code = defaultCityCode();
                 QString bare = num;
                 bare.remove(u'-');
                 bare.remove(u'(');
@@ -413,6 +413,6 @@ QString CAd::TakePhone(QString& text)
         num.remove(0, 1);
     if (!num.contains(u'(') && !code.isEmpty() && !num.isEmpty())
         num = u"("_s + code + u")"_s + num;
-    text = Mid(text, restFrom);
+    text = mid(text, restFrom);
     return num;
 }

@@ -1,5 +1,5 @@
-// Lookup from a tblAd column name to the CAd property that fills it.
-#include "analysis/CAd.h"
+// Lookup from a tblAd column name to the AdText property that fills it.
+#include "analysis/AdText.h"
 
 #include <QHash>
 
@@ -7,9 +7,9 @@
 
 namespace {
 
-using TextProperty = QString (CAd::*)();
-using ConstTextProperty = QString (CAd::*)() const;
-using FlagProperty = bool (CAd::*)();
+using TextProperty = QString (AdText::*)();
+using ConstTextProperty = QString (AdText::*)() const;
+using FlagProperty = bool (AdText::*)();
 using Getter = std::variant<TextProperty, ConstTextProperty, FlagProperty>;
 
 struct Entry
@@ -19,26 +19,26 @@ struct Entry
 };
 
 const Entry kProperties[] = {
-    {"Model", &CAd::Model},
-    {"Price", &CAd::Price},
-    {"PriceCurrency", &CAd::PriceCurrency},
-    {"Year", &CAd::Year},
-    {"Distance", &CAd::Distance},
-    {"State", &CAd::State},
-    {"Color", &CAd::Color},
-    {"ColorDesc", &CAd::ColorDesc},
-    {"ColorExample", &CAd::ColorExample},
-    {"Metallic", &CAd::Metallic},
-    {"Corrosion", &CAd::Corrosion},
-    {"Injector", &CAd::Injector},
-    {"Automat", &CAd::Automat},
-    {"Farkop", &CAd::Farkop},
-    {"MulTLock", &CAd::MulTLock},
-    {"CenterLock", &CAd::CenterLock},
-    {"Tonic", &CAd::Tonic},
-    {"AntiNoise", &CAd::AntiNoise},
-    {"Phone1", &CAd::Phone1},
-    {"Phone2", &CAd::Phone2},
+    {"Model", &AdText::Model},
+    {"Price", &AdText::Price},
+    {"PriceCurrency", &AdText::PriceCurrency},
+    {"Year", &AdText::Year},
+    {"Distance", &AdText::Distance},
+    {"State", &AdText::State},
+    {"Color", &AdText::Color},
+    {"ColorDesc", &AdText::ColorDesc},
+    {"ColorExample", &AdText::ColorExample},
+    {"Metallic", &AdText::Metallic},
+    {"Corrosion", &AdText::Corrosion},
+    {"Injector", &AdText::Injector},
+    {"Automat", &AdText::Automat},
+    {"Farkop", &AdText::Farkop},
+    {"MulTLock", &AdText::MulTLock},
+    {"CenterLock", &AdText::CenterLock},
+    {"Tonic", &AdText::Tonic},
+    {"AntiNoise", &AdText::AntiNoise},
+    {"Phone1", &AdText::Phone1},
+    {"Phone2", &AdText::Phone2},
 };
 
 // Column names compare without regard to case, as the database does. Callers
@@ -62,12 +62,12 @@ int indexOf(const QString& columnName)
 
 } // namespace
 
-int CAd::PropertyIndex(const QString& columnName)
+int AdText::propertyIndex(const QString& columnName)
 {
     return indexOf(columnName);
 }
 
-QVariant CAd::Property(int index)
+QVariant AdText::property(int index)
 {
     if (index < 0 || index >= static_cast<int>(std::size(kProperties)))
         return QVariant();
@@ -75,12 +75,12 @@ QVariant CAd::Property(int index)
                       kProperties[index].get);
 }
 
-QVariant CAd::Property(const QString& columnName)
+QVariant AdText::property(const QString& columnName)
 {
-    return Property(indexOf(columnName));
+    return property(indexOf(columnName));
 }
 
-bool CAd::HasProperty(const QString& columnName)
+bool AdText::hasProperty(const QString& columnName)
 {
     return indexOf(columnName) >= 0;
 }

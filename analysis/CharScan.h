@@ -9,7 +9,7 @@
 // The first index in [from, end) whose character is a or b; end when none.
 // The analysis scans short texts for one or two characters many times over,
 // so this runs eight characters a step where the processor allows.
-inline qsizetype FindEitherChar(const char16_t* text, qsizetype from, qsizetype end, char16_t a, char16_t b)
+inline qsizetype findEitherChar(const char16_t* text, qsizetype from, qsizetype end, char16_t a, char16_t b)
 {
     qsizetype i = from;
 #if defined(__SSE2__)
@@ -31,7 +31,7 @@ inline qsizetype FindEitherChar(const char16_t* text, qsizetype from, qsizetype 
 }
 
 // The last index in [begin, end) whose character is a or b; begin - 1 when none.
-inline qsizetype FindEitherCharBackward(const char16_t* text, qsizetype begin, qsizetype end, char16_t a, char16_t b)
+inline qsizetype findEitherCharBackward(const char16_t* text, qsizetype begin, qsizetype end, char16_t a, char16_t b)
 {
     qsizetype i = end;
 #if defined(__SSE2__)
@@ -54,7 +54,7 @@ inline qsizetype FindEitherCharBackward(const char16_t* text, qsizetype begin, q
 
 // The first index in [from, end) whose character lies in [lo1, hi1] or in
 // [lo2, hi2]; end when none.
-inline qsizetype FindInRanges(const char16_t* text, qsizetype from, qsizetype end, char16_t lo1, char16_t hi1,
+inline qsizetype findInRanges(const char16_t* text, qsizetype from, qsizetype end, char16_t lo1, char16_t hi1,
                               char16_t lo2, char16_t hi2)
 {
     qsizetype i = from;
@@ -82,7 +82,7 @@ inline qsizetype FindInRanges(const char16_t* text, qsizetype from, qsizetype en
 
 // Upper- or lower-cases Latin and Russian letters of n characters from in to
 // out (which may be the same); nothing else changes.
-inline void FoldCase(const char16_t* in, char16_t* out, qsizetype n, bool upper)
+inline void foldCase(const char16_t* in, char16_t* out, qsizetype n, bool upper)
 {
     qsizetype i = 0;
 #if defined(__SSE2__)
@@ -119,7 +119,7 @@ inline void FoldCase(const char16_t* in, char16_t* out, qsizetype n, bool upper)
 // Roughly how often a character stands in an ad, in hundredths of a percent
 // (letters of either case alike): the searches look first for the rarest
 // character of what they seek, so they stop at fewer places.
-constexpr int CharFrequencySlow(char16_t c)
+constexpr int charFrequencySlow(char16_t c)
 {
     // а б в г д е ж з и й к л м н о п р с т у ф х ц ч ш щ ъ ы ь э ю я
     constexpr short russian[32] = {801, 159, 454, 170, 298, 845, 94,  165, 735, 121, 349,
@@ -150,11 +150,11 @@ struct CharFrequencyTable
     constexpr CharFrequencyTable()
     {
         for (int c = 0; c < 0x500; ++c)
-            value[c] = static_cast<short>(CharFrequencySlow(static_cast<char16_t>(c)));
+            value[c] = static_cast<short>(charFrequencySlow(static_cast<char16_t>(c)));
     }
 };
 
-inline int CharFrequency(char16_t c)
+inline int charFrequency(char16_t c)
 {
     static constexpr CharFrequencyTable table;
     return c < 0x500 ? table.value[c] : 10;

@@ -1,4 +1,4 @@
-#include "analysis/MNumbers.h"
+#include "analysis/NumberFunctions.h"
 
 #include "analysis/KvError.h"
 
@@ -8,19 +8,19 @@
 #include <cmath>
 #include <string>
 
-namespace MNumbers {
+namespace NumberFunctions {
 
-qint32 Max(qint32 a, qint32 b)
+qint32 max(qint32 a, qint32 b)
 {
     return a > b ? a : b;
 }
 
-qint32 Min(qint32 a, qint32 b)
+qint32 min(qint32 a, qint32 b)
 {
     return a < b ? a : b;
 }
 
-qint16 MinPositive(const QList<qint16>& values)
+qint16 minPositive(const QList<qint16>& values)
 {
     qint16 best = 0;
     for (qint16 v : values) {
@@ -30,12 +30,12 @@ qint16 MinPositive(const QList<qint16>& values)
     return best;
 }
 
-QString DecimalSeparator()
+QString decimalSeparator()
 {
     return QLocale().decimalPoint();
 }
 
-double ToDouble(const QString& text)
+double toDouble(const QString& text)
 {
     // Read by hand so that "," and "." both work whatever the locale, and
     // nothing but a plain decimal figure passes.
@@ -78,7 +78,7 @@ double ToDouble(const QString& text)
     }
     skipSpaces();
     if (i != n || digits == 0)
-        throw KvError(QStringLiteral("Type mismatch"), KvError::TypeMismatch);
+        throw KvError(QStringLiteral("Type mismatch"), KvError::Kind::TypeMismatch);
     double v = 0;
     std::from_chars_result r;
     if (used <= sizeof plain) {
@@ -89,11 +89,11 @@ double ToDouble(const QString& text)
     }
     // A figure too large or too small for a double is no number.
     if (r.ec != std::errc())
-        throw KvError(QStringLiteral("Type mismatch"), KvError::TypeMismatch);
+        throw KvError(QStringLiteral("Type mismatch"), KvError::Kind::TypeMismatch);
     return negative ? -v : v;
 }
 
-QString ShortestTextC(double value)
+QString shortestTextC(double value)
 {
     // Whole numbers, the usual case, as integers (the same digits).
     if (value == std::floor(value) && std::fabs(value) < 1e15)
@@ -104,24 +104,24 @@ QString ShortestTextC(double value)
     return s;
 }
 
-QString ShortestText(double value)
+QString shortestText(double value)
 {
-    QString s = ShortestTextC(value);
-    const QString sep = DecimalSeparator();
+    QString s = shortestTextC(value);
+    const QString sep = decimalSeparator();
     if (sep != u".")
         s.replace(u'.', sep);
     return s;
 }
 
-QString RoundedText(double value)
+QString roundedText(double value)
 {
     const double r = std::nearbyint(value);
     if (!std::isfinite(r))
-        throw KvError(QStringLiteral("Overflow"), KvError::TypeMismatch);
-    return ShortestTextC(r);
+        throw KvError(QStringLiteral("Overflow"), KvError::Kind::TypeMismatch);
+    return shortestTextC(r);
 }
 
-bool IsPlainWholeNumber(const QString& text)
+bool isPlainWholeNumber(const QString& text)
 {
     const qsizetype n = text.size();
     if (n < 1 || n > 15 || (n > 1 && text.front() == u'0'))
@@ -133,4 +133,4 @@ bool IsPlainWholeNumber(const QString& text)
     return true;
 }
 
-} // namespace MNumbers
+} // namespace NumberFunctions

@@ -1,8 +1,8 @@
-#include "analysis/MStrings.h"
+#include "analysis/TextFunctions.h"
 
 #include "analysis/CharScan.h"
 #include "analysis/KvError.h"
-#include "analysis/MNumbers.h"
+#include "analysis/NumberFunctions.h"
 #include "analysis/TextSketch.h"
 #include "analysis/WildcardPattern.h"
 
@@ -12,25 +12,25 @@
 #include <cmath>
 #include <vector>
 
-namespace MStrings {
+namespace TextFunctions {
 
-QString Upper(const QString& text)
+QString upper(const QString& text)
 {
     QString r(text.size(), Qt::Uninitialized);
-    FoldCase(reinterpret_cast<const char16_t*>(text.constData()), reinterpret_cast<char16_t*>(r.data()), text.size(),
+    foldCase(reinterpret_cast<const char16_t*>(text.constData()), reinterpret_cast<char16_t*>(r.data()), text.size(),
              true);
     return r;
 }
 
-QString Lower(const QString& text)
+QString lower(const QString& text)
 {
     QString r(text.size(), Qt::Uninitialized);
-    FoldCase(reinterpret_cast<const char16_t*>(text.constData()), reinterpret_cast<char16_t*>(r.data()), text.size(),
+    foldCase(reinterpret_cast<const char16_t*>(text.constData()), reinterpret_cast<char16_t*>(r.data()), text.size(),
              false);
     return r;
 }
 
-QString Trim(const QString& text)
+QString trim(const QString& text)
 {
     qsizetype b = 0, e = text.size();
     while (b < e && text.at(b) == u' ')
@@ -42,7 +42,7 @@ QString Trim(const QString& text)
     return text.mid(b, e - b);
 }
 
-QString Mid(const QString& text, qsizetype pos, qsizetype len)
+QString mid(const QString& text, qsizetype pos, qsizetype len)
 {
     if (pos < 1) {
         if (len >= 0) {
@@ -57,7 +57,7 @@ QString Mid(const QString& text, qsizetype pos, qsizetype len)
     return len < 0 ? text.mid(pos - 1) : text.mid(pos - 1, len);
 }
 
-QString Left(const QString& text, qsizetype n)
+QString left(const QString& text, qsizetype n)
 {
     if (n <= 0)
         return QString();
@@ -66,21 +66,21 @@ QString Left(const QString& text, qsizetype n)
 
 static inline bool sameChar(char16_t a, char16_t b, bool cs)
 {
-    return a == b || (!cs && UpperChar(a) == UpperChar(b));
+    return a == b || (!cs && upperChar(a) == upperChar(b));
 }
 
-qsizetype Find(const QString& text, const QString& part, bool caseSensitive, qsizetype from)
+qsizetype find(const QString& text, const QString& part, bool caseSensitive, qsizetype from)
 {
     if (const TextSketch* sketch = TextSketch::of(text); sketch && !sketch->mayHold(part))
         return 0;
-    return Find(QStringView(text), QStringView(part), caseSensitive, from);
+    return find(QStringView(text), QStringView(part), caseSensitive, from);
 }
 
-qsizetype Find(QStringView text, QStringView part, bool caseSensitive, qsizetype from)
+qsizetype find(QStringView text, QStringView part, bool caseSensitive, qsizetype from)
 {
     const qsizetype n = text.size(), m = part.size();
     if (m == 0 || from < 1)
-        return m == 0 ? 0 : Find(text, part, caseSensitive, 1);
+        return m == 0 ? 0 : find(text, part, caseSensitive, 1);
     const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* p = reinterpret_cast<const char16_t*>(part.constData());
     if (from - 1 > n - m)
@@ -105,9 +105,9 @@ qsizetype Find(QStringView text, QStringView part, bool caseSensitive, qsizetype
     if (slot.needle == p && slot.length == m) {
         a = slot.at;
     } else {
-        int rarest = CharFrequency(p[0]);
+        int rarest = charFrequency(p[0]);
         for (qsizetype k = 1; k < m; ++k) {
-            const int f = CharFrequency(p[k]);
+            const int f = charFrequency(p[k]);
             if (f < rarest) {
                 rarest = f;
                 a = k;
@@ -118,7 +118,7 @@ qsizetype Find(QStringView text, QStringView part, bool caseSensitive, qsizetype
     const qsizetype end = n - m + 1 + a; // one past the last place the anchor can stand
     if (caseSensitive) {
         const char16_t c = p[a];
-        for (qsizetype q = FindEitherChar(t, from - 1 + a, end, c, c); q < end; q = FindEitherChar(t, q + 1, end, c, c)) {
+        for (qsizetype q = findEitherChar(t, from - 1 + a, end, c, c); q < end; q = findEitherChar(t, q + 1, end, c, c)) {
             const qsizetype i = q - a;
             qsizetype k = 0;
             while (k < m && t[i + k] == p[k])
@@ -128,10 +128,10 @@ qsizetype Find(QStringView text, QStringView part, bool caseSensitive, qsizetype
         }
         return 0;
     }
-    const char16_t upper = UpperChar(p[a]);
-    const char16_t lower = LowerChar(upper);
-    for (qsizetype q = FindEitherChar(t, from - 1 + a, end, upper, lower); q < end;
-         q = FindEitherChar(t, q + 1, end, upper, lower)) {
+    const char16_t upper = upperChar(p[a]);
+    const char16_t lower = lowerChar(upper);
+    for (qsizetype q = findEitherChar(t, from - 1 + a, end, upper, lower); q < end;
+         q = findEitherChar(t, q + 1, end, upper, lower)) {
         const qsizetype i = q - a;
         qsizetype k = 0;
         while (k < m && sameChar(t[i + k], p[k], false))
@@ -142,7 +142,7 @@ qsizetype Find(QStringView text, QStringView part, bool caseSensitive, qsizetype
     return 0;
 }
 
-qsizetype FindLast(const QString& text, const QString& part, bool caseSensitive)
+qsizetype findLast(const QString& text, const QString& part, bool caseSensitive)
 {
     const qsizetype n = text.size(), m = part.size();
     if (m == 0 || m > n)
@@ -150,10 +150,10 @@ qsizetype FindLast(const QString& text, const QString& part, bool caseSensitive)
     const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* p = reinterpret_cast<const char16_t*>(part.constData());
     // The places the first character of part stands, from the right.
-    const char16_t first = caseSensitive ? p[0] : UpperChar(p[0]);
-    const char16_t other = caseSensitive ? p[0] : LowerChar(first);
-    for (qsizetype i = FindEitherCharBackward(t, 0, n - m + 1, first, other); i >= 0;
-         i = FindEitherCharBackward(t, 0, i, first, other)) {
+    const char16_t first = caseSensitive ? p[0] : upperChar(p[0]);
+    const char16_t other = caseSensitive ? p[0] : lowerChar(first);
+    for (qsizetype i = findEitherCharBackward(t, 0, n - m + 1, first, other); i >= 0;
+         i = findEitherCharBackward(t, 0, i, first, other)) {
         qsizetype k = 1;
         while (k < m && sameChar(t[i + k], p[k], caseSensitive))
             ++k;
@@ -163,16 +163,16 @@ qsizetype FindLast(const QString& text, const QString& part, bool caseSensitive)
     return 0;
 }
 
-QString ReplaceAll(const QString& text, const QString& part, const QString& by, bool caseSensitive)
+QString replaceAll(const QString& text, const QString& part, const QString& by, bool caseSensitive)
 {
     if (part.isEmpty())
         return text;
-    qsizetype p = Find(text, part, caseSensitive, 1);
+    qsizetype p = find(text, part, caseSensitive, 1);
     if (p == 0)
         return text;
     // The places first; then the result is written once.
     QVarLengthArray<qsizetype, 32> places;
-    for (; p > 0; p = Find(text, part, caseSensitive, p + part.size()))
+    for (; p > 0; p = find(text, part, caseSensitive, p + part.size()))
         places.append(p - 1);
     const qsizetype n = text.size(), m = part.size(), k = by.size();
     QString r(n + places.size() * (k - m), Qt::Uninitialized);
@@ -207,17 +207,17 @@ static bool mayMatch(const WildcardPattern& p, const QString& text)
     return !sketch || p.mayMatchIn(*sketch);
 }
 
-bool Like(const QString& text, const QString& pattern)
+bool like(const QString& text, const QString& pattern)
 {
     return withPattern(pattern, false, [&](const WildcardPattern& p) { return mayMatch(p, text) && p.matches(text); });
 }
 
-bool LikeNoCase(const QString& text, const QString& pattern)
+bool likeNoCase(const QString& text, const QString& pattern)
 {
     return withPattern(pattern, true, [&](const WildcardPattern& p) { return mayMatch(p, text) && p.matches(text); });
 }
 
-bool StartsWith(const QString& text, const QString& prefix, bool caseSensitive)
+bool startsWith(const QString& text, const QString& prefix, bool caseSensitive)
 {
     if (prefix.size() > text.size())
         return false;
@@ -228,16 +228,16 @@ bool StartsWith(const QString& text, const QString& prefix, bool caseSensitive)
     return true;
 }
 
-bool StartsWithAny(const QString& text, const QStringList& prefixes)
+bool startsWithAny(const QString& text, const QStringList& prefixes)
 {
     for (const QString& p : prefixes) {
-        if (StartsWith(text, p, false))
+        if (startsWith(text, p, false))
             return true;
     }
     return false;
 }
 
-bool EndsWith(const QString& text, const QString& suffix, bool caseSensitive)
+bool endsWith(const QString& text, const QString& suffix, bool caseSensitive)
 {
     const qsizetype off = text.size() - suffix.size();
     if (off < 0)
@@ -249,40 +249,40 @@ bool EndsWith(const QString& text, const QString& suffix, bool caseSensitive)
     return true;
 }
 
-bool EndsWithAny(const QString& text, const QStringList& suffixes)
+bool endsWithAny(const QString& text, const QStringList& suffixes)
 {
     for (const QString& s : suffixes) {
-        if (EndsWith(text, s, false))
+        if (endsWith(text, s, false))
             return true;
     }
     return false;
 }
 
-bool Contains(const QString& text, const QString& part, bool caseSensitive)
+bool contains(const QString& text, const QString& part, bool caseSensitive)
 {
-    return Find(text, part, caseSensitive, 1) > 0;
+    return find(text, part, caseSensitive, 1) > 0;
 }
 
-bool ContainsAny(const QString& text, const QStringList& parts)
+bool containsAny(const QString& text, const QStringList& parts)
 {
     for (const QString& p : parts) {
-        if (Contains(text, p, false))
+        if (contains(text, p, false))
             return true;
     }
     return false;
 }
 
-bool IsWordChar(QChar c, bool allowDigits)
+bool isWordChar(QChar c, bool allowDigits)
 {
-    return IsRussianLetter(c) || IsLatinLetter(c) || (allowDigits && IsDigitChar(c));
+    return isRussianLetter(c) || isLatinLetter(c) || (allowDigits && isDigitChar(c));
 }
 
-bool IsWordChar(const QString& text, bool allowDigits)
+bool isWordChar(const QString& text, bool allowDigits)
 {
-    return !text.isEmpty() && IsWordChar(text.at(0), allowDigits);
+    return !text.isEmpty() && isWordChar(text.at(0), allowDigits);
 }
 
-bool HasWildcards(const QString& text)
+bool hasWildcards(const QString& text)
 {
     for (QChar c : text) {
         switch (c.unicode()) {
@@ -300,41 +300,41 @@ bool HasWildcards(const QString& text)
     return false;
 }
 
-QString TextBefore(const QString& text, const QString& separator, bool caseSensitive)
+QString textBefore(const QString& text, const QString& separator, bool caseSensitive)
 {
-    const qsizetype p = Find(text, separator, caseSensitive, 1);
+    const qsizetype p = find(text, separator, caseSensitive, 1);
     return p == 0 ? text : text.left(p - 1);
 }
 
-QString TextAfterLast(const QString& text, const QString& separator, bool caseSensitive)
+QString textAfterLast(const QString& text, const QString& separator, bool caseSensitive)
 {
-    const qsizetype p = FindLast(text, separator, caseSensitive);
+    const qsizetype p = findLast(text, separator, caseSensitive);
     return p == 0 ? QString() : text.mid(p);
 }
 
-int CountOf(const QString& text, const QString& part, bool caseSensitive)
+int countOf(const QString& text, const QString& part, bool caseSensitive)
 {
     int count = 0;
-    qsizetype p = Find(text, part, caseSensitive, 1);
+    qsizetype p = find(text, part, caseSensitive, 1);
     while (p > 0) {
         ++count;
-        p = Find(text, part, caseSensitive, p + 1);
+        p = find(text, part, caseSensitive, p + 1);
     }
     return count;
 }
 
-QString RemoveParts(const QString& text, bool caseSensitive, const QStringList& parts)
+QString removeParts(const QString& text, bool caseSensitive, const QStringList& parts)
 {
     QString r = text;
     for (const QString& p : parts)
-        r = ReplaceAll(r, p, QString(), caseSensitive);
+        r = replaceAll(r, p, QString(), caseSensitive);
     return r;
 }
 
-QString CutSuffix(const QString& text, const QStringList& suffixes)
+QString cutSuffix(const QString& text, const QStringList& suffixes)
 {
     for (const QString& s : suffixes) {
-        if (EndsWith(text, s, true))
+        if (endsWith(text, s, true))
             return text.left(text.size() - s.size());
     }
     return text;
@@ -345,44 +345,44 @@ static inline bool isSep(QChar c)
     return c == u'.' || c == u',';
 }
 
-qsizetype FirstNonNumberPos(const QString& text, bool allowDecimal)
+qsizetype firstNonNumberPos(const QString& text, bool allowDecimal)
 {
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text.at(i);
-        if (IsDigitChar(c))
+        if (isDigitChar(c))
             continue;
-        if (allowDecimal && isSep(c) && i + 1 < n && IsDigitChar(text.at(i + 1)))
+        if (allowDecimal && isSep(c) && i + 1 < n && isDigitChar(text.at(i + 1)))
             continue;
         return i + 1;
     }
     return 0;
 }
 
-qsizetype LastNonNumberPos(const QString& text, bool allowDecimal)
+qsizetype lastNonNumberPos(const QString& text, bool allowDecimal)
 {
     for (qsizetype i = text.size() - 1; i >= 0; --i) {
         const QChar c = text.at(i);
-        if (IsDigitChar(c))
+        if (isDigitChar(c))
             continue;
-        if (allowDecimal && isSep(c) && i > 0 && IsDigitChar(text.at(i - 1)))
+        if (allowDecimal && isSep(c) && i > 0 && isDigitChar(text.at(i - 1)))
             continue;
         return i + 1;
     }
     return 0;
 }
 
-qsizetype PosOfAny(const QString& text, bool caseSensitive, const QStringList& parts)
+qsizetype posOfAny(const QString& text, bool caseSensitive, const QStringList& parts)
 {
     for (const QString& p : parts) {
-        const qsizetype pos = Find(text, p, caseSensitive, 1);
+        const qsizetype pos = find(text, p, caseSensitive, 1);
         if (pos > 0)
             return pos;
     }
     return 0;
 }
 
-qsizetype LikePos(const QString& text, const QString& pattern, bool caseSensitive)
+qsizetype likePos(const QString& text, const QString& pattern, bool caseSensitive)
 {
     // The case-insensitive "*pattern*" test of the whole text that would come
     // first decides nothing a scan does not: any start it would accept is also
@@ -396,7 +396,7 @@ qsizetype LikePos(const QString& text, const QString& pattern, bool caseSensitiv
     return i < 0 ? 0 : i + 1;
 }
 
-qsizetype LikePosFrom(const QString& text, const QString& pattern, bool caseSensitive, qsizetype from)
+qsizetype likePosFrom(const QString& text, const QString& pattern, bool caseSensitive, qsizetype from)
 {
     if (caseSensitive)
         withPattern(pattern, true, [](const WildcardPattern&) { return 0; });
@@ -406,28 +406,28 @@ qsizetype LikePosFrom(const QString& text, const QString& pattern, bool caseSens
     return i < 0 ? 0 : i + 1;
 }
 
-qsizetype LikePosAny(const QString& text, bool caseSensitive, const QStringList& patterns)
+qsizetype likePosAny(const QString& text, bool caseSensitive, const QStringList& patterns)
 {
     for (const QString& p : patterns) {
-        const qsizetype pos = LikePos(text, p, caseSensitive);
+        const qsizetype pos = likePos(text, p, caseSensitive);
         if (pos > 0)
             return pos;
     }
     return 0;
 }
 
-void SpaceAfterEach(QString& text, const QString& pattern)
+void spaceAfterEach(QString& text, const QString& pattern)
 {
     // A space inserted after a match start leaves every later match where it
     // was (one place on), and no match can begin at the space: the matches
     // of the text as given, left to right, are the places.
-    qsizetype p = LikePos(text, pattern, false);
+    qsizetype p = likePos(text, pattern, false);
     if (p == 0)
         return;
     QString r;
     r.reserve(text.size() + 16);
     qsizetype from = 0; // 0-based: copied up to here
-    for (; p > 0; p = LikePosFrom(text, pattern, false, p + 1)) {
+    for (; p > 0; p = likePosFrom(text, pattern, false, p + 1)) {
         r += QStringView(text).mid(from, p - from);
         r += u' ';
         from = p;
@@ -436,13 +436,13 @@ void SpaceAfterEach(QString& text, const QString& pattern)
     text = r;
 }
 
-QString RemoveLike(const QString& text, const QStringList& patterns)
+QString removeLike(const QString& text, const QStringList& patterns)
 {
     QString r = text;
     for (const QString& p : patterns) {
         if (p.isEmpty())
             continue; // would remove nothing, forever
-        for (qsizetype pos = LikePos(r, p, false); pos > 0; pos = LikePos(r, p, false))
+        for (qsizetype pos = likePos(r, p, false); pos > 0; pos = likePos(r, p, false))
             r.remove(pos - 1, p.size());
     }
     return r;
@@ -538,10 +538,10 @@ static qsizetype findPair(const QString& text, const QString& part, qsizetype fr
     const char16_t a = part.at(0).unicode(), b = part.at(1).unicode();
     if (from < 1 || from - 1 > n - 2)
         return 0;
-    const qsizetype off = CharFrequency(b) < CharFrequency(a) ? 1 : 0;
+    const qsizetype off = charFrequency(b) < charFrequency(a) ? 1 : 0;
     const char16_t c = off ? b : a;
     const qsizetype end = n - 1 + off;
-    for (qsizetype q = FindEitherChar(t, from - 1 + off, end, c, c); q < end; q = FindEitherChar(t, q + 1, end, c, c)) {
+    for (qsizetype q = findEitherChar(t, from - 1 + off, end, c, c); q < end; q = findEitherChar(t, q + 1, end, c, c)) {
         const qsizetype i = q - off;
         if (t[i] == a && t[i + 1] == b)
             return i + 1;
@@ -549,7 +549,7 @@ static qsizetype findPair(const QString& text, const QString& part, qsizetype fr
     return 0;
 }
 
-QString TidyPunctuation(const QString& text, int times)
+QString tidyPunctuation(const QString& text, int times)
 {
     static const std::pair<QString, QString> steps[] = {
         {QStringLiteral(" ."), QStringLiteral(". ")}, {QStringLiteral(" ,"), QStringLiteral(", ")},
@@ -628,16 +628,16 @@ QString TidyPunctuation(const QString& text, int times)
     return r;
 }
 
-bool HasTidyPairs(const QString& text)
+bool hasTidyPairs(const QString& text)
 {
     return tidyPairs(text) != 0;
 }
 
-int CountDigits(const QString& text)
+int countDigits(const QString& text)
 {
     int n = 0;
     for (QChar c : text)
-        n += IsDigitChar(c) ? 1 : 0;
+        n += isDigitChar(c) ? 1 : 0;
     return n;
 }
 
@@ -650,37 +650,37 @@ static bool hasFraction(double v)
 static QString scaleNumber(const QString& num, bool thousands)
 {
     // A plain whole number reads back as itself (below, without the double).
-    if (MNumbers::IsPlainWholeNumber(num))
+    if (NumberFunctions::isPlainWholeNumber(num))
         return thousands && num.size() <= 4 ? num + QStringLiteral("000") : num;
-    const double value = MNumbers::ToDouble(num);
+    const double value = NumberFunctions::toDouble(num);
     if (thousands) {
         if (hasFraction(value))
-            return MNumbers::ShortestText(value * 1000);
+            return NumberFunctions::shortestText(value * 1000);
         if (num.size() >= 1 && num.size() <= 4)
             return num + QStringLiteral("000");
-        return MNumbers::RoundedText(value);
+        return NumberFunctions::roundedText(value);
     }
     if (num.size() >= 4 && num.size() <= 6)
-        return MNumbers::RoundedText(value);
+        return NumberFunctions::roundedText(value);
     if (hasFraction(value))
         return num;
-    return MNumbers::RoundedText(value);
+    return NumberFunctions::roundedText(value);
 }
 
 static bool isNumberChar(QChar c)
 {
-    return IsDigitChar(c) || isSep(c);
+    return isDigitChar(c) || isSep(c);
 }
 
-QString LeadingNumber(const QString& text, bool inThousands)
+QString leadingNumber(const QString& text, bool inThousands)
 {
-    QString head = Trim(text.left(12));
+    QString head = trim(text.left(12));
     if (head.isEmpty())
         return QString();
-    if (!IsDigitChar(head.at(0))) {
-        if (head.size() >= 2 && IsDigitChar(head.at(1)))
+    if (!isDigitChar(head.at(0))) {
+        if (head.size() >= 2 && isDigitChar(head.at(1)))
             head.remove(0, 1);
-        else if (head.size() >= 3 && IsDigitChar(head.at(2)))
+        else if (head.size() >= 3 && isDigitChar(head.at(2)))
             head.remove(0, 2);
         else
             return QString();
@@ -692,28 +692,28 @@ QString LeadingNumber(const QString& text, bool inThousands)
         if (!num.isEmpty() && isSep(num.back()))
             num.chop(1);
         if (num.contains(u',') || num.contains(u'.'))
-            num = MNumbers::ShortestText(MNumbers::ToDouble(num));
-        const QString rest = Trim(head.mid(i));
+            num = NumberFunctions::shortestText(NumberFunctions::toDouble(num));
+        const QString rest = trim(head.mid(i));
         // A "т." before a telephone number is the telephone mark, not thousands.
-        const QString lowerRest = Lower(rest);
-        const bool phoneMark = Like(lowerRest, QStringLiteral("т.[(,0-9]*"))
-            || Like(lowerRest, QStringLiteral("т. [(,0-9]*"));
-        const bool thousands = inThousands || Like(rest, QStringLiteral("тыс[!а-я]*"))
-            || Like(rest, QStringLiteral("тысяч[!а-я]*")) || (Like(lowerRest, QStringLiteral("т[!а-я]*")) && !phoneMark);
+        const QString lowerRest = lower(rest);
+        const bool phoneMark = like(lowerRest, QStringLiteral("т.[(,0-9]*"))
+            || like(lowerRest, QStringLiteral("т. [(,0-9]*"));
+        const bool thousands = inThousands || like(rest, QStringLiteral("тыс[!а-я]*"))
+            || like(rest, QStringLiteral("тысяч[!а-я]*")) || (like(lowerRest, QStringLiteral("т[!а-я]*")) && !phoneMark);
         return scaleNumber(num, thousands);
     }
     return QString();
 }
 
-QString TrailingNumber(const QString& text, bool inThousands)
+QString trailingNumber(const QString& text, bool inThousands)
 {
-    QString tail = Trim(text.size() > 12 ? text.right(12) : text);
+    QString tail = trim(text.size() > 12 ? text.right(12) : text);
     if (!tail.isEmpty() && isSep(tail.back()))
         tail.chop(1);
     if (tail.isEmpty())
         return QString();
     bool thousands = inThousands;
-    if (!IsDigitChar(tail.back())) {
+    if (!isDigitChar(tail.back())) {
         static const struct
         {
             QString pattern;
@@ -727,7 +727,7 @@ QString TrailingNumber(const QString& text, bool inThousands)
         };
         bool matched = false;
         for (const auto& s : shapes) {
-            if (Like(tail, s.pattern)) {
+            if (like(tail, s.pattern)) {
                 tail.chop(s.drop);
                 thousands = thousands || s.thousands;
                 matched = true;
@@ -740,23 +740,23 @@ QString TrailingNumber(const QString& text, bool inThousands)
     for (qsizetype i = tail.size() - 1; i >= 0; --i) {
         if (isNumberChar(tail.at(i)))
             continue;
-        QString num = Trim(tail.mid(i + 1));
-        while (!num.isEmpty() && !IsDigitChar(num.at(0)))
+        QString num = trim(tail.mid(i + 1));
+        while (!num.isEmpty() && !isDigitChar(num.at(0)))
             num.remove(0, 1);
         if (num.contains(u',') || num.contains(u'.')) {
-            if (Like(num, QStringLiteral("*#.000")))
+            if (like(num, QStringLiteral("*#.000")))
                 num.remove(u'.');
             else
-                num = MNumbers::ShortestText(MNumbers::ToDouble(num));
+                num = NumberFunctions::shortestText(NumberFunctions::toDouble(num));
         }
         return scaleNumber(num, thousands);
     }
     return QString();
 }
 
-QString JoinDigitGroups(const QString& text)
+QString joinDigitGroups(const QString& text)
 {
-    // The same as removing the space found by LikePos(text, "# #*") until it
+    // The same as removing the space found by likePos(text, "# #*") until it
     // finds none: a group that begins the text is never joined. A space goes
     // when a digit stands before it (at index 1 or later, counted in the text
     // as it is then) and a digit after it; removing one never changes what
@@ -767,15 +767,15 @@ QString JoinDigitGroups(const QString& text)
     const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
     auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
     auto joined = [&](qsizetype q) { return digit(t[q - 1]) && digit(t[q + 1]); };
-    qsizetype q = FindEitherChar(t, 2, n - 1, u' ', u' ');
+    qsizetype q = findEitherChar(t, 2, n - 1, u' ', u' ');
     while (q < n - 1 && !joined(q))
-        q = FindEitherChar(t, q + 1, n - 1, u' ', u' ');
+        q = findEitherChar(t, q + 1, n - 1, u' ', u' ');
     if (q >= n - 1)
         return text;
     QString r(n, Qt::Uninitialized);
     char16_t* o = reinterpret_cast<char16_t*>(r.data());
     qsizetype k = 0, from = 0;
-    for (; q < n - 1; q = FindEitherChar(t, q + 1, n - 1, u' ', u' ')) {
+    for (; q < n - 1; q = findEitherChar(t, q + 1, n - 1, u' ', u' ')) {
         if (!joined(q))
             continue;
         std::copy(t + from, t + q, o + k);
@@ -788,10 +788,10 @@ QString JoinDigitGroups(const QString& text)
     return r;
 }
 
-QString LastWord(const QString& text)
+QString lastWord(const QString& text)
 {
     for (qsizetype i = text.size() - 1; i >= 1; --i) {
-        if (!IsWordChar(text.at(i - 1), false))
+        if (!isWordChar(text.at(i - 1), false))
             return text.mid(i);
     }
     return QString();
@@ -799,12 +799,12 @@ QString LastWord(const QString& text)
 
 static bool isWordPart(QChar c)
 {
-    return IsRussianLetter(c) || c == u'-';
+    return isRussianLetter(c) || c == u'-';
 }
 
-QString WordAround(const QString& text, const QString& part)
+QString wordAround(const QString& text, const QString& part)
 {
-    const qsizetype p = Find(text, part, false, 1);
+    const qsizetype p = find(text, part, false, 1);
     if (p == 0)
         return QString();
     qsizetype start = -1; // 0-based index of the word's first character
@@ -828,4 +828,4 @@ QString WordAround(const QString& text, const QString& part)
     return text.mid(start, end - start);
 }
 
-} // namespace MStrings
+} // namespace TextFunctions

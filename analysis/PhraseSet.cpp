@@ -1,7 +1,7 @@
 #include "analysis/PhraseSet.h"
 
 #include "analysis/CharScan.h"
-#include "analysis/MStrings.h"
+#include "analysis/TextFunctions.h"
 
 #include <atomic>
 
@@ -14,7 +14,7 @@ PhraseSet::PhraseSet(const QStringList& phrases) : m_byStart(64 * 64)
             continue;
         const int i = static_cast<int>(m_phrases.size());
         m_index.insert(p, i);
-        m_phrases.append(MStrings::Upper(p));
+        m_phrases.append(TextFunctions::upper(p));
         const QString& u = m_phrases.back();
         m_classesAt.push_back(m_classes.size());
         for (QChar c : u)
@@ -53,7 +53,7 @@ PhraseSet::Hits PhraseSet::scan(const QString& text) const
             for (int c = 0; c < count; ++c) {
                 const QString& p = m_phrases.at(candidates[c]);
                 hits.m_found[static_cast<std::size_t>(candidates[c])] =
-                    MStrings::Find(QStringView(text), QStringView(p), false) > 0;
+                    TextFunctions::find(QStringView(text), QStringView(p), false) > 0;
             }
             return hits;
         }
@@ -66,7 +66,7 @@ PhraseSet::Hits PhraseSet::scan(const QString& text) const
         heap.resize(static_cast<std::size_t>(n));
         u = heap.data();
     }
-    FoldCase(reinterpret_cast<const char16_t*>(text.constData()), u, n, true);
+    foldCase(reinterpret_cast<const char16_t*>(text.constData()), u, n, true);
     auto tryAt = [&](qsizetype i, int k) {
         char& found = hits.m_found[static_cast<std::size_t>(k)];
         if (found)

@@ -4,7 +4,7 @@
 
 #include <sched.h>
 
-int UsableCores()
+int usableCores()
 {
     cpu_set_t set;
     CPU_ZERO(&set);

@@ -2,7 +2,7 @@
 
 #include "analysis/CharScan.h"
 #include "analysis/KvError.h"
-#include "analysis/MStrings.h"
+#include "analysis/TextFunctions.h"
 
 #include <algorithm>
 #include <memory>
@@ -14,14 +14,14 @@ namespace {
 
 [[noreturn]] void invalid()
 {
-    throw KvError(QStringLiteral("Invalid pattern string"), KvError::InvalidPattern);
+    throw KvError(QStringLiteral("Invalid pattern string"), KvError::Kind::InvalidPattern);
 }
 
 } // namespace
 
 WildcardPattern::WildcardPattern(QStringView pattern, bool foldCase) : m_fold(foldCase)
 {
-    const QString p = foldCase ? MStrings::Upper(pattern.toString()) : pattern.toString();
+    const QString p = foldCase ? TextFunctions::upper(pattern.toString()) : pattern.toString();
     const qsizetype n = p.size();
     m_tokens.reserve(static_cast<std::size_t>(n));
     std::size_t segmentBegin = 0;
@@ -90,7 +90,7 @@ WildcardPattern::WildcardPattern(QStringView pattern, bool foldCase) : m_fold(fo
     m_tables.assign(m_tokens.size() * kTableWords, 0);
     for (std::size_t k = 0; k < m_tokens.size(); ++k) {
         for (char16_t c = 0; c < kTableEnd; ++c) {
-            const char16_t folded = m_fold ? MStrings::UpperChar(c) : c;
+            const char16_t folded = m_fold ? TextFunctions::upperChar(c) : c;
             if (tokenMatches(m_tokens[k], folded))
                 m_tables[k * kTableWords + c / 64] |= std::uint64_t(1) << (c % 64);
         }
@@ -162,14 +162,14 @@ WildcardPattern::WildcardPattern(QStringView pattern, bool foldCase) : m_fold(fo
             if (count <= 64) {
                 for (char16_t c = 0; c < kTableEnd; ++c) {
                     if (accepts(tk, c))
-                        cost += CharFrequency(c);
+                        cost += charFrequency(c);
                 }
             } else {
                 cost = 100 * count;
             }
             bool above = t.kind == Kind::AnyChar || t.kind == Kind::NotSet;
             if (t.kind == Kind::Literal && t.ch >= kTableEnd)
-                cost = CharFrequency(t.ch);
+                cost = charFrequency(t.ch);
             for (std::uint32_t r = t.first; t.kind == Kind::Set && r < t.first + t.count; ++r)
                 above = above || m_ranges[r].second >= kTableEnd;
             if (above)
@@ -277,8 +277,8 @@ qsizetype WildcardPattern::findSegment(const Segment& s, QStringView text, qsize
     if (s.literalAnchor) {
         const char16_t a = s.anchorChars[0], b = s.anchorChars[1];
         const qsizetype end = last + s.anchor; // inclusive
-        for (qsizetype q = FindEitherChar(t, from + s.anchor, end + 1, a, b); q <= end;
-             q = FindEitherChar(t, q + 1, end + 1, a, b)) {
+        for (qsizetype q = findEitherChar(t, from + s.anchor, end + 1, a, b); q <= end;
+             q = findEitherChar(t, q + 1, end + 1, a, b)) {
             if (segmentAt(s, t, q - s.anchor))
                 return q - s.anchor;
         }
@@ -287,8 +287,8 @@ qsizetype WildcardPattern::findSegment(const Segment& s, QStringView text, qsize
     if (s.rangeAnchor) {
         const qsizetype end = last + s.anchor; // inclusive
         const char16_t(&r)[2][2] = s.anchorRanges;
-        for (qsizetype q = FindInRanges(t, from + s.anchor, end + 1, r[0][0], r[0][1], r[1][0], r[1][1]); q <= end;
-             q = FindInRanges(t, q + 1, end + 1, r[0][0], r[0][1], r[1][0], r[1][1])) {
+        for (qsizetype q = findInRanges(t, from + s.anchor, end + 1, r[0][0], r[0][1], r[1][0], r[1][1]); q <= end;
+             q = findInRanges(t, q + 1, end + 1, r[0][0], r[0][1], r[1][0], r[1][1])) {
             if (segmentAt(s, t, q - s.anchor))
                 return q - s.anchor;
         }

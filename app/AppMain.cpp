@@ -2,34 +2,34 @@
 
 #include "app/Extractors.h"
 #include "app/WindowUserIo.h"
-#include "app/frmMain.h"
+#include "app/MainWindow.h"
 #include "db/AdDatabase.h"
 #include "db/DbFile.h"
 #include "interaction/StatusLine.h"
 #include "interaction/ErrorReporter.h"
 #include "interaction/UserIo.h"
-#include "extract/MHtml.h"
+#include "extract/PageFunctions.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-int Main(QApplication& app)
+int runProgram(QApplication& app)
 {
-    frmMain window;
+    MainWindow window;
     Extractors extractors(window);
-    WindowUserIo io(&window, window.MyStatusBar1(), window.MyStatusBar2(), window.mgrdMain());
+    WindowUserIo io(&window, window.statusPanel(), window.databasePanel(), window.adBrowser());
     setUserIo(&io);
-    const int code = StartUp(window) ? app.exec() : 1;
+    const int code = startUp(window) ? app.exec() : 1;
     setUserIo(nullptr);
     return code;
 }
 
-bool StartUp(frmMain& window)
+bool startUp(MainWindow& window)
 {
     try {
-        window.Form_Load();
+        window.load();
         QString path = defaultDatabasePath();
         try {
             Db().connectToDb(path);
@@ -44,12 +44,12 @@ bool StartUp(frmMain& window)
         return true;
     } catch (const std::exception& e) {
         showError(QStringLiteral("Main"), e);
-        EndProgram();
+        endProgram();
         return false;
     }
 }
 
-void EndProgram()
+void endProgram()
 {
     try {
         Db().closeConnection();
@@ -58,15 +58,15 @@ void EndProgram()
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
         QWidget* w = *it;
-        if (w->isVisible() && !qobject_cast<frmMain*>(w))
+        if (w->isVisible() && !qobject_cast<MainWindow*>(w))
             w->close();
     }
-    const QString page = TempPagePath();
+    const QString page = tempPagePath();
     if (QFileInfo::exists(page))
         QFile::remove(page);
 }
 
-QString ShippedFile(const QString& name)
+QString shippedFile(const QString& name)
 {
     const QDir folder(QCoreApplication::applicationDirPath());
     const QString beside = folder.filePath(name);
@@ -78,7 +78,7 @@ QString ShippedFile(const QString& name)
     return beside;
 }
 
-QString TempPagePath()
+QString tempPagePath()
 {
-    return TempHtmlPath();
+    return tempHtmlPath();
 }

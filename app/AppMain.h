@@ -8,25 +8,25 @@ class QApplication;
 // the demo database on the first start), opens it, shows the main window and
 // runs the event loop. An error at start-up is reported with the context
 // "Main" and ends the program. Returns the exit code.
-int Main(QApplication& app);
+int runProgram(QApplication& app);
 
-class frmMain;
+class MainWindow;
 // The start-up steps before the event loop: load the window, open the last
 // database, show the window. A database that cannot be opened is reported
 // with "Main" and the program goes on without one (the user opens another
 // from the menu); any other error is reported with "Main", the program is shut
 // down and false returned.
-bool StartUp(frmMain& window);
+bool startUp(MainWindow& window);
 
 // Shutdown, after the main window has saved its placement and compacted the
 // database: closes the database, closes every other window (the most recent
 // first) and removes the converted text page.
-void EndProgram();
+void endProgram();
 
 // A file shipped with the program: in the executable's folder, or for an
 // installed program in ../share/karvista. Gives the first path when neither exists.
-QString ShippedFile(const QString& name);
+QString shippedFile(const QString& name);
 
 // Where a converted text file is written (a page of this process's own in the
 // user's cache folder, removed at exit).
-QString TempPagePath();
+QString tempPagePath();

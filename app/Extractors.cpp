@@ -1,9 +1,9 @@
 #include "app/Extractors.h"
 
 #include "app/Sites.h"
-#include "app/frmMain.h"
+#include "app/MainWindow.h"
 
-Extractors::Extractors(frmMain& window)
+Extractors::Extractors(MainWindow& window)
     : izruk(&window), chance(&window, Sites::chanceRoot()), url(&window), m_window(window)
 {
     m_window.setExtractor(QStringLiteral("Izruk"), &izruk);

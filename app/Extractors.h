@@ -1,25 +1,25 @@
 #pragma once
 
-#include "extract/CChance.h"
-#include "extract/CIzruk.h"
-#include "extract/CUrl.h"
+#include "extract/ChanceExtractor.h"
+#include "extract/IzrukExtractor.h"
+#include "extract/AnyPageExtractor.h"
 
-class frmMain;
+class MainWindow;
 
 // The three extractors of the main window's browser tabs, handed to the
 // window on construction. Lives as long as the window (declare it after).
 class Extractors
 {
 public:
-    explicit Extractors(frmMain& window);
+    explicit Extractors(MainWindow& window);
     ~Extractors();
     Extractors(const Extractors&) = delete;
     Extractors& operator=(const Extractors&) = delete;
 
-    CIzruk izruk;
-    CChance chance;
-    CUrl url;
+    IzrukExtractor izruk;
+    ChanceExtractor chance;
+    AnyPageExtractor url;
 
 private:
-    frmMain& m_window;
+    MainWindow& m_window;
 };

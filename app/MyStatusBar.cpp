@@ -1,4 +1,4 @@
-#include "app/MyStatusBar.h"
+#include "app/StatusPanel.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -12,12 +12,12 @@ constexpr int TextTop = 40;
 constexpr int BorderInset = 15;
 } // namespace
 
-bool MyStatusBar::FontHandle::bold() const
+bool StatusPanel::FontHandle::bold() const
 {
     return m_bar->m_label->font().bold();
 }
 
-void MyStatusBar::FontHandle::setBold(bool bold)
+void StatusPanel::FontHandle::setBold(bool bold)
 {
     QFont f = m_bar->m_label->font();
     if (f.bold() == bold)
@@ -26,19 +26,19 @@ void MyStatusBar::FontHandle::setBold(bool bold)
     setFont(f);
 }
 
-QFont MyStatusBar::FontHandle::font() const
+QFont StatusPanel::FontHandle::font() const
 {
     return m_bar->m_label->font();
 }
 
-void MyStatusBar::FontHandle::setFont(const QFont& font)
+void StatusPanel::FontHandle::setFont(const QFont& font)
 {
     m_bar->m_label->setFont(font);
     m_bar->applyAutoSize();
     m_bar->updateGeometry();
 }
 
-MyStatusBar::MyStatusBar(QWidget* parent) : QWidget(parent), m_label(new QLabel(this))
+StatusPanel::StatusPanel(QWidget* parent) : QWidget(parent), m_label(new QLabel(this))
 {
     m_label->setObjectName(QStringLiteral("lblText"));
     m_label->setTextFormat(Qt::PlainText);
@@ -50,14 +50,14 @@ MyStatusBar::MyStatusBar(QWidget* parent) : QWidget(parent), m_label(new QLabel(
     applyColors();
 }
 
-MyStatusBar::~MyStatusBar() = default;
+StatusPanel::~StatusPanel() = default;
 
-QString MyStatusBar::Text() const
+QString StatusPanel::text() const
 {
     return m_label->text();
 }
 
-void MyStatusBar::setText(const QString& text)
+void StatusPanel::setText(const QString& text)
 {
     if (m_label->text() == text)
         return;
@@ -67,55 +67,55 @@ void MyStatusBar::setText(const QString& text)
     applyAutoSize();
 }
 
-void MyStatusBar::setBackColor(const QColor& color)
+void StatusPanel::setBackColor(const QColor& color)
 {
     m_backColor = color;
     m_backColorSet = true;
     applyColors();
 }
 
-void MyStatusBar::setForeColor(const QColor& color)
+void StatusPanel::setForeColor(const QColor& color)
 {
     m_foreColor = color;
     m_foreColorSet = true;
     applyColors();
 }
 
-void MyStatusBar::setAutoSize(bool on)
+void StatusPanel::setAutoSize(bool on)
 {
     m_autoSize = on;
     applyAutoSize();
 }
 
-int MyStatusBar::twipsToPx(int twips) const
+int StatusPanel::twipsToPx(int twips) const
 {
     return qRound(twips * logicalDpiX() / 1440.0);
 }
 
-int MyStatusBar::pxToTwips(int px) const
+int StatusPanel::pxToTwips(int px) const
 {
     return qRound(px * 1440.0 / logicalDpiX());
 }
 
-QSize MyStatusBar::sizeHint() const
+QSize StatusPanel::sizeHint() const
 {
     const int w = m_panelWidth >= 0 ? m_panelWidth : twipsToPx(2 * TextLeft) + m_label->sizeHint().width();
     return {w, m_label->sizeHint().height() + twipsToPx(2 * TextTop) + twipsToPx(BorderInset)};
 }
 
-QSize MyStatusBar::minimumSizeHint() const
+QSize StatusPanel::minimumSizeHint() const
 {
     return {0, sizeHint().height()};
 }
 
-void MyStatusBar::setPanelWidth(int px)
+void StatusPanel::setPanelWidth(int px)
 {
     m_panelWidth = qMax(px, 0);
     resize(m_panelWidth, height());
     updateGeometry();
 }
 
-void MyStatusBar::applyAutoSize()
+void StatusPanel::applyAutoSize()
 {
     if (!m_autoSize)
         return;
@@ -128,7 +128,7 @@ void MyStatusBar::applyAutoSize()
     emit autoSized();
 }
 
-void MyStatusBar::applyColors()
+void StatusPanel::applyColors()
 {
     QPalette p = palette();
     const QPalette system = QApplication::palette();
@@ -143,13 +143,13 @@ void MyStatusBar::applyColors()
     update();
 }
 
-void MyStatusBar::resizeEvent(QResizeEvent* event)
+void StatusPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_label->move(twipsToPx(TextLeft), twipsToPx(TextTop));
 }
 
-void MyStatusBar::paintEvent(QPaintEvent*)
+void StatusPanel::paintEvent(QPaintEvent*)
 {
     // A grey outline whose top and left edges read as the shadow, and window-coloured
     // highlights along the right and bottom edges: the sunken panel.

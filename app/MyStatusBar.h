@@ -11,7 +11,7 @@ constexpr int StandardDbPanelTwips = 3180;
 
 // One sunken status-bar panel with a single line of text. The main window
 // carries two: the status line and the panel with the open database's path.
-class MyStatusBar : public QWidget
+class StatusPanel : public QWidget
 {
     Q_OBJECT
 public:
@@ -26,23 +26,23 @@ public:
         void setFont(const QFont& font);
 
     private:
-        friend class MyStatusBar;
-        explicit FontHandle(MyStatusBar* bar) : m_bar(bar) {}
-        MyStatusBar* m_bar;
+        friend class StatusPanel;
+        explicit FontHandle(StatusPanel* bar) : m_bar(bar) {}
+        StatusPanel* m_bar;
     };
 
-    explicit MyStatusBar(QWidget* parent = nullptr);
-    ~MyStatusBar() override;
+    explicit StatusPanel(QWidget* parent = nullptr);
+    ~StatusPanel() override;
 
-    QString Text() const;
+    QString text() const;
     void setText(const QString& text);
-    QColor BackColor() const { return m_backColor; }
+    QColor backColor() const { return m_backColor; }
     void setBackColor(const QColor& color);
-    QColor ForeColor() const { return m_foreColor; }
+    QColor foreColor() const { return m_foreColor; }
     void setForeColor(const QColor& color);
-    FontHandle Font() { return FontHandle(this); }
+    FontHandle fontHandle() { return FontHandle(this); }
     // When on, the width follows the text: the text's width + 180 twips.
-    bool AutoSize() const { return m_autoSize; }
+    bool autoSize() const { return m_autoSize; }
     void setAutoSize(bool on);
 
     // Gives the panel a width of px: at once when it stands alone, and as the

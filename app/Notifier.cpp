@@ -1,4 +1,4 @@
-#include "app/Notifier.h"
+#include "app/DesktopNotifier.h"
 
 #include <QApplication>
 #include <QDBusConnection>

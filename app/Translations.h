@@ -6,4 +6,4 @@ class QCoreApplication;
 // qt6-translations-l10n), so that Qt's dialogs, standard buttons and the web
 // page's context menu ("Назад", "Вперед", ...) speak the window's language.
 // Returns how many of the two catalogues were found.
-int InstallRussianTranslations(QCoreApplication& app);
+int installRussianTranslations(QCoreApplication& app);

@@ -1,12 +1,12 @@
-#include "app/WatchScheduler.h"
+#include "watch/WatchScheduler.h"
 
-#include "app/Notifier.h"
-#include "app/WatchSteps.h"
-#include "browser/AdColumn.h"
-#include "browser/FilterCondition.h"
+#include "app/DesktopNotifier.h"
+#include "watch/WatchSteps.h"
+#include "browser/core/AdColumn.h"
+#include "browser/core/FilterCondition.h"
 #include "db/AdDatabase.h"
 #include "interaction/UserIo.h"
-#include "db/WatchList.h"
+#include "watch/WatchList.h"
 
 #include <QSqlQuery>
 
@@ -37,11 +37,11 @@ void WatchScheduler::userRunBegins()
 
 void WatchScheduler::tick()
 {
-    if (m_watch.isRunning() || (m_userBusy && m_userBusy()) || !Db().isOpen() || Db().FillRunning())
+    if (m_watch.isRunning() || (m_userBusy && m_userBusy()) || !Db().isOpen() || Db().fillRunning())
         return;
     QList<Watch> watches;
     try {
-        watches = ReadWatches(Db().connection());
+        watches = readWatches(Db().connection());
     } catch (const std::exception&) {
         return; // an older file that cannot take the table, a busy one: next time
     }
@@ -52,7 +52,7 @@ void WatchScheduler::tick()
             index = static_cast<int>(i);
     m_runNow = 0;
     if (index < 0)
-        index = FirstDueWatch(watches, now);
+        index = firstDueWatch(watches, now);
     if (index < 0) {
         settleStored(); // the watch that was due next went away meanwhile
         return;
@@ -85,7 +85,7 @@ void WatchScheduler::finished(const WatchOutcome& outcome)
     if (outcome.stored > 0) {
         try {
             QuietUserIoScope quiet;
-            AfterWatchStored(outcome, false);
+            afterWatchStored(outcome, false);
         } catch (const std::exception& e) {
             if (error.isEmpty())
                 error = QString::fromUtf8(e.what());
@@ -106,7 +106,7 @@ void WatchScheduler::finished(const WatchOutcome& outcome)
         }
     }
     try {
-        RecordWatchRun(Db().connection(), id, m_currentStart, outcome.found, outcome.stored, error);
+        recordWatchRun(Db().connection(), id, m_currentStart, outcome.found, outcome.stored, error);
     } catch (const std::exception&) {
         // The file refuses the record now; the run is done all the same.
     }
@@ -120,9 +120,9 @@ bool WatchScheduler::anotherDue(qint64 id) const
     if (m_runNow != 0)
         return true;
     try {
-        QList<Watch> watches = ReadWatches(Db().connection());
+        QList<Watch> watches = readWatches(Db().connection());
         watches.removeIf([id](const Watch& w) { return w.id == id; });
-        return FirstDueWatch(watches, ExtractorBase::now()) >= 0;
+        return firstDueWatch(watches, ExtractorBase::now()) >= 0;
     } catch (const std::exception&) {
         return false;
     }
@@ -138,7 +138,7 @@ QString WatchScheduler::settleStored()
         // The window's events run while the market columns are worked out
         // on their thread.
         QuietUserIoScope quiet(true);
-        AfterWatchesStored();
+        afterWatchesStored();
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
@@ -148,7 +148,7 @@ QString WatchScheduler::settleStored()
     for (const StoredRun& run : runs) {
         const long long count = notifiedCount(run.outcome);
         if (count > 0 && m_notifier)
-            m_notifier->show(WatchNotificationText(count, run.url));
+            m_notifier->show(watchNotificationText(count, run.url));
     }
     return error;
 }
@@ -159,9 +159,9 @@ long long WatchScheduler::notifiedCount(const WatchOutcome& outcome) const
         return outcome.stored;
     const QSqlDatabase con = Db().connection();
     QString error;
-    const QList<FilterRow> rows = ReadFilterRows(con, &error);
+    const QList<FilterRow> rows = readFilterRows(con, &error);
     const AdCatalogue catalogue = AdCatalogue::fromDatabase(con);
-    const FilterCondition cond = BuildFilterCondition(rows, catalogue);
+    const FilterCondition cond = buildFilterCondition(rows, catalogue);
     if (!error.isEmpty() || cond.status == FilterCondition::Status::UnbalancedBrackets)
         return 0; // the list shows no rows then
     QString sql = QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE ID > ? AND AddTime = ?");

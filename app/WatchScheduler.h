@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/DbSettings.h"
-#include "extract/PageWatch.h"
+#include "watch/PageWatch.h"
 
 #include <QDateTime>
 #include <QList>

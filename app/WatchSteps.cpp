@@ -1,13 +1,13 @@
-#include "app/WatchSteps.h"
+#include "watch/WatchSteps.h"
 
 #include "db/AdDatabase.h"
 #include "db/SqlHelpers.h"
-#include "db/WatchList.h"
+#include "watch/WatchList.h"
 #include "extract/ExtractorBase.h"
 
 #include <QUrl>
 
-QString WatchRunRowsCondition(const WatchOutcome& run)
+QString watchRunRowsCondition(const WatchOutcome& run)
 {
     // Only the run's own rows: twenty watches due in one minute share a
     // stamp, and each fills its own hundred, not all before it again.
@@ -15,22 +15,22 @@ QString WatchRunRowsCondition(const WatchOutcome& run)
            sqlText(run.addTime);
 }
 
-void AfterWatchStored(const WatchOutcome& run, bool withWholeDatabase)
+void afterWatchStored(const WatchOutcome& run, bool withWholeDatabase)
 {
     // The fill also works the market columns out again over the whole
     // database.
-    Db().UpdateAnalysisFields(WatchRunRowsCondition(run), withWholeDatabase);
+    Db().UpdateAnalysisFields(watchRunRowsCondition(run), withWholeDatabase);
 }
 
-void AfterWatchesStored()
+void afterWatchesStored()
 {
     // Further whole-database steps go here too.
     Db().RecomputeMarketColumns();
 }
 
-QString WatchNotificationText(long long newAds, const QString& url)
+QString watchNotificationText(long long newAds, const QString& url)
 {
     const QUrl address = QUrl::fromUserInput(url);
     const QString place = address.host().isEmpty() ? url : address.host();
-    return QStringLiteral("Karvista: ") + NewAdsText(newAds) + QStringLiteral(" — ") + place;
+    return QStringLiteral("Karvista: ") + newAdsText(newAds) + QStringLiteral(" — ") + place;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "extract/PageWatch.h"
+#include "watch/PageWatch.h"
 
 #include <QString>
 
@@ -9,13 +9,13 @@
 // the steps over the whole database (unless withWholeDatabase is false: the
 // caller runs AfterWatchesStored once after several runs). Throws KvError
 // when the database refuses.
-void AfterWatchStored(const WatchOutcome& run, bool withWholeDatabase = true);
+void afterWatchStored(const WatchOutcome& run, bool withWholeDatabase = true);
 // The steps over the whole database after one or more runs.
-void AfterWatchesStored();
+void afterWatchesStored();
 
 // The rows a watch run stored: its stamp, above the highest ID before it.
-QString WatchRunRowsCondition(const WatchOutcome& run);
+QString watchRunRowsCondition(const WatchOutcome& run);
 
 // The desktop message of a run: "Karvista: 5 новых объявлений — auto.example.ru"
 // (the page's host; the address itself for a page without one).
-QString WatchNotificationText(long long newAds, const QString& url);
+QString watchNotificationText(long long newAds, const QString& url);

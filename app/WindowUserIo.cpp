@@ -1,7 +1,7 @@
 #include "app/WindowUserIo.h"
 
-#include "app/MyStatusBar.h"
-#include "browser/MyGrid.h"
+#include "app/StatusPanel.h"
+#include "browser/widgets/AdBrowser.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -12,7 +12,7 @@ namespace {
 const QString Caption = QStringLiteral("Karvista");
 } // namespace
 
-WindowUserIo::WindowUserIo(QWidget* window, MyStatusBar* statusLine, MyStatusBar* dbPanel, MyGrid* grid)
+WindowUserIo::WindowUserIo(QWidget* window, StatusPanel* statusLine, StatusPanel* dbPanel, AdBrowser* grid)
     : m_window(window), m_status(statusLine), m_dbPanel(dbPanel), m_grid(grid)
 {
 }
@@ -25,7 +25,7 @@ WindowUserIo::~WindowUserIo()
 
 QString WindowUserIo::statusText() const
 {
-    return m_status ? m_status->Text() : QString();
+    return m_status ? m_status->text() : QString();
 }
 
 void WindowUserIo::setStatusText(const QString& text)
@@ -36,13 +36,13 @@ void WindowUserIo::setStatusText(const QString& text)
 
 bool WindowUserIo::statusBold() const
 {
-    return m_status && m_status->Font().bold();
+    return m_status && m_status->fontHandle().bold();
 }
 
 void WindowUserIo::setStatusBold(bool bold)
 {
     if (m_status)
-        m_status->Font().setBold(bold);
+        m_status->fontHandle().setBold(bold);
 }
 
 bool WindowUserIo::mainWindowVisible() const
@@ -84,19 +84,19 @@ void WindowUserIo::errorBox(const QString& text)
 
 QString WindowUserIo::openFileName(const QString& title, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(m_window, title, folder, DialogFilter(filter));
+    return QFileDialog::getOpenFileName(m_window, title, folder, dialogFilter(filter));
 }
 
 QString WindowUserIo::saveFileName(const QString& title, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(m_window, title, folder, DialogFilter(filter));
+    return QFileDialog::getSaveFileName(m_window, title, folder, dialogFilter(filter));
 }
 
 QString WindowUserIo::saveFileNameWithFormat(const QString& title, const QString& folder, const QString& filter,
                                              QString* selectedFilter)
 {
     QString chosen;
-    const QString path = QFileDialog::getSaveFileName(m_window, title, folder, DialogFilter(filter), &chosen);
+    const QString path = QFileDialog::getSaveFileName(m_window, title, folder, dialogFilter(filter), &chosen);
     if (selectedFilter)
         *selectedFilter = chosen;
     return path;
@@ -122,16 +122,16 @@ void WindowUserIo::processEvents()
 void WindowUserIo::openGrid()
 {
     if (m_grid)
-        m_grid->OpenGrid();
+        m_grid->openDatabase();
 }
 
 void WindowUserIo::closeGrid()
 {
     if (m_grid)
-        m_grid->CloseGrid();
+        m_grid->closeDatabase();
 }
 
-QString DialogFilter(const QString& filter)
+QString dialogFilter(const QString& filter)
 {
     if (!filter.contains(QLatin1Char('|')))
         return filter;

@@ -4,8 +4,8 @@
 
 #include <QPointer>
 
-class MyGrid;
-class MyStatusBar;
+class AdBrowser;
+class StatusPanel;
 class QWidget;
 
 // The user as the main window meets them: the status line is MyStatusBar1,
@@ -17,7 +17,7 @@ class WindowUserIo : public UserIo
 public:
     // window: the main window (visibility, owner of the boxes); statusLine and
     // dbPanel: its two panels; grid: the ad browser. None owned; any may go away first.
-    WindowUserIo(QWidget* window, MyStatusBar* statusLine, MyStatusBar* dbPanel, MyGrid* grid);
+    WindowUserIo(QWidget* window, StatusPanel* statusLine, StatusPanel* dbPanel, AdBrowser* grid);
     ~WindowUserIo() override;
 
     QString statusText() const override;
@@ -47,12 +47,12 @@ protected:
 
 private:
     QPointer<QWidget> m_window;
-    QPointer<MyStatusBar> m_status;
-    QPointer<MyStatusBar> m_dbPanel;
-    QPointer<MyGrid> m_grid;
+    QPointer<StatusPanel> m_status;
+    QPointer<StatusPanel> m_dbPanel;
+    QPointer<AdBrowser> m_grid;
     bool m_busy = false;
 };
 
 // The file dialog's filter for filter: "Name (*.a);;Other (*)" passes as it is;
 // the pair form "Name (*.a)|*.a|Other|*.*" becomes "Name (*.a);;Other (*.*)".
-QString DialogFilter(const QString& filter);
+QString dialogFilter(const QString& filter);

@@ -1,4 +1,4 @@
-#include "app/frmAbout.h"
+#include "app/AboutDialog.h"
 
 #include "KarvistaVersion.h"
 
@@ -33,7 +33,7 @@ QLabel* link(const QString& name, const QString& text, const QString& target, QW
 }
 } // namespace
 
-QString frmAbout::versionText(const QString& version)
+QString AboutDialog::versionText(const QString& version)
 {
     const QString revision = version.section(QLatin1Char('.'), 3, 3);
     bool ok = false;
@@ -43,7 +43,7 @@ QString frmAbout::versionText(const QString& version)
            version + QLatin1Char(')');
 }
 
-frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(tr("О программе"));

@@ -1,22 +1,22 @@
-#include "app/frmMain.h"
+#include "app/MainWindow.h"
 
 #include "analysis/KvError.h"
 #include "app/AppMain.h"
-#include "app/MyStatusBar.h"
-#include "app/Notifier.h"
-#include "app/WatchScheduler.h"
-#include "app/frmWatch.h"
+#include "app/StatusPanel.h"
+#include "app/DesktopNotifier.h"
+#include "watch/WatchScheduler.h"
+#include "watch/WatchDialog.h"
 #include "app/Sites.h"
-#include "app/frmAbout.h"
-#include "browser/MyGrid.h"
+#include "app/AboutDialog.h"
+#include "browser/widgets/AdBrowser.h"
 #include "db/AdDatabase.h"
 #include "db/FileFunctions.h"
 #include "interaction/StatusLine.h"
 #include "interaction/ErrorReporter.h"
 #include "db/UserSettings.h"
 #include "interaction/UserIo.h"
-#include "extract/CExtractor.h"
-#include "extract/MHtml.h"
+#include "extract/Extractor.h"
+#include "extract/PageFunctions.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -64,7 +64,7 @@ QString twipsText(int px, double dpi)
 
 } // namespace
 
-bool PageLauncherAvailable()
+bool pageLauncherAvailable()
 {
     // Qt hands pages to xdg-open and reports success once it has started, even
     // when xdg-open then finds nothing to show the page with. So ask first what
@@ -97,14 +97,14 @@ static void initResources()
     Q_INIT_RESOURCE(app);
 }
 
-frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
     initResources();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(tr("Karvista — объявления о продаже автомобилей"));
     setWindowIcon(QIcon(QStringLiteral(":/karvista/karvista.png")));
     m_programFolder = QCoreApplication::applicationDirPath();
-    m_openUrl = [](const QUrl& url) { return PageLauncherAvailable() && QDesktopServices::openUrl(url); };
+    m_openUrl = [](const QUrl& url) { return pageLauncherAvailable() && QDesktopServices::openUrl(url); };
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -130,30 +130,30 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
         tab.address->setAccessibleName(tr("Адрес, вкладка ") + m_tabs->tabText(i));
         tab.web->setAccessibleName(tr("Страница, вкладка ") + m_tabs->tabText(i));
     }
-    m_grid = new MyGrid(m_tabs);
+    m_grid = new AdBrowser(m_tabs);
     m_tabs->addTab(m_grid, tr("АНАЛИЗ"));
     layout->addWidget(m_tabs, 1);
 
     auto* bottom = new QHBoxLayout;
     bottom->setSpacing(5);
-    m_status1 = new MyStatusBar(central);
+    m_status1 = new StatusPanel(central);
     m_status1->setObjectName(QStringLiteral("MyStatusBar1"));
     m_status1->setAccessibleName(tr("Строка состояния"));
     // Its design width; the layout gives it whatever the database panel leaves.
     m_status1->setPanelWidth(m_status1->twipsToPx(8055));
-    m_status2 = new MyStatusBar(central);
+    m_status2 = new StatusPanel(central);
     m_status2->setObjectName(QStringLiteral("MyStatusBar2"));
     m_status2->setAccessibleName(tr("Открытая база данных"));
     m_status2->setPanelWidth(m_status2->twipsToPx(StandardDbPanelTwips));
     m_status2->setAutoSize(true);
-    connect(m_status2, &MyStatusBar::autoSized, this, &frmMain::Form_Resize);
+    connect(m_status2, &StatusPanel::autoSized, this, &MainWindow::relayout);
     m_stopFill = new QToolButton(central);
     m_stopFill->setObjectName(QStringLiteral("cmdStopFill"));
     m_stopFill->setIcon(QIcon(QStringLiteral(":/karvista/stop.png")));
     m_stopFill->setToolTip(tr("Остановить заполнение (Esc)"));
     m_stopFill->setAccessibleName(m_stopFill->toolTip());
     m_stopFill->setVisible(false);
-    connect(m_stopFill, &QToolButton::clicked, this, [] { Db().StopFill(); });
+    connect(m_stopFill, &QToolButton::clicked, this, [] { Db().stopFill(); });
     bottom->addWidget(m_status1, 1);
     bottom->addWidget(m_stopFill, 0);
     bottom->addWidget(m_status2, 0);
@@ -161,31 +161,31 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(central);
 
     buildMenus();
-    connect(m_grid, &MyGrid::adPageRequested, this, &frmMain::openAdPage);
-    connect(m_tabs, &QTabWidget::currentChanged, this, &frmMain::tabSwitched);
+    connect(m_grid, &AdBrowser::adPageRequested, this, &MainWindow::openAdPage);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &MainWindow::tabSwitched);
 
     auto* notifier = new DesktopNotifier(this);
     m_watches = new WatchScheduler(notifier, this);
     setNotifier(notifier);
     m_watches->setUserBusy([this] {
-        if (!m_tabsEnabled || Db().FillRunning())
+        if (!m_tabsEnabled || Db().fillRunning())
             return true;
         for (const BrowserTab& tab : m_browsers)
-            if (tab.extractor && tab.extractor->RunState() > 0)
+            if (tab.extractor && tab.extractor->runState() > 0)
                 return true;
         return false;
     });
-    connect(m_watches, &WatchScheduler::adsStored, this, &frmMain::refreshAfterWatch);
+    connect(m_watches, &WatchScheduler::adsStored, this, &MainWindow::refreshAfterWatch);
     qApp->installEventFilter(this);
     resize(m_status1->twipsToPx(11385), m_status1->twipsToPx(7995));
 }
 
-frmMain::~frmMain()
+MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
 }
 
-QWidget* frmMain::buildBrowserTab(int index, const QString& name, const QString& caption)
+QWidget* MainWindow::buildBrowserTab(int index, const QString& name, const QString& caption)
 {
     BrowserTab& tab = m_browsers[static_cast<size_t>(index)];
     tab.name = name;
@@ -234,7 +234,7 @@ QWidget* frmMain::buildBrowserTab(int index, const QString& name, const QString&
     startRow->addWidget(tab.start);
     startRow->addStretch(1);
     layout->addLayout(startRow);
-    StartButtonStyle(name, 1, false);
+    setStartButtonStyle(name, 1, false);
 
     connect(tab.go, &QToolButton::clicked, this, [this, index] { goClicked(index); });
     connect(tab.address->lineEdit(), &QLineEdit::returnPressed, this, [this, index] { goClicked(index); });
@@ -255,11 +255,11 @@ QWidget* frmMain::buildBrowserTab(int index, const QString& name, const QString&
     return page;
 }
 
-void frmMain::buildMenus()
+void MainWindow::buildMenus()
 {
     QMenu* db = menuBar()->addMenu(tr("&База данных"));
     db->setObjectName(QStringLiteral("mnuDb"));
-    auto add = [this](QMenu* menu, const QString& name, const QString& text, void (frmMain::*slot)(),
+    auto add = [this](QMenu* menu, const QString& name, const QString& text, void (MainWindow::*slot)(),
                       const QKeySequence& keys = {}) {
         QAction* action = menu->addAction(text);
         action->setObjectName(name);
@@ -267,18 +267,18 @@ void frmMain::buildMenus()
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    add(db, QStringLiteral("mnuCreateDb"), tr("Создать новую БД"), &frmMain::createNewDb,
+    add(db, QStringLiteral("mnuCreateDb"), tr("Создать новую БД"), &MainWindow::createNewDb,
         QKeySequence(Qt::CTRL | Qt::Key_N));
-    add(db, QStringLiteral("mnuOpenDb"), tr("Открыть существующую БД"), &frmMain::openExistingDb,
+    add(db, QStringLiteral("mnuOpenDb"), tr("Открыть существующую БД"), &MainWindow::openExistingDb,
         QKeySequence(Qt::CTRL | Qt::Key_O));
     m_clearFields = add(db, QStringLiteral("mnuClearFields"), tr("Очистить вычисляемые поля"),
-                        &frmMain::clearAnalysisFields);
+                        &MainWindow::clearAnalysisFields);
     m_fillFields = add(db, QStringLiteral("mnuFillFields"), tr("Заполнить вычисляемые поля"),
-                       &frmMain::fillAnalysisFields);
+                       &MainWindow::fillAnalysisFields);
     m_clearFields->setVisible(false);
     m_fillFields->setVisible(false);
     db->addSeparator();
-    add(db, QStringLiteral("mnuWatch"), tr("Наблюдение за страницами..."), &frmMain::showWatchDialog);
+    add(db, QStringLiteral("mnuWatch"), tr("Наблюдение за страницами..."), &MainWindow::showWatchDialog);
     db->addSeparator();
     QAction* exit = db->addAction(tr("Выход"));
     exit->setObjectName(QStringLiteral("mnuExit"));
@@ -303,31 +303,31 @@ void frmMain::buildMenus()
         });
         m_gridActions << action;
     };
-    gridCommand(QStringLiteral("mnuRefresh"), tr("Обновить"), MyGrid::CmdRefresh, QKeySequence(Qt::Key_F5));
-    gridCommand(QStringLiteral("mnuFind"), tr("Найти..."), MyGrid::CmdFind, QKeySequence(Qt::CTRL | Qt::Key_F));
+    gridCommand(QStringLiteral("mnuRefresh"), tr("Обновить"), AdBrowser::CmdRefresh, QKeySequence(Qt::Key_F5));
+    gridCommand(QStringLiteral("mnuFind"), tr("Найти..."), AdBrowser::CmdFind, QKeySequence(Qt::CTRL | Qt::Key_F));
     ads->addSeparator();
-    gridCommand(QStringLiteral("mnuPrint"), tr("Печать..."), MyGrid::CmdPrint, QKeySequence(Qt::CTRL | Qt::Key_P));
-    gridCommand(QStringLiteral("mnuExport"), tr("Экспорт..."), MyGrid::CmdExport, {});
+    gridCommand(QStringLiteral("mnuPrint"), tr("Печать..."), AdBrowser::CmdPrint, QKeySequence(Qt::CTRL | Qt::Key_P));
+    gridCommand(QStringLiteral("mnuExport"), tr("Экспорт..."), AdBrowser::CmdExport, {});
     ads->addSeparator();
-    gridCommand(QStringLiteral("mnuBelowMarket"), tr("Ниже рынка"), MyGrid::CmdBelowMarket, {});
-    gridCommand(QStringLiteral("mnuChart"), tr("График..."), MyGrid::CmdChart, {});
+    gridCommand(QStringLiteral("mnuBelowMarket"), tr("Ниже рынка"), AdBrowser::CmdBelowMarket, {});
+    gridCommand(QStringLiteral("mnuChart"), tr("График..."), AdBrowser::CmdChart, {});
     updateGridActions(m_tabs->currentIndex());
-    connect(m_tabs, &QTabWidget::currentChanged, this, &frmMain::updateGridActions);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &MainWindow::updateGridActions);
 
     QMenu* help = menuBar()->addMenu(tr("&?"));
     help->setObjectName(QStringLiteral("mnuHelp"));
-    add(help, QStringLiteral("mnuHelpTopics"), tr("Справка"), &frmMain::showHelp, QKeySequence(Qt::Key_F1));
+    add(help, QStringLiteral("mnuHelpTopics"), tr("Справка"), &MainWindow::showHelp, QKeySequence(Qt::Key_F1));
     help->addSeparator();
-    add(help, QStringLiteral("mnuAbout"), tr("&О программе"), &frmMain::showAbout);
+    add(help, QStringLiteral("mnuAbout"), tr("&О программе"), &MainWindow::showAbout);
 }
 
-void frmMain::updateGridActions(int tab)
+void MainWindow::updateGridActions(int tab)
 {
     for (QAction* action : std::as_const(m_gridActions))
         action->setEnabled(tab == TabAnalysis);
 }
 
-int frmMain::tabIndex(const QString& name) const
+int MainWindow::tabIndex(const QString& name) const
 {
     for (size_t i = 0; i < m_browsers.size(); ++i)
         if (m_browsers[i].name.compare(name, Qt::CaseInsensitive) == 0)
@@ -335,7 +335,7 @@ int frmMain::tabIndex(const QString& name) const
     return -1;
 }
 
-void frmMain::Form_Load()
+void MainWindow::load()
 {
     try {
         for (const BrowserTab& tab : m_browsers)
@@ -355,13 +355,13 @@ void frmMain::Form_Load()
     }
 }
 
-QString frmMain::shippedFile(const QString& name) const
+QString MainWindow::shippedFile(const QString& name) const
 {
     const QString own = QDir(m_programFolder).filePath(name);
-    return QFileInfo::exists(own) ? own : ShippedFile(name);
+    return QFileInfo::exists(own) ? own : shippedFile(name);
 }
 
-void frmMain::Form_Resize()
+void MainWindow::relayout()
 {
     if (QLayout* layout = centralWidget()->layout()) {
         layout->invalidate();
@@ -369,7 +369,7 @@ void frmMain::Form_Resize()
     }
 }
 
-void frmMain::restorePlacement()
+void MainWindow::restorePlacement()
 {
     const QString value = UserSettings::instance().get(UserSettings::Key::WindowPlacement);
     const QStringList items = value.split(QLatin1Char(' '));
@@ -395,7 +395,7 @@ void frmMain::restorePlacement()
     resize(qMax(px(numbers[2]), 1), qMax(px(numbers[3]), 1));
 }
 
-void frmMain::setFirstStartGeometry()
+void MainWindow::setFirstStartGeometry()
 {
     // Maximised is asked for next; a desktop without a window manager (or one
     // that ignores it) still shows a window that fills most of the screen.
@@ -408,7 +408,7 @@ void frmMain::setFirstStartGeometry()
     move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
 }
 
-void frmMain::savePlacement()
+void MainWindow::savePlacement()
 {
     if (isMinimized())
         return;
@@ -420,14 +420,14 @@ void frmMain::savePlacement()
     UserSettings::instance().set(UserSettings::Key::WindowPlacement, value);
 }
 
-void frmMain::setExtractor(const QString& tab, CExtractor* extractor)
+void MainWindow::setExtractor(const QString& tab, Extractor* extractor)
 {
     const int i = tabIndex(tab);
     if (i >= 0)
         m_browsers[static_cast<size_t>(i)].extractor = extractor;
 }
 
-void frmMain::StartButtonStyle(const QString& sCurrentTab, int buttonStyle, bool bEnabled)
+void MainWindow::setStartButtonStyle(const QString& sCurrentTab, int buttonStyle, bool bEnabled)
 {
     auto* button = findChild<QToolButton*>(QStringLiteral("cmd") + sCurrentTab + QStringLiteral("Start"));
     if (!button) {
@@ -445,20 +445,20 @@ void frmMain::StartButtonStyle(const QString& sCurrentTab, int buttonStyle, bool
     button->setEnabled(bEnabled);
 }
 
-bool frmMain::IsStartMode(const QString& sCurrentTab) const
+bool MainWindow::isStartMode(const QString& sCurrentTab) const
 {
     const int i = tabIndex(sCurrentTab);
     return i >= 0 && m_browsers[static_cast<size_t>(i)].start->toolTip() == StartTip;
 }
 
-void frmMain::setStartButtonEnabled(const QString& sCurrentTab, bool enabled)
+void MainWindow::setStartButtonEnabled(const QString& sCurrentTab, bool enabled)
 {
     const int i = tabIndex(sCurrentTab);
     if (i >= 0)
         m_browsers[static_cast<size_t>(i)].start->setEnabled(enabled);
 }
 
-void frmMain::TabsEnabled(bool bValue)
+void MainWindow::setTabsEnabled(bool bValue)
 {
     // The tab headers only: the controls of the current tab, Stop above all, stay usable.
     m_tabsEnabled = bValue;
@@ -468,36 +468,36 @@ void frmMain::TabsEnabled(bool bValue)
         m_watches->userRunBegins();
 }
 
-QWebEnginePage* frmMain::Page(const QString& sCurrentTab) const
+QWebEnginePage* MainWindow::page(const QString& sCurrentTab) const
 {
     QWebEngineView* view = web(sCurrentTab);
     return view ? view->page() : nullptr;
 }
 
-void frmMain::RefreshGrid()
+void MainWindow::refreshGrid()
 {
-    m_grid->Refresh();
+    m_grid->refresh();
 }
 
-QString frmMain::AddressText(const QString& sCurrentTab) const
+QString MainWindow::addressText(const QString& sCurrentTab) const
 {
     QComboBox* box = addressBox(sCurrentTab);
     return box ? box->currentText() : QString();
 }
 
-QWebEngineView* frmMain::web(const QString& tab) const
+QWebEngineView* MainWindow::web(const QString& tab) const
 {
     const int i = tabIndex(tab);
     return i < 0 ? nullptr : m_browsers[static_cast<size_t>(i)].web;
 }
 
-QComboBox* frmMain::addressBox(const QString& tab) const
+QComboBox* MainWindow::addressBox(const QString& tab) const
 {
     const int i = tabIndex(tab);
     return i < 0 ? nullptr : m_browsers[static_cast<size_t>(i)].address;
 }
 
-void frmMain::goClicked(int index)
+void MainWindow::goClicked(int index)
 {
     BrowserTab& tab = m_browsers[static_cast<size_t>(index)];
     try {
@@ -517,7 +517,7 @@ void frmMain::goClicked(int index)
             const QString textFile = text.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)
                                          ? QUrl(text).toLocalFile()
                                          : text;
-            const QString page = TextFileToHtml(textFile);
+            const QString page = textFileToHtml(textFile);
             showStatus(QStringLiteral("Переходим к конвертированному файлу ") + QDir::toNativeSeparators(page) +
                            QStringLiteral("..."),
                        3);
@@ -530,7 +530,7 @@ void frmMain::goClicked(int index)
     }
 }
 
-void frmMain::startClicked(int index)
+void MainWindow::startClicked(int index)
 {
     BrowserTab& tab = m_browsers[static_cast<size_t>(index)];
     try {
@@ -538,12 +538,12 @@ void frmMain::startClicked(int index)
             m_tabs->setFocus();
         if (tab.start->toolTip() == StartTip) {
             if (tab.extractor)
-                tab.extractor->StartExtraction();
+                tab.extractor->startExtraction();
         } else if (tab.start->toolTip() == StopTip) {
             if (!userIo().ask(QStringLiteral("Остановить извлечение объявлений?"), true))
                 return;
             if (tab.extractor)
-                tab.extractor->EndExtraction();
+                tab.extractor->endExtraction();
             tab.web->stop();
             showStatus(QStringLiteral("Остановлено. Вычисляемые поля не были заполнены. Чтобы заполнить их "
                                       "вручную, нажмите Shift+F2."),
@@ -554,7 +554,7 @@ void frmMain::startClicked(int index)
     }
 }
 
-void frmMain::downloadBegins(int index)
+void MainWindow::downloadBegins(int index)
 {
     BrowserTab& tab = m_browsers[static_cast<size_t>(index)];
     try {
@@ -577,7 +577,7 @@ void frmMain::downloadBegins(int index)
     }
 }
 
-void frmMain::documentComplete(int index, bool ok)
+void MainWindow::documentComplete(int index, bool ok)
 {
     BrowserTab& tab = m_browsers[static_cast<size_t>(index)];
     try {
@@ -589,8 +589,8 @@ void frmMain::documentComplete(int index, bool ok)
                 return;
             if (userIo().statusText() == Going)
                 showStatus(Ready);
-            if (tab.extractor && tab.extractor->RunState() > 0)
-                tab.extractor->LoadFailed();
+            if (tab.extractor && tab.extractor->runState() > 0)
+                tab.extractor->loadFailed();
             return;
         }
         if (index == TabIzruk) {
@@ -599,7 +599,7 @@ void frmMain::documentComplete(int index, bool ok)
             if (isRealAddress(address)) {
                 tab.address->setEditText(address);
                 if (tab.extractor)
-                    tab.extractor->DocumentComplete(false);
+                    tab.extractor->documentComplete(false);
             }
             if (userIo().statusText() == Going)
                 showStatus(Ready);
@@ -607,7 +607,7 @@ void frmMain::documentComplete(int index, bool ok)
             if (isRealAddress(address) && address.startsWith(Sites::chanceRoot(), Qt::CaseInsensitive)) {
                 tab.address->setEditText(address);
                 if (tab.extractor)
-                    tab.extractor->DocumentComplete(false);
+                    tab.extractor->documentComplete(false);
             }
             if (!tab.web->page()->isLoading() && userIo().statusText() == Going)
                 showStatus(Ready);
@@ -615,7 +615,7 @@ void frmMain::documentComplete(int index, bool ok)
             if (isRealAddress(address)) {
                 tab.address->setEditText(address);
                 if (tab.extractor)
-                    tab.extractor->DocumentComplete(false);
+                    tab.extractor->documentComplete(false);
             }
             if (userIo().statusText() == Going)
                 showStatus(Ready);
@@ -625,16 +625,16 @@ void frmMain::documentComplete(int index, bool ok)
     }
 }
 
-void frmMain::callExtractor(int index, bool tabWasClicked)
+void MainWindow::callExtractor(int index, bool tabWasClicked)
 {
     BrowserTab& tab = m_browsers[static_cast<size_t>(index)];
     if (tab.web->page()->isLoading())
         showStatus(Going);
     else if (tab.extractor)
-        tab.extractor->DocumentComplete(index == TabChance && tabWasClicked);
+        tab.extractor->documentComplete(index == TabChance && tabWasClicked);
 }
 
-void frmMain::tabSwitched(int index)
+void MainWindow::tabSwitched(int index)
 {
     // Leaving the analysis tab: what it listed counts as seen.
     const int left = std::exchange(m_shownTab, index);
@@ -649,7 +649,7 @@ void frmMain::tabSwitched(int index)
             !userIo().statusText().startsWith(QStringLiteral("Открываем"), Qt::CaseInsensitive) && isVisible()) {
             userIo().notify(QStringLiteral("Остутствует соединение с БД. Вам надо сначала открыть какую-либо Вашу "
                                            "БД или демо-БД."));
-            m_grid->Enable(false);
+            m_grid->enableControls(false);
             return;
         }
         if (index >= TabIzruk && index <= TabUrl) {
@@ -658,11 +658,11 @@ void frmMain::tabSwitched(int index)
             if (!m_grid->hasRows() || m_gridStale) {
                 m_gridStale = false;
                 userIo().processEvents();
-                m_grid->Refresh();
+                m_grid->refresh();
             } else {
                 showStatus(Ready);
             }
-            if (QTableView* grid = m_grid->MainGrid())
+            if (QTableView* grid = m_grid->adGrid())
                 grid->setFocus();
         }
     } catch (...) {
@@ -670,7 +670,7 @@ void frmMain::tabSwitched(int index)
     }
 }
 
-bool frmMain::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
         return false;
@@ -690,7 +690,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
-bool frmMain::keyPressed(QKeyEvent* event)
+bool MainWindow::keyPressed(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods =
         event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
@@ -698,8 +698,8 @@ bool frmMain::keyPressed(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Escape:
         // A fill under way stops after the batch it is writing.
-        if (Db().FillRunning()) {
-            Db().StopFill();
+        if (Db().fillRunning()) {
+            Db().stopFill();
             return true;
         }
         return false;
@@ -711,13 +711,13 @@ bool frmMain::keyPressed(QKeyEvent* event)
         return false;
     case Qt::Key_F:
         if (mods == Qt::ControlModifier && tab == TabAnalysis) {
-            m_grid->runCommand(MyGrid::CmdFind);
+            m_grid->runCommand(AdBrowser::CmdFind);
             return true;
         }
         return false;
     case Qt::Key_F5:
         if (tab == TabAnalysis) {
-            m_grid->Refresh();
+            m_grid->refresh();
             return true;
         }
         return false;
@@ -736,13 +736,13 @@ bool frmMain::keyPressed(QKeyEvent* event)
     }
 }
 
-void frmMain::switchToAdvancedMode()
+void MainWindow::switchToAdvancedMode()
 {
     m_advanced = true;
     m_clearFields->setVisible(true);
     m_fillFields->setVisible(true);
     userIo().notify(QStringLiteral("Включен продвинутый режим. В меню \"База данных\" Вы найдете новые пункты."));
-    if (QTableView* grid = m_grid->MainGrid()) {
+    if (QTableView* grid = m_grid->adGrid()) {
         if (QAbstractItemModel* model = grid->model()) {
             const int row = grid->currentIndex().isValid() ? grid->currentIndex().row() : 0;
             if (model->rowCount() > 0)
@@ -751,7 +751,7 @@ void frmMain::switchToAdvancedMode()
     }
 }
 
-void frmMain::createNewDb()
+void MainWindow::createNewDb()
 {
     try {
         if (Db().isOpen())
@@ -765,7 +765,7 @@ void frmMain::createNewDb()
     }
 }
 
-void frmMain::openExistingDb()
+void MainWindow::openExistingDb()
 {
     try {
         QString path;
@@ -775,13 +775,13 @@ void frmMain::openExistingDb()
     }
 }
 
-void frmMain::clearAnalysisFields()
+void MainWindow::clearAnalysisFields()
 {
     runOnAllAds(QStringLiteral("Все вычисляемые поля будут очищены. Продолжить?"),
                 [] { Db().ClearAnalysisFields(QString()); });
 }
 
-void frmMain::fillAnalysisFields()
+void MainWindow::fillAnalysisFields()
 {
     QString stopped;
     runOnAllAds(QStringLiteral("Все вычисляемые поля будут обновлены. Продолжить?"), [this, &stopped] {
@@ -800,23 +800,23 @@ void frmMain::fillAnalysisFields()
         showStatus(stopped);
 }
 
-void frmMain::runOnAllAds(const QString& question, const std::function<void()>& work)
+void MainWindow::runOnAllAds(const QString& question, const std::function<void()>& work)
 {
     // The events run during a fill and the market pass: a second one is
     // not started inside them.
-    if (Db().FillRunning())
+    if (Db().fillRunning())
         return;
     try {
         if (!userIo().ask(question, true))
             return;
         work();
-        m_grid->Refresh();
+        m_grid->refresh();
     } catch (const std::exception& e) {
         showError(QString(), e);
     }
 }
 
-void frmMain::openAdPage(const QUrl& url)
+void MainWindow::openAdPage(const QUrl& url)
 {
     if (url.isEmpty() || !url.isValid())
         return;
@@ -827,26 +827,26 @@ void frmMain::openAdPage(const QUrl& url)
     goClicked(TabUrl);
 }
 
-void frmMain::setNotifier(Notifier* notifier)
+void MainWindow::setNotifier(Notifier* notifier)
 {
     if (m_notifier)
-        disconnect(m_notifier, &Notifier::activated, this, &frmMain::showNewAds);
+        disconnect(m_notifier, &Notifier::activated, this, &MainWindow::showNewAds);
     m_notifier = notifier;
     m_watches->setNotifier(notifier);
     if (notifier)
-        connect(notifier, &Notifier::activated, this, &frmMain::showNewAds);
+        connect(notifier, &Notifier::activated, this, &MainWindow::showNewAds);
 }
 
-std::pair<QString, QString> frmMain::currentUrlPage() const
+std::pair<QString, QString> MainWindow::currentUrlPage() const
 {
     const QWebEngineView* view = m_browsers[TabUrl].web;
     const QString address = view->url().toString();
-    if (!isRealAddress(address) || address.endsWith(TempHtmlName(), Qt::CaseInsensitive))
+    if (!isRealAddress(address) || address.endsWith(tempHtmlName(), Qt::CaseInsensitive))
         return {};
     return {address, view->title()};
 }
 
-void frmMain::showNewAds()
+void MainWindow::showNewAds()
 {
     if (isMinimized())
         showNormal();
@@ -858,7 +858,7 @@ void frmMain::showNewAds()
         m_tabs->setCurrentIndex(TabAnalysis);
 }
 
-void frmMain::refreshAfterWatch()
+void MainWindow::refreshAfterWatch()
 {
     QWidget* focus = QApplication::focusWidget();
     const bool editing = focus && m_grid->isAncestorOf(focus) && !qobject_cast<QAbstractItemView*>(focus);
@@ -876,13 +876,13 @@ void frmMain::refreshAfterWatch()
     }
     m_gridStale = false;
     try {
-        m_grid->Refresh();
+        m_grid->refresh();
     } catch (const std::exception& e) {
         showError(QString(), e);
     }
 }
 
-void frmMain::showWatchDialog()
+void MainWindow::showWatchDialog()
 {
     try {
         if (!Db().isOpen()) {
@@ -890,14 +890,14 @@ void frmMain::showWatchDialog()
                                            "БД или демо-БД."));
             return;
         }
-        frmWatch dialog(m_watches, [this] { return currentUrlPage(); }, this);
+        WatchDialog dialog(m_watches, [this] { return currentUrlPage(); }, this);
         dialog.exec();
     } catch (const std::exception& e) {
         showError(QString(), e);
     }
 }
 
-void frmMain::showHelp()
+void MainWindow::showHelp()
 {
     try {
         const QUrl page = QUrl::fromLocalFile(shippedFile(QStringLiteral("help/index.html")));
@@ -915,17 +915,17 @@ void frmMain::showHelp()
     }
 }
 
-void frmMain::showAbout()
+void MainWindow::showAbout()
 {
     try {
-        frmAbout about(this);
+        AboutDialog about(this);
         about.exec();
     } catch (const std::exception& e) {
         showError(QString(), e);
     }
 }
 
-void frmMain::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     m_watches->stop();
     m_watches->userRunBegins();
@@ -939,7 +939,7 @@ void frmMain::closeEvent(QCloseEvent* event)
     } catch (...) {
     }
     try {
-        EndProgram();
+        endProgram();
     } catch (...) {
     }
     event->accept();

@@ -9,9 +9,9 @@
 #include <array>
 #include <functional>
 
-class CExtractor;
-class MyGrid;
-class MyStatusBar;
+class Extractor;
+class AdBrowser;
+class StatusPanel;
 class Notifier;
 class WatchScheduler;
 class QAction;
@@ -23,49 +23,49 @@ class QWebEngineView;
 
 // Whether the desktop has something that shows a web page handed to it (the
 // help, the About box's links); without one they open in the program itself.
-bool PageLauncherAvailable();
+bool pageLauncherAvailable();
 
 // The program's one main window: four tabs (the two newspaper sites, any
 // page, the ad browser), the status line and the database panel, the menus.
 // It routes the browsers' events and the Start buttons to the extractor of
 // each tab, keeps its placement between runs, and on closing compacts the
 // database when needed and ends the program.
-class frmMain : public QMainWindow, public ExtractorHost
+class MainWindow : public QMainWindow, public ExtractorHost
 {
     Q_OBJECT
 public:
     // Tab indexes of sstMain.
     enum Tab { TabIzruk = 0, TabChance = 1, TabUrl = 2, TabAnalysis = 3 };
 
-    explicit frmMain(QWidget* parent = nullptr);
-    ~frmMain() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The loading steps: blank the browsers, fill the any-page list from
     // UrlList.txt in the program's folder, restore the placement, select the
     // first tab. Errors are reported with "frmMain.Form_Load" and skip the rest.
-    void Form_Load();
+    void load();
     // Lays the window out again (the database panel changed its width).
-    void Form_Resize();
+    void relayout();
 
     // The extractor of a tab ("Izruk", "Chance", "URL"; not owned; null for none).
-    void setExtractor(const QString& tab, CExtractor* extractor);
+    void setExtractor(const QString& tab, Extractor* extractor);
 
     // ExtractorHost
-    void StartButtonStyle(const QString& sCurrentTab, int buttonStyle, bool bEnabled) override;
-    bool IsStartMode(const QString& sCurrentTab) const override;
+    void setStartButtonStyle(const QString& sCurrentTab, int buttonStyle, bool bEnabled) override;
+    bool isStartMode(const QString& sCurrentTab) const override;
     void setStartButtonEnabled(const QString& sCurrentTab, bool enabled) override;
-    void TabsEnabled(bool bValue) override;
-    QWebEnginePage* Page(const QString& sCurrentTab) const override;
-    void RefreshGrid() override;
-    QString AddressText(const QString& sCurrentTab) const override;
-    QString UrlTextFile() const override { return m_urlTextFile; }
+    void setTabsEnabled(bool bValue) override;
+    QWebEnginePage* page(const QString& sCurrentTab) const override;
+    void refreshGrid() override;
+    QString addressText(const QString& sCurrentTab) const override;
+    QString urlTextFile() const override { return m_urlTextFile; }
     AdStore& adStore() override { return m_adStore; }
 
-    MyStatusBar* MyStatusBar1() const { return m_status1; }
-    MyStatusBar* MyStatusBar2() const { return m_status2; }
+    StatusPanel* statusPanel() const { return m_status1; }
+    StatusPanel* databasePanel() const { return m_status2; }
     QToolButton* stopFillButton() const { return m_stopFill; }
-    MyGrid* mgrdMain() const { return m_grid; }
-    QTabWidget* sstMain() const { return m_tabs; }
+    AdBrowser* adBrowser() const { return m_grid; }
+    QTabWidget* tabWidget() const { return m_tabs; }
     QWebEngineView* web(const QString& tab) const;
     QComboBox* addressBox(const QString& tab) const;
     bool isAdvancedMode() const { return m_advanced; }
@@ -104,7 +104,7 @@ private:
         QToolButton* go = nullptr;
         QToolButton* start = nullptr;
         QWebEngineView* web = nullptr;
-        CExtractor* extractor = nullptr;
+        Extractor* extractor = nullptr;
     };
 
     QWidget* buildBrowserTab(int index, const QString& name, const QString& caption);
@@ -142,9 +142,9 @@ private:
 
     QTabWidget* m_tabs = nullptr;
     std::array<BrowserTab, 3> m_browsers;
-    MyGrid* m_grid = nullptr;
-    MyStatusBar* m_status1 = nullptr;
-    MyStatusBar* m_status2 = nullptr;
+    AdBrowser* m_grid = nullptr;
+    StatusPanel* m_status1 = nullptr;
+    StatusPanel* m_status2 = nullptr;
     QAction* m_clearFields = nullptr;
     QAction* m_fillFields = nullptr;
     QList<QAction*> m_gridActions;

@@ -1,6 +1,6 @@
-#include "app/frmWatch.h"
+#include "watch/WatchDialog.h"
 
-#include "app/WatchScheduler.h"
+#include "watch/WatchScheduler.h"
 #include "db/AdDatabase.h"
 #include "interaction/ErrorReporter.h"
 #include "interaction/UserIo.h"
@@ -54,7 +54,7 @@ QString countText(int n)
 
 } // namespace
 
-frmWatch::frmWatch(WatchScheduler* scheduler, std::function<std::pair<QString, QString>()> currentPage,
+WatchDialog::WatchDialog(WatchScheduler* scheduler, std::function<std::pair<QString, QString>()> currentPage,
                    QWidget* parent)
     : QDialog(parent), m_scheduler(scheduler), m_currentPage(std::move(currentPage))
 {
@@ -112,12 +112,12 @@ frmWatch::frmWatch(WatchScheduler* scheduler, std::function<std::pair<QString, Q
     buttons->addWidget(close);
     layout->addLayout(buttons);
 
-    connect(m_add, &QPushButton::clicked, this, &frmWatch::addCurrentPage);
-    connect(m_run, &QPushButton::clicked, this, &frmWatch::runSelected);
-    connect(m_delete, &QPushButton::clicked, this, &frmWatch::deleteSelected);
+    connect(m_add, &QPushButton::clicked, this, &WatchDialog::addCurrentPage);
+    connect(m_run, &QPushButton::clicked, this, &WatchDialog::runSelected);
+    connect(m_delete, &QPushButton::clicked, this, &WatchDialog::deleteSelected);
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_table, &QTableWidget::cellChanged, this, &frmWatch::itemChanged);
-    connect(m_table, &QTableWidget::itemSelectionChanged, this, &frmWatch::updateButtons);
+    connect(m_table, &QTableWidget::cellChanged, this, &WatchDialog::itemChanged);
+    connect(m_table, &QTableWidget::itemSelectionChanged, this, &WatchDialog::updateButtons);
     connect(m_filtered, &QCheckBox::toggled, this, [this](bool on) {
         if (m_filling)
             return;
@@ -134,12 +134,12 @@ frmWatch::frmWatch(WatchScheduler* scheduler, std::function<std::pair<QString, Q
     reload();
 }
 
-void frmWatch::reload()
+void WatchDialog::reload()
 {
     const qint64 selected = selectedId();
     m_filling = true;
     try {
-        m_watches = ReadWatches(Db().connection());
+        m_watches = readWatches(Db().connection());
         m_filtered->setChecked(Db().settings().watchFiltered());
     } catch (const std::exception& e) {
         m_watches.clear();
@@ -176,27 +176,27 @@ void frmWatch::reload()
     updateButtons();
 }
 
-qint64 frmWatch::selectedId() const
+qint64 WatchDialog::selectedId() const
 {
     const int row = m_table->currentRow();
     const QList<QTableWidgetItem*> chosen = m_table->selectedItems();
     return row >= 0 && row < m_watches.size() && !chosen.isEmpty() ? m_watches.at(row).id : 0;
 }
 
-void frmWatch::updateButtons()
+void WatchDialog::updateButtons()
 {
     const bool any = selectedId() != 0;
     m_run->setEnabled(any);
     m_delete->setEnabled(any);
 }
 
-void frmWatch::itemChanged(int row, int column)
+void WatchDialog::itemChanged(int row, int column)
 {
     if (!m_filling && (column == ColAllPages || column == ColOn))
         saveRow(row);
 }
 
-void frmWatch::saveRow(int row)
+void WatchDialog::saveRow(int row)
 {
     if (m_filling || row < 0 || row >= m_watches.size())
         return;
@@ -206,13 +206,13 @@ void frmWatch::saveRow(int row)
     w.allPages = m_table->item(row, ColAllPages)->checkState() == Qt::Checked;
     w.turnOn = m_table->item(row, ColOn)->checkState() == Qt::Checked;
     try {
-        SaveWatchSettings(Db().connection(), w);
+        saveWatchSettings(Db().connection(), w);
     } catch (const std::exception& e) {
         showError(QString(), e);
     }
 }
 
-void frmWatch::addCurrentPage()
+void WatchDialog::addCurrentPage()
 {
     const auto [url, title] = m_currentPage ? m_currentPage() : std::pair<QString, QString>();
     if (url.isEmpty()) {
@@ -221,7 +221,7 @@ void frmWatch::addCurrentPage()
         return;
     }
     try {
-        AddWatch(Db().connection(), url, title);
+        addWatch(Db().connection(), url, title);
     } catch (const std::exception& e) {
         showError(QString(), e);
         return;
@@ -232,14 +232,14 @@ void frmWatch::addCurrentPage()
         m_scheduler->tick(); // a new watch is due at once
 }
 
-void frmWatch::runSelected()
+void WatchDialog::runSelected()
 {
     const qint64 id = selectedId();
     if (id != 0 && m_scheduler)
         m_scheduler->runNow(id);
 }
 
-void frmWatch::deleteSelected()
+void WatchDialog::deleteSelected()
 {
     const qint64 id = selectedId();
     if (id == 0)
@@ -248,7 +248,7 @@ void frmWatch::deleteSelected()
     if (!userIo().ask(tr("Удалить страницу из списка наблюдения?\n") + m_watches.at(row).url, false))
         return;
     try {
-        DeleteWatch(Db().connection(), id);
+        deleteWatch(Db().connection(), id);
     } catch (const std::exception& e) {
         showError(QString(), e);
     }

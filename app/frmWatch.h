@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/WatchList.h"
+#include "watch/WatchList.h"
 
 #include <QDialog>
 
@@ -17,13 +17,13 @@ struct WatchOutcome;
 // shows, change a watch's interval, its all-pages choice and on/off (written
 // at once), delete it, run it now; the last run's outcome and error are shown
 // and follow the runs while the dialog is open.
-class frmWatch : public QDialog
+class WatchDialog : public QDialog
 {
     Q_OBJECT
 public:
     // currentPage: the address and title of the page the any-page tab shows
     // (empty address when none). scheduler: not owned.
-    frmWatch(WatchScheduler* scheduler, std::function<std::pair<QString, QString>()> currentPage,
+    WatchDialog(WatchScheduler* scheduler, std::function<std::pair<QString, QString>()> currentPage,
              QWidget* parent = nullptr);
 
     enum Column { ColUrl, ColEvery, ColAllPages, ColOn, ColLastRun, ColFound, ColNew, ColError, ColumnCount };

@@ -48,7 +48,7 @@ int main(int argc, char* argv[])
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!flags.contains("--lang"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + (flags.isEmpty() ? "" : " ") + "--lang=ru");
-    PrepareWebEngine(VerboseRequested(argc, argv));
+    prepareWebEngine(verboseRequested(argc, argv));
     QApplication app(argc, argv);
     // Qt has taken its own options (-platform, -style, ...); anything else left is a mistake.
     const QStringList rest = QCoreApplication::arguments().mid(1);
@@ -65,6 +65,6 @@ int main(int argc, char* argv[])
     // The desktop shows the installed launcher's icon and name for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral(KARVISTA_APP_ID));
     QSettings::setDefaultFormat(QSettings::IniFormat);
-    InstallRussianTranslations(app);
-    return Main(app);
+    installRussianTranslations(app);
+    return runProgram(app);
 }

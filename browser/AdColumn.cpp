@@ -1,4 +1,4 @@
-#include "browser/AdColumn.h"
+#include "browser/core/AdColumn.h"
 
 #include "db/DbSettings.h"
 

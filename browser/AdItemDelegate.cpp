@@ -1,6 +1,6 @@
-#include "browser/AdItemDelegate.h"
+#include "browser/widgets/AdItemDelegate.h"
 
-#include "browser/AdTableModel.h"
+#include "browser/widgets/AdTableModel.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

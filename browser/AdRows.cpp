@@ -1,6 +1,6 @@
-#include "browser/AdRows.h"
+#include "browser/data/AdRows.h"
 
-#include "browser/FilterCondition.h"
+#include "browser/core/FilterCondition.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-QString QuoteIdentifier(const QString& name)
+QString quoteIdentifier(const QString& name)
 {
     QString n = name;
     n.replace(QLatin1Char('"'), QLatin1String("\"\""));
@@ -31,7 +31,7 @@ bool isIsoDate(const QString& s)
 
 } // namespace
 
-QString FormatCell(const QVariant& value, CellFormat format)
+QString formatCell(const QVariant& value, CellFormat format)
 {
     if (value.isNull())
         return {};
@@ -43,7 +43,7 @@ QString FormatCell(const QVariant& value, CellFormat format)
         const double d = value.toDouble(&ok);
         if (!ok)
             return value.toString();
-        return NumberText(d, QLocale::c());
+        return numberText(d, QLocale::c());
     }
     case CellFormat::Date: {
         const QString s = value.toString();
@@ -71,11 +71,11 @@ QString FormatCell(const QVariant& value, CellFormat format)
     return value.toString();
 }
 
-QString AdRowsSql(const AdQuery& query, QString* idList)
+QString adRowsSql(const AdQuery& query, QString* idList)
 {
     QStringList names;
     for (const OutColumn& c : query.columns)
-        names << QStringLiteral("tblAd.") + QuoteIdentifier(c.dataField);
+        names << QStringLiteral("tblAd.") + quoteIdentifier(c.dataField);
     QString sql = QStringLiteral("SELECT ") + names.join(QLatin1String(", ")) + QStringLiteral(" FROM tblAd");
     idList->clear();
     if (!query.ids.isEmpty()) {
@@ -101,7 +101,7 @@ QString AdRowsSql(const AdQuery& query, QString* idList)
     return sql;
 }
 
-bool ReadAdRows(const QSqlDatabase& db, const AdQuery& query, const std::function<bool(const QStringList&)>& onRow,
+bool readAdRows(const QSqlDatabase& db, const AdQuery& query, const std::function<bool(const QStringList&)>& onRow,
                 QString* error)
 {
     if (query.columns.isEmpty()) {
@@ -110,7 +110,7 @@ bool ReadAdRows(const QSqlDatabase& db, const AdQuery& query, const std::functio
         return false;
     }
     QString idList;
-    const QString sql = AdRowsSql(query, &idList);
+    const QString sql = adRowsSql(query, &idList);
 
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -132,7 +132,7 @@ bool ReadAdRows(const QSqlDatabase& db, const AdQuery& query, const std::functio
     while (q.next()) {
         row.clear();
         for (int i = 0; i < query.columns.size(); ++i)
-            row << FormatCell(q.value(i), query.columns.at(i).format);
+            row << formatCell(q.value(i), query.columns.at(i).format);
         if (!onRow(row))
             break;
     }

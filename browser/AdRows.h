@@ -38,17 +38,17 @@ struct AdQuery
 };
 
 // A column name for SQL: between double quotes, inner quotes doubled.
-QString QuoteIdentifier(const QString& name);
+QString quoteIdentifier(const QString& name);
 
 // The text of one stored value in the format of its column; a Null is "".
-QString FormatCell(const QVariant& value, CellFormat format);
+QString formatCell(const QVariant& value, CellFormat format);
 
 // The statement of query: its columns in order, the condition, the order
 // (the IDs' order when it lists IDs). *idList is the JSON array of the IDs to
 // bind first ("" when none); the condition's values follow it.
-QString AdRowsSql(const AdQuery& query, QString* idList);
+QString adRowsSql(const AdQuery& query, QString* idList);
 
 // Runs the query and hands every row, formatted, to onRow (which returns false
 // to stop). Returns false with *error filled when the statement fails.
-bool ReadAdRows(const QSqlDatabase& db, const AdQuery& query, const std::function<bool(const QStringList&)>& onRow,
+bool readAdRows(const QSqlDatabase& db, const AdQuery& query, const std::function<bool(const QStringList&)>& onRow,
                 QString* error);

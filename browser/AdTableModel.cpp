@@ -1,6 +1,6 @@
-#include "browser/AdTableModel.h"
+#include "browser/widgets/AdTableModel.h"
 
-#include "browser/FilterCondition.h"
+#include "browser/core/FilterCondition.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 
@@ -79,7 +79,7 @@ void AdTableModel::setCatalogue(const AdCatalogue& catalogue)
     m_catalogue = catalogue;
     QStringList names;
     for (const auto& c : m_catalogue.columns())
-        names << SqlColumnName(c.DataField);
+        names << sqlColumnName(c.DataField);
     m_selectList = names.join(QLatin1String(", "));
     m_newLine.clear();
     m_favoritesColumn = m_catalogue.indexOfDataField(QStringLiteral("Favorites"));
@@ -294,13 +294,13 @@ QString AdTableModel::displayText(const AdColumn& column, const QVariant& raw, c
         const double d = raw.toDouble(&ok);
         if (!ok)
             return raw.toString();
-        return NumberText(d, locale);
+        return numberText(d, locale);
     }
     case ColumnKind::YesNo:
         return isYes(raw) ? QStringLiteral("Да") : QStringLiteral("Нет");
     case ColumnKind::Date:
     case ColumnKind::DateTime: {
-        const auto d = ReadUserDate(raw.toString());
+        const auto d = readUserDate(raw.toString());
         if (!d)
             return raw.toString();
         return column.Kind == ColumnKind::Date ? d->toString(QStringLiteral("dd.MM.yyyy"))
@@ -316,7 +316,7 @@ QString AdTableModel::editText(const AdColumn& column, const QVariant& raw, cons
 {
     if (column.Kind == ColumnKind::DateTime && !raw.isNull()) {
         // Editing a time and leaving it as it was keeps its seconds.
-        if (const auto d = ReadUserDate(raw.toString()))
+        if (const auto d = readUserDate(raw.toString()))
             return d->toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
     }
     return displayText(column, raw, locale);
@@ -440,7 +440,7 @@ bool AdTableModel::storedValue(const AdColumn& column, const QVariant& value, in
             *out = QVariant();
             return true;
         }
-        const auto d = ReadNumber(text, m_locale);
+        const auto d = readNumber(text, m_locale);
         if (!d)
             return false;
         *out = *d;
@@ -452,7 +452,7 @@ bool AdTableModel::storedValue(const AdColumn& column, const QVariant& value, in
             *out = QVariant();
             return true;
         }
-        const auto d = ReadUserDate(text);
+        const auto d = readUserDate(text);
         if (!d)
             return false;
         *out = column.Kind == ColumnKind::Date ? d->date().toString(QStringLiteral("yyyy-MM-dd"))
@@ -520,7 +520,7 @@ bool AdTableModel::setData(const QModelIndex& index, const QVariant& value, int 
     QSqlQuery q(m_db);
     QStringList sets;
     for (const auto& w : writes)
-        sets << SqlColumnName(w.first) + QLatin1String(" = ?");
+        sets << sqlColumnName(w.first) + QLatin1String(" = ?");
     if (!q.prepare(QLatin1String("UPDATE tblAd SET ") + sets.join(QLatin1String(", "))
                    + QLatin1String(" WHERE ID = ?")))
         return false;
@@ -569,7 +569,7 @@ bool AdTableModel::setNewLineValue(const QModelIndex& index, const QVariant& sto
     }
     QStringList names;
     for (const auto& w : writes)
-        names << SqlColumnName(w.first);
+        names << sqlColumnName(w.first);
     QSqlQuery q(m_db);
     if (!q.prepare(QLatin1String("INSERT INTO tblAd (") + names.join(QLatin1String(", "))
                    + QLatin1String(") VALUES (") + placeholders(writes.size()) + QLatin1Char(')')))

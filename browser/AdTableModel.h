@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/AdColumn.h"
+#include "browser/core/AdColumn.h"
 
 #include <QAbstractTableModel>
 #include <QHash>

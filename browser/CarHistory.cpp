@@ -1,9 +1,9 @@
-#include "browser/CarHistory.h"
+#include "browser/core/CarHistory.h"
 
 #include "market/Relistings.h"
 
-QList<qlonglong> CarHistoryAds(const QSqlDatabase& con, qlonglong adId, QString* error)
+QList<qlonglong> carHistoryAds(const QSqlDatabase& con, qlonglong adId, QString* error)
 {
     // One rule for the dialog and for the FirstSeen and FirstPrice columns.
-    return SameCarAds(con, adId, error);
+    return sameCarAds(con, adId, error);
 }

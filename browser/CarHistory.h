@@ -7,4 +7,4 @@
 // The ads that are one car with the ad adId, by AddTime ascending (adId among
 // them), by the re-listing rule of the market columns (market/Relistings.h).
 // Empty, with error filled, when the ad cannot be read.
-QList<qlonglong> CarHistoryAds(const QSqlDatabase& con, qlonglong adId, QString* error = nullptr);
+QList<qlonglong> carHistoryAds(const QSqlDatabase& con, qlonglong adId, QString* error = nullptr);

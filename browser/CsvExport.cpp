@@ -1,6 +1,6 @@
-#include "browser/CsvExport.h"
+#include "browser/data/CsvExport.h"
 
-#include "browser/AdRows.h"
+#include "browser/data/AdRows.h"
 #include "db/Statement.h"
 
 #include <QIODevice>
@@ -20,48 +20,48 @@ constexpr bool isFormulaStart(char32_t c)
 
 } // namespace
 
-bool NeedsFormulaGuard(QStringView text)
+bool needsFormulaGuard(QStringView text)
 {
     return !text.isEmpty() && isFormulaStart(text.front().unicode());
 }
 
-bool NeedsFormulaGuard(QByteArrayView utf8)
+bool needsFormulaGuard(QByteArrayView utf8)
 {
     return !utf8.isEmpty() && isFormulaStart(static_cast<unsigned char>(utf8.front()));
 }
 
-QString GuardFormula(const QString& text)
+QString guardFormula(const QString& text)
 {
-    return NeedsFormulaGuard(text) ? QLatin1Char('\'') + text : text;
+    return needsFormulaGuard(text) ? QLatin1Char('\'') + text : text;
 }
 
-bool IsTextField(const OutColumn& column)
+bool isTextField(const OutColumn& column)
 {
     return column.format == CellFormat::Text;
 }
 
-QStringList GuardedCaptions(const AdQuery& query)
+QStringList guardedCaptions(const AdQuery& query)
 {
     QStringList captions;
     for (const OutColumn& c : query.columns)
-        captions << GuardFormula(c.caption);
+        captions << guardFormula(c.caption);
     return captions;
 }
 
-bool ReadGuardedAdRows(const QSqlDatabase& db, const AdQuery& query,
+bool readGuardedAdRows(const QSqlDatabase& db, const AdQuery& query,
                        const std::function<bool(const QStringList&)>& onRow, QString* error)
 {
     QList<bool> guarded;
     for (const OutColumn& c : query.columns)
-        guarded << IsTextField(c);
+        guarded << isTextField(c);
     QStringList fields;
-    return ReadAdRows(
+    return readAdRows(
         db, query,
         [&](const QStringList& row) {
             fields = row;
             for (qsizetype c = 0; c < fields.size() && c < guarded.size(); ++c)
                 if (guarded.at(c))
-                    fields[c] = GuardFormula(fields.at(c));
+                    fields[c] = guardFormula(fields.at(c));
             return onRow(fields);
         },
         error);
@@ -121,7 +121,7 @@ void appendQuoted(QByteArray& out, const char* p, qsizetype n)
 
 void appendGuarded(QByteArray& out, const char* p, qsizetype n)
 {
-    if (NeedsFormulaGuard(QByteArrayView(p, n))) {
+    if (needsFormulaGuard(QByteArrayView(p, n))) {
         QByteArray guarded = QByteArray(1, '\'') + QByteArray(p, n);
         appendQuoted(out, guarded.constData(), guarded.size());
         return;
@@ -152,7 +152,7 @@ bool isDigits(const char* p, std::initializer_list<int> at)
 void appendOther(QByteArray& out, const char* p, qsizetype n, CellFormat format)
 {
     const QString raw = QString::fromUtf8(p, n);
-    const QString text = FormatCell(raw, format);
+    const QString text = formatCell(raw, format);
     const QByteArray utf8 = text.toUtf8();
     if (text == raw)
         appendGuarded(out, utf8.constData(), utf8.size());
@@ -237,7 +237,7 @@ void appendCell(QByteArray& out, const Statement& st, int c, CellFormat format)
 bool exportFast(const QSqlDatabase& db, CsvWriter& w, const AdQuery& query, QString* error)
 {
     QString idList;
-    const QByteArray sql = AdRowsSql(query, &idList).toUtf8();
+    const QByteArray sql = adRowsSql(query, &idList).toUtf8();
     Statement st(db, QByteArrayView(sql));
     if (!st.prepared()) {
         if (error)
@@ -280,10 +280,10 @@ bool exportFast(const QSqlDatabase& db, CsvWriter& w, const AdQuery& query, QStr
 
 } // namespace
 
-bool ExportAdsCsv(QIODevice* device, const QSqlDatabase& db, const AdQuery& query, QString* error)
+bool exportAdsCsv(QIODevice* device, const QSqlDatabase& db, const AdQuery& query, QString* error)
 {
     CsvWriter w(device);
-    if (!w.writeBom() || !w.writeRow(GuardedCaptions(query))) {
+    if (!w.writeBom() || !w.writeRow(guardedCaptions(query))) {
         if (error)
             *error = w.errorString();
         return false;
@@ -296,7 +296,7 @@ bool ExportAdsCsv(QIODevice* device, const QSqlDatabase& db, const AdQuery& quer
     if (engineOf(db))
         return exportFast(db, w, query, error);
     QString readError;
-    const bool read = ReadGuardedAdRows(
+    const bool read = readGuardedAdRows(
         db, query, [&](const QStringList& row) { return w.writeRow(row); }, &readError);
     if (!w.errorString().isEmpty()) {
         if (error)
@@ -311,7 +311,7 @@ bool ExportAdsCsv(QIODevice* device, const QSqlDatabase& db, const AdQuery& quer
     return true;
 }
 
-bool ExportAdsCsvFile(const QString& path, const QSqlDatabase& db, const AdQuery& query, QString* error)
+bool exportAdsCsvFile(const QString& path, const QSqlDatabase& db, const AdQuery& query, QString* error)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -319,7 +319,7 @@ bool ExportAdsCsvFile(const QString& path, const QSqlDatabase& db, const AdQuery
             *error = file.errorString();
         return false;
     }
-    if (!ExportAdsCsv(&file, db, query, error)) {
+    if (!exportAdsCsv(&file, db, query, error)) {
         file.cancelWriting();
         return false;
     }

@@ -17,17 +17,17 @@ struct OutColumn;
 // it begins with "=", "+", "-", "@", a tab or a carriage return. Such a field
 // is written with a leading apostrophe (or, in a format with typed cells, as a
 // plain string cell). Numbers, dates and yes/no marks are never guarded.
-bool NeedsFormulaGuard(QStringView text);
-bool NeedsFormulaGuard(QByteArrayView utf8);
+bool needsFormulaGuard(QStringView text);
+bool needsFormulaGuard(QByteArrayView utf8);
 // text with the apostrophe in front when it needs one.
-QString GuardFormula(const QString& text);
+QString guardFormula(const QString& text);
 // Whether a column's values are text fields (guarded), not numbers, dates or marks.
-bool IsTextField(const OutColumn& column);
+bool isTextField(const OutColumn& column);
 // The captions of query's columns, guarded as text fields.
-QStringList GuardedCaptions(const AdQuery& query);
+QStringList guardedCaptions(const AdQuery& query);
 // ReadAdRows with every text field guarded (GuardFormula): the rows a
 // plain-text format writes.
-bool ReadGuardedAdRows(const QSqlDatabase& db, const AdQuery& query,
+bool readGuardedAdRows(const QSqlDatabase& db, const AdQuery& query,
                        const std::function<bool(const QStringList&)>& onRow, QString* error);
 
 // Comma-separated text that spreadsheet programs read with the Cyrillic
@@ -55,8 +55,8 @@ private:
 // Writes the heading line and the rows of query to device, text fields
 // guarded against formulas (see NeedsFormulaGuard). Returns false with
 // *error filled on a failed read or write.
-bool ExportAdsCsv(QIODevice* device, const QSqlDatabase& db, const AdQuery& query, QString* error);
+bool exportAdsCsv(QIODevice* device, const QSqlDatabase& db, const AdQuery& query, QString* error);
 
 // The same into a file, written beside it and renamed into place only when
 // complete, so a failure leaves an existing file as it was.
-bool ExportAdsCsvFile(const QString& path, const QSqlDatabase& db, const AdQuery& query, QString* error);
+bool exportAdsCsvFile(const QString& path, const QSqlDatabase& db, const AdQuery& query, QString* error);

@@ -1,4 +1,4 @@
-#include "browser/FilterCondition.h"
+#include "browser/core/FilterCondition.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -22,12 +22,12 @@ bool isSqlOperator(const QString& o)
 
 QString columnName(const QString& dataField)
 {
-    return SqlColumnName(dataField);
+    return sqlColumnName(dataField);
 }
 
 } // namespace
 
-QString SqlColumnName(const QString& dataField)
+QString sqlColumnName(const QString& dataField)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (plain.match(dataField).hasMatch())
@@ -37,7 +37,7 @@ QString SqlColumnName(const QString& dataField)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QString CanonicalOperator(const QString& stored)
+QString canonicalOperator(const QString& stored)
 {
     // Blanks inside ("NOT  LIKE") count as one.
     const QString o = stored.simplified();
@@ -91,7 +91,7 @@ std::optional<QString> pieceCondition(const AdColumn& column, const QString& o, 
             return binary(QStringLiteral("-1"));
         if (v == QStringLiteral("Нет"))
             return binary(QStringLiteral("0"));
-        if (const auto n = NumberLiteral(v, locale))
+        if (const auto n = numberLiteral(v, locale))
             return binary(*n);
         return kFalse;
     }
@@ -108,12 +108,12 @@ std::optional<QString> pieceCondition(const AdColumn& column, const QString& o, 
         }
         if (!isSqlOperator(o))
             return kFalse;
-        const auto d = ReadUserDate(v);
+        const auto d = readUserDate(v);
         if (!d)
             return kFalse;
         const QString text = column.Kind == ColumnKind::Date ? d->date().toString(QStringLiteral("yyyy-MM-dd"))
                                                              : d->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        return binary(SqlLiteral(text));
+        return binary(sqlLiteral(text));
     }
     case ColumnKind::Text:
         break;
@@ -135,16 +135,16 @@ std::optional<QString> pieceCondition(const AdColumn& column, const QString& o, 
         if (o == QString::fromUtf8(c.op)) {
             const QString pattern = (c.leading ? QStringLiteral("%") : QString()) + v
                 + (c.trailing ? QStringLiteral("%") : QString());
-            return f + (c.negated ? QLatin1String(" NOT LIKE ") : QLatin1String(" LIKE ")) + SqlLiteral(pattern);
+            return f + (c.negated ? QLatin1String(" NOT LIKE ") : QLatin1String(" LIKE ")) + sqlLiteral(pattern);
         }
     }
     if (!isSqlOperator(o))
         return kFalse;
     // Every comparison of texts folds case on both sides, as = does.
     if (!like)
-        return QLatin1String("kvfold(") + f + QLatin1String(") ") + o + QLatin1String(" kvfold(") + SqlLiteral(v)
+        return QLatin1String("kvfold(") + f + QLatin1String(") ") + o + QLatin1String(" kvfold(") + sqlLiteral(v)
             + QLatin1Char(')');
-    return binary(SqlLiteral(v));
+    return binary(sqlLiteral(v));
 }
 
 // Only bracket characters count; anything else stored there is dropped.
@@ -185,10 +185,10 @@ QString unbalancedBracketsMessage()
     return QStringLiteral("Колчиество открывающих и закрывающих скобок должно быть одинаково! Проверьте фильтры.");
 }
 
-std::optional<QString> RowCondition(const QString& leftBracket, const AdColumn& column, const QString& op,
+std::optional<QString> rowCondition(const QString& leftBracket, const AdColumn& column, const QString& op,
                                     const QString& value, const QString& rightBracket, const QLocale& locale)
 {
-    const QString o = CanonicalOperator(op);
+    const QString o = canonicalOperator(op);
     if (column.DataField.compare(QLatin1String("Ad"), Qt::CaseInsensitive) != 0 && value.contains(QLatin1Char(';'))) {
         QStringList parts;
         for (const QString& piece : value.split(QLatin1Char(';'))) {
@@ -205,7 +205,7 @@ std::optional<QString> RowCondition(const QString& leftBracket, const AdColumn& 
     return leftBracket + *c + rightBracket;
 }
 
-FilterCondition BuildFilterCondition(const QList<FilterRow>& rows, const AdCatalogue& catalogue,
+FilterCondition buildFilterCondition(const QList<FilterRow>& rows, const AdCatalogue& catalogue,
                                      const QLocale& locale)
 {
     QString cond;
@@ -220,7 +220,7 @@ FilterCondition BuildFilterCondition(const QList<FilterRow>& rows, const AdCatal
             return {FilterCondition::Status::UnknownField, {}};
         const QString left = brackets(row.LeftBracket, QLatin1Char('('));
         const QString right = brackets(row.RightBracket, QLatin1Char(')'));
-        const auto c = RowCondition(pendingOpen + left, *column, row.Op, row.Value, right, locale);
+        const auto c = rowCondition(pendingOpen + left, *column, row.Op, row.Value, right, locale);
         if (c) {
             if (!cond.isEmpty())
                 cond += QLatin1Char(' ') + conjunction(row.Conj) + QLatin1Char(' ');
@@ -242,7 +242,7 @@ FilterCondition BuildFilterCondition(const QList<FilterRow>& rows, const AdCatal
     return {FilterCondition::Status::Ok, cond};
 }
 
-QList<FilterRow> ReadFilterRows(const QSqlDatabase& db, QString* error)
+QList<FilterRow> readFilterRows(const QSqlDatabase& db, QString* error)
 {
     QList<FilterRow> rows;
     QSqlQuery q(db);
@@ -268,14 +268,14 @@ QList<FilterRow> ReadFilterRows(const QSqlDatabase& db, QString* error)
     return rows;
 }
 
-QString SqlLiteral(const QString& text)
+QString sqlLiteral(const QString& text)
 {
     QString v = text;
     v.replace(QLatin1Char('\''), QLatin1String("''"));
     return QLatin1Char('\'') + v + QLatin1Char('\'');
 }
 
-std::optional<double> ReadNumber(const QString& text, const QLocale& locale)
+std::optional<double> readNumber(const QString& text, const QLocale& locale)
 {
     QString t = text.trimmed();
     if (t.isEmpty())
@@ -300,9 +300,9 @@ std::optional<double> ReadNumber(const QString& text, const QLocale& locale)
     return d;
 }
 
-std::optional<QString> NumberLiteral(const QString& text, const QLocale& locale)
+std::optional<QString> numberLiteral(const QString& text, const QLocale& locale)
 {
-    const auto d = ReadNumber(text, locale);
+    const auto d = readNumber(text, locale);
     if (!d)
         return std::nullopt;
     // Whole numbers keep every typed digit; anything else is written from
@@ -317,7 +317,7 @@ std::optional<QString> NumberLiteral(const QString& text, const QLocale& locale)
     return QLocale::c().toString(*d, 'g', QLocale::FloatingPointShortest);
 }
 
-QString NumberText(double value, const QLocale& locale)
+QString numberText(double value, const QLocale& locale)
 {
     QLocale l = locale;
     l.setNumberOptions(QLocale::OmitGroupSeparator);
@@ -326,7 +326,7 @@ QString NumberText(double value, const QLocale& locale)
     return l.toString(value, plain ? 'f' : 'g', QLocale::FloatingPointShortest);
 }
 
-std::optional<QDateTime> ReadUserDate(const QString& text)
+std::optional<QDateTime> readUserDate(const QString& text)
 {
     static const QRegularExpression dayFirst(QStringLiteral(
         "^(\\d{1,2})[./-](\\d{1,2})[./-](\\d{4}|\\d{2})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));

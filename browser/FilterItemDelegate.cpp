@@ -1,7 +1,7 @@
-#include "browser/FilterItemDelegate.h"
+#include "browser/widgets/FilterItemDelegate.h"
 
-#include "browser/AdTableModel.h"
-#include "browser/FilterListModel.h"
+#include "browser/widgets/AdTableModel.h"
+#include "browser/widgets/FilterListModel.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -53,7 +53,7 @@ std::optional<QStringList> FilterItemDelegate::valueList(const QModelIndex& inde
     if (column->Kind == ColumnKind::YesNo)
         return QStringList{QStringLiteral("Да"), QStringLiteral("Нет")};
     QStringList items;
-    const QString f = SqlColumnName(column->DataField);
+    const QString f = sqlColumnName(column->DataField);
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     // A column of a million telephone numbers would fill the list with a million
@@ -159,7 +159,7 @@ bool FilterItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
 {
     if (event && event->type() == QEvent::ToolTip) {
         const QString text = index.data(Qt::DisplayRole).toString();
-        const QString op = CanonicalOperator(text);
+        const QString op = canonicalOperator(text);
         if (index.column() == FilterListModel::ColOp &&
             (op == QLatin1String("LIKE") || op == QLatin1String("NOT LIKE"))) {
             QToolTip::hideText();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/AdItemDelegate.h"
+#include "browser/widgets/AdItemDelegate.h"
 
 #include <QSqlDatabase>
 #include <QStringList>

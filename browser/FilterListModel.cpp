@@ -1,4 +1,4 @@
-#include "browser/FilterListModel.h"
+#include "browser/widgets/FilterListModel.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -37,7 +37,7 @@ bool FilterListModel::requery()
 {
     beginResetModel();
     QString error;
-    m_rows = ReadFilterRows(m_db, &error);
+    m_rows = readFilterRows(m_db, &error);
     m_open = error.isEmpty();
     endResetModel();
     return m_open;
@@ -221,7 +221,7 @@ bool FilterListModel::setData(const QModelIndex& index, const QVariant& value, i
         // A new column keeps the operator only when its kind offers it.
         if (index.column() == ColField) {
             if (const AdColumn* column = m_catalogue.byCaption(r.Field)) {
-                if (!operatorsFor(column->Kind).contains(CanonicalOperator(r.Op)))
+                if (!operatorsFor(column->Kind).contains(canonicalOperator(r.Op)))
                     r.Op = QStringLiteral("=");
             }
         }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "browser/AdColumn.h"
-#include "browser/FilterCondition.h"
+#include "browser/core/AdColumn.h"
+#include "browser/core/FilterCondition.h"
 
 #include <QAbstractTableModel>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "browser/FindRow.h"
+#include "browser/data/FindRow.h"
 
-#include "analysis/MStrings.h"
+#include "analysis/TextFunctions.h"
 
 namespace {
 
@@ -17,12 +17,12 @@ bool rowMatches(const QString& value, bool yesNo, const QString& text, const Fin
     const QString pattern = o.wholeField ? text : QLatin1Char('*') + text + QLatin1Char('*');
     if (o.matchCase)
         return rules.matches(value, pattern);
-    return rules.matches(MStrings::Lower(value), MStrings::Lower(pattern));
+    return rules.matches(TextFunctions::lower(value), TextFunctions::lower(pattern));
 }
 
 } // namespace
 
-int FindRow(int rowCount, int currentRow, const std::function<std::optional<QString>(int)>& valueAt, bool yesNo,
+int findRow(int rowCount, int currentRow, const std::function<std::optional<QString>(int)>& valueAt, bool yesNo,
             const QString& text, const FindOptions& options, const WildcardRules& rules)
 {
     const int step = options.upwards ? -1 : 1;
@@ -36,8 +36,8 @@ int FindRow(int rowCount, int currentRow, const std::function<std::optional<QStr
     return -1;
 }
 
-WildcardRules AnalysisWildcardRules()
+WildcardRules analysisWildcardRules()
 {
-    return {[](const QString& value, const QString& pattern) { return MStrings::Like(value, pattern); },
-            [](const QString& text) { return MStrings::HasWildcards(text); }};
+    return {[](const QString& value, const QString& pattern) { return TextFunctions::like(value, pattern); },
+            [](const QString& text) { return TextFunctions::hasWildcards(text); }};
 }

@@ -24,7 +24,7 @@ struct WildcardRules
 };
 
 // The rules of the analysis library's matcher.
-WildcardRules AnalysisWildcardRules();
+WildcardRules analysisWildcardRules();
 
 // The row of the next match for text, starting beside currentRow (below it,
 // or above it when upwards) and not wrapping round; -1 when none. valueAt(row)
@@ -33,5 +33,5 @@ WildcardRules AnalysisWildcardRules();
 // Without the mask, a text holding pattern characters is looked for as a plain
 // substring; otherwise the text (or, with the mask, the pattern) is looked
 // for anywhere in the value.
-int FindRow(int rowCount, int currentRow, const std::function<std::optional<QString>(int)>& valueAt, bool yesNo,
+int findRow(int rowCount, int currentRow, const std::function<std::optional<QString>(int)>& valueAt, bool yesNo,
             const QString& text, const FindOptions& options, const WildcardRules& rules);

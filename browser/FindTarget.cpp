@@ -1,4 +1,4 @@
-#include "browser/FindTarget.h"
+#include "browser/widgets/FindTarget.h"
 
 #include <QHeaderView>
 #include <QTableView>

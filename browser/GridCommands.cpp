@@ -1,22 +1,22 @@
-#include "browser/GridCommands.h"
+#include "browser/widgets/GridCommands.h"
 
 #include "analysis/KvError.h"
-#include "browser/AdTableModel.h"
-#include "browser/CsvExport.h"
-#include "browser/FilterListModel.h"
-#include "browser/FindTarget.h"
-#include "browser/GridLayout.h"
-#include "browser/MyGrid.h"
-#include "browser/PrintAds.h"
-#include "browser/SettingStore.h"
+#include "browser/widgets/AdTableModel.h"
+#include "browser/data/CsvExport.h"
+#include "browser/widgets/FilterListModel.h"
+#include "browser/widgets/FindTarget.h"
+#include "browser/widgets/GridLayout.h"
+#include "browser/widgets/AdBrowser.h"
+#include "browser/widgets/AdReport.h"
+#include "browser/data/SettingStore.h"
 #include "db/DbSettings.h"
-#include "browser/SortSigns.h"
-#include "browser/SpreadsheetExport.h"
-#include "browser/UserFields.h"
-#include "browser/frmAddUdf.h"
-#include "browser/frmFind.h"
-#include "browser/frmLikeTip.h"
-#include "browser/frmMarketChart.h"
+#include "browser/widgets/SortSigns.h"
+#include "browser/data/SpreadsheetExport.h"
+#include "browser/data/UserFields.h"
+#include "browser/widgets/AddUserFieldDialog.h"
+#include "browser/widgets/FindDialog.h"
+#include "browser/widgets/LikeTipDialog.h"
+#include "browser/widgets/MarketChartWindow.h"
 #include "db/AdDatabase.h"
 #include "db/FileFunctions.h"
 #include "interaction/StatusLine.h"
@@ -55,28 +55,28 @@ QString quotedCaption(const QString& caption)
 
 } // namespace
 
-GridCommands::GridCommands(MyGrid* grid) : QObject(grid), m_grid(grid)
+GridCommands::GridCommands(AdBrowser* grid) : QObject(grid), m_grid(grid)
 {
     grid->setOrderByProvider([this] { return orderBy(); });
     grid->setRestoreSortSigns([this] { restoreSortSigns(); });
     grid->setLayoutHooks([this] { restoreLayout(); }, [this] { saveLayout(); });
     grid->setAddFieldAction([this] { AddUserField(); });
     grid->setLikeTipHandler([this](const QPoint& p) { showLikeTip(p); });
-    grid->setCommand(MyGrid::CmdAdd, [this] { Add(); });
-    grid->setCommand(MyGrid::CmdEdit, [this] { Edit(); });
-    grid->setCommand(MyGrid::CmdDelete, [this] { Delete(); });
-    grid->setCommand(MyGrid::CmdDeleteAll, [this] { DeleteAll(); });
-    grid->setCommand(MyGrid::CmdFind, [this] { Find(); });
-    grid->setCommand(MyGrid::CmdPrint, [this] { PrintAds(); });
-    grid->setCommand(MyGrid::CmdExport, [this] { Export(); });
-    grid->setCommand(MyGrid::CmdChart, [this] { Chart(); });
+    grid->setCommand(AdBrowser::CmdAdd, [this] { Add(); });
+    grid->setCommand(AdBrowser::CmdEdit, [this] { Edit(); });
+    grid->setCommand(AdBrowser::CmdDelete, [this] { Delete(); });
+    grid->setCommand(AdBrowser::CmdDeleteAll, [this] { DeleteAll(); });
+    grid->setCommand(AdBrowser::CmdFind, [this] { find(); });
+    grid->setCommand(AdBrowser::CmdPrint, [this] { PrintAds(); });
+    grid->setCommand(AdBrowser::CmdExport, [this] { Export(); });
+    grid->setCommand(AdBrowser::CmdChart, [this] { Chart(); });
 
     QHeaderView* header = grid->adHeader();
     header->setSectionsClickable(true);
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
         headerClicked(column, QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
     });
-    connect(grid, &MyGrid::refreshed, this, [this] {
+    connect(grid, &AdBrowser::refreshed, this, [this] {
         try {
             mergePhoneCells();
         } catch (const std::exception&) {
@@ -91,48 +91,48 @@ GridCommands::~GridCommands()
     qApp->removeEventFilter(this);
 }
 
-frmFind* GridCommands::findDialog() const
+FindDialog* GridCommands::findDialog() const
 {
     return m_find;
 }
 
-frmPrintPreview* GridCommands::preview() const
+PrintPreviewWindow* GridCommands::preview() const
 {
     return m_preview;
 }
 
-frmLikeTip* GridCommands::likeTip() const
+LikeTipDialog* GridCommands::likeTip() const
 {
     return m_tip;
 }
 
-frmMarketChart* GridCommands::chartWindow() const
+MarketChartWindow* GridCommands::chartWindow() const
 {
     return m_chart;
 }
 
 void GridCommands::Chart()
 {
-    AdTableModel* model = m_grid->MainRecordset();
+    AdTableModel* model = m_grid->adModel();
     if (!model->isOpen())
         return;
     userIo().setBusy(true);
     showStatus(QStringLiteral("Строим график..."), 1);
     QString error;
-    const ChartAds ads = ReadChartAds(m_grid->connection(), model->where(), &error);
+    const ChartAds ads = readChartAds(m_grid->connection(), model->where(), &error);
     if (!error.isEmpty()) {
         userIo().setBusy(false);
-        throw KvError(error, KvError::Database);
+        throw KvError(error, KvError::Kind::Database);
     }
-    const QModelIndex cur = m_grid->MainGrid()->currentIndex();
+    const QModelIndex cur = m_grid->adGrid()->currentIndex();
     const QString curveModel =
         cur.isValid() && !model->isNewLine(cur.row()) ? model->value(cur.row(), QStringLiteral("Model")).toString()
                                                        : QString();
     if (m_chart)
         m_chart->close();
-    auto* chart = new frmMarketChart(ads, curveModel, m_grid);
+    auto* chart = new MarketChartWindow(ads, curveModel, m_grid);
     chart->setAttribute(Qt::WA_DeleteOnClose);
-    connect(chart, &frmMarketChart::adClicked, m_grid, [grid = m_grid](qlonglong id) { grid->showAd(id); });
+    connect(chart, &MarketChartWindow::adClicked, m_grid, [grid = m_grid](qlonglong id) { grid->showAd(id); });
     m_chart = chart;
     chart->show();
     showStatus(QStringLiteral("Готово"));
@@ -162,9 +162,9 @@ void GridCommands::storeGridSort(const QString& sort)
 
 void GridCommands::showSigns()
 {
-    AdTableModel* model = m_grid->MainRecordset();
+    AdTableModel* model = m_grid->adModel();
     for (int c = 0; c < model->columnCount(); ++c) {
-        const QPixmap pm = SignPicture(m_sort.tag(c));
+        const QPixmap pm = signPicture(m_sort.tag(c));
         const QIcon icon = pm.isNull() ? QIcon() : QIcon(pm);
         if (model->headerIcon(c).isNull() != icon.isNull() || !icon.isNull())
             model->setHeaderIcon(c, icon);
@@ -178,9 +178,9 @@ QString GridCommands::orderBy()
         fields << c.DataField;
     m_sort.setDataFields(fields);
     const QString stored = gridSort();
-    m_sort.OrderByClause(stored);
+    m_sort.orderByClause(stored);
     showSigns();
-    return SortOrder::SafeOrderBy(stored, fields);
+    return SortOrder::safeOrderBy(stored, fields);
 }
 
 void GridCommands::restoreSortSigns()
@@ -191,7 +191,7 @@ void GridCommands::restoreSortSigns()
     m_sort.setDataFields(fields);
     if (m_sort.hasSigns())
         return;
-    if (const auto replaced = m_sort.RestoreSigns(gridSort()))
+    if (const auto replaced = m_sort.restoreSigns(gridSort()))
         storeGridSort(*replaced);
     showSigns();
 }
@@ -200,25 +200,25 @@ void GridCommands::headerClicked(int column, bool multi)
 {
     if (multi) {
         m_multiSort = true;
-        m_sort.MultiClick(column);
+        m_sort.multiClick(column);
         showSigns();
         return;
     }
     m_multiSort = false;
-    const QString sort = m_sort.PlainClick(column);
+    const QString sort = m_sort.plainClick(column);
     if (sort.isEmpty())
         return;
     showSigns();
     storeGridSort(sort);
-    m_grid->Refresh(QStringLiteral("Сортировка..."));
+    m_grid->refresh(QStringLiteral("Сортировка..."));
 }
 
 void GridCommands::shiftReleased()
 {
     m_multiSort = false;
-    if (const auto sort = m_sort.ShiftReleased(gridSort())) {
+    if (const auto sort = m_sort.shiftReleased(gridSort())) {
         storeGridSort(*sort);
-        m_grid->Refresh(QStringLiteral("Сортировка..."));
+        m_grid->refresh(QStringLiteral("Сортировка..."));
     }
 }
 
@@ -226,15 +226,15 @@ void GridCommands::restoreLayout()
 {
     const SqlSettingStore store(m_grid->connection());
     try {
-        GridLayout::RestoreAdGrid(m_grid->MainGrid(), store);
+        GridLayout::restoreAdGrid(m_grid->adGrid(), store);
     } catch (const std::exception&) {
     }
     try {
-        GridLayout::RestoreFilterGrid(m_grid->filterList(), store);
+        GridLayout::restoreFilterGrid(m_grid->filterList(), store);
     } catch (const std::exception&) {
     }
     try {
-        m_grid->setFilterListTwips(GridLayout::RestoreListSize(UserSettings::instance(), m_grid->filterListTwips()));
+        m_grid->setFilterListTwips(GridLayout::restoreListSize(UserSettings::instance(), m_grid->filterListTwips()));
     } catch (const std::exception&) {
     }
 }
@@ -243,13 +243,13 @@ void GridCommands::saveLayout()
 {
     SqlSettingStore store(m_grid->connection());
     try {
-        GridLayout::SaveAdGrid(m_grid->MainGrid(), store);
-        GridLayout::SaveFilterGrid(m_grid->filterList(), store);
-        GridLayout::SaveListSize(UserSettings::instance(), m_grid->filterListTwips());
+        GridLayout::saveAdGrid(m_grid->adGrid(), store);
+        GridLayout::saveFilterGrid(m_grid->filterList(), store);
+        GridLayout::saveListSize(UserSettings::instance(), m_grid->filterListTwips());
     } catch (const std::exception&) {
     }
     // The next database starts clean: no signs, no find history.
-    m_sort.ClearSortSigns();
+    m_sort.clearSortSigns();
     showSigns();
     if (m_find)
         m_find->deleteLater();
@@ -257,8 +257,8 @@ void GridCommands::saveLayout()
 
 void GridCommands::Add()
 {
-    QTableView* view = m_grid->MainGrid();
-    AdTableModel* model = m_grid->MainRecordset();
+    QTableView* view = m_grid->adGrid();
+    AdTableModel* model = m_grid->adModel();
     if (!model->isOpen())
         return;
     view->setFocus();
@@ -273,12 +273,12 @@ void GridCommands::Add()
 
 void GridCommands::Edit()
 {
-    QTableView* view = m_grid->MainGrid();
+    QTableView* view = m_grid->adGrid();
     view->setFocus();
     const int adColumn = std::max(0, m_grid->catalogue().indexOfDataField(QStringLiteral("Ad")));
     const int row = std::max(0, view->currentIndex().row());
     userIo().processEvents();
-    const QModelIndex index = m_grid->MainRecordset()->index(row, adColumn);
+    const QModelIndex index = m_grid->adModel()->index(row, adColumn);
     if (!index.isValid())
         return;
     view->setCurrentIndex(index);
@@ -287,8 +287,8 @@ void GridCommands::Edit()
 
 void GridCommands::Delete()
 {
-    QTableView* view = m_grid->MainGrid();
-    AdTableModel* model = m_grid->MainRecordset();
+    QTableView* view = m_grid->adGrid();
+    AdTableModel* model = m_grid->adModel();
     QList<qint64> ids;
     for (const QModelIndex& i : view->selectionModel()->selectedRows())
         if (const qint64 id = model->idAt(i.row()))
@@ -305,7 +305,7 @@ void GridCommands::Delete()
             } catch (const std::exception&) {
                 // a refused deletion shows no message of its own
             }
-            m_grid->Refresh(QStringLiteral("Обновление..."));
+            m_grid->refresh(QStringLiteral("Обновление..."));
             userIo().setBusy(false);
         }
         Db().setCompactNeeded(true);
@@ -323,7 +323,7 @@ void GridCommands::Delete()
         Db().deleteAds(QString::number(id));
     } catch (const std::exception&) {
     }
-    m_grid->Refresh(QStringLiteral("Обновление..."));
+    m_grid->refresh(QStringLiteral("Обновление..."));
     // On to the first row after it by ID in the list's order, else the last.
     int next = -1;
     for (int r = 0; r < model->adCount(); ++r) {
@@ -347,23 +347,23 @@ void GridCommands::DeleteAll()
     Db().compactDb(true);
 }
 
-void GridCommands::Find()
+void GridCommands::find()
 {
     if (!m_find)
-        m_find = new frmFind(std::make_unique<AdFindTarget>(m_grid->MainGrid(), m_grid->MainRecordset()),
-                             AnalysisWildcardRules(), m_grid);
+        m_find = new FindDialog(std::make_unique<AdFindTarget>(m_grid->adGrid(), m_grid->adModel()),
+                             analysisWildcardRules(), m_grid);
     m_find->show();
     m_find->raise();
     m_find->activateWindow();
-    const QModelIndex current = m_grid->MainGrid()->currentIndex();
+    const QModelIndex current = m_grid->adGrid()->currentIndex();
     if (current.isValid())
-        m_find->setField(m_grid->MainRecordset()->headerData(current.column(), Qt::Horizontal).toString());
+        m_find->setField(m_grid->adModel()->headerData(current.column(), Qt::Horizontal).toString());
 }
 
 AdQuery GridCommands::shownRows(int* selected) const
 {
-    QTableView* view = m_grid->MainGrid();
-    AdTableModel* model = m_grid->MainRecordset();
+    QTableView* view = m_grid->adGrid();
+    AdTableModel* model = m_grid->adModel();
     AdQuery q;
     const QHeaderView* h = view->horizontalHeader();
     const AdCatalogue& cat = model->catalogue();
@@ -416,16 +416,16 @@ void GridCommands::PrintAds()
     int selected = 0;
     const AdQuery q = shownRows(&selected);
     QList<int> widths;
-    const QHeaderView* h = m_grid->MainGrid()->horizontalHeader();
+    const QHeaderView* h = m_grid->adGrid()->horizontalHeader();
     for (int v = 0; v < h->count(); ++v)
         if (!h->isSectionHidden(h->logicalIndex(v)))
             widths << h->sectionSize(h->logicalIndex(v));
     AdReport report(QString(), {}, {}, {});
     QString error;
     if (!AdReport::fromQuery(m_grid->connection(), q, widths,
-                             AdReport::headingText(selected, m_grid->MainRecordset()->adCount()), &report, &error)) {
+                             AdReport::headingText(selected, m_grid->adModel()->adCount()), &report, &error)) {
         userIo().setBusy(false);
-        throw KvError(error, KvError::Database);
+        throw KvError(error, KvError::Kind::Database);
     }
     if (report.rowCount() > AdReport::kAskAbove) {
         QPrinter paper(QPrinter::HighResolution);
@@ -440,7 +440,7 @@ void GridCommands::PrintAds()
     }
     if (m_preview)
         m_preview->close();
-    m_preview = new frmPrintPreview(std::move(report), m_grid->window());
+    m_preview = new PrintPreviewWindow(std::move(report), m_grid->window());
     m_preview->setWindowFlag(Qt::Window);
     m_preview->showMaximized();
     showStatus(QStringLiteral("Готово"));
@@ -455,17 +455,17 @@ void GridCommands::Export()
     QString chosenFilter;
     const QString chosenPath = userIo().saveFileNameWithFormat(
         QStringLiteral("Экспорт"), QDir(Db().dialogFolder()).filePath(name),
-        ExportDialogFilters().join(QStringLiteral(";;")) + QStringLiteral(";;Все файлы (*)"), &chosenFilter);
+        exportDialogFilters().join(QStringLiteral(";;")) + QStringLiteral(";;Все файлы (*)"), &chosenFilter);
     if (chosenPath.isEmpty())
         return;
-    const ExportFormat format = ExportFormatFromDialog(chosenFilter, chosenPath);
-    const QString path = ExportPathFor(format, chosenPath);
+    const ExportFormat format = exportFormatFromDialog(chosenFilter, chosenPath);
+    const QString path = exportPathFor(format, chosenPath);
     userIo().setBusy(true);
     showStatus(QStringLiteral("Экспортируем..."), 1);
     QString error;
-    if (!ExportAdsFile(path, format, m_grid->connection(), shownRows(nullptr), &error)) {
+    if (!exportAdsFile(path, format, m_grid->connection(), shownRows(nullptr), &error)) {
         userIo().setBusy(false);
-        throw KvError(path + QStringLiteral(": ") + error, KvError::Database);
+        throw KvError(path + QStringLiteral(": ") + error, KvError::Kind::Database);
     }
     showStatus(QStringLiteral("Готово"));
     userIo().setBusy(false);
@@ -473,17 +473,17 @@ void GridCommands::Export()
 
 void GridCommands::AddUserField()
 {
-    frmAddUdf dialog(
+    AddUserFieldDialog dialog(
         [this](UdfType type, const QString& caption) {
             try {
                 userIo().setBusy(true);
                 showStatus(QStringLiteral("Добавляем новое поле..."), 1);
-                m_grid->MainRecordset()->close();
+                m_grid->adModel()->close();
                 SqlSettingStore store(m_grid->connection());
                 QString error;
                 if (::AddUserField(m_grid->connection(), store, type, caption, &error) == 0)
-                    throw KvError(error, KvError::Database);
-                m_grid->Refresh(QStringLiteral("Обновление..."));
+                    throw KvError(error, KvError::Kind::Database);
+                m_grid->refresh(QStringLiteral("Обновление..."));
                 showStatus(QStringLiteral("Поле ") + quotedCaption(caption) + QStringLiteral(" создано."), 1);
                 showStatus(QStringLiteral("Готово"));
                 userIo().setBusy(false);
@@ -501,16 +501,16 @@ void GridCommands::AddUserField()
 void GridCommands::showLikeTip(const QPoint& screenPx)
 {
     if (!m_tip)
-        m_tip = new frmLikeTip(m_grid->window());
-    m_tip->FormOpen(qRound(screenPx.x() * kTwipsPerPx), qRound(screenPx.y() * kTwipsPerPx), m_grid->window());
+        m_tip = new LikeTipDialog(m_grid->window());
+    m_tip->openAt(qRound(screenPx.x() * kTwipsPerPx), qRound(screenPx.y() * kTwipsPerPx), m_grid->window());
 }
 
 void GridCommands::mergePhoneCells()
 {
-    QTableView* view = m_grid->MainGrid();
+    QTableView* view = m_grid->adGrid();
     view->clearSpans();
     const QString field = m_sort.mergedField();
-    AdTableModel* model = m_grid->MainRecordset();
+    AdTableModel* model = m_grid->adModel();
     const int column = m_grid->catalogue().indexOfDataField(field);
     if (field.isEmpty() || column < 0 || model->adCount() < 2)
         return;
@@ -520,7 +520,7 @@ void GridCommands::mergePhoneCells()
     for (int r = 0; r < model->adCount(); ++r)
         q.ids << model->idAt(r);
     QStringList values;
-    if (!ReadAdRows(
+    if (!readAdRows(
             m_grid->connection(), q,
             [&values](const QStringList& row) {
                 values << row.at(0);

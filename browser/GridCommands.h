@@ -1,34 +1,34 @@
 #pragma once
 
-#include "browser/AdRows.h"
-#include "browser/SortOrder.h"
+#include "browser/data/AdRows.h"
+#include "browser/data/SortOrder.h"
 
 #include <QObject>
 #include <QPointer>
 
-class MyGrid;
-class frmFind;
-class frmLikeTip;
-class frmMarketChart;
-class frmPrintPreview;
+class AdBrowser;
+class FindDialog;
+class LikeTipDialog;
+class MarketChartWindow;
+class PrintPreviewWindow;
 class QSplitter;
 
 // The ad browser's commands built beside the grid: sorting by the headings
 // (Shift for up to three columns), the stored layout, the toolbar's add,
 // edit, delete, delete-all, find, print, export and chart, the add-field dialog and
-// the wildcard tip. Attaches itself to a MyGrid through its hooks; owned by it.
+// the wildcard tip. Attaches itself to a AdBrowser through its hooks; owned by it.
 class GridCommands : public QObject
 {
     Q_OBJECT
 public:
-    explicit GridCommands(MyGrid* grid);
+    explicit GridCommands(AdBrowser* grid);
     ~GridCommands() override;
 
     void Add();
     void Edit();
     void Delete();
     void DeleteAll();
-    void Find();
+    void find();
     void PrintAds();
     // Asks for a file and writes the CSV of the selected rows, or of every row
     // listed, with the visible columns in their displayed order.
@@ -45,10 +45,10 @@ public:
     void shiftReleased();
 
     const SortOrder& sortOrder() const { return m_sort; }
-    frmFind* findDialog() const;
-    frmPrintPreview* preview() const;
-    frmLikeTip* likeTip() const;
-    frmMarketChart* chartWindow() const;
+    FindDialog* findDialog() const;
+    PrintPreviewWindow* preview() const;
+    LikeTipDialog* likeTip() const;
+    MarketChartWindow* chartWindow() const;
 
     // The rows to print or export: the selected rows in the grid's order, or
     // every row listed; columns visible, in display order.
@@ -68,11 +68,11 @@ private:
     void showLikeTip(const QPoint& screenPx);
     void mergePhoneCells();
 
-    MyGrid* m_grid;
+    AdBrowser* m_grid;
     SortOrder m_sort;
     bool m_multiSort = false;
-    QPointer<frmFind> m_find;
-    QPointer<frmPrintPreview> m_preview;
-    QPointer<frmLikeTip> m_tip;
-    QPointer<frmMarketChart> m_chart;
+    QPointer<FindDialog> m_find;
+    QPointer<PrintPreviewWindow> m_preview;
+    QPointer<LikeTipDialog> m_tip;
+    QPointer<MarketChartWindow> m_chart;
 };

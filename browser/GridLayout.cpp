@@ -1,6 +1,6 @@
-#include "browser/GridLayout.h"
+#include "browser/widgets/GridLayout.h"
 
-#include "browser/SettingStore.h"
+#include "browser/data/SettingStore.h"
 #include "db/UserSettings.h"
 
 #include <QHeaderView>
@@ -48,16 +48,16 @@ void apply(QTableView* view, const StoredLayout& l)
         h->moveSection(h->visualIndex(col), pos);
 }
 
-void SaveAdGrid(const QTableView* view, SettingStore& store)
+void saveAdGrid(const QTableView* view, SettingStore& store)
 {
     const double twips = view->verticalHeader()->defaultSectionSize() * kTwipsPerPx;
     store.setValue(QStringLiteral("GridRowHeight"), QString::number(static_cast<float>(twips)));
     capture(view, true).save(store, QStringLiteral("Grid"), true);
 }
 
-void RestoreAdGrid(QTableView* view, const SettingStore& store)
+void restoreAdGrid(QTableView* view, const SettingStore& store)
 {
-    if (const auto twips = ReadLocaleNumber(store.value(QStringLiteral("GridRowHeight")))) {
+    if (const auto twips = readLocaleNumber(store.value(QStringLiteral("GridRowHeight")))) {
         const int px = static_cast<int>(std::lround(*twips / kTwipsPerPx));
         if (px > 0)
             view->verticalHeader()->setDefaultSectionSize(px);
@@ -65,28 +65,28 @@ void RestoreAdGrid(QTableView* view, const SettingStore& store)
     apply(view, StoredLayout::load(store, QStringLiteral("Grid")));
 }
 
-void SaveFilterGrid(const QTableView* view, SettingStore& store)
+void saveFilterGrid(const QTableView* view, SettingStore& store)
 {
     capture(view, false).save(store, QStringLiteral("FltGrid"), false);
 }
 
-void RestoreFilterGrid(QTableView* view, const SettingStore& store)
+void restoreFilterGrid(QTableView* view, const SettingStore& store)
 {
     StoredLayout l = StoredLayout::load(store, QStringLiteral("FltGrid"));
     l.order.clear();
     apply(view, l);
 }
 
-void SaveListSize(UserSettings& settings, QSize twips)
+void saveListSize(UserSettings& settings, QSize twips)
 {
     settings.set(UserSettings::Key::FilterWidth, QString::number(static_cast<float>(twips.width())));
     settings.set(UserSettings::Key::FilterHeight, QString::number(static_cast<float>(twips.height())));
 }
 
-QSize RestoreListSize(const UserSettings& settings, QSize fallback)
+QSize restoreListSize(const UserSettings& settings, QSize fallback)
 {
-    const auto w = ReadLocaleNumber(settings.get(UserSettings::Key::FilterWidth, QString()));
-    const auto h = ReadLocaleNumber(settings.get(UserSettings::Key::FilterHeight, QString()));
+    const auto w = readLocaleNumber(settings.get(UserSettings::Key::FilterWidth, QString()));
+    const auto h = readLocaleNumber(settings.get(UserSettings::Key::FilterHeight, QString()));
     return {w ? static_cast<int>(std::lround(*w)) : fallback.width(),
             h ? static_cast<int>(std::lround(*h)) : fallback.height()};
 }

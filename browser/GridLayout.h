@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/StoredLayout.h"
+#include "browser/data/StoredLayout.h"
 
 #include <QSize>
 
@@ -18,13 +18,13 @@ namespace GridLayout {
 StoredLayout capture(const QTableView* view, bool withOrder);
 void apply(QTableView* view, const StoredLayout& layout);
 
-void SaveAdGrid(const QTableView* view, SettingStore& store);
-void RestoreAdGrid(QTableView* view, const SettingStore& store);
-void SaveFilterGrid(const QTableView* view, SettingStore& store);
-void RestoreFilterGrid(QTableView* view, const SettingStore& store);
+void saveAdGrid(const QTableView* view, SettingStore& store);
+void restoreAdGrid(QTableView* view, const SettingStore& store);
+void saveFilterGrid(const QTableView* view, SettingStore& store);
+void restoreFilterGrid(QTableView* view, const SettingStore& store);
 
 // The filter list's size in twips, per user ("Settings"/"W" and "H").
-void SaveListSize(UserSettings& settings, QSize twips);
-QSize RestoreListSize(const UserSettings& settings, QSize fallback);
+void saveListSize(UserSettings& settings, QSize twips);
+QSize restoreListSize(const UserSettings& settings, QSize fallback);
 
 } // namespace GridLayout

@@ -1,17 +1,17 @@
-#include "browser/MyGrid.h"
+#include "browser/widgets/AdBrowser.h"
 
 #include "analysis/KvError.h"
-#include "browser/AdItemDelegate.h"
-#include "browser/AdTableModel.h"
-#include "browser/CarHistory.h"
-#include "browser/SettingStore.h"
+#include "browser/widgets/AdItemDelegate.h"
+#include "browser/widgets/AdTableModel.h"
+#include "browser/core/CarHistory.h"
+#include "browser/data/SettingStore.h"
 #include "db/DbSettings.h"
-#include "browser/frmPriceHistory.h"
-#include "browser/FilterCondition.h"
-#include "browser/FilterItemDelegate.h"
-#include "browser/FilterListModel.h"
-#include "browser/GridCommands.h"
-#include "browser/SortSigns.h"
+#include "browser/widgets/PriceHistoryWindow.h"
+#include "browser/core/FilterCondition.h"
+#include "browser/widgets/FilterItemDelegate.h"
+#include "browser/widgets/FilterListModel.h"
+#include "browser/widgets/GridCommands.h"
+#include "browser/widgets/SortSigns.h"
 #include "db/AdDatabase.h"
 #include "interaction/StatusLine.h"
 #include "interaction/ErrorReporter.h"
@@ -155,7 +155,7 @@ struct ButtonInfo
     QStyle::StandardPixmap icon;
 };
 
-const ButtonInfo kButtons[MyGrid::CommandCount] = {
+const ButtonInfo kButtons[AdBrowser::CommandCount] = {
     {"cmdAdd", "Добавить", QStyle::SP_FileDialogNewFolder},
     {"cmdEdit", "Редактировать", QStyle::SP_FileDialogDetailedView},
     {"cmdDelete", "Удалить", QStyle::SP_TrashIcon},
@@ -179,7 +179,7 @@ QIcon drawnIcon(int command)
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    if (command == MyGrid::CmdBelowMarket) {
+    if (command == AdBrowser::CmdBelowMarket) {
         p.setPen(QPen(QColor(0x20, 0x70, 0x30), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(QPolygon({QPoint(3, 6), QPoint(12, 14), QPoint(18, 11), QPoint(27, 24)}));
         p.setBrush(QColor(0x20, 0x70, 0x30));
@@ -221,7 +221,7 @@ QList<int> selectedRowsInOrder(const QTableView* view)
 
 } // namespace
 
-MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
+AdBrowser::AdBrowser(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("mgrdMain"));
     m_adModel = new AdTableModel(this);
@@ -266,8 +266,8 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
     filters->verticalHeader()->viewport()->installEventFilter(this);
     filters->verticalHeader()->setDefaultSectionSize(filters->fontMetrics().height() + 6);
     connect(filters->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
-            &MyGrid::showFilterColumnMenu);
-    connect(filters->selectionModel(), &QItemSelectionModel::currentChanged, this, &MyGrid::onFilterCurrentChanged);
+            &AdBrowser::showFilterColumnMenu);
+    connect(filters->selectionModel(), &QItemSelectionModel::currentChanged, this, &AdBrowser::onFilterCurrentChanged);
     filters->keyHook = [this](QKeyEvent* e) {
         if (e->key() == Qt::Key_Delete && m_filterList->selectionModel()->selectedRows().size() >= 2) {
             runCommand(CmdDeleteFilter);
@@ -320,9 +320,9 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    connect(grid->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, &MyGrid::showAdColumnMenu);
+    connect(grid->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, &AdBrowser::showAdColumnMenu);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grid, &QWidget::customContextMenuRequested, this, &MyGrid::showAdRowMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this, &AdBrowser::showAdRowMenu);
     grid->keyHook = [this](QKeyEvent* e) {
         if (e->key() == Qt::Key_Delete && m_adGrid->selectionModel()->selectedRows().size() > 1) {
             runCommand(CmdDelete);
@@ -330,7 +330,7 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
         }
         return false;
     };
-    connect(m_adModel, &AdTableModel::countChanged, this, &MyGrid::UpdateCountLabel);
+    connect(m_adModel, &AdTableModel::countChanged, this, &AdBrowser::UpdateCountLabel);
     // Told once the editor has closed; the line keeps what was typed.
     connect(
         m_adModel, &AdTableModel::newLineRefused, this, [](const QString& message) { userIo().errorBox(message); },
@@ -368,14 +368,14 @@ MyGrid::MyGrid(QWidget* parent) : QWidget(parent)
     new GridCommands(this);
 }
 
-MyGrid::~MyGrid() = default;
+AdBrowser::~AdBrowser() = default;
 
-void MyGrid::OpenGrid()
+void AdBrowser::openDatabase()
 {
-    OpenGrid(Db().connection());
+    openDatabase(Db().connection());
 }
 
-void MyGrid::OpenGrid(const QSqlDatabase& con)
+void AdBrowser::openDatabase(const QSqlDatabase& con)
 {
     try {
         m_con = con;
@@ -390,14 +390,14 @@ void MyGrid::OpenGrid(const QSqlDatabase& con)
         applyCatalogue(catalogue);
         if (m_restoreLayout)
             m_restoreLayout();
-        Refresh(QStringLiteral("Обновление..."));
-        Enable(true);
+        refresh(QStringLiteral("Обновление..."));
+        enableControls(true);
     } catch (const std::exception& e) {
         showError(QStringLiteral("MyGrid.OpenGrid"), e);
     }
 }
 
-void MyGrid::CloseGrid()
+void AdBrowser::closeDatabase()
 {
     // A cell still being edited is written before the connection goes.
     commitPendingEdits();
@@ -416,7 +416,7 @@ void MyGrid::CloseGrid()
     m_con = QSqlDatabase();
 }
 
-void MyGrid::applyCatalogue(const AdCatalogue& catalogue)
+void AdBrowser::applyCatalogue(const AdCatalogue& catalogue)
 {
     if (catalogue == m_adModel->catalogue())
         return;
@@ -433,7 +433,7 @@ void MyGrid::applyCatalogue(const AdCatalogue& catalogue)
             header->resizeSection(i, dateTimeWidth);
 }
 
-void MyGrid::Refresh(const QString& sStatusText)
+void AdBrowser::refresh(const QString& sStatusText)
 {
     // Every step goes on when the one before it failed. A value still in an
     // editor is kept, not lost with the re-read lists.
@@ -457,7 +457,7 @@ void MyGrid::Refresh(const QString& sStatusText)
     try {
         const AdCatalogue catalogue = AdCatalogue::fromDatabase(m_con);
         applyCatalogue(catalogue);
-        const FilterCondition cond = BuildFilterCondition(m_filterModel->rows(), catalogue);
+        const FilterCondition cond = buildFilterCondition(m_filterModel->rows(), catalogue);
         if (cond.status == FilterCondition::Status::UnbalancedBrackets)
             userIo().errorBox(unbalancedBracketsMessage());
         where = cond.where();
@@ -484,16 +484,16 @@ void MyGrid::Refresh(const QString& sStatusText)
         }
     } catch (const std::exception&) {
     }
-    FillFieldList();
+    fillFieldList();
     syncFavoritesHighlight();
     if (open)
-        UpdateCountLabel();
+        updateCountLabel();
     emit refreshed();
     showStatus(QStringLiteral("Готово"));
     userIo().setBusy(false);
 }
 
-void MyGrid::Enable(bool enabled)
+void AdBrowser::enableControls(bool enabled)
 {
     for (QToolButton* b : m_buttons)
         b->setEnabled(enabled);
@@ -501,77 +501,77 @@ void MyGrid::Enable(bool enabled)
     m_adGrid->setEnabled(enabled);
 }
 
-bool MyGrid::Enabled() const
+bool AdBrowser::controlsEnabled() const
 {
     return m_buttons.first()->isEnabled();
 }
 
-bool MyGrid::hasRows() const
+bool AdBrowser::hasRows() const
 {
     return m_adModel->isOpen() && m_adModel->adCount() > 0;
 }
 
-QTableView* MyGrid::MainGrid() const
+QTableView* AdBrowser::adGrid() const
 {
     return m_adGrid;
 }
 
-AdTableModel* MyGrid::MainRecordset() const
+AdTableModel* AdBrowser::adModel() const
 {
     return m_adModel;
 }
 
-QHeaderView* MyGrid::adHeader() const
+QHeaderView* AdBrowser::adHeader() const
 {
     return m_adGrid->horizontalHeader();
 }
 
-QTableView* MyGrid::filterList() const
+QTableView* AdBrowser::filterList() const
 {
     return m_filterList;
 }
 
-FilterListModel* MyGrid::filterModel() const
+FilterListModel* AdBrowser::filterModel() const
 {
     return m_filterModel;
 }
 
-FilterItemDelegate* MyGrid::filterDelegate() const
+FilterItemDelegate* AdBrowser::filterDelegate() const
 {
     return m_filterDelegate;
 }
 
-QToolButton* MyGrid::toolButton(int command) const
+QToolButton* AdBrowser::toolButton(int command) const
 {
     return command >= 0 && command < m_buttons.size() ? m_buttons.at(command) : nullptr;
 }
 
-QLabel* MyGrid::countLabel() const
+QLabel* AdBrowser::countLabel() const
 {
     return m_countLabel;
 }
 
-QWidget* MyGrid::verticalDivider() const
+QWidget* AdBrowser::verticalDivider() const
 {
     return m_verticalDivider;
 }
 
-QWidget* MyGrid::horizontalDivider() const
+QWidget* AdBrowser::horizontalDivider() const
 {
     return m_horizontalDivider;
 }
 
-int MyGrid::pxX(double twips) const
+int AdBrowser::pxX(double twips) const
 {
     return static_cast<int>(std::lround(twips * logicalDpiX() / 1440.0));
 }
 
-int MyGrid::pxY(double twips) const
+int AdBrowser::pxY(double twips) const
 {
     return static_cast<int>(std::lround(twips * logicalDpiY() / 1440.0));
 }
 
-void MyGrid::layoutPanes()
+void AdBrowser::layoutPanes()
 {
     for (int i = 0; i < m_buttons.size(); ++i)
         m_buttons.at(i)->setGeometry(pxX(345 * i), pxY(30), pxX(345), pxY(330));
@@ -592,7 +592,7 @@ void MyGrid::layoutPanes()
     horizontalDividerReleased();
 }
 
-bool MyGrid::verticalDividerAccepts(int left) const
+bool AdBrowser::verticalDividerAccepts(int left) const
 {
     if (left <= m_filtersLabel->width())
         return false;
@@ -600,12 +600,12 @@ bool MyGrid::verticalDividerAccepts(int left) const
     return left < width() - pxX(120) || left <= m_verticalDivider->x();
 }
 
-bool MyGrid::horizontalDividerAccepts(int top) const
+bool AdBrowser::horizontalDividerAccepts(int top) const
 {
     return top > pxY(1680) && top < height() - pxY(500);
 }
 
-void MyGrid::verticalDividerReleased()
+void AdBrowser::verticalDividerReleased()
 {
     const int listWidth = std::max(0, m_verticalDivider->x() - m_filterList->x());
     m_filterList->resize(listWidth, m_filterList->height());
@@ -615,7 +615,7 @@ void MyGrid::verticalDividerReleased()
     m_angleDot->raise();
 }
 
-void MyGrid::horizontalDividerReleased()
+void AdBrowser::horizontalDividerReleased()
 {
     const int listHeight = std::max(0, m_horizontalDivider->y() - m_filterList->y());
     m_filterList->resize(m_filterList->width(), listHeight);
@@ -629,7 +629,7 @@ void MyGrid::horizontalDividerReleased()
     m_angleDot->raise();
 }
 
-void MyGrid::followResize()
+void AdBrowser::followResize()
 {
     // 2220 twips wide, or as wide as a longer count needs.
     m_countLabel->resize(std::max(pxX(2220), m_countLabel->sizeHint().width()), m_countLabel->height());
@@ -637,19 +637,19 @@ void MyGrid::followResize()
     m_countLabel->move(std::max(width() - m_countLabel->width() - pxX(60), pxX(1000)), m_countLabel->y());
 }
 
-void MyGrid::resizeEvent(QResizeEvent* event)
+void AdBrowser::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     followResize();
 }
 
-QSize MyGrid::filterListTwips() const
+QSize AdBrowser::filterListTwips() const
 {
     return {static_cast<int>(std::lround(m_filterList->width() * 1440.0 / logicalDpiX())),
             static_cast<int>(std::lround(m_filterList->height() * 1440.0 / logicalDpiY()))};
 }
 
-void MyGrid::setFilterListTwips(QSize twips)
+void AdBrowser::setFilterListTwips(QSize twips)
 {
     // A size that is not positive is no size: the list keeps its own.
     if (twips.width() > 0) {
@@ -662,44 +662,44 @@ void MyGrid::setFilterListTwips(QSize twips)
     }
 }
 
-const AdCatalogue& MyGrid::catalogue() const
+const AdCatalogue& AdBrowser::catalogue() const
 {
     return m_adModel->catalogue();
 }
 
-void MyGrid::setCommand(int command, std::function<void()> action)
+void AdBrowser::setCommand(int command, std::function<void()> action)
 {
     if (command >= 0 && command < CommandCount)
         m_commands[command] = std::move(action);
 }
 
-void MyGrid::setOrderByProvider(std::function<QString()> orderBy)
+void AdBrowser::setOrderByProvider(std::function<QString()> orderBy)
 {
     m_orderBy = std::move(orderBy);
 }
 
-void MyGrid::setRestoreSortSigns(std::function<void()> hook)
+void AdBrowser::setRestoreSortSigns(std::function<void()> hook)
 {
     m_restoreSortSigns = std::move(hook);
 }
 
-void MyGrid::setLayoutHooks(std::function<void()> restoreLayout, std::function<void()> saveLayout)
+void AdBrowser::setLayoutHooks(std::function<void()> restoreLayout, std::function<void()> saveLayout)
 {
     m_restoreLayout = std::move(restoreLayout);
     m_saveLayout = std::move(saveLayout);
 }
 
-void MyGrid::setAddFieldAction(std::function<void()> action)
+void AdBrowser::setAddFieldAction(std::function<void()> action)
 {
     m_addField = std::move(action);
 }
 
-void MyGrid::setLikeTipHandler(std::function<void(const QPoint&)> handler)
+void AdBrowser::setLikeTipHandler(std::function<void(const QPoint&)> handler)
 {
     m_likeTip = std::move(handler);
 }
 
-void MyGrid::runCommand(int command)
+void AdBrowser::runCommand(int command)
 {
     try {
         m_adGrid->setFocus();
@@ -707,19 +707,19 @@ void MyGrid::runCommand(int command)
         commitPendingEdits();
         switch (command) {
         case CmdRefresh:
-            Refresh(QStringLiteral("Обновление..."));
+            refresh(QStringLiteral("Обновление..."));
             break;
         case CmdAddFilter:
-            AddFilter();
+            addFilter();
             break;
         case CmdDeleteFilter:
-            DeleteFilter();
+            deleteFilter();
             break;
         case CmdDeleteAllFilters:
-            DeleteAllFilters();
+            deleteAllFilters();
             break;
         case CmdBelowMarket:
-            BelowMarket();
+            belowMarket();
             break;
         default:
             if (command >= 0 && command < CommandCount && m_commands.at(command))
@@ -731,13 +731,13 @@ void MyGrid::runCommand(int command)
     }
 }
 
-void MyGrid::commitPendingEdits()
+void AdBrowser::commitPendingEdits()
 {
     static_cast<KeyTable*>(m_filterList)->commitOpenEditor();
     static_cast<KeyTable*>(m_adGrid)->commitOpenEditor();
 }
 
-void MyGrid::AddFilter()
+void AdBrowser::addFilter()
 {
     m_filterList->setCurrentIndex(m_filterModel->index(m_filterList->currentIndex().row(), FilterListModel::ColField));
     const int row = m_filterModel->appendRow();
@@ -750,7 +750,7 @@ void MyGrid::AddFilter()
     m_filterList->edit(field);
 }
 
-void MyGrid::DeleteFilter()
+void AdBrowser::deleteFilter()
 {
     const QList<int> selected = selectedRowsInOrder(m_filterList);
     if (!selected.isEmpty()) {
@@ -776,7 +776,7 @@ void MyGrid::DeleteFilter()
     m_filterModel->removeRow(row);
 }
 
-void MyGrid::DeleteAllFilters()
+void AdBrowser::deleteAllFilters()
 {
     m_filterList->setCurrentIndex(m_filterModel->index(0, FilterListModel::ColField));
     // A row that cannot be deleted (a read-only file) ends the command.
@@ -788,7 +788,7 @@ void MyGrid::DeleteAllFilters()
     }
 }
 
-void MyGrid::requeryFilters()
+void AdBrowser::requeryFilters()
 {
     // A re-bound list puts the cursor on the Field cell of the line it was on.
     const int row = m_filterList->currentIndex().row();
@@ -801,7 +801,7 @@ void MyGrid::requeryFilters()
     }
 }
 
-void MyGrid::BelowMarket()
+void AdBrowser::belowMarket()
 {
     const AdColumn* deviation = m_adModel->catalogue().byDataField(QStringLiteral("PriceDeviation"));
     if (!deviation || !m_filterModel->isOpen())
@@ -816,7 +816,7 @@ void MyGrid::BelowMarket()
     const QList<FilterRow>& rows = m_filterModel->rows();
     for (int i = 0; i < rows.size() && row < 0; ++i) {
         const FilterRow& r = rows.at(i);
-        if (r.Field == wanted.Field && CanonicalOperator(r.Op) == wanted.Op && r.Value.trimmed() == wanted.Value
+        if (r.Field == wanted.Field && canonicalOperator(r.Op) == wanted.Op && r.Value.trimmed() == wanted.Value
             && r.LeftBracket.isEmpty() && r.RightBracket.isEmpty())
             row = i;
     }
@@ -833,10 +833,10 @@ void MyGrid::BelowMarket()
         return;
     }
     m_filterList->setCurrentIndex(m_filterModel->index(row, FilterListModel::ColField));
-    Refresh(QStringLiteral("Обновление..."));
+    refresh(QStringLiteral("Обновление..."));
 }
 
-void MyGrid::loadLookMark()
+void AdBrowser::loadLookMark()
 {
     DbSettings settings(m_con);
     QString mark = settings.lastLookTime();
@@ -847,13 +847,13 @@ void MyGrid::loadLookMark()
     m_adModel->setNewSince(mark);
 }
 
-void MyGrid::showEvent(QShowEvent* event)
+void AdBrowser::showEvent(QShowEvent* event)
 {
     m_shownSinceMark = true;
     QWidget::showEvent(event);
 }
 
-void MyGrid::markLooked()
+void AdBrowser::markLooked()
 {
     if (!m_con.isOpen())
         return;
@@ -862,21 +862,21 @@ void MyGrid::markLooked()
     m_shownSinceMark = isVisible();
     m_adModel->setNewSince(now);
     if (m_adModel->isOpen())
-        UpdateCountLabel();
+        updateCountLabel();
 }
 
-QString MyGrid::lastLookTime() const
+QString AdBrowser::lastLookTime() const
 {
     return m_con.isOpen() ? DbSettings(m_con).lastLookTime() : QString();
 }
 
-qint64 MyGrid::currentAdId() const
+qint64 AdBrowser::currentAdId() const
 {
     const QModelIndex cur = m_adGrid->currentIndex();
     return cur.isValid() ? m_adModel->idAt(cur.row()) : 0;
 }
 
-bool MyGrid::showAd(qint64 id)
+bool AdBrowser::showAd(qint64 id)
 {
     const int row = m_adModel->rowOfId(id);
     if (row < 0)
@@ -891,23 +891,23 @@ bool MyGrid::showAd(qint64 id)
     return true;
 }
 
-void MyGrid::showPriceHistory(int row)
+void AdBrowser::showPriceHistory(int row)
 {
     const qint64 id = m_adModel->idAt(row);
     if (!id)
         return;
     QString error;
-    const QList<qlonglong> ids = CarHistoryAds(m_con, id, &error);
+    const QList<qlonglong> ids = carHistoryAds(m_con, id, &error);
     if (!error.isEmpty()) {
         userIo().errorBox(tr("История цены не прочитана: ") + error);
         return;
     }
-    auto* dialog = new frmPriceHistory(m_con, ids, id, this);
+    auto* dialog = new PriceHistoryWindow(m_con, ids, id, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
 }
 
-void MyGrid::UpdateCountLabel()
+void AdBrowser::updateCountLabel()
 {
     const int n = m_adModel->adCount();
     QString text = tr("всего %1").arg(n);
@@ -920,18 +920,18 @@ void MyGrid::UpdateCountLabel()
     followResize();
 }
 
-void MyGrid::FillFieldList()
+void AdBrowser::fillFieldList()
 {
     m_filterDelegate->setFieldList(m_adModel->catalogue().captions());
 }
 
-void MyGrid::syncFavoritesHighlight()
+void AdBrowser::syncFavoritesHighlight()
 {
     const int fav = m_adModel->catalogue().indexOfDataField(QStringLiteral("Favorites"));
     m_adModel->setFavoritesHighlight(fav >= 0 && !m_adGrid->isColumnHidden(fav));
 }
 
-void MyGrid::setAdColumnVisible(int column, bool visible)
+void AdBrowser::setAdColumnVisible(int column, bool visible)
 {
     if (column == 0 && !visible)
         return; // ID cannot be hidden
@@ -939,7 +939,7 @@ void MyGrid::setAdColumnVisible(int column, bool visible)
     syncFavoritesHighlight();
 }
 
-void MyGrid::showAdColumnMenu(const QPoint& pos)
+void AdBrowser::showAdColumnMenu(const QPoint& pos)
 {
     QMenu menu(this);
     for (int i = 0; i < m_adModel->columnCount(); ++i) {
@@ -960,7 +960,7 @@ void MyGrid::showAdColumnMenu(const QPoint& pos)
     menu.exec(m_adGrid->horizontalHeader()->mapToGlobal(pos));
 }
 
-QUrl MyGrid::adPageUrl(int row) const
+QUrl AdBrowser::adPageUrl(int row) const
 {
     QSqlQuery q(m_con);
     q.setForwardOnly(true);
@@ -971,7 +971,7 @@ QUrl MyGrid::adPageUrl(int row) const
     return QUrl();
 }
 
-void MyGrid::showAdRowMenu(const QPoint& pos)
+void AdBrowser::showAdRowMenu(const QPoint& pos)
 {
     const QModelIndex index = m_adGrid->indexAt(pos);
     if (!index.isValid())
@@ -990,7 +990,7 @@ void MyGrid::showAdRowMenu(const QPoint& pos)
     menu.exec(m_adGrid->viewport()->mapToGlobal(pos));
 }
 
-void MyGrid::showFilterColumnMenu(const QPoint& pos)
+void AdBrowser::showFilterColumnMenu(const QPoint& pos)
 {
     QMenu menu(this);
     for (int i = FilterListModel::ColTurnOn; i < FilterListModel::ColumnCount; ++i) {
@@ -1007,7 +1007,7 @@ void MyGrid::showFilterColumnMenu(const QPoint& pos)
     menu.exec(m_filterList->horizontalHeader()->mapToGlobal(pos));
 }
 
-void MyGrid::onFilterCurrentChanged(const QModelIndex& current, const QModelIndex& previous)
+void AdBrowser::onFilterCurrentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     if (m_movingCursor || !current.isValid() || !m_filterModel->isOpen())
         return;
@@ -1031,7 +1031,7 @@ void MyGrid::onFilterCurrentChanged(const QModelIndex& current, const QModelInde
     m_movingCursor = false;
 }
 
-void MyGrid::openLikeTip(const QModelIndex& index)
+void AdBrowser::openLikeTip(const QModelIndex& index)
 {
     if (!m_likeTip)
         return;
@@ -1074,7 +1074,7 @@ int rowBorderAt(const QHeaderView* header, int y)
 
 } // namespace
 
-bool MyGrid::eventFilter(QObject* watched, QEvent* event)
+bool AdBrowser::eventFilter(QObject* watched, QEvent* event)
 {
     const bool press = event->type() == QEvent::MouseButtonPress;
     const bool release = event->type() == QEvent::MouseButtonRelease;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/AdColumn.h"
+#include "browser/core/AdColumn.h"
 
 #include <QSqlDatabase>
 #include <QUrl>
@@ -23,9 +23,9 @@ class QToolButton;
 // Seams for the commands built beside it: the toolbar buttons (objectNames
 // cmdAdd ... cmdChart, by index with toolButton()), setCommand() for the
 // commands other than refresh and the four filter commands, the ad grid's
-// header, MainRecordset() (the ad model), the filter list view, and hooks for
+// header, adModel() (the ad model), the filter list view, and hooks for
 // the sort order, the sort signs, the layout and the add-field dialog.
-class MyGrid : public QWidget
+class AdBrowser : public QWidget
 {
     Q_OBJECT
 public:
@@ -36,30 +36,30 @@ public:
         CommandCount
     };
 
-    explicit MyGrid(QWidget* parent = nullptr);
-    ~MyGrid() override;
+    explicit AdBrowser(QWidget* parent = nullptr);
+    ~AdBrowser() override;
 
     // Binds the filter list, restores the layout and queries the ads, on the
     // open database (Db().connection()). Errors go to showError("MyGrid.OpenGrid").
-    void OpenGrid();
+    void openDatabase();
     // The same on a given connection (borrowed until CloseGrid).
-    void OpenGrid(const QSqlDatabase& con);
+    void openDatabase(const QSqlDatabase& con);
     // Saves the layout and lets go of everything opened on the connection.
-    void CloseGrid();
+    void closeDatabase();
     // Re-queries the filter rows and the ads with the enabled filter rows and
     // the sort order. A failing query leaves the grid empty, without a message.
-    void Refresh(const QString& sStatusText = QStringLiteral("Обновление..."));
+    void refresh(const QString& sStatusText = QStringLiteral("Обновление..."));
     // Enables or disables the toolbar, the filter list and the ad grid.
-    void Enable(bool enabled);
+    void enableControls(bool enabled);
     // Whether the first toolbar button is enabled.
-    bool Enabled() const;
+    bool controlsEnabled() const;
     // Whether the ad list is open and has rows (the tab switch refreshes otherwise).
     bool hasRows() const;
 
     // The ad grid itself (focus, current column, header).
-    QTableView* MainGrid() const;
+    QTableView* adGrid() const;
     // The ads shown.
-    AdTableModel* MainRecordset() const;
+    AdTableModel* adModel() const;
     QHeaderView* adHeader() const;
     QTableView* filterList() const;
     FilterListModel* filterModel() const;
@@ -88,7 +88,7 @@ public:
     // The toolbar's "Экспорт": the CSV file of the selected or all listed ads.
     void Export() { runCommand(CmdExport); }
 
-    // The ORDER BY text of Refresh (without the words); "ID" until set.
+    // The ORDER BY text of refresh (without the words); "ID" until set.
     void setOrderByProvider(std::function<QString()> orderBy);
     // Refresh step 4: signs from the stored sort when no heading shows one.
     void setRestoreSortSigns(std::function<void()> hook);
@@ -104,15 +104,15 @@ public:
     // Commits an open editor or a started new line of the filter list and the ad grid.
     void commitPendingEdits();
     // The filter commands.
-    void AddFilter();
-    void DeleteFilter();
-    void DeleteAllFilters();
+    void addFilter();
+    void deleteFilter();
+    void deleteAllFilters();
     // "Ниже рынка": the turned-on row "Отклонение, %" "<=" "-20" (an equal
     // row already in the list is turned on instead of repeated), then a refresh.
-    void BelowMarket();
+    void belowMarket();
     // "всего N", with ", новых M" when M of them are new and " (отфильтровано)"
     // when fewer than all ads are listed.
-    void UpdateCountLabel();
+    void updateCountLabel();
 
     // New ads: those extracted after the moment stored as LastLookTime in the
     // database's settings, drawn bold. The moment moves to now when the user
@@ -129,7 +129,7 @@ public:
     // "История цены" of the ad of a row: the dialog of the car's ads.
     void showPriceHistory(int row);
     // The Field choices from the ad grid's columns.
-    void FillFieldList();
+    void fillFieldList();
     // Favourite rows are blue exactly while the Favorites column is shown.
     void syncFavoritesHighlight();
     // Shows or hides an ad grid column (ID stays shown).

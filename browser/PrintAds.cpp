@@ -1,4 +1,4 @@
-#include "browser/PrintAds.h"
+#include "browser/widgets/AdReport.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -132,7 +132,7 @@ public:
         if (q.ids.isEmpty())
             return rows;
         QString error;
-        ReadAdRows(
+        readAdRows(
             m_db, q,
             [&rows](const QStringList& r) {
                 rows << r;
@@ -150,7 +150,7 @@ public:
         for (int c : columns)
             q.columns << m_query.columns.at(c);
         QString error;
-        ReadAdRows(
+        readAdRows(
             m_db, q,
             [&onRow](const QStringList& r) {
                 onRow(r);
@@ -237,7 +237,7 @@ bool AdReport::fromQuery(const QSqlDatabase& db, const AdQuery& query, const QLi
     // A column that cannot be read fails here, not on the first page.
     AdQuery probe = q;
     probe.ids = q.ids.mid(0, 1);
-    if (!probe.ids.isEmpty() && !ReadAdRows(
+    if (!probe.ids.isEmpty() && !readAdRows(
                                     db, probe, [](const QStringList&) { return true; }, error))
         return false;
     *report = AdReport(heading, q.columns, widths, {});
@@ -721,7 +721,7 @@ void ReportPreview::render()
     emit previewChanged();
 }
 
-frmPrintPreview::frmPrintPreview(AdReport report, QWidget* parent)
+PrintPreviewWindow::PrintPreviewWindow(AdReport report, QWidget* parent)
     : QMainWindow(parent), m_report(std::move(report)), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     setObjectName(QStringLiteral("frmPrintPreview"));
@@ -739,14 +739,14 @@ frmPrintPreview::frmPrintPreview(AdReport report, QWidget* parent)
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    QAction* print = action(QStringLiteral("actPrint"), tr("Печать"), tr("Печатать"), &frmPrintPreview::printAll);
+    QAction* print = action(QStringLiteral("actPrint"), tr("Печать"), tr("Печатать"), &PrintPreviewWindow::printAll);
     QAction* some = action(QStringLiteral("actPrintSome"), tr("Печать некоторых страниц"),
-                           tr("Печать некоторых страниц"), &frmPrintPreview::printSome);
+                           tr("Печать некоторых страниц"), &PrintPreviewWindow::printSome);
     QAction* current = action(QStringLiteral("actPrintCurrent"), tr("Печать текущей страницы"),
-                              tr("Печать текущей страницы"), &frmPrintPreview::printCurrent);
+                              tr("Печать текущей страницы"), &PrintPreviewWindow::printCurrent);
     QAction* setup = action(QStringLiteral("actPageSetup"), tr("Параметры страницы"), tr("Параметры страницы"),
-                            &frmPrintPreview::pageSetup);
-    QAction* exit = action(QStringLiteral("actExit"), tr("Выход"), tr("Выход"), &frmPrintPreview::close);
+                            &PrintPreviewWindow::pageSetup);
+    QAction* exit = action(QStringLiteral("actExit"), tr("Выход"), tr("Выход"), &PrintPreviewWindow::close);
     QAction* zoomIn =
         action(QStringLiteral("actZoomIn"), tr("Увеличить"), tr("Увеличить"), [this] { m_preview->zoomIn(); });
     QAction* zoomOut =
@@ -762,7 +762,7 @@ frmPrintPreview::frmPrintPreview(AdReport report, QWidget* parent)
     QAction* lastPage = action(QStringLiteral("actLastPage"), tr("Последняя страница"), tr("Последняя страница"),
                                [this] { m_preview->setCurrentPage(m_preview->pageCount()); });
     QAction* stop = action(QStringLiteral("actStop"), tr("Остановить форматирование страниц"),
-                           tr("Остановить форматирование страниц"), &frmPrintPreview::stopFormatting);
+                           tr("Остановить форматирование страниц"), &PrintPreviewWindow::stopFormatting);
     m_stop = stop;
 
     QMenu* file = menuBar()->addMenu(tr("Файл"));
@@ -800,7 +800,7 @@ frmPrintPreview::frmPrintPreview(AdReport report, QWidget* parent)
     for (int percent : {25, 50, 75, 100, 150, 200})
         m_zoom->addItem(QStringLiteral("%1%").arg(percent), percent);
     bar->addWidget(m_zoom);
-    connect(m_zoom, &QComboBox::activated, this, &frmPrintPreview::zoomChosen);
+    connect(m_zoom, &QComboBox::activated, this, &PrintPreviewWindow::zoomChosen);
     bar->addSeparator();
     bar->addAction(firstPage);
     bar->addAction(prevPage);
@@ -813,7 +813,7 @@ frmPrintPreview::frmPrintPreview(AdReport report, QWidget* parent)
     bar->addAction(lastPage);
     bar->addSeparator();
     bar->addAction(stop);
-    connect(m_preview, &ReportPreview::previewChanged, this, &frmPrintPreview::updatePageLabel);
+    connect(m_preview, &ReportPreview::previewChanged, this, &PrintPreviewWindow::updatePageLabel);
 
     // Pages are laid out a slice at a time between events; the first one is
     // shown as soon as it is complete.
@@ -825,19 +825,19 @@ frmPrintPreview::frmPrintPreview(AdReport report, QWidget* parent)
     statusBar()->addPermanentWidget(m_progress);
     m_format = new QTimer(this);
     m_format->setInterval(0);
-    connect(m_format, &QTimer::timeout, this, &frmPrintPreview::formatSome);
+    connect(m_format, &QTimer::timeout, this, &PrintPreviewWindow::formatSome);
     m_zoom->setCurrentIndex(0);
     formatSome();
     if (!m_report.layoutDone(m_printer.get()))
         m_format->start();
 }
 
-bool frmPrintPreview::formatting() const
+bool PrintPreviewWindow::formatting() const
 {
     return m_format->isActive();
 }
 
-void frmPrintPreview::stopFormatting()
+void PrintPreviewWindow::stopFormatting()
 {
     m_format->stop();
     m_stop->setEnabled(false);
@@ -845,7 +845,7 @@ void frmPrintPreview::stopFormatting()
     updatePageLabel();
 }
 
-void frmPrintPreview::formatSome()
+void PrintPreviewWindow::formatSome()
 {
     QPrinter* printer = m_printer.get();
     const int before = m_report.pagesLaidOut(printer);
@@ -867,9 +867,9 @@ void frmPrintPreview::formatSome()
     updatePageLabel();
 }
 
-frmPrintPreview::~frmPrintPreview() = default;
+PrintPreviewWindow::~PrintPreviewWindow() = default;
 
-void frmPrintPreview::updatePageLabel()
+void PrintPreviewWindow::updatePageLabel()
 {
     // "Страница \p из \P" of the preview's page counter; while pages are
     // laid out the total is the count so far.
@@ -877,7 +877,7 @@ void frmPrintPreview::updatePageLabel()
     m_page->setText(tr("Страница %1 из %2").arg(m_preview->currentPage()).arg(m_preview->pageCount()) + more);
 }
 
-void frmPrintPreview::zoomChosen(int index)
+void PrintPreviewWindow::zoomChosen(int index)
 {
     if (index == 0) {
         m_preview->fitToWidth();
@@ -888,7 +888,7 @@ void frmPrintPreview::zoomChosen(int index)
     }
 }
 
-QList<std::pair<int, int>> frmPrintPreview::parsePageRanges(const QString& text, int pageCount)
+QList<std::pair<int, int>> PrintPreviewWindow::parsePageRanges(const QString& text, int pageCount)
 {
     QList<std::pair<int, int>> out;
     static const QRegularExpression item(QStringLiteral("^\\s*(\\d+)\\s*(?:-\\s*(\\d+)\\s*)?$"));
@@ -906,7 +906,7 @@ QList<std::pair<int, int>> frmPrintPreview::parsePageRanges(const QString& text,
     return out;
 }
 
-void frmPrintPreview::printRanges(const QList<std::pair<int, int>>& ranges)
+void PrintPreviewWindow::printRanges(const QList<std::pair<int, int>>& ranges)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(m_printer->pageLayout());
@@ -921,18 +921,18 @@ void frmPrintPreview::printRanges(const QList<std::pair<int, int>>& ranges)
     m_report.print(&printer);
 }
 
-void frmPrintPreview::printAll()
+void PrintPreviewWindow::printAll()
 {
     printRanges({});
 }
 
-void frmPrintPreview::printCurrent()
+void PrintPreviewWindow::printCurrent()
 {
     const int page = m_preview->currentPage();
     printRanges({{page, page}});
 }
 
-void frmPrintPreview::printSome()
+void PrintPreviewWindow::printSome()
 {
     QInputDialog dialog(this);
     dialog.setWindowTitle(tr("Печать некоторых страниц"));
@@ -947,7 +947,7 @@ void frmPrintPreview::printSome()
         printRanges(ranges);
 }
 
-void frmPrintPreview::pageSetup()
+void PrintPreviewWindow::pageSetup()
 {
     QPageSetupDialog dialog(m_printer.get(), this);
     if (dialog.exec() != QDialog::Accepted)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/AdRows.h"
+#include "browser/data/AdRows.h"
 
 #include <QDateTime>
 #include <QList>
@@ -166,12 +166,12 @@ private:
 // the background with a progress bar; "Остановить форматирование страниц"
 // ends that, leaving the pages laid out so far. Opened maximised; it deletes
 // itself when closed.
-class frmPrintPreview : public QMainWindow
+class PrintPreviewWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    frmPrintPreview(AdReport report, QWidget* parent = nullptr);
-    ~frmPrintPreview() override;
+    PrintPreviewWindow(AdReport report, QWidget* parent = nullptr);
+    ~PrintPreviewWindow() override;
 
     ReportPreview* preview() const { return m_preview; }
     // Whether pages are still being laid out; stops that.

@@ -1,4 +1,4 @@
-#include "browser/SettingStore.h"
+#include "browser/data/SettingStore.h"
 
 #include "db/AdDatabase.h"
 #include "db/DbSettings.h"
@@ -15,12 +15,12 @@ void SqlSettingStore::setValue(const QString& name, const QString& value)
     DbSettings(m_db).setValue(name, value);
 }
 
-QString CDbSettingStore::value(const QString& name, const QString& fallback) const
+QString AdDatabaseSettingStore::value(const QString& name, const QString& fallback) const
 {
     return Db().settings().value(name, fallback);
 }
 
-void CDbSettingStore::setValue(const QString& name, const QString& value)
+void AdDatabaseSettingStore::setValue(const QString& name, const QString& value)
 {
     Db().settings().setValue(name, value);
 }

@@ -29,7 +29,7 @@ private:
 };
 
 // The settings of the program's open database (Db()).
-class CDbSettingStore : public SettingStore
+class AdDatabaseSettingStore : public SettingStore
 {
 public:
     QString value(const QString& name, const QString& fallback = QString()) const override;

@@ -1,4 +1,4 @@
-#include "browser/SortOrder.h"
+#include "browser/data/SortOrder.h"
 
 #include <algorithm>
 
@@ -60,7 +60,7 @@ bool SortOrder::hasSigns() const
     return false;
 }
 
-QString SortOrder::OrderByClause(const QString& gridSort)
+QString SortOrder::orderByClause(const QString& gridSort)
 {
     if (!gridSort.isEmpty())
         return gridSort + QLatin1String(", ID");
@@ -70,7 +70,7 @@ QString SortOrder::OrderByClause(const QString& gridSort)
     return QStringLiteral("ID");
 }
 
-std::optional<QString> SortOrder::RestoreSigns(const QString& gridSort)
+std::optional<QString> SortOrder::restoreSigns(const QString& gridSort)
 {
     std::optional<QString> replaced;
     QString s = gridSort.isEmpty() ? QStringLiteral("ID") : gridSort;
@@ -97,7 +97,7 @@ std::optional<QString> SortOrder::RestoreSigns(const QString& gridSort)
     return replaced;
 }
 
-QString SortOrder::PlainClick(int column)
+QString SortOrder::plainClick(int column)
 {
     if (column < 0 || column >= m_tags.size())
         return {};
@@ -116,7 +116,7 @@ QString SortOrder::PlainClick(int column)
     return sort;
 }
 
-void SortOrder::MultiClick(int column)
+void SortOrder::multiClick(int column)
 {
     if (column < 0 || column >= m_tags.size())
         return;
@@ -128,9 +128,9 @@ void SortOrder::MultiClick(int column)
     }
     QString& t = m_tags[column];
     if (t.isEmpty() || t == QLatin1String("imgSign") || t == QLatin1String("imgSignDesc")) {
-        const QString next = NextSortSignName();
+        const QString next = nextSortSignName();
         if (next.isEmpty()) {
-            ClearSortSigns();
+            clearSortSigns();
             m_tags[column] = QStringLiteral("imgSign1");
         } else {
             m_tags[column] = next;
@@ -142,7 +142,7 @@ void SortOrder::MultiClick(int column)
     }
 }
 
-std::optional<QString> SortOrder::ShiftReleased(const QString& gridSort)
+std::optional<QString> SortOrder::shiftReleased(const QString& gridSort)
 {
     QString places[3];
     for (int i = 0; i < m_tags.size(); ++i) {
@@ -165,7 +165,7 @@ std::optional<QString> SortOrder::ShiftReleased(const QString& gridSort)
     return sort;
 }
 
-QString SortOrder::NextSortSignName() const
+QString SortOrder::nextSortSignName() const
 {
     int count = 0;
     for (const QString& t : m_tags)
@@ -176,13 +176,13 @@ QString SortOrder::NextSortSignName() const
     return QStringLiteral("imgSign") + QString::number(count + 1);
 }
 
-void SortOrder::ClearSortSigns()
+void SortOrder::clearSortSigns()
 {
     for (QString& t : m_tags)
         t.clear();
 }
 
-QString SortOrder::SafeOrderBy(const QString& gridSort, const QStringList& dataFields)
+QString SortOrder::safeOrderBy(const QString& gridSort, const QStringList& dataFields)
 {
     bool isNumber = false;
     gridSort.section(QLatin1Char(' '), 0, 0).toDouble(&isNumber);

@@ -26,35 +26,35 @@ public:
 
     // The ORDER BY body for a stored GridSort: it with ", ID" appended, or "ID"
     // (the ID column then shows the up sign) when nothing is stored.
-    QString OrderByClause(const QString& gridSort);
+    QString orderByClause(const QString& gridSort);
 
     // Puts the signs of the stored order on the headings. A stored order whose
     // first word is a number is replaced by "ID"; the replacement is returned
     // so that the caller stores it.
-    std::optional<QString> RestoreSigns(const QString& gridSort);
+    std::optional<QString> restoreSigns(const QString& gridSort);
 
     // A click without Shift: one column, flipping direction on a repeated
     // click. Returns the order to store and re-query with.
-    QString PlainClick(int column);
+    QString plainClick(int column);
     // A click while Shift is held: numbers the column (or flips its numbered
     // sign); nothing is stored yet.
-    void MultiClick(int column);
+    void multiClick(int column);
     // Shift released: the order the numbered signs spell, or nothing when
     // there is none or it equals gridSort (then no re-query). A new order
     // turns the merging of phone cells off.
-    std::optional<QString> ShiftReleased(const QString& gridSort);
+    std::optional<QString> shiftReleased(const QString& gridSort);
     // The data field whose equal neighbouring cells are merged: the plain
     // sort's column when it is Phone1 or Phone2, otherwise "".
     QString mergedField() const { return m_merged; }
 
-    QString NextSortSignName() const;
-    void ClearSortSigns();
+    QString nextSortSignName() const;
+    void clearSortSigns();
 
     // The ORDER BY body for a stored GridSort, rebuilt from its items so that
     // only known columns (quoted) and the word DESC reach the statement; items
     // naming no column are left out, and ", ID" breaks ties. A stored order
     // whose first word is a number, or one with nothing left, sorts by ID.
-    static QString SafeOrderBy(const QString& gridSort, const QStringList& dataFields);
+    static QString safeOrderBy(const QString& gridSort, const QStringList& dataFields);
 
     // Whether name is one of the eight sign names.
     static bool isSignName(const QString& name);

@@ -1,6 +1,6 @@
-#include "browser/SortSigns.h"
+#include "browser/widgets/SortSigns.h"
 
-#include "browser/SortOrder.h"
+#include "browser/data/SortOrder.h"
 
 #include <QIcon>
 
@@ -8,7 +8,7 @@
 #include <QPainterPath>
 #include <QStyleOptionHeader>
 
-QPixmap SignPicture(const QString& name)
+QPixmap signPicture(const QString& name)
 {
     if (!SortOrder::isSignName(name))
         return {};

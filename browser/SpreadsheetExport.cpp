@@ -1,7 +1,7 @@
-#include "browser/SpreadsheetExport.h"
+#include "browser/data/SpreadsheetExport.h"
 
-#include "browser/AdRows.h"
-#include "browser/CsvExport.h"
+#include "browser/data/AdRows.h"
+#include "browser/data/CsvExport.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -20,7 +20,7 @@
 #include <cstring>
 #include <memory>
 
-std::optional<ExportFormat> ExportFormatFromName(const QString& name)
+std::optional<ExportFormat> exportFormatFromName(const QString& name)
 {
     if (name == QLatin1String("csv"))
         return ExportFormat::Csv;
@@ -31,43 +31,43 @@ std::optional<ExportFormat> ExportFormatFromName(const QString& name)
     return std::nullopt;
 }
 
-ExportFormat ExportFormatFromPath(const QString& path)
+ExportFormat exportFormatFromPath(const QString& path)
 {
     return path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ? ExportFormat::Xlsx : ExportFormat::Csv;
 }
 
-QString ExportFormatExtension(ExportFormat format)
+QString exportFormatExtension(ExportFormat format)
 {
     return format == ExportFormat::Xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
 }
 
-QStringList ExportDialogFilters()
+QStringList exportDialogFilters()
 {
     return {QStringLiteral("Файлы CSV (*.csv)"), QStringLiteral("Файлы CSV по RFC 4180, для строгих программ (*.csv)"),
             QStringLiteral("Книги Excel (*.xlsx)")};
 }
 
-ExportFormat ExportFormatFromDialog(const QString& selectedFilter, const QString& path)
+ExportFormat exportFormatFromDialog(const QString& selectedFilter, const QString& path)
 {
-    const QStringList filters = ExportDialogFilters();
+    const QStringList filters = exportDialogFilters();
     if (selectedFilter == filters.at(1))
         return path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ? ExportFormat::Xlsx : ExportFormat::CsvRfc;
     if (selectedFilter == filters.at(2))
         return ExportFormat::Xlsx;
-    return ExportFormatFromPath(path);
+    return exportFormatFromPath(path);
 }
 
-QString ExportPathFor(ExportFormat format, const QString& path)
+QString exportPathFor(ExportFormat format, const QString& path)
 {
     const QFileInfo info(path);
     if (info.suffix().isEmpty())
-        return path + ExportFormatExtension(format);
+        return path + exportFormatExtension(format);
     if (format == ExportFormat::Xlsx && info.suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0)
         return path.left(path.size() - 4) + QStringLiteral(".xlsx");
     return path;
 }
 
-QByteArray RfcCsvLine(const QStringList& fields)
+QByteArray rfcCsvLine(const QStringList& fields)
 {
     QStringList out;
     out.reserve(fields.size());
@@ -170,7 +170,7 @@ bool writeWorkbook(const QString& file, const QSqlDatabase& db, const AdQuery& q
     lxw_row_t row = 0;
     bool tooMany = false;
     QString readError;
-    const bool read = ReadAdRows(
+    const bool read = readAdRows(
         db, query,
         [&](const QStringList& cells) {
             if (++row >= MaxRows) {
@@ -270,14 +270,14 @@ bool exportXlsxFile(const QString& path, const QSqlDatabase& db, const AdQuery& 
 
 } // namespace
 
-bool ExportAdsRfcCsv(QIODevice* device, const QSqlDatabase& db, const AdQuery& query, QString* error)
+bool exportAdsRfcCsv(QIODevice* device, const QSqlDatabase& db, const AdQuery& query, QString* error)
 {
-    if (!writeAll(device, QByteArray("\xEF\xBB\xBF") + RfcCsvLine(GuardedCaptions(query)), error))
+    if (!writeAll(device, QByteArray("\xEF\xBB\xBF") + rfcCsvLine(guardedCaptions(query)), error))
         return false;
     QString writeError;
     QString readError;
-    const bool read = ReadGuardedAdRows(
-        db, query, [&](const QStringList& row) { return writeAll(device, RfcCsvLine(row), &writeError); }, &readError);
+    const bool read = readGuardedAdRows(
+        db, query, [&](const QStringList& row) { return writeAll(device, rfcCsvLine(row), &writeError); }, &readError);
     if (!writeError.isEmpty())
         return fail(error, writeError);
     if (!read)
@@ -285,12 +285,12 @@ bool ExportAdsRfcCsv(QIODevice* device, const QSqlDatabase& db, const AdQuery& q
     return true;
 }
 
-bool ExportAdsFile(const QString& path, ExportFormat format, const QSqlDatabase& db, const AdQuery& query,
+bool exportAdsFile(const QString& path, ExportFormat format, const QSqlDatabase& db, const AdQuery& query,
                    QString* error)
 {
     switch (format) {
     case ExportFormat::Csv:
-        return ExportAdsCsvFile(path, db, query, error);
+        return exportAdsCsvFile(path, db, query, error);
     case ExportFormat::Xlsx:
         return exportXlsxFile(path, db, query, error);
     case ExportFormat::CsvRfc:
@@ -299,7 +299,7 @@ bool ExportAdsFile(const QString& path, ExportFormat format, const QSqlDatabase&
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(error, file.errorString());
-    if (!ExportAdsRfcCsv(&file, db, query, error)) {
+    if (!exportAdsRfcCsv(&file, db, query, error)) {
         file.cancelWriting();
         return false;
     }

@@ -20,30 +20,30 @@ struct AdQuery;
 enum class ExportFormat { Csv, CsvRfc, Xlsx };
 
 // "csv", "csv-rfc", "xlsx"; nothing for any other name.
-std::optional<ExportFormat> ExportFormatFromName(const QString& name);
+std::optional<ExportFormat> exportFormatFromName(const QString& name);
 // Xlsx for a name ending in ".xlsx" (any case), else Csv.
-ExportFormat ExportFormatFromPath(const QString& path);
+ExportFormat exportFormatFromPath(const QString& path);
 // The usual extension with its point: ".csv" or ".xlsx".
-QString ExportFormatExtension(ExportFormat format);
+QString exportFormatExtension(ExportFormat format);
 
 // The save dialog's filter entries, in order: the program's CSV, RFC 4180 CSV, Excel.
-QStringList ExportDialogFilters();
+QStringList exportDialogFilters();
 // The format of a filter entry of ExportDialogFilters; an unknown or empty entry goes by the path.
-ExportFormat ExportFormatFromDialog(const QString& selectedFilter, const QString& path);
+ExportFormat exportFormatFromDialog(const QString& selectedFilter, const QString& path);
 
 // The file a chosen path and format end up in: a name without an extension
 // gets the format's; an Excel workbook chosen under a ".csv" name gets ".xlsx".
-QString ExportPathFor(ExportFormat format, const QString& path);
+QString exportPathFor(ExportFormat format, const QString& path);
 
 // One RFC 4180 record with its CR LF.
-QByteArray RfcCsvLine(const QStringList& fields);
+QByteArray rfcCsvLine(const QStringList& fields);
 
 // The heading and the rows of query as RFC 4180 CSV (with the BOM) to device.
-bool ExportAdsRfcCsv(QIODevice* device, const QSqlDatabase& db, const AdQuery& query, QString* error);
+bool exportAdsRfcCsv(QIODevice* device, const QSqlDatabase& db, const AdQuery& query, QString* error);
 
 // Writes the heading and the rows of query to path in format; the file is
 // written beside path and renamed into place only when complete, so a failure
 // leaves an existing file as it was. Returns false with *error filled (the
 // reason; the caller names the file).
-bool ExportAdsFile(const QString& path, ExportFormat format, const QSqlDatabase& db, const AdQuery& query,
+bool exportAdsFile(const QString& path, ExportFormat format, const QSqlDatabase& db, const AdQuery& query,
                    QString* error);

@@ -1,6 +1,6 @@
-#include "browser/StoredLayout.h"
+#include "browser/data/StoredLayout.h"
 
-#include "browser/SettingStore.h"
+#include "browser/data/SettingStore.h"
 
 #include <QStringList>
 
@@ -12,7 +12,7 @@ QList<std::optional<int>> StoredLayout::splitNumbers(const QString& text)
     QList<std::optional<int>> out;
     const QStringList items = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString& item : items) {
-        const std::optional<double> v = ReadLocaleNumber(item);
+        const std::optional<double> v = readLocaleNumber(item);
         out << (v ? std::optional<int>(static_cast<int>(std::lround(*v))) : std::nullopt);
     }
     return out;
@@ -72,7 +72,7 @@ QList<int> StoredLayout::displayedColumns(int columnCount) const
     return out + rest;
 }
 
-std::optional<double> ReadLocaleNumber(const QString& text)
+std::optional<double> readLocaleNumber(const QString& text)
 {
     QString t = text.trimmed();
     t.replace(QLatin1Char(','), QLatin1Char('.'));

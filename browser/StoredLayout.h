@@ -33,7 +33,7 @@ struct StoredLayout
 
 // Reads a number written with a decimal point or a decimal comma; nullopt when
 // it does not read.
-std::optional<double> ReadLocaleNumber(const QString& text);
+std::optional<double> readLocaleNumber(const QString& text);
 
 // Twips per device-independent pixel at 96 dpi.
 constexpr double kTwipsPerPx = 15.0;

@@ -1,10 +1,10 @@
-#include "browser/StoredView.h"
+#include "browser/data/StoredView.h"
 
-#include "browser/SettingStore.h"
-#include "browser/SortOrder.h"
-#include "browser/StoredLayout.h"
+#include "browser/data/SettingStore.h"
+#include "browser/data/SortOrder.h"
+#include "browser/data/StoredLayout.h"
 
-CellFormat CellFormatOf(const AdColumn& column)
+CellFormat cellFormatOf(const AdColumn& column)
 {
     switch (column.Kind) {
     case ColumnKind::Text:
@@ -31,13 +31,13 @@ bool StoredView::read(const QSqlDatabase& db, const SettingStore& settings, Stor
         return false;
     }
     err.clear();
-    const QList<FilterRow> rows = ReadFilterRows(db, &err);
+    const QList<FilterRow> rows = readFilterRows(db, &err);
     if (!err.isEmpty()) {
         if (error)
             *error = err;
         return false;
     }
-    const FilterCondition cond = BuildFilterCondition(rows, catalogue);
+    const FilterCondition cond = buildFilterCondition(rows, catalogue);
     view->filterStatus = cond.status;
     view->query = AdQuery();
     view->query.where = cond.where();
@@ -45,12 +45,12 @@ bool StoredView::read(const QSqlDatabase& db, const SettingStore& settings, Stor
     QStringList fields;
     for (const AdColumn& c : catalogue.columns())
         fields << c.DataField;
-    view->query.orderBy = SortOrder::SafeOrderBy(settings.value(QStringLiteral("GridSort")), fields);
+    view->query.orderBy = SortOrder::safeOrderBy(settings.value(QStringLiteral("GridSort")), fields);
 
     const StoredLayout layout = StoredLayout::load(settings, QStringLiteral("Grid"));
     for (int i : layout.displayedColumns(catalogue.size())) {
         const AdColumn& c = catalogue.at(i);
-        view->query.columns.append({c.Caption, c.DataField, CellFormatOf(c)});
+        view->query.columns.append({c.Caption, c.DataField, cellFormatOf(c)});
     }
     return true;
 }

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "browser/AdColumn.h"
-#include "browser/AdRows.h"
-#include "browser/FilterCondition.h"
+#include "browser/core/AdColumn.h"
+#include "browser/data/AdRows.h"
+#include "browser/core/FilterCondition.h"
 
 class QSqlDatabase;
 class SettingStore;
 
 // How a column of the catalogue is written for a reader.
-CellFormat CellFormatOf(const AdColumn& column);
+CellFormat cellFormatOf(const AdColumn& column);
 
 // What the ad browser shows of a database, read from the database alone: the
 // enabled filter rows, the stored sort (GridSort, ID breaking ties) and the

@@ -1,6 +1,6 @@
-#include "browser/UserFields.h"
+#include "browser/data/UserFields.h"
 
-#include "browser/SettingStore.h"
+#include "browser/data/SettingStore.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -32,12 +32,12 @@ QList<TableColumn> adColumns(const QSqlDatabase& db, QString* error)
 
 } // namespace
 
-bool IsUserFieldName(const QString& name)
+bool isUserFieldName(const QString& name)
 {
     return name.startsWith(QLatin1String("UDF"), Qt::CaseInsensitive);
 }
 
-int NextUdfNumber(const QSqlDatabase& db, QString* error)
+int nextUdfNumber(const QSqlDatabase& db, QString* error)
 {
     QString err;
     const QList<TableColumn> cols = adColumns(db, &err);
@@ -49,7 +49,7 @@ int NextUdfNumber(const QSqlDatabase& db, QString* error)
     int highest = 0;
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     for (const TableColumn& c : cols) {
-        if (!IsUserFieldName(c.name))
+        if (!isUserFieldName(c.name))
             continue;
         const QString rest = c.name.mid(3);
         bool ok = false;
@@ -64,7 +64,7 @@ int NextUdfNumber(const QSqlDatabase& db, QString* error)
     return highest + 1;
 }
 
-QStringList UdfStatements(UdfType type, int n)
+QStringList udfStatements(UdfType type, int n)
 {
     const QString field = QStringLiteral("UDF") + QString::number(n);
     const QString add = QStringLiteral("ALTER TABLE tblAd ADD COLUMN ") + field;
@@ -90,7 +90,7 @@ int AddUserField(QSqlDatabase db, SettingStore& settings, UdfType type, const QS
             *error = QStringLiteral("Название поля должно содержать от 1 до 63 символов");
         return 0;
     }
-    const int n = NextUdfNumber(db, error);
+    const int n = nextUdfNumber(db, error);
     if (n == 0)
         return 0;
     if (!db.transaction()) {
@@ -99,7 +99,7 @@ int AddUserField(QSqlDatabase db, SettingStore& settings, UdfType type, const QS
         return 0;
     }
     QSqlQuery q(db);
-    for (const QString& sql : UdfStatements(type, n)) {
+    for (const QString& sql : udfStatements(type, n)) {
         if (!q.exec(sql)) {
             if (error)
                 *error = q.lastError().text();
@@ -120,12 +120,12 @@ int AddUserField(QSqlDatabase db, SettingStore& settings, UdfType type, const QS
     return n;
 }
 
-QList<UserField> UserFields(const QSqlDatabase& db, const SettingStore& settings)
+QList<UserField> userFields(const QSqlDatabase& db, const SettingStore& settings)
 {
     QList<UserField> out;
     static const QRegularExpression sized(QStringLiteral("\\((\\d+)\\)"));
     for (const TableColumn& c : adColumns(db, nullptr)) {
-        if (!IsUserFieldName(c.name))
+        if (!isUserFieldName(c.name))
             continue;
         UserField f;
         f.name = c.name;

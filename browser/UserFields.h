@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/AdRows.h"
+#include "browser/data/AdRows.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -29,17 +29,17 @@ struct UserField
 // 1 + the highest n of the fields of tblAd named "UDF" + n (any case), 1 when
 // there is none. A "UDF" field whose rest is not a whole number is an error:
 // returns 0 and fills *error.
-int NextUdfNumber(const QSqlDatabase& db, QString* error);
+int nextUdfNumber(const QSqlDatabase& db, QString* error);
 
 // The statements that create field n of a type, in order.
-QStringList UdfStatements(UdfType type, int n);
+QStringList udfStatements(UdfType type, int n);
 
 // Creates the next field with its caption (1 to 63 characters) in one
 // transaction; returns its number, or 0 with *error filled (nothing changed).
 int AddUserField(QSqlDatabase db, SettingStore& settings, UdfType type, const QString& caption, QString* error);
 
 // The user fields of tblAd in table order, with caption and presentation.
-QList<UserField> UserFields(const QSqlDatabase& db, const SettingStore& settings);
+QList<UserField> userFields(const QSqlDatabase& db, const SettingStore& settings);
 
 // Whether a field name belongs to a user field ("UDF" prefix, any case).
-bool IsUserFieldName(const QString& name);
+bool isUserFieldName(const QString& name);

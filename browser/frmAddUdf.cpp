@@ -1,4 +1,4 @@
-#include "browser/frmAddUdf.h"
+#include "browser/widgets/AddUserFieldDialog.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-frmAddUdf::frmAddUdf(CreateAction create, QWidget* parent)
+AddUserFieldDialog::AddUserFieldDialog(CreateAction create, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_create(std::move(create))
 {
@@ -54,11 +54,11 @@ frmAddUdf::frmAddUdf(CreateAction create, QWidget* parent)
 
     connect(m_txtUdfCaption, &QLineEdit::textChanged, this,
             [this](const QString& t) { m_cmdOK->setEnabled(!t.isEmpty()); });
-    connect(m_cmdOK, &QPushButton::clicked, this, &frmAddUdf::ok);
-    connect(cancel, &QPushButton::clicked, this, &frmAddUdf::reject);
+    connect(m_cmdOK, &QPushButton::clicked, this, &AddUserFieldDialog::ok);
+    connect(cancel, &QPushButton::clicked, this, &AddUserFieldDialog::reject);
 }
 
-UdfType frmAddUdf::chosenType() const
+UdfType AddUserFieldDialog::chosenType() const
 {
     if (m_optTypeNumber->isChecked())
         return UdfType::Number;
@@ -69,7 +69,7 @@ UdfType frmAddUdf::chosenType() const
     return UdfType::Text;
 }
 
-void frmAddUdf::ok()
+void AddUserFieldDialog::ok()
 {
     const QString caption = m_txtUdfCaption->text();
     if (caption.isEmpty())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/UserFields.h"
+#include "browser/data/UserFields.h"
 
 #include <QDialog>
 
@@ -13,12 +13,12 @@ class QRadioButton;
 // The dialog that adds a column of the user's own: a caption (1 to 63
 // characters) and one of four types. "ОК" hands both to the create action and
 // closes the dialog when that succeeds; on failure the dialog stays open.
-class frmAddUdf : public QDialog
+class AddUserFieldDialog : public QDialog
 {
     Q_OBJECT
 public:
     using CreateAction = std::function<bool(UdfType type, const QString& caption)>;
-    explicit frmAddUdf(CreateAction create, QWidget* parent = nullptr);
+    explicit AddUserFieldDialog(CreateAction create, QWidget* parent = nullptr);
 
     UdfType chosenType() const;
 

@@ -1,8 +1,8 @@
-#include "browser/frmFind.h"
+#include "browser/widgets/FindDialog.h"
 
-#include "browser/FindTarget.h"
-#include "browser/StoredLayout.h"
-#include "browser/frmLikeTip.h"
+#include "browser/widgets/FindTarget.h"
+#include "browser/data/StoredLayout.h"
+#include "browser/widgets/LikeTipDialog.h"
 #include "interaction/StatusLine.h"
 #include "interaction/ErrorReporter.h"
 #include "interaction/UserIo.h"
@@ -22,7 +22,7 @@
 
 #include <exception>
 
-frmFind::frmFind(std::unique_ptr<FindTarget> target, WildcardRules rules, QWidget* parent)
+FindDialog::FindDialog(std::unique_ptr<FindTarget> target, WildcardRules rules, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_target(std::move(target)), m_rules(std::move(rules))
 {
@@ -95,21 +95,21 @@ frmFind::frmFind(std::unique_ptr<FindTarget> target, WildcardRules rules, QWidge
     const QSize want(static_cast<int>(5580 / kTwipsPerPx), static_cast<int>(1860 / kTwipsPerPx));
     setFixedSize(sizeHint().expandedTo(want));
 
-    connect(m_cboFindWhat, &QComboBox::editTextChanged, this, &frmFind::updateFindButton);
-    connect(m_cboFindWhat, &QComboBox::currentIndexChanged, this, &frmFind::updateFindButton);
+    connect(m_cboFindWhat, &QComboBox::editTextChanged, this, &FindDialog::updateFindButton);
+    connect(m_cboFindWhat, &QComboBox::currentIndexChanged, this, &FindDialog::updateFindButton);
     connect(m_chkUseMask, &QCheckBox::toggled, this, [this](bool on) {
         if (on)
             m_chkWholeWord->setChecked(false);
         m_chkWholeWord->setEnabled(!on);
     });
-    connect(m_cmdFindNext, &QPushButton::clicked, this, &frmFind::findNext);
-    connect(m_cmdCancel, &QPushButton::clicked, this, &frmFind::hide);
-    connect(m_cmdWildcardTip, &QToolButton::clicked, this, &frmFind::openTip);
+    connect(m_cmdFindNext, &QPushButton::clicked, this, &FindDialog::findNext);
+    connect(m_cmdCancel, &QPushButton::clicked, this, &FindDialog::hide);
+    connect(m_cmdWildcardTip, &QToolButton::clicked, this, &FindDialog::openTip);
 }
 
-frmFind::~frmFind() = default;
+FindDialog::~FindDialog() = default;
 
-void frmFind::setField(const QString& caption)
+void FindDialog::setField(const QString& caption)
 {
     if (m_cboField->count() == 0 && m_target) {
         m_cboField->addItems(m_target->visibleCaptions());
@@ -119,7 +119,7 @@ void frmFind::setField(const QString& caption)
         m_cboField->setCurrentIndex(i);
 }
 
-QStringList frmFind::history() const
+QStringList FindDialog::history() const
 {
     QStringList out;
     for (int i = 0; i < m_cboFindWhat->count(); ++i)
@@ -127,14 +127,14 @@ QStringList frmFind::history() const
     return out;
 }
 
-void frmFind::changeEvent(QEvent* event)
+void FindDialog::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         activated();
     QDialog::changeEvent(event);
 }
 
-void frmFind::activated()
+void FindDialog::activated()
 {
     if (QLineEdit* e = m_cboFindWhat->lineEdit())
         e->selectAll();
@@ -149,12 +149,12 @@ void frmFind::activated()
     }
 }
 
-void frmFind::updateFindButton()
+void FindDialog::updateFindButton()
 {
     m_cmdFindNext->setEnabled(!m_cboFindWhat->currentText().isEmpty());
 }
 
-void frmFind::setLockForm(bool booVal)
+void FindDialog::setLockForm(bool booVal)
 {
     const QList<QWidget*> controls = {m_lblFindWhat,  m_cboFindWhat,  m_label1,       m_cboField,   m_cmdFindNext,
                                       m_cmdCancel,    m_chkWholeWord, m_chkMatchCase, m_chkUseMask, m_cmdWildcardTip,
@@ -180,7 +180,7 @@ void frmFind::setLockForm(bool booVal)
     }
 }
 
-void frmFind::findNext()
+void FindDialog::findNext()
 {
     const QString text = m_cboFindWhat->currentText();
     if (text.isEmpty() || !m_target)
@@ -202,7 +202,7 @@ void frmFind::findNext()
         o.upwards = m_optDirUp->isChecked();
         const bool yesNo = m_target->isYesNo(caption);
         FindTarget* t = m_target.get();
-        const int row = FindRow(
+        const int row = findRow(
             t->rowCount(), t->currentRow(), [t, &caption](int r) { return t->cellText(r, caption); }, yesNo, text, o,
             m_rules);
         if (row >= 0) {
@@ -222,13 +222,13 @@ void frmFind::findNext()
     }
 }
 
-void frmFind::openTip()
+void FindDialog::openTip()
 {
     if (!m_tip)
-        m_tip = new frmLikeTip(this);
+        m_tip = new LikeTipDialog(this);
     const QPoint frame = frameGeometry().topLeft();
     const QRect b = m_cmdWildcardTip->geometry();
     const int lLeft = static_cast<int>((frame.x() + b.left() + b.width()) * kTwipsPerPx) + 30;
     const int lTop = static_cast<int>((frame.y() + b.top()) * kTwipsPerPx) + 330;
-    m_tip->FormOpen(lLeft, lTop, nullptr);
+    m_tip->openAt(lLeft, lTop, nullptr);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/FindRow.h"
+#include "browser/data/FindRow.h"
 
 #include <QDialog>
 #include <QList>
@@ -16,19 +16,19 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
-class frmLikeTip;
+class LikeTipDialog;
 
 // The modeless find dialog of the ad browser: finds the next row whose value
 // in one column holds a text (or matches a mask), down or up from the current
 // row, and moves the grid there. Keeps its history of searched texts, most
 // recent first, while it lives; Esc and closing only hide it.
-class frmFind : public QDialog
+class FindDialog : public QDialog
 {
     Q_OBJECT
 public:
     // target: the grid searched (owned). rules: the wildcard matcher.
-    frmFind(std::unique_ptr<FindTarget> target, WildcardRules rules, QWidget* parent = nullptr);
-    ~frmFind() override;
+    FindDialog(std::unique_ptr<FindTarget> target, WildcardRules rules, QWidget* parent = nullptr);
+    ~FindDialog() override;
 
     // Puts a column's caption into the field box (nothing when it is not listed).
     void setField(const QString& caption);
@@ -63,5 +63,5 @@ private:
     QRadioButton* m_optDirUp;
     QRadioButton* m_optDirDown;
     QList<bool> m_enabledState; // EnabledState: per control, saved when locked
-    QPointer<frmLikeTip> m_tip;
+    QPointer<LikeTipDialog> m_tip;
 };

@@ -1,13 +1,13 @@
-#include "browser/frmLikeTip.h"
+#include "browser/widgets/LikeTipDialog.h"
 
-#include "browser/StoredLayout.h"
+#include "browser/data/StoredLayout.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 
-frmLikeTip::frmLikeTip(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+LikeTipDialog::LikeTipDialog(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmLikeTip"));
     setFixedSize(320, 200);
@@ -18,7 +18,7 @@ frmLikeTip::frmLikeTip(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Framele
     setAutoFillBackground(true);
 }
 
-QStringList frmLikeTip::lines()
+QStringList LikeTipDialog::lines()
 {
     return {
         tr("СПЕЦСИМВОЛЫ МАСКИ-ШАБЛОНА (оператор LIKE)"),
@@ -38,7 +38,7 @@ QStringList frmLikeTip::lines()
     };
 }
 
-QPoint frmLikeTip::placement(QPoint wanted, QSize tip, const QRect& screen)
+QPoint LikeTipDialog::placement(QPoint wanted, QSize tip, const QRect& screen)
 {
     QPoint p = wanted;
     if (p.y() + tip.height() > screen.bottom() + 1)
@@ -48,7 +48,7 @@ QPoint frmLikeTip::placement(QPoint wanted, QSize tip, const QRect& screen)
     return p;
 }
 
-void frmLikeTip::FormOpen(int lLeft, int lTop, QWidget* frmOwner)
+void LikeTipDialog::openAt(int lLeft, int lTop, QWidget* frmOwner)
 {
     const QPoint wanted(static_cast<int>(lLeft / kTwipsPerPx), static_cast<int>(lTop / kTwipsPerPx));
     QScreen* screen = QGuiApplication::screenAt(wanted);
@@ -63,7 +63,7 @@ void frmLikeTip::FormOpen(int lLeft, int lTop, QWidget* frmOwner)
     activateWindow();
 }
 
-void frmLikeTip::paintEvent(QPaintEvent*)
+void LikeTipDialog::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setPen(QColor(0, 0, 0));
@@ -91,7 +91,7 @@ void frmLikeTip::paintEvent(QPaintEvent*)
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-void frmLikeTip::keyPressEvent(QKeyEvent* event)
+void LikeTipDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         hide();
@@ -100,7 +100,7 @@ void frmLikeTip::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void frmLikeTip::changeEvent(QEvent* event)
+void LikeTipDialog::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow())
         hide();

@@ -7,16 +7,16 @@
 
 // The pop-up that explains the wildcard characters of a mask: a borderless
 // window in the tooltip colour that hides when it loses activation or on Esc.
-class frmLikeTip : public QWidget
+class LikeTipDialog : public QWidget
 {
     Q_OBJECT
 public:
-    explicit frmLikeTip(QWidget* parent = nullptr);
+    explicit LikeTipDialog(QWidget* parent = nullptr);
 
     // Places the tip with its top left corner near the screen point (lLeft,
     // lTop) in twips, kept off the right and bottom edges, and shows it with
     // owner frmOwner (may be null).
-    void FormOpen(int lLeft, int lTop, QWidget* frmOwner);
+    void openAt(int lLeft, int lTop, QWidget* frmOwner);
 
     // Where the tip goes for a wished top left corner (pixels) on a screen.
     static QPoint placement(QPoint wanted, QSize tip, const QRect& screen);

@@ -1,6 +1,6 @@
-#include "browser/frmMarketChart.h"
+#include "browser/widgets/MarketChartWindow.h"
 
-#include "browser/AdColumn.h"
+#include "browser/core/AdColumn.h"
 #include "db/AdDatabase.h"
 #include "interaction/UserIo.h"
 
@@ -30,7 +30,7 @@
 namespace {
 
 // Well told apart on white, and from the grey of the rest.
-const QColor kModelColours[frmMarketChart::kColouredModels] = {
+const QColor kModelColours[MarketChartWindow::kColouredModels] = {
     QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28), QColor(0x2c, 0xa0, 0x2c), QColor(0xff, 0x7f, 0x0e),
     QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b), QColor(0xe3, 0x77, 0xc2), QColor(0x17, 0xbe, 0xcf),
 };
@@ -58,7 +58,7 @@ double median(std::vector<double> v)
 
 } // namespace
 
-ChartAds ReadChartAds(const QSqlDatabase& con, const QString& where, QString* error)
+ChartAds readChartAds(const QSqlDatabase& con, const QString& where, QString* error)
 {
     ChartAds out;
     QSqlQuery q(con);
@@ -199,7 +199,7 @@ private:
     qreal m_cacheRatio = 0;
 };
 
-frmMarketChart::frmMarketChart(const ChartAds& ads, const QString& curveModel, QWidget* parent)
+MarketChartWindow::MarketChartWindow(const ChartAds& ads, const QString& curveModel, QWidget* parent)
     : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("frmMarketChart"));
@@ -355,9 +355,9 @@ frmMarketChart::frmMarketChart(const ChartAds& ads, const QString& curveModel, Q
     resize(1000, 680);
 }
 
-frmMarketChart::~frmMarketChart() = default;
+MarketChartWindow::~MarketChartWindow() = default;
 
-QStringList frmMarketChart::legendNames() const
+QStringList MarketChartWindow::legendNames() const
 {
     QStringList names;
     for (QAbstractSeries* s : m_chart->series())
@@ -365,19 +365,19 @@ QStringList frmMarketChart::legendNames() const
     return names;
 }
 
-QList<QPointF> frmMarketChart::curvePoints() const
+QList<QPointF> MarketChartWindow::curvePoints() const
 {
     return m_curve;
 }
 
-qlonglong frmMarketChart::adAt(const QPoint& viewPos) const
+qlonglong MarketChartWindow::adAt(const QPoint& viewPos) const
 {
     const QPointF at = m_chart->mapFromScene(m_view->mapToScene(viewPos));
     const PointCloudItem::Point* p = m_cloud->nearest(at, kClickReach);
     return p ? p->id : 0;
 }
 
-QPoint frmMarketChart::pointOf(qlonglong id) const
+QPoint MarketChartWindow::pointOf(qlonglong id) const
 {
     const PointCloudItem::Point* p = m_cloud->find(id);
     if (!p)
@@ -385,12 +385,12 @@ QPoint frmMarketChart::pointOf(qlonglong id) const
     return m_view->mapFromScene(m_chart->mapToScene(m_cloud->place(*p)));
 }
 
-bool frmMarketChart::savePng(const QString& path) const
+bool MarketChartWindow::savePng(const QString& path) const
 {
     return m_view->grab().save(path, "PNG");
 }
 
-void frmMarketChart::saveAs()
+void MarketChartWindow::saveAs()
 {
     const QString path = userIo().saveFileName(QStringLiteral("Сохранить график"),
                                                QDir(Db().dialogFolder()).filePath(QStringLiteral("график.png")),
@@ -401,7 +401,7 @@ void frmMarketChart::saveAs()
         userIo().errorBox(tr("Не удалось записать файл %1").arg(path));
 }
 
-bool frmMarketChart::eventFilter(QObject* watched, QEvent* event)
+bool MarketChartWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* me = static_cast<QMouseEvent*>(event);

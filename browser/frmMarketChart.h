@@ -27,7 +27,7 @@ struct ChartAds
     QList<ChartAd> ads;
     int leftOut = 0;
 };
-ChartAds ReadChartAds(const QSqlDatabase& con, const QString& where, QString* error = nullptr);
+ChartAds readChartAds(const QSqlDatabase& con, const QString& where, QString* error = nullptr);
 
 // The market chart: the price in dollars against the year, one colour for
 // each of the eight models with the most ads and grey for the rest, and the
@@ -38,14 +38,14 @@ ChartAds ReadChartAds(const QSqlDatabase& con, const QString& where, QString* er
 // picture (a series of the charting library makes an item per point, far
 // too slow for a hundred thousand ads); the library draws the axes, the
 // legend (from empty series of the same colours) and the curve.
-class frmMarketChart : public QWidget
+class MarketChartWindow : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int kColouredModels = 8;
 
-    frmMarketChart(const ChartAds& ads, const QString& curveModel, QWidget* parent = nullptr);
-    ~frmMarketChart() override;
+    MarketChartWindow(const ChartAds& ads, const QString& curveModel, QWidget* parent = nullptr);
+    ~MarketChartWindow() override;
 
     QChart* chart() const { return m_chart; }
     QChartView* view() const { return m_view; }

@@ -1,8 +1,8 @@
-#include "browser/frmPriceHistory.h"
+#include "browser/widgets/PriceHistoryWindow.h"
 
-#include "browser/AdColumn.h"
-#include "browser/AdTableModel.h"
-#include "browser/FilterCondition.h"
+#include "browser/core/AdColumn.h"
+#include "browser/widgets/AdTableModel.h"
+#include "browser/core/FilterCondition.h"
 
 #include <QDialogButtonBox>
 #include <QHash>
@@ -26,7 +26,7 @@ AdColumn standardColumn(const char* dataField)
 
 } // namespace
 
-frmPriceHistory::frmPriceHistory(const QSqlDatabase& con, const QList<qlonglong>& ids, qlonglong currentId,
+PriceHistoryWindow::PriceHistoryWindow(const QSqlDatabase& con, const QList<qlonglong>& ids, qlonglong currentId,
                                  QWidget* parent)
     : QDialog(parent)
 {
@@ -88,7 +88,7 @@ frmPriceHistory::frmPriceHistory(const QSqlDatabase& con, const QList<qlonglong>
         if (!price.isEmpty() && !it->currency.toString().isEmpty())
             price += QLatin1Char(' ') + it->currency.toString();
         const QString cells[] = {AdTableModel::displayText(addTime, it->addTime, locale), price,
-                                 it->priceUsd.isNull() ? QString() : NumberText(qRound(it->priceUsd.toDouble()), locale),
+                                 it->priceUsd.isNull() ? QString() : numberText(qRound(it->priceUsd.toDouble()), locale),
                                  AdTableModel::displayText(number, it->distance, locale), it->newspaper.toString()};
         const int row = m_table->rowCount();
         m_table->insertRow(row);

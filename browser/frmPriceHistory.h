@@ -10,11 +10,11 @@ class QTableWidget;
 // "История цены": the ads of one car in the order given (by extraction time),
 // with the price as written, the price in dollars, the mileage and the
 // newspaper. The line of the ad it was opened on is bold.
-class frmPriceHistory : public QDialog
+class PriceHistoryWindow : public QDialog
 {
     Q_OBJECT
 public:
-    frmPriceHistory(const QSqlDatabase& con, const QList<qlonglong>& ids, qlonglong currentId,
+    PriceHistoryWindow(const QSqlDatabase& con, const QList<qlonglong>& ids, qlonglong currentId,
                     QWidget* parent = nullptr);
 
     QTableWidget* table() const { return m_table; }

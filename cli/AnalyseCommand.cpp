@@ -1,6 +1,6 @@
 #include "cli/AnalyseCommand.h"
 
-#include "analysis/CAd.h"
+#include "analysis/AdText.h"
 #include "analysis/ColorTable.h"
 #include "analysis/KvError.h"
 #include "db/DbColorTable.h"
@@ -233,7 +233,7 @@ QByteArray analyseLine(const QByteArray& line, const ColorTable* colors, qsizety
         newspaper = field(u"newspaper"_s, false);
         city = field(u"city"_s, false);
     }
-    if (adText.size() > CAd::kMaxAdLength)
+    if (adText.size() > AdText::kMaxAdLength)
         cutLength = adText.size();
 
     QByteArray out;
@@ -258,20 +258,20 @@ QByteArray analyseLine(const QByteArray& line, const ColorTable* colors, qsizety
     static const std::string kPrepareAd = keyText("PrepareAd"), kShrinkAd = keyText("ShrinkAd"),
                              kIsAutoAd = keyText("IsAutoAd");
 
-    CAd prepared(colors);
-    prepared.Init(adText, newspaper, city);
+    AdText prepared(colors);
+    prepared.init(adText, newspaper, city);
     add(kPrepareAd);
-    appendJson(out, prepared.PrepareAd());
+    appendJson(out, prepared.prepareAd());
     add(kShrinkAd);
-    appendJson(out, prepared.ShrinkAd());
+    appendJson(out, prepared.shrinkAd());
 
-    CAd test(colors);
-    test.Init(adText, newspaper, city);
+    AdText test(colors);
+    test.init(adText, newspaper, city);
     add(kIsAutoAd);
-    flag(test.IsAutoAd());
+    flag(test.isAutoAd());
 
-    CAd ad(colors);
-    ad.Init(adText, newspaper, city);
+    AdText ad(colors);
+    ad.init(adText, newspaper, city);
     struct Column
     {
         std::string key;
@@ -282,11 +282,11 @@ QByteArray analyseLine(const QByteArray& line, const ColorTable* colors, qsizety
         for (const char* name : {"Model", "Price", "PriceCurrency", "Year", "Distance", "State", "Color",
                                  "ColorDesc", "ColorExample", "Metallic", "Corrosion", "Injector", "Automat",
                                  "Farkop", "MulTLock", "CenterLock", "Tonic", "AntiNoise", "Phone1", "Phone2"})
-            list.push_back({keyText(name), CAd::PropertyIndex(QString::fromLatin1(name))});
+            list.push_back({keyText(name), AdText::propertyIndex(QString::fromLatin1(name))});
         return list;
     }();
     for (const Column& column : columns) {
-        const QVariant v = ad.Property(column.index);
+        const QVariant v = ad.property(column.index);
         add(column.key);
         if (v.typeId() == QMetaType::Bool)
             flag(v.toBool());
@@ -421,7 +421,7 @@ int AnalyseCommand::execute(const QStringList& args, CliStreams& streams)
             result = analyseLine(line, colors, cutLength);
             if (cutLength > 0)
                 streams.err << "karvista-cli analyse: line " << lineNumber << ": the ad has " << cutLength
-                            << " characters; the analysis reads the first " << CAd::kMaxAdLength << "\n";
+                            << " characters; the analysis reads the first " << AdText::kMaxAdLength << "\n";
         } catch (const KvError& e) {
             result = errorLine(e.description());
             failed = true;

@@ -1,7 +1,7 @@
 #include "cli/ConditionCommand.h"
 
-#include "browser/AdColumn.h"
-#include "browser/FilterCondition.h"
+#include "browser/core/AdColumn.h"
+#include "browser/core/FilterCondition.h"
 #include "db/DbFile.h"
 
 #include <QCommandLineParser>
@@ -45,12 +45,12 @@ int ConditionCommand::execute(const QStringList& args, CliStreams& streams)
         }
         const AdCatalogue catalogue = AdCatalogue::fromDatabase(db, &error);
         QString rowsError;
-        const QList<FilterRow> rows = ReadFilterRows(db, &rowsError);
+        const QList<FilterRow> rows = readFilterRows(db, &rowsError);
         if (catalogue.isEmpty() || !rowsError.isEmpty()) {
             streams.err << "condition: " << path << ": не база данных объявлений: " << (catalogue.isEmpty() ? error : rowsError) << "\n";
             rc = 2;
         } else {
-            const FilterCondition cond = BuildFilterCondition(rows, catalogue);
+            const FilterCondition cond = buildFilterCondition(rows, catalogue);
             if (cond.status == FilterCondition::Status::UnbalancedBrackets) {
                 streams.err << unbalancedBracketsMessage() << "\n";
                 rc = 1;

@@ -1,9 +1,9 @@
 #include "cli/ExportCommand.h"
 
-#include "browser/CsvExport.h"
-#include "browser/SpreadsheetExport.h"
-#include "browser/SettingStore.h"
-#include "browser/StoredView.h"
+#include "browser/data/CsvExport.h"
+#include "browser/data/SpreadsheetExport.h"
+#include "browser/data/SettingStore.h"
+#include "browser/data/StoredView.h"
 #include "db/DbFile.h"
 
 #include <QBuffer>
@@ -32,9 +32,9 @@ int ExportCommand::execute(const QStringList& args, CliStreams& streams)
     parser.addOption(formatOption);
     if (const int rc = parseCommandLine(parser, args, QStringLiteral("export"), streams); rc >= 0)
         return rc;
-    ExportFormat format = ExportFormatFromPath(parser.value(outOption));
+    ExportFormat format = exportFormatFromPath(parser.value(outOption));
     if (parser.isSet(formatOption)) {
-        const auto named = ExportFormatFromName(parser.value(formatOption));
+        const auto named = exportFormatFromName(parser.value(formatOption));
         if (!named) {
             streams.err << "export: неизвестный формат «" << parser.value(formatOption)
                         << "» (csv, csv-rfc или xlsx)\n";
@@ -81,15 +81,15 @@ int ExportCommand::execute(const QStringList& args, CliStreams& streams)
             if (view.filterStatus == FilterCondition::Status::UnknownField)
                 streams.err << "строка фильтра называет несуществующее поле: список не отфильтрован\n";
             if (parser.isSet(outOption)) {
-                if (!ExportAdsFile(parser.value(outOption), format, db, view.query, &error)) {
+                if (!exportAdsFile(parser.value(outOption), format, db, view.query, &error)) {
                     streams.err << "export: " << parser.value(outOption) << ": " << error << "\n";
                     rc = 1;
                 }
             } else {
                 QBuffer buffer;
                 buffer.open(QIODevice::WriteOnly);
-                const bool written = format == ExportFormat::CsvRfc ? ExportAdsRfcCsv(&buffer, db, view.query, &error)
-                                                                    : ExportAdsCsv(&buffer, db, view.query, &error);
+                const bool written = format == ExportFormat::CsvRfc ? exportAdsRfcCsv(&buffer, db, view.query, &error)
+                                                                    : exportAdsCsv(&buffer, db, view.query, &error);
                 if (!written) {
                     streams.err << "export: " << error << "\n";
                     rc = 1;

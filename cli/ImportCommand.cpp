@@ -4,11 +4,11 @@
 #include "db/AdDatabase.h"
 #include "cli/ToolDatabase.h"
 #include "interaction/ConsoleUserIo.h"
-#include "extract/CUrl.h"
+#include "extract/AnyPageExtractor.h"
 #include "extract/ExtractDates.h"
 #include "db/AdStore.h"
 #include "extract/HeadlessHost.h"
-#include "extract/MHtml.h"
+#include "extract/PageFunctions.h"
 #include "extract/WebDocument.h"
 
 #include <QCommandLineParser>
@@ -127,8 +127,8 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
     QWebEnginePage page(&profile);
     AdStore store(Db());
     HeadlessHost host(&page, store);
-    CUrl extractor(&host);
-    const QString stamp = AddTimeText(ExtractorBase::now());
+    AnyPageExtractor extractor(&host);
+    const QString stamp = addTimeText(ExtractorBase::now());
     extractor.setAddTime(stamp);
 
     int rc = 0;
@@ -143,7 +143,7 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
                 const QString path = source.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)
                                          ? QUrl(source).toLocalFile()
                                          : QFileInfo(source).absoluteFilePath();
-                url = QUrl::fromLocalFile(TextFileToHtml(path));
+                url = QUrl::fromLocalFile(textFileToHtml(path));
                 extractor.setTextFilePath(path);
             } catch (const std::exception& e) {
                 streams.err << "import: " << source << ": " << QString::fromUtf8(e.what()) << "\n";
@@ -162,7 +162,7 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
         if (web && contentType(page) == QLatin1String("text/plain")) {
             try {
                 const QStringList lines = plainTextLines(page);
-                const QUrl converted = QUrl::fromLocalFile(TextLinesToHtml(lines, source));
+                const QUrl converted = QUrl::fromLocalFile(textLinesToHtml(lines, source));
                 if (!waitForLoad(page, [&] { page.load(converted); }))
                     throw KvError(QStringLiteral("не удалось загрузить преобразованную страницу"));
                 extractor.setTextFilePath(url.toString());
@@ -177,21 +177,21 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
         int pageNumber = 1;
         try {
             while (true) {
-                const PageSnapshot doc = TakeSnapshot(&page);
+                const PageSnapshot doc = takeSnapshot(&page);
                 if (!doc.valid) {
                     streams.err << "import: " << source << ": не удалось прочитать страницу " << pageNumber << "\n";
                     rc = 1;
                     break;
                 }
-                found += extractor.CountAds(doc);
-                stored += extractor.StoreAds(doc); // one transaction per page
+                found += extractor.countAds(doc);
+                stored += extractor.storeAds(doc); // one transaction per page
                 if (!parser.isSet(allPages))
                     break;
-                const int next = FindLink(doc, QString::number(pageNumber + 1));
+                const int next = findLink(doc, QString::number(pageNumber + 1));
                 if (next < 0)
                     break;
                 ++pageNumber;
-                if (!waitForLoad(page, [&] { RunActions(&page, {{PageAction::Kind::Click, next, {}}}); })) {
+                if (!waitForLoad(page, [&] { runActions(&page, {{PageAction::Kind::Click, next, {}}}); })) {
                     streams.err << "import: " << source << ": страница " << pageNumber << " не загрузилась\n";
                     rc = 1;
                     break;
@@ -211,7 +211,7 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
     // The ads of this run, and any a killed run left unfilled.
     try {
         if (!storeFailed)
-            Db().UpdateAnalysisFields(UnfilledAdsCondition(stamp));
+            Db().UpdateAnalysisFields(unfilledAdsCondition(stamp));
     } catch (const std::exception& e) {
         streams.err << "import: вычисляемые поля не заполнены: " << QString::fromUtf8(e.what()) << "\n";
         rc = 1;

@@ -1,6 +1,6 @@
 #include "cli/TruthCommand.h"
 
-#include "analysis/CAd.h"
+#include "analysis/AdText.h"
 #include "analysis/KvError.h"
 #include "db/DbColorTable.h"
 #include "db/DbFile.h"
@@ -57,26 +57,26 @@ QMap<QString, QString> reading(const QString& text, const QString& newspaper, co
                                const ColorTable* colors)
 {
     QMap<QString, QString> r;
-    CAd test(colors);
-    test.Init(text, newspaper, city);
-    r.insert(u"is_car_sale"_s, flag(test.IsAutoAd()));
+    AdText test(colors);
+    test.init(text, newspaper, city);
+    r.insert(u"is_car_sale"_s, flag(test.isAutoAd()));
 
-    CAd ad(colors);
-    ad.Init(text, newspaper, city);
-    const QString model = ad.Model();
+    AdText ad(colors);
+    ad.init(text, newspaper, city);
+    const QString model = ad.model();
     r.insert(u"make"_s, model.section(u'-', 0, 0));
-    r.insert(u"price"_s, ad.Price());
-    r.insert(u"currency"_s, ad.PriceCurrency());
-    r.insert(u"year"_s, ad.Year());
-    r.insert(u"km"_s, ad.Distance());
-    const QString state = ad.State();
+    r.insert(u"price"_s, ad.price());
+    r.insert(u"currency"_s, ad.priceCurrency());
+    r.insert(u"year"_s, ad.year());
+    r.insert(u"km"_s, ad.distance());
+    const QString state = ad.state();
     r.insert(u"state_bad"_s, flag(state == u"не на ходу" || state == u"не рабочее" || state == u"авар."));
-    r.insert(u"colour"_s, ad.Color());
-    r.insert(u"metallic"_s, flag(ad.Metallic()));
-    r.insert(u"corrosion"_s, flag(ad.Corrosion()));
-    r.insert(u"automat"_s, flag(ad.Automat()));
+    r.insert(u"colour"_s, ad.color());
+    r.insert(u"metallic"_s, flag(ad.metallic()));
+    r.insert(u"corrosion"_s, flag(ad.corrosion()));
+    r.insert(u"automat"_s, flag(ad.automat()));
     QStringList phones;
-    for (const QString& p : {ad.Phone1(), ad.Phone2()}) {
+    for (const QString& p : {ad.phone1(), ad.phone2()}) {
         if (!p.isEmpty())
             phones.append(p);
     }

@@ -1,12 +1,12 @@
 #include "cli/WatchCommand.h"
 
-#include "app/WatchSteps.h"
+#include "watch/WatchSteps.h"
 #include "db/AdDatabase.h"
 #include "cli/ToolDatabase.h"
 #include "interaction/ConsoleUserIo.h"
 #include "interaction/UserIo.h"
-#include "db/WatchList.h"
-#include "extract/PageWatch.h"
+#include "watch/WatchList.h"
+#include "watch/PageWatch.h"
 
 #include <QCommandLineParser>
 #include <QEventLoop>
@@ -135,7 +135,7 @@ int WatchCommand::execute(const QStringList& args, CliStreams& streams)
     while (!stops.stopRequested()) {
         QList<Watch> watches;
         try {
-            watches = ReadWatches(Db().connection());
+            watches = readWatches(Db().connection());
         } catch (const std::exception& e) {
             streams.err << "watch: " << QString::fromUtf8(e.what()) << "\n";
             streams.err.flush();
@@ -172,14 +172,14 @@ int WatchCommand::execute(const QStringList& args, CliStreams& streams)
         if (outcome.stored > 0) {
             try {
                 QuietUserIoScope quiet;
-                AfterWatchStored(outcome);
+                afterWatchStored(outcome);
             } catch (const std::exception& e) {
                 if (error.isEmpty())
                     error = QString::fromUtf8(e.what());
             }
         }
         try {
-            RecordWatchRun(Db().connection(), w.id, now, outcome.found, outcome.stored, error);
+            recordWatchRun(Db().connection(), w.id, now, outcome.found, outcome.stored, error);
         } catch (const std::exception& e) {
             streams.err << "watch: " << QString::fromUtf8(e.what()) << "\n";
             rc = CliFailed;

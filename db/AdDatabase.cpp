@@ -42,7 +42,7 @@ QList<qlonglong> parseIds(const QString& idList)
         bool ok = false;
         const qlonglong id = part.trimmed().toLongLong(&ok);
         if (!ok)
-            throw KvError(QStringLiteral("Неверный список ID: ") + idList, KvError::General);
+            throw KvError(QStringLiteral("Неверный список ID: ") + idList, KvError::Kind::General);
         ids << id;
     }
     return ids;
@@ -99,7 +99,7 @@ void AdDatabase::connectToDb(QString& dbPath)
         const QString chosen =
             io.openFileName(QStringLiteral("Открыть базу данных"), dialogFolder(), databaseFileFilter());
         if (chosen.isEmpty())
-            throw KvError(QString(), KvError::DialogCancelled);
+            throw KvError(QString(), KvError::Kind::DialogCancelled);
         dbPath = chosen;
     }
 
@@ -119,7 +119,7 @@ void AdDatabase::connectToDb(QString& dbPath)
         closeDbConnection(m_connectionName);
         io.setBusy(false);
         throw KvError(QStringLiteral("Не удалось открыть файл БД ") + dbPath + QStringLiteral(": ") + why,
-                      KvError::Database);
+                      KvError::Kind::Database);
     };
 
     const QFileInfo file(dbPath);
@@ -211,7 +211,7 @@ void AdDatabase::deleteRows(const QString& table, const QString& idList, bool al
     QSqlDatabase con = connection();
     if (!con.isOpen()) {
         io.setBusy(false);
-        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Database);
+        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
     }
     const QList<qlonglong> ids = idList.trimmed().isEmpty() ? QList<qlonglong>() : parseIds(idList);
     try {
@@ -236,7 +236,7 @@ void AdDatabase::deleteRows(const QString& table, const QString& idList, bool al
             }
         }
         if (!transaction.commit())
-            throw KvError(transaction.errorText(), KvError::Database);
+            throw KvError(transaction.errorText(), KvError::Kind::Database);
     } catch (...) {
         io.setBusy(false);
         throw;

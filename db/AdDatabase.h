@@ -72,8 +72,8 @@ public:
     FillOutcome UpdateAnalysisFields(const QString& condition, bool withMarket = true);
     // Asks a running fill to stop after the batch it is writing; the batches
     // written stay. For window events (Esc, the Stop button).
-    void StopFill() { m_stopFill = true; }
-    bool FillRunning() const { return m_filling; }
+    void stopFill() { m_stopFill = true; }
+    bool fillRunning() const { return m_filling; }
 
     // Works the market columns out again over the whole database. Where the
     // user's events run (UserIo::turnsEventLoop) it runs on a thread and a

@@ -178,11 +178,11 @@ bool samePath(const QString& a, const QString& b)
 void execOrThrow(QSqlQuery& q, const QString& sql, const QVariantList& binds = {})
 {
     if (!q.prepare(sql))
-        throw KvError(q.lastError().text(), KvError::Database);
+        throw KvError(q.lastError().text(), KvError::Kind::Database);
     for (const QVariant& v : binds)
         q.addBindValue(v);
     if (!q.exec())
-        throw KvError(q.lastError().text(), KvError::Database);
+        throw KvError(q.lastError().text(), KvError::Kind::Database);
 }
 
 } // namespace
@@ -289,11 +289,11 @@ void AdDatabase::createNewDb()
                                            QDir(dialogFolder()).filePath(QStringLiteral("NewDatabase.sqlite")),
                                            databaseFileFilter());
     if (chosen.isEmpty())
-        throw KvError(QString(), KvError::DialogCancelled);
+        throw KvError(QString(), KvError::Kind::DialogCancelled);
     if (!isOpen())
-        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Database);
+        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
     if (samePath(chosen, m_dbName))
-        throw KvError(QStringLiteral("Новая база данных не может заменить открытую: ") + chosen, KvError::General);
+        throw KvError(QStringLiteral("Новая база данных не может заменить открытую: ") + chosen, KvError::Kind::General);
 
     io.setBusy(true);
     showStatus(QStringLiteral("Создаем новую базу данных..."), 1);
@@ -315,11 +315,11 @@ void AdDatabase::createNewDb()
         {
             QSqlDatabase copy = openDbConnection(copyName, scratch, &error);
             if (!copy.isValid())
-                throw KvError(error, KvError::Database);
+                throw KvError(error, KvError::Kind::Database);
             QSqlQuery q(copy);
             Transaction transaction(copy);
             if (!transaction.active())
-                throw KvError(transaction.errorText(), KvError::Database);
+                throw KvError(transaction.errorText(), KvError::Kind::Database);
             if (!keep) {
                 QStringList udf;
                 for (const TableColumn& c : tableColumns(copy, QStringLiteral("tblAd"))) {
@@ -336,9 +336,9 @@ void AdDatabase::createNewDb()
             // The new file numbers its ads from 1 again.
             resetAutoNumbers(copy, {QStringLiteral("tblAd"), QStringLiteral("tblAdFilters")});
             if (!transaction.commit())
-                throw KvError(transaction.errorText(), KvError::Database);
+                throw KvError(transaction.errorText(), KvError::Kind::Database);
             if (!vacuum(copy, &error))
-                throw KvError(error, KvError::Database);
+                throw KvError(error, KvError::Kind::Database);
         }
         closeDbConnection(copyName);
         // A replaced file keeps its permissions; a new one gets the user's umask.
@@ -405,14 +405,14 @@ void AdDatabase::ClearAnalysisFields(const QString& condition)
     UserIo& io = userIo();
     QSqlDatabase con = connection();
     if (!con.isOpen())
-        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Database);
+        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
     io.setBusy(true);
     showStatus(QStringLiteral("Очишаем вычисляемые поля..."), 1);
     QStringList sets;
     for (const TableColumn& c : tableColumns(con, QStringLiteral("tblAd"))) {
         // The market columns are derived too: emptied with the rest, worked
         // out again by the next fill.
-        const bool market = MarketColumnNames().contains(c.name, Qt::CaseInsensitive);
+        const bool market = marketColumnNames().contains(c.name, Qt::CaseInsensitive);
         if ((isNeverTouchedColumn(c.name) && !market) || c.name == QLatin1String("Price") ||
             c.name == QLatin1String("PriceCurrency"))
             continue;
@@ -430,7 +430,7 @@ void AdDatabase::ClearAnalysisFields(const QString& condition)
     updates << QStringLiteral("UPDATE tblAd SET Price=NULL, PriceCurrency='' WHERE Newspaper<>'Шанс'") + andWhere;
     const auto refuse = [&](int code, const QString& text) {
         io.setBusy(false);
-        throw KvError(dbFailureText(m_dbName, code, text), KvError::Database);
+        throw KvError(dbFailureText(m_dbName, code, text), KvError::Kind::Database);
     };
     {
         Transaction transaction(con);

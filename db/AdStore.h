@@ -10,7 +10,7 @@ class Transaction;
 
 // Where extracted ads are stored, a page at a time: the page's inserts go
 // into one transaction, so a page is stored whole or not at all. Failures are
-// thrown as KvError (KvError::Database) worded for the user, naming the file.
+// thrown as KvError (KvError::Kind::Database) worded for the user, naming the file.
 class AdStore
 {
 public:

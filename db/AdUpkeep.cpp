@@ -1,6 +1,6 @@
-#include "db/AdUpkeep.h"
+#include "upkeep/RowAnalysis.h"
 
-#include "analysis/CAd.h"
+#include "analysis/AdText.h"
 #include "analysis/KvError.h"
 #include "analysis/UsableCores.h"
 
@@ -88,14 +88,14 @@ bool is(const QString& name, const char* what)
 
 } // namespace
 
-int SignatureColumn(const QByteArray& signature, qsizetype entry)
+int signatureColumn(const QByteArray& signature, qsizetype entry)
 {
     const auto low = static_cast<unsigned char>(signature.at(2 * entry));
     const auto high = static_cast<signed char>(signature.at(2 * entry + 1));
     return high < 0 ? -1 : (static_cast<int>(high) << 7) | low;
 }
 
-UpkeepPlan MakeUpkeepPlan(const QList<TableColumn>& columns)
+UpkeepPlan makeUpkeepPlan(const QList<TableColumn>& columns)
 {
     using Step = UpkeepPlan::Step;
     UpkeepPlan plan;
@@ -114,19 +114,19 @@ UpkeepPlan MakeUpkeepPlan(const QList<TableColumn>& columns)
             step = Step::District1;
         else if (is(c.name, "Phone2District"))
             step = Step::District2;
-        plan.steps.push_back({step, static_cast<int>(ci), CAd::PropertyIndex(c.name), c.size});
+        plan.steps.push_back({step, static_cast<int>(ci), AdText::propertyIndex(c.name), c.size});
     }
     return plan;
 }
 
-UpkeepResult AnalyseRow(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTable* colors)
+UpkeepResult analyseRow(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTable* colors)
 {
     UpkeepResult r;
-    AnalyseRowInto(row, plan, colors, r);
+    analyseRowInto(row, plan, colors, r);
     return r;
 }
 
-void AnalyseRowInto(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTable* colors, UpkeepResult& r)
+void analyseRowInto(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTable* colors, UpkeepResult& r)
 {
     using Step = UpkeepPlan::Step;
     static const QString chance = QStringLiteral("Шанс");
@@ -142,13 +142,13 @@ void AnalyseRowInto(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTab
     r.signature.resize(2 * static_cast<qsizetype>(plan.steps.size()) + 2);
     char* signature = r.signature.data();
     qsizetype signatureSize = 0;
-    CAd ad(colors);
+    AdText ad(colors);
     if (row.adUtf8.isNull())
-        ad.Init(row.ad, row.newspaper, row.cityCode);
+        ad.init(row.ad, row.newspaper, row.cityCode);
     else if (row.adUtf8.isEmpty())
-        ad.Init(QStringLiteral(""), row.newspaper, row.cityCode); // stored as '', not NULL
+        ad.init(QStringLiteral(""), row.newspaper, row.cityCode); // stored as '', not NULL
     else
-        ad.Init(QString::fromUtf8(row.adUtf8), row.newspaper, row.cityCode);
+        ad.init(QString::fromUtf8(row.adUtf8), row.newspaper, row.cityCode);
     // The phone this pass writes, else the one stored: null, "" or a number.
     std::optional<QString> filledPhone1, filledPhone2;
     auto sign = [&](int columnIndex) {
@@ -180,12 +180,12 @@ void AnalyseRowInto(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTab
             case Step::Price: {
                 if (row.newspaper != chance || row.priceIsNull) {
                     UpkeepValue price;
-                    if (!numberValue(ad.Price(), price)) {
+                    if (!numberValue(ad.price(), price)) {
                         r.refused = true;
                         break;
                     }
                     addValue(c.column, price);
-                    addText(-1, ad.PriceCurrency(), 0); // the currency goes with the price
+                    addText(-1, ad.priceCurrency(), 0); // the currency goes with the price
                 }
                 break;
             }
@@ -194,7 +194,7 @@ void AnalyseRowInto(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTab
                 const bool first = c.step == Step::Phone1;
                 if (isStoredEmptyText(first ? row.phone1 : row.phone2)) {
                     // No number is stored as NULL, as the extractors store it.
-                    const QString phone = ad.Property(c.property).toString();
+                    const QString phone = ad.property(c.property).toString();
                     if (phone.isNull()) {
                         addValue(c.column, UpkeepValue());
                     } else {
@@ -218,12 +218,12 @@ void AnalyseRowInto(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTab
                 break;
             }
             case Step::Text: {
-                const QVariant v = ad.Property(c.property);
+                const QVariant v = ad.property(c.property);
                 addText(c.column, v.isValid() ? v.toString() : QString(), c.size);
                 break;
             }
             case Step::Number: {
-                const QVariant v = ad.Property(c.property);
+                const QVariant v = ad.property(c.property);
                 UpkeepValue value;
                 if (!v.isValid() || !numberValue(v, value)) {
                     r.refused = true;
@@ -240,9 +240,9 @@ void AnalyseRowInto(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTab
     r.signature.resize(signatureSize);
 }
 
-int AnalysisWorkers()
+int analysisWorkers()
 {
-    static const int n = std::clamp(UsableCores(), 1, 16);
+    static const int n = std::clamp(usableCores(), 1, 16);
     return n;
 }
 
@@ -282,7 +282,7 @@ struct AnalysisBatch::Job
             const std::size_t end = std::min(n, start + chunk);
             for (std::size_t i = start; i < end; ++i) {
                 try {
-                    AnalyseRowInto(rows[i], plan, colors, results[i]);
+                    analyseRowInto(rows[i], plan, colors, results[i]);
                 } catch (...) {
                     results[i].values.clear();
                     results[i].refused = true; // an ad the analysis cannot read stays as it was
@@ -309,7 +309,7 @@ public:
         // the thread that writes, so on few cores the writing, which no one
         // else can do, has its core whenever it runs, and a worker takes
         // that core while the writer waits for the disk at each commit.
-        static WorkerPool pool(AnalysisWorkers());
+        static WorkerPool pool(analysisWorkers());
         return pool;
     }
 
@@ -448,14 +448,14 @@ std::vector<UpkeepResult>& AnalysisBatch::results()
     return m_job->results;
 }
 
-std::vector<UpkeepResult> AnalyseRows(const std::vector<UpkeepRow>& rows, const QList<TableColumn>& columns,
+std::vector<UpkeepResult> analyseRows(const std::vector<UpkeepRow>& rows, const QList<TableColumn>& columns,
                                       const ColorTable* colors, int threads)
 {
-    const UpkeepPlan plan = MakeUpkeepPlan(columns);
+    const UpkeepPlan plan = makeUpkeepPlan(columns);
     if (threads <= 1 || rows.size() < 64) {
         std::vector<UpkeepResult> results(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i)
-            results[i] = AnalyseRow(rows[i], plan, colors);
+            results[i] = analyseRow(rows[i], plan, colors);
         return results;
     }
     AnalysisBatch batch(rows, plan, colors);

@@ -52,7 +52,7 @@ struct UpkeepResult
 
 // The column a signature's entry stands for: its index in the columns, -1
 // for the PriceCurrency that goes with Price.
-int SignatureColumn(const QByteArray& signature, qsizetype entry);
+int signatureColumn(const QByteArray& signature, qsizetype entry);
 
 // What the upkeep does with each column of tblAd, worked out once for a fill
 // so that no row compares column names again.
@@ -63,26 +63,26 @@ struct UpkeepPlan
     {
         Step step;
         int column;    // index in the table's columns
-        int property;  // CAd::PropertyIndex of the column's name
+        int property;  // AdText::PropertyIndex of the column's name
         int size;      // declared size of a text column, 0 when none
     };
     std::vector<Column> steps;
 };
-UpkeepPlan MakeUpkeepPlan(const QList<TableColumn>& columns);
+UpkeepPlan makeUpkeepPlan(const QList<TableColumn>& columns);
 
 // The analysis of one row against the columns of tblAd. Pure: safe to run
 // for many rows on several threads when colors is safe for concurrent reads.
-UpkeepResult AnalyseRow(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTable* colors);
+UpkeepResult analyseRow(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTable* colors);
 // The same into out, whose buffers are reused (what it held is replaced).
-void AnalyseRowInto(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTable* colors, UpkeepResult& out);
+void analyseRowInto(const UpkeepRow& row, const UpkeepPlan& plan, const ColorTable* colors, UpkeepResult& out);
 
-// Runs AnalyseRow over rows: on this thread when threads is 1, else on the
+// Runs analyseRow over rows: on this thread when threads is 1, else on the
 // worker pool.
-std::vector<UpkeepResult> AnalyseRows(const std::vector<UpkeepRow>& rows, const QList<TableColumn>& columns,
+std::vector<UpkeepResult> analyseRows(const std::vector<UpkeepRow>& rows, const QList<TableColumn>& columns,
                                       const ColorTable* colors, int threads);
 
 // How many workers the analysis uses: the cores this process may run on.
-int AnalysisWorkers();
+int analysisWorkers();
 
 // The rows of one batch and the results of their analysis. A fill keeps a
 // few of them and reads each new batch into one whose batch is written, so

@@ -2,7 +2,7 @@
 #include "db/AdDatabase.h"
 
 #include "analysis/KvError.h"
-#include "db/AdUpkeep.h"
+#include "upkeep/RowAnalysis.h"
 #include "db/AdDatabaseStatements.h"
 #include "db/DbColorTable.h"
 #include "db/DbFile.h"
@@ -82,11 +82,11 @@ AdDatabase::FillOutcome AdDatabase::UpdateAnalysisFields(const QString& sWhere, 
     UserIo& io = userIo();
     QSqlDatabase con = connection();
     if (!con.isOpen())
-        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Database);
+        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
     const QString path = m_dbName;
     sqlite3* handle = nativeHandle(con);
     auto failure = [&](int rc, bool reading) {
-        return KvError(dbFailureText(path, rc, QString::fromUtf8(sqlite3_errmsg(handle)), reading), KvError::Database);
+        return KvError(dbFailureText(path, rc, QString::fromUtf8(sqlite3_errmsg(handle)), reading), KvError::Kind::Database);
     };
 
     io.setBusy(true);
@@ -191,7 +191,7 @@ AdDatabase::FillOutcome AdDatabase::UpdateAnalysisFields(const QString& sWhere, 
     };
 
     // One batch is analysed by the workers while the one before is written.
-    const UpkeepPlan plan = MakeUpkeepPlan(columns);
+    const UpkeepPlan plan = makeUpkeepPlan(columns);
     std::unique_ptr<AnalysisBatch> current;
     // The data of the batch before the one analysed: the next is read into it.
     auto spare = std::make_shared<UpkeepBatch>();
@@ -250,7 +250,7 @@ AdDatabase::FillOutcome AdDatabase::UpdateAnalysisFields(const QString& sWhere, 
                         for (qsizetype c = 0; c < r.signature.size() / 2; ++c) {
                             if (c > 0)
                                 sql += QStringLiteral(", ");
-                            const int column = SignatureColumn(r.signature, c);
+                            const int column = signatureColumn(r.signature, c);
                             sql += sqlName(column < 0 ? QStringLiteral("PriceCurrency") : columns.at(column).name) +
                                    QStringLiteral("=?");
                         }
@@ -375,9 +375,9 @@ bool AdDatabase::RecomputeMarketColumns()
         // A transaction of this connection left open would hold the other
         // connection off: then the pass runs here.
         if (!io.turnsEventLoop() || !handle || !sqlite3_get_autocommit(handle) || m_marketPass) {
-            if (!RecomputeMarket(con, &market))
+            if (!recomputeMarket(con, &market))
                 throw KvError(dbFailureText(path, market.sqliteCode, market.engineText, market.reading),
-                              KvError::Database);
+                              KvError::Kind::Database);
             return true;
         }
     }
@@ -406,5 +406,5 @@ bool AdDatabase::RecomputeMarketColumns()
         return true;
     if (market.cancelled)
         return false;
-    throw KvError(dbFailureText(path, market.sqliteCode, market.engineText, market.reading), KvError::Database);
+    throw KvError(dbFailureText(path, market.sqliteCode, market.engineText, market.reading), KvError::Kind::Database);
 }

@@ -265,10 +265,10 @@ bool addMissingAdColumns(const QSqlDatabase& con, QString* error)
     Transaction transaction(con);
     try {
         if (!transaction.active())
-            throw KvError(transaction.errorText(), KvError::Database);
+            throw KvError(transaction.errorText(), KvError::Kind::Database);
         execOrThrow(con, script);
         if (!transaction.commit())
-            throw KvError(transaction.errorText(), KvError::Database);
+            throw KvError(transaction.errorText(), KvError::Kind::Database);
     } catch (const KvError& e) {
         if (error)
             *error = e.description();

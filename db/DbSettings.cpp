@@ -48,5 +48,5 @@ QString DbSettings::version() const
     const QString why = q.lastError().databaseText();
     if (why.startsWith(QLatin1String("no such table")) || why.startsWith(QLatin1String("no such column")))
         return QString();
-    throw KvError(why.isEmpty() ? q.lastError().text() : why, KvError::Database);
+    throw KvError(why.isEmpty() ? q.lastError().text() : why, KvError::Kind::Database);
 }

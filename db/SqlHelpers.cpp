@@ -13,15 +13,15 @@
 QVariant runForFirstValue(const QSqlDatabase& con, const QString& sql, const QVariantList& binds)
 {
     if (!con.isOpen())
-        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Database);
+        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
     QSqlQuery q(con);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw KvError(q.lastError().text(), KvError::Database);
+        throw KvError(q.lastError().text(), KvError::Kind::Database);
     for (const QVariant& v : binds)
         q.addBindValue(v);
     if (!q.exec())
-        throw KvError(q.lastError().text(), KvError::Database);
+        throw KvError(q.lastError().text(), KvError::Kind::Database);
     if (q.isSelect() && q.next())
         return q.value(0);
     return QVariant();

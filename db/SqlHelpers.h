@@ -13,7 +13,7 @@ class QSqlRecord;
 // or an invalid QVariant when it yields no row (INSERT, UPDATE, ...). binds
 // are bound to the statement's '?' in order: every value that comes from
 // outside goes in this way. Errors of the engine (and a connection that is
-// not open) are thrown as KvError(KvError::Database).
+// not open) are thrown as KvError(KvError::Kind::Database).
 QVariant runForFirstValue(const QSqlDatabase& con, const QString& sql, const QVariantList& binds = {});
 
 // SQL text literal of a value: enclosed in apostrophes, an apostrophe inside

@@ -207,10 +207,10 @@ void copyDatabaseInto(const QSqlDatabase& db, const QString& path)
 {
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral("VACUUM INTO ?")))
-        throw KvError(q.lastError().text(), KvError::Database);
+        throw KvError(q.lastError().text(), KvError::Kind::Database);
     q.addBindValue(path);
     if (!q.exec())
-        throw KvError(q.lastError().text(), KvError::Database);
+        throw KvError(q.lastError().text(), KvError::Kind::Database);
 }
 
 bool vacuum(const QSqlDatabase& db, QString* error)

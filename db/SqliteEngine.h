@@ -53,7 +53,7 @@ private:
 // Whether the main database of the connection is open read-only.
 bool isReadOnly(const QSqlDatabase& db);
 // Writes a compacted copy of the database to a new file at path (VACUUM
-// INTO); throws KvError(KvError::Database) when the engine refuses.
+// INTO); throws KvError(KvError::Kind::Database) when the engine refuses.
 void copyDatabaseInto(const QSqlDatabase& db, const QString& path);
 // Rewrites the file without its free pages (VACUUM): false, with the
 // engine's text in error, when that fails.

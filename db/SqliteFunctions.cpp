@@ -379,6 +379,6 @@ bool likeMatch(const QString& pattern, const QString& text)
     Pattern compiled;
     if (!compilePattern(reinterpret_cast<const unsigned char*>(p.constData()), static_cast<std::size_t>(p.size()),
                         compiled))
-        throw KvError(QString::fromLatin1(kInvalidPattern), KvError::InvalidPattern);
+        throw KvError(QString::fromLatin1(kInvalidPattern), KvError::Kind::InvalidPattern);
     return compiled.match(reinterpret_cast<const unsigned char*>(t.constData()), static_cast<std::size_t>(t.size()));
 }

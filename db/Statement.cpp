@@ -194,7 +194,7 @@ void execOrThrow(const QSqlDatabase& con, QByteArrayView sql)
 {
     const std::unique_ptr<Engine> engine = engineOf(con);
     if (!engine)
-        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Database);
+        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
     if (!engine->exec(sql))
-        throw KvError(engine->errorText(), KvError::Database);
+        throw KvError(engine->errorText(), KvError::Kind::Database);
 }

@@ -85,5 +85,5 @@ private:
 };
 
 // Runs one or more statements that return no rows on con; throws
-// KvError(KvError::Database) with the engine's text when one fails.
+// KvError(KvError::Kind::Database) with the engine's text when one fails.
 void execOrThrow(const QSqlDatabase& con, QByteArrayView sql);

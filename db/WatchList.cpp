@@ -1,4 +1,4 @@
-#include "db/WatchList.h"
+#include "watch/WatchList.h"
 
 #include "analysis/KvError.h"
 #include "db/DbFile.h"
@@ -15,7 +15,7 @@ const QString StampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 {
     throw KvError(dbFailureText(con.databaseName(), q.lastError().nativeErrorCode().toInt(),
                                 q.lastError().databaseText(), reading),
-                  KvError::Database);
+                  KvError::Kind::Database);
 }
 
 void run(const QSqlDatabase& con, const QString& sql, const QVariantList& values)
@@ -36,7 +36,7 @@ QDateTime Watch::nextRun() const
     return lastRun.isValid() ? lastRun.addSecs(qint64(qMax(everyMinutes, kMinWatchMinutes)) * 60) : QDateTime();
 }
 
-QList<Watch> ReadWatches(const QSqlDatabase& con)
+QList<Watch> readWatches(const QSqlDatabase& con)
 {
     QSqlQuery q(con);
     q.setForwardOnly(true);
@@ -63,7 +63,7 @@ QList<Watch> ReadWatches(const QSqlDatabase& con)
     return list;
 }
 
-qint64 AddWatch(const QSqlDatabase& con, const QString& url, const QString& title, int everyMinutes, bool allPages)
+qint64 addWatch(const QSqlDatabase& con, const QString& url, const QString& title, int everyMinutes, bool allPages)
 {
     const QString address = url.trimmed();
     if (address.isEmpty())
@@ -89,18 +89,18 @@ qint64 AddWatch(const QSqlDatabase& con, const QString& url, const QString& titl
     return q.lastInsertId().toLongLong();
 }
 
-void SaveWatchSettings(const QSqlDatabase& con, const Watch& watch)
+void saveWatchSettings(const QSqlDatabase& con, const Watch& watch)
 {
     run(con, QStringLiteral("UPDATE tblWatch SET EveryMinutes = ?, AllPages = ?, TurnOn = ? WHERE ID = ?"),
         {qMax(watch.everyMinutes, kMinWatchMinutes), watch.allPages ? 1 : 0, watch.turnOn ? 1 : 0, watch.id});
 }
 
-void DeleteWatch(const QSqlDatabase& con, qint64 id)
+void deleteWatch(const QSqlDatabase& con, qint64 id)
 {
     run(con, QStringLiteral("DELETE FROM tblWatch WHERE ID = ?"), {id});
 }
 
-void RecordWatchRun(const QSqlDatabase& con, qint64 id, const QDateTime& when, int found, int newAds,
+void recordWatchRun(const QSqlDatabase& con, qint64 id, const QDateTime& when, int found, int newAds,
                     const QString& error)
 {
     if (error.isEmpty())
@@ -112,7 +112,7 @@ void RecordWatchRun(const QSqlDatabase& con, qint64 id, const QDateTime& when, i
             {when.toString(StampFormat), error, id});
 }
 
-int FirstDueWatch(const QList<Watch>& watches, const QDateTime& now)
+int firstDueWatch(const QList<Watch>& watches, const QDateTime& now)
 {
     for (qsizetype i = 0; i < watches.size(); ++i)
         if (watches.at(i).dueAt(now))
@@ -120,7 +120,7 @@ int FirstDueWatch(const QList<Watch>& watches, const QDateTime& now)
     return -1;
 }
 
-QString NewAdsText(long long count)
+QString newAdsText(long long count)
 {
     const long long n = count < 0 ? -count : count;
     const long long tens = n % 100;

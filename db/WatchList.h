@@ -31,21 +31,21 @@ constexpr int kMinWatchMinutes = 5;
 // throw KvError (naming the file and the cause) when it refuses.
 
 // Every watch, in the order of addition.
-QList<Watch> ReadWatches(const QSqlDatabase& con);
+QList<Watch> readWatches(const QSqlDatabase& con);
 // Adds a watch that is on and due at once; returns its ID. A page already
 // on the list is refused with a message that says so.
-qint64 AddWatch(const QSqlDatabase& con, const QString& url, const QString& title, int everyMinutes = 60,
+qint64 addWatch(const QSqlDatabase& con, const QString& url, const QString& title, int everyMinutes = 60,
                 bool allPages = false);
 // Writes the settings the user may change: the interval (kMinWatchMinutes at
 // least), the all-pages choice and on/off.
-void SaveWatchSettings(const QSqlDatabase& con, const Watch& watch);
-void DeleteWatch(const QSqlDatabase& con, qint64 id);
+void saveWatchSettings(const QSqlDatabase& con, const Watch& watch);
+void deleteWatch(const QSqlDatabase& con, qint64 id);
 // Writes the outcome of a run that began at when: error empty when it went
 // well (the counts are kept then), else the counts are left as they were.
-void RecordWatchRun(const QSqlDatabase& con, qint64 id, const QDateTime& when, int found, int newAds,
+void recordWatchRun(const QSqlDatabase& con, qint64 id, const QDateTime& when, int found, int newAds,
                     const QString& error);
 // The first of watches (in list order) that is due at now, or -1.
-int FirstDueWatch(const QList<Watch>& watches, const QDateTime& now);
+int firstDueWatch(const QList<Watch>& watches, const QDateTime& now);
 
 // "5 новых объявлений", "1 новое объявление", "2 новых объявления".
-QString NewAdsText(long long count);
+QString newAdsText(long long count);

@@ -1,33 +1,33 @@
-#include "extract/CChance.h"
+#include "extract/ChanceExtractor.h"
 
-#include "analysis/CAd.h"
-#include "analysis/MStrings.h"
+#include "analysis/AdText.h"
+#include "analysis/TextFunctions.h"
 #include "interaction/StatusLine.h"
 #include "interaction/UserIo.h"
-#include "extract/MHtml.h"
+#include "extract/PageFunctions.h"
 #include "extract/WebDocument.h"
 
 #include <QDate>
 
-using namespace MStrings;
+using namespace TextFunctions;
 
-CChance::CChance(ExtractorHost* host, const QString& sRoot)
-    : ExtractorBase(host, QStringLiteral("Chance")), m_host(HostOf(sRoot))
+ChanceExtractor::ChanceExtractor(ExtractorHost* host, const QString& sRoot)
+    : ExtractorBase(host, QStringLiteral("Chance")), m_host(hostOf(sRoot))
 {
 }
 
-void CChance::StartExtraction()
+void ChanceExtractor::startExtraction()
 {
-    const PageSnapshot doc = TakeSnapshot(Page());
-    const int button = FindInput(doc, QStringLiteral("Найти объявления"));
+    const PageSnapshot doc = takeSnapshot(page());
+    const int button = findInput(doc, QStringLiteral("Найти объявления"));
     if (button < 0)
         return;
-    BeginRun();
+    beginRun();
     showStatus(QStringLiteral("Переходим..."));
-    Click(button);
+    click(button);
 }
 
-void CChance::HandlePage(const PageSnapshot& doc, bool tabWasClicked)
+void ChanceExtractor::handlePage(const PageSnapshot& doc, bool tabWasClicked)
 {
     if (m_runState == 0) {
         m_addTime.clear();
@@ -37,24 +37,24 @@ void CChance::HandlePage(const PageSnapshot& doc, bool tabWasClicked)
             showStatus(QStringLiteral("Нажмите кнопку \"Переход\" чтобы перейти на страницу"), 1, true, true);
             return;
         }
-        const bool formTitle = IsFormTitle(doc.title, m_host);
-        const int button = FindInput(doc, QStringLiteral("Найти объявления"));
+        const bool formTitle = isFormTitle(doc.title, m_host);
+        const int button = findInput(doc, QStringLiteral("Найти объявления"));
         if (formTitle && button >= 0) {
             const QString prompt = QStringLiteral("Заполните форму на странице и нажмите кнопку \"Старт\" программы");
             if (tabWasClicked ||
                 !userIo().statusText().startsWith(QStringLiteral("Заполните форму"), Qt::CaseInsensitive))
                 showStatus(prompt, 1, true, true);
-            EnableStart();
+            enableStart();
             QList<PageAction> actions{
                 PageAction{PageAction::Kind::SetTitle, button, QStringLiteral("Karvista: Эту кнопку не нажимать")}};
             const int show = doc.byName(QStringLiteral("SHOW"));
             if (show >= 0)
                 actions << PageAction{PageAction::Kind::SetValue, show, QStringLiteral("100")};
-            Act(actions);
+            act(actions);
             return;
         }
-        if (formTitle && CountCheckBoxes(doc) >= 10) {
-            showStatus(NewStartHint(), 2);
+        if (formTitle && countCheckBoxes(doc) >= 10) {
+            showStatus(newStartHint(), 2);
             return;
         }
         showStatus(QStringLiteral("Незнакомая страница. Если Вы попали сюда случайно, выберите \"Назад\" из "
@@ -65,49 +65,49 @@ void CChance::HandlePage(const PageSnapshot& doc, bool tabWasClicked)
     if (m_runState != 1)
         return;
     showStatus(QStringLiteral("Страница загружена."), 1);
-    if (Like(doc.bodyText, QStringLiteral("*не найдено ни одного объявления*"))) {
+    if (like(doc.bodyText, QStringLiteral("*не найдено ни одного объявления*"))) {
         showStatus(QStringLiteral("Ничего не найдено. Чтобы вернуться к форме, выберите \"Назад\" из контекстного "
                                   "меню по правому клику на странице."),
                    2);
-        EndExtraction();
+        endExtraction();
         return;
     }
-    StampRun();
-    m_addedCount += StoreAds(doc);
-    const int next = FindLink(doc, QString::number(m_page + 1));
+    stampRun();
+    m_addedCount += storeAds(doc);
+    const int next = findLink(doc, QString::number(m_page + 1));
     if (next >= 0) {
         showStatus(QStringLiteral("Переходим к слеюующей странице с объявлениями..."), 1);
         ++m_page;
-        Click(next);
+        click(next);
         return;
     }
-    FinishRun(true, 1, 1, NewStartHint(), 2);
+    finishRun(true, 1, 1, newStartHint(), 2);
 }
 
-void CChance::EndRunAfterFailedLoad()
+void ChanceExtractor::endRunAfterFailedLoad()
 {
-    FinishRun(true, 1, 1, NewStartHint(), 2);
+    finishRun(true, 1, 1, newStartHint(), 2);
 }
 
-int CChance::StoreAds(const PageSnapshot& doc)
+int ChanceExtractor::storeAds(const PageSnapshot& doc)
 {
     const QDate today = now().date();
-    return StoreEach(Rows(doc), [&](const Row& row) {
-        CAd ad;
-        ad.Init(row.adText, QStringLiteral("Шанс"), QStringLiteral("812"));
-        ad.setAd(RewriteAd(ad.PrepareAd()));
-        const QVariant pubDate = PubDateFromCell(row.adCell, today);
-        QVariant price = PriceFromCell(row.priceCell);
+    return storeEach(rows(doc), [&](const Row& row) {
+        AdText ad;
+        ad.init(row.adText, QStringLiteral("Шанс"), QStringLiteral("812"));
+        ad.setAd(rewriteAd(ad.prepareAd()));
+        const QVariant pubDate = pubDateFromCell(row.adCell, today);
+        QVariant price = priceFromCell(row.priceCell);
         QString currency = QStringLiteral("$");
         if (price.isNull()) {
-            const QString own = ad.Price();
+            const QString own = ad.price();
             price = own == QLatin1String("NULL") || own.isEmpty() ? QVariant() : QVariant(own.toDouble());
-            currency = ad.PriceCurrency();
+            currency = ad.priceCurrency();
         }
-        const QString phone1 = ad.Phone1();
-        const QString phone2 = ad.Phone2();
-        const QString shrunk = ad.ShrinkAd();
-        return InsertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Price, PriceCurrency, "
+        const QString phone1 = ad.phone1();
+        const QString phone2 = ad.phone2();
+        const QString shrunk = ad.shrinkAd();
+        return insertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Price, PriceCurrency, "
                                         "Phone1, Phone2, AddTime, CityCode, SourceUrl) "
                                         "VALUES (?, 'Шанс', ?, ?, ?, ?, ?, ?, '812', ?)"),
                          {shrunk, pubDate, price, currency, phone1, phone2, m_addTime, doc.url});

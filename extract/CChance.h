@@ -8,15 +8,15 @@
 // The extractor of the second newspaper's site: recognises the search form
 // (and presets it to 100 ads a page); on Start it submits the form and
 // stores every result row, following the numbered pages.
-class CChance : public ExtractorBase
+class ChanceExtractor : public ExtractorBase
 {
 public:
     // sRoot: the site's root address ("http://www.host"); the host is the
     // root without its scheme and a leading "www.".
-    CChance(ExtractorHost* host, const QString& sRoot);
+    ChanceExtractor(ExtractorHost* host, const QString& sRoot);
 
-    void StartExtraction() override;
-    int PageNumber() const { return m_page; }
+    void startExtraction() override;
+    int pageNumber() const { return m_page; }
 
     struct Row
     {
@@ -25,28 +25,28 @@ public:
         QString priceCell;
     };
     // Page rules, on snapshots.
-    static QString HostOf(const QString& sRoot);
+    static QString hostOf(const QString& sRoot);
     // The title of the site's form and result pages: the host in capitals
     // somewhere before "Найти объявление".
-    static bool IsFormTitle(const QString& sTitle, const QString& sHost);
+    static bool isFormTitle(const QString& sTitle, const QString& sHost);
     // The rows of a result page: a check box's parent's parent with a
     // non-empty ad cell (cell 1).
-    static QList<Row> Rows(const PageSnapshot& doc);
+    static QList<Row> rows(const PageSnapshot& doc);
     // Rewrites a prepared ad text: leading number, heading, telephone notes.
-    static QString RewriteAd(const QString& sPrepared);
+    static QString rewriteAd(const QString& sPrepared);
     // The date in the last line of the ad cell as "YYYY-MM-DD"; null when none.
-    static QVariant PubDateFromCell(const QString& sCell, const QDate& today);
+    static QVariant pubDateFromCell(const QString& sCell, const QDate& today);
     // The price of the price cell when it is a number of more than one
     // character (currency "$"); null otherwise.
-    static QVariant PriceFromCell(const QString& sCell);
+    static QVariant priceFromCell(const QString& sCell);
 
 protected:
-    void HandlePage(const PageSnapshot& doc, bool tabWasClicked) override;
-    void EndRunAfterFailedLoad() override;
-    QString ContextName() const override { return QStringLiteral("CChance.DocumentComplete"); }
+    void handlePage(const PageSnapshot& doc, bool tabWasClicked) override;
+    void endRunAfterFailedLoad() override;
+    QString contextName() const override { return QStringLiteral("CChance.DocumentComplete"); }
 
 private:
-    int StoreAds(const PageSnapshot& doc);
+    int storeAds(const PageSnapshot& doc);
 
     QString m_host;
     int m_page = 1;

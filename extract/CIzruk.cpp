@@ -1,9 +1,9 @@
-#include "extract/CIzruk.h"
+#include "extract/IzrukExtractor.h"
 
-#include "analysis/CAd.h"
+#include "analysis/AdText.h"
 #include "analysis/KvError.h"
 #include "interaction/StatusLine.h"
-#include "extract/MHtml.h"
+#include "extract/PageFunctions.h"
 #include "extract/WebDocument.h"
 
 #include <QUrl>
@@ -15,22 +15,22 @@ const QString kLoaded = QStringLiteral("Страница загружена.");
 
 } // namespace
 
-CIzruk::CIzruk(ExtractorHost* host) : ExtractorBase(host, QStringLiteral("Izruk")) {}
+IzrukExtractor::IzrukExtractor(ExtractorHost* host) : ExtractorBase(host, QStringLiteral("Izruk")) {}
 
-void CIzruk::StartExtraction()
+void IzrukExtractor::startExtraction()
 {
-    const PageSnapshot doc = TakeSnapshot(Page());
-    const int button = FindInput(doc, QStringLiteral("Показать"));
+    const PageSnapshot doc = takeSnapshot(page());
+    const int button = findInput(doc, QStringLiteral("Показать"));
     if (button < 0)
         return;
-    BeginRun();
-    Click(button);
+    beginRun();
+    click(button);
 }
 
-void CIzruk::HandlePage(const PageSnapshot& doc, bool)
+void IzrukExtractor::handlePage(const PageSnapshot& doc, bool)
 {
-    if (m_runState >= 1 && m_runState <= 3 && IsServerProblem(doc)) {
-        EndExtraction();
+    if (m_runState >= 1 && m_runState <= 3 && isServerProblem(doc)) {
+        endExtraction();
         showStatus(QStringLiteral("Проблемы с сервером."));
         return;
     }
@@ -41,7 +41,7 @@ void CIzruk::HandlePage(const PageSnapshot& doc, bool)
         m_startPos = 0;
         m_addedCount = 0;
         const QString online = QStringLiteral("Выберите \"ИЗ РУК В РУКИ ON-LINE\"");
-        switch (PageRule(doc)) {
+        switch (pageRule(doc)) {
         case 1:
             showStatus(QStringLiteral("Нажмите кнопку \"Переход\" чтобы перейти на страницу"), 1, true, true);
             break;
@@ -49,7 +49,7 @@ void CIzruk::HandlePage(const PageSnapshot& doc, bool)
             showStatus(QStringLiteral("Выберите город"), 1, true, true);
             break;
         case 3:
-            m_cityCode = CityCodeFromTitle(doc.title);
+            m_cityCode = cityCodeFromTitle(doc.title);
             showStatus(online, 1, true, true);
             break;
         case 4:
@@ -64,12 +64,12 @@ void CIzruk::HandlePage(const PageSnapshot& doc, bool)
         case 7:
             showStatus(QStringLiteral("Заполните форму на странице и нажмите кнопку \"Старт\" программы"), 1, true,
                        true);
-            EnableStart();
-            Act({PageAction{PageAction::Kind::SetTitle, FindInput(doc, QStringLiteral("Показать")),
+            enableStart();
+            act({PageAction{PageAction::Kind::SetTitle, findInput(doc, QStringLiteral("Показать")),
                             QStringLiteral("Karvista: Эту кнопку не нажимать")}});
             break;
         case 8:
-            showStatus(NewStartHint());
+            showStatus(newStartHint());
             break;
         case 9:
             showStatus(online, 1, true, true);
@@ -89,25 +89,25 @@ void CIzruk::HandlePage(const PageSnapshot& doc, bool)
         if (getRf < 0) {
             showStatus(QStringLiteral("Ничего не найдено. Чтобы вернуться к форме, выберите \"Назад\" из "
                                       "контекстного меню по правому клику на странице."));
-            EndExtraction();
+            endExtraction();
             return;
         }
         showStatus(QStringLiteral("Выставляем галочки..."), 1);
-        CheckAllBoxes(Page(), doc);
+        checkAllBoxes(page(), doc);
         showStatus(QStringLiteral("Переходим на страницу с полным текстом объявлений..."), 1);
         m_startPos += 10;
         m_runState = 2;
-        Click(getRf);
+        click(getRf);
         return;
     }
     case 2: {
         showStatus(kLoaded, 1);
-        StampRun();
-        m_addedCount += StoreAds(doc);
+        stampRun();
+        m_addedCount += storeAds(doc);
         showStatus(QStringLiteral("Переходим к первой странице с объявлениями..."), 1);
         m_runState = 3;
-        ContinueRun();
-        if (QWebEnginePage* page = Page())
+        continueRun();
+        if (QWebEnginePage* page = page())
             page->load(QUrl(m_firstListUrl));
         return;
     }
@@ -126,11 +126,11 @@ void CIzruk::HandlePage(const PageSnapshot& doc, bool)
         if (nTotal > m_startPos) {
             showStatus(QStringLiteral("Переходим к слеюующей странице с объявлениями..."), 1);
             m_runState = 1;
-            Act({PageAction{PageAction::Kind::SetValue, startPos, QString::number(m_startPos)},
+            act({PageAction{PageAction::Kind::SetValue, startPos, QString::number(m_startPos)},
                  PageAction{PageAction::Kind::SubmitForm, startPos, {}}});
             return;
         }
-        FinishRun(true, 1, 0, NewStartHint(), 0);
+        finishRun(true, 1, 0, newStartHint(), 0);
         return;
     }
     default:
@@ -138,24 +138,24 @@ void CIzruk::HandlePage(const PageSnapshot& doc, bool)
     }
 }
 
-void CIzruk::EndRunAfterFailedLoad()
+void IzrukExtractor::endRunAfterFailedLoad()
 {
     // As the server's own problem page ends it.
-    EndExtraction();
+    endExtraction();
     showStatus(QStringLiteral("Проблемы с сервером."));
 }
 
-int CIzruk::StoreAds(const PageSnapshot& doc)
+int IzrukExtractor::storeAds(const PageSnapshot& doc)
 {
-    return StoreEach(AdTexts(doc), [&](const QString& text) {
-        CAd ad;
-        ad.Init(text, QStringLiteral("Изрук"), m_cityCode);
-        ad.PrepareAd();
-        const QVariant pubDate = PubDateFromText(ad.Ad());
-        const QString phone1 = ad.Phone1();
-        const QString phone2 = ad.Phone2();
-        const QString shrunk = ad.ShrinkAd();
-        return InsertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Phone1, Phone2, AddTime, "
+    return storeEach(adTexts(doc), [&](const QString& text) {
+        AdText ad;
+        ad.init(text, QStringLiteral("Изрук"), m_cityCode);
+        ad.prepareAd();
+        const QVariant pubDate = pubDateFromText(ad.ad());
+        const QString phone1 = ad.phone1();
+        const QString phone2 = ad.phone2();
+        const QString shrunk = ad.shrinkAd();
+        return insertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Phone1, Phone2, AddTime, "
                                         "CityCode, SourceUrl) VALUES (?, 'Изрук', ?, ?, ?, ?, ?, ?)"),
                          {shrunk, pubDate, phone1, phone2, m_addTime, m_cityCode, doc.url});
     });

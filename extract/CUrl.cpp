@@ -1,31 +1,31 @@
-#include "extract/CUrl.h"
+#include "extract/AnyPageExtractor.h"
 
-#include "analysis/CAd.h"
+#include "analysis/AdText.h"
 #include "interaction/StatusLine.h"
 #include "interaction/UserIo.h"
 #include "extract/ExtractorHost.h"
-#include "extract/MHtml.h"
+#include "extract/PageFunctions.h"
 #include "extract/WebDocument.h"
 
 #include <QUrl>
 
-CUrl::CUrl(ExtractorHost* host) : ExtractorBase(host, QStringLiteral("URL")) {}
+AnyPageExtractor::AnyPageExtractor(ExtractorHost* host) : ExtractorBase(host, QStringLiteral("URL")) {}
 
-void CUrl::StartExtraction()
+void AnyPageExtractor::startExtraction()
 {
-    BeginRun();
-    DocumentComplete();
+    beginRun();
+    documentComplete();
 }
 
-int CUrl::CountAds(const PageSnapshot& doc)
+int AnyPageExtractor::countAds(const PageSnapshot& doc)
 {
     auto count = [&](const QString& tag) {
         int n = 0;
-        for (const QString& text : Candidates(doc, tag)) {
+        for (const QString& text : candidates(doc, tag)) {
             try {
-                CAd ad;
-                ad.Init(text, QString(), QString());
-                if (ad.IsAutoAd())
+                AdText ad;
+                ad.init(text, QString(), QString());
+                if (ad.isAutoAd())
                     ++n;
             } catch (const std::exception&) {
             }
@@ -42,45 +42,45 @@ int CUrl::CountAds(const PageSnapshot& doc)
     return paragraphs;
 }
 
-int CUrl::StoreAds(const PageSnapshot& doc)
+int AnyPageExtractor::storeAds(const PageSnapshot& doc)
 {
     // The window's address box holds the page's address and, for a converted
     // file, the file's path; without a window the page and the caller tell.
-    QString address = Host() ? Host()->AddressText(Tab()) : QString();
+    QString address = host() ? host()->addressText(tab()) : QString();
     if (address.isEmpty())
         address = doc.url;
-    QString textFile = Host() ? Host()->UrlTextFile() : QString();
+    QString textFile = host() ? host()->urlTextFile() : QString();
     if (textFile.isEmpty())
         textFile = m_textFilePath;
     // Where the ads were read: the page, or for a converted file the file
     // (or the plain-text web page) itself.
-    const bool converted = !textFile.isEmpty() && address.endsWith(TempHtmlName(), Qt::CaseInsensitive);
+    const bool converted = !textFile.isEmpty() && address.endsWith(tempHtmlName(), Qt::CaseInsensitive);
     const bool webText = converted && textFile.contains(QLatin1String("://"));
-    const QString source = webText ? SourceName(textFile, QString()) : SourceName(address, textFile);
+    const QString source = webText ? sourceName(textFile, QString()) : sourceName(address, textFile);
     const QString sourceUrl =
         !converted ? doc.url : webText ? textFile : QUrl::fromLocalFile(textFile).toString();
-    return StoreEach(Candidates(doc, m_adTag), [&](const QString& text) {
-        CAd ad;
-        ad.Init(text, source, QString());
-        if (!ad.IsAutoAd())
+    return storeEach(candidates(doc, m_adTag), [&](const QString& text) {
+        AdText ad;
+        ad.init(text, source, QString());
+        if (!ad.isAutoAd())
             return false;
-        ad.PrepareAd();
-        const QString phone1 = ad.Phone1();
-        const QString phone2 = ad.Phone2();
-        const QString shrunk = ad.ShrinkAd();
-        return InsertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2, AddTime, CityCode, "
+        ad.prepareAd();
+        const QString phone1 = ad.phone1();
+        const QString phone2 = ad.phone2();
+        const QString shrunk = ad.shrinkAd();
+        return insertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2, AddTime, CityCode, "
                                         "SourceUrl) VALUES (?, ?, ?, ?, ?, '', ?)"),
                          {shrunk, source, phone1, phone2, m_addTime, sourceUrl});
     });
 }
 
-void CUrl::EndRunAfterFailedLoad()
+void AnyPageExtractor::endRunAfterFailedLoad()
 {
-    FinishRun(m_page > 1, 1, 0, UrlNewStartHint(), 0);
-    ExtractionComplete = true;
+    finishRun(m_page > 1, 1, 0, urlNewStartHint(), 0);
+    extractionComplete = true;
 }
 
-void CUrl::HandlePage(const PageSnapshot& doc, bool)
+void AnyPageExtractor::handlePage(const PageSnapshot& doc, bool)
 {
     if (m_runState == 0) {
         m_addTime.clear();
@@ -91,18 +91,18 @@ void CUrl::HandlePage(const PageSnapshot& doc, bool)
                        true);
             return;
         }
-        if (ExtractionComplete) {
-            showStatus(UrlNewStartHint());
+        if (extractionComplete) {
+            showStatus(urlNewStartHint());
             return;
         }
         showStatus(QStringLiteral("Страница загружена."), 1);
         showStatus(QStringLiteral("Пытаемся найти объявление(я) о продаже авто..."), 2);
-        const int n = CountAds(doc);
+        const int n = countAds(doc);
         if (n > 0) {
             showStatus(QStringLiteral("На данной HTML странице обнаружено объявлений: ") + QString::number(n) +
                            QStringLiteral(". Если это так, нажмите кнопку \"Старт\" чтобы извлечь."),
                        1);
-            EnableStart();
+            enableStart();
             return;
         }
         showStatus(QStringLiteral("Не удалось найти ни одного объявления на данной странице."), 1);
@@ -112,9 +112,9 @@ void CUrl::HandlePage(const PageSnapshot& doc, bool)
         return;
     if (m_page > 1)
         showStatus(QStringLiteral("Страница загружена."), 1);
-    StampRun();
-    m_addedCount += StoreAds(doc);
-    int next = FindLink(doc, QString::number(m_page + 1));
+    stampRun();
+    m_addedCount += storeAds(doc);
+    int next = findLink(doc, QString::number(m_page + 1));
     if (next >= 0 && m_page == 1 &&
         !userIo().ask(QStringLiteral("Обнаружено, что объявления разбиты на несколько страниц. Пройтись по всем "
                                      "страницам, извлекая все объявления?"),
@@ -123,9 +123,9 @@ void CUrl::HandlePage(const PageSnapshot& doc, bool)
     if (next >= 0) {
         showStatus(QStringLiteral("Переходим к слеюующей странице с объявлениями..."), 1);
         ++m_page;
-        Click(next);
+        click(next);
         return;
     }
-    FinishRun(m_page > 1, 1, 0, UrlNewStartHint(), 0);
-    ExtractionComplete = true;
+    finishRun(m_page > 1, 1, 0, urlNewStartHint(), 0);
+    extractionComplete = true;
 }

@@ -7,45 +7,45 @@
 // The any-page extractor: counts the table cells, or failing those the
 // paragraphs, that read as car-sale ads; on Start stores them and, when
 // asked, walks the numbered pages.
-class CUrl : public ExtractorBase
+class AnyPageExtractor : public ExtractorBase
 {
 public:
-    explicit CUrl(ExtractorHost* host);
+    explicit AnyPageExtractor(ExtractorHost* host);
 
-    void StartExtraction() override;
+    void startExtraction() override;
 
     // True once a run has ended on the page shown; the window clears it when
     // the browser begins to navigate to a real address.
-    bool ExtractionComplete = false;
-    void setExtractionComplete(bool complete) override { ExtractionComplete = complete; }
+    bool extractionComplete = false;
+    void setExtractionComplete(bool complete) override { extractionComplete = complete; }
 
     // The text file a converted page (TempHtmlPath) came from, for a caller
     // without a window; with a window its address box tells. A web address
     // here is a plain-text answer that was converted the same way.
     void setTextFilePath(const QString& sPath) { m_textFilePath = sPath; }
-    QString AdTag() const { return m_adTag; }
-    int PageNumber() const { return m_page; }
+    QString adTag() const { return m_adTag; }
+    int pageNumber() const { return m_page; }
 
     // The candidates' ad texts (trimmed, line breaks as CR LF) among the
     // elements tagged sTag: inner text of at least 30 characters and no table
     // inside.
-    static QStringList Candidates(const PageSnapshot& doc, const QString& sTag);
+    static QStringList candidates(const PageSnapshot& doc, const QString& sTag);
     // The Newspaper value of a page: the text file's path for a converted
     // file, the path of a local page, else the host (at most 30 characters).
-    static QString SourceName(const QString& sAddress, const QString& sTextFilePath);
+    static QString sourceName(const QString& sAddress, const QString& sTextFilePath);
 
     // Counts the candidates holding an ad, over "TD" and failing those "P";
     // sets AdTag.
-    int CountAds(const PageSnapshot& doc);
+    int countAds(const PageSnapshot& doc);
     // Stores the ads of the page under the run's stamp (set first with
     // setAddTime or by a run); returns the number the database accepted.
-    int StoreAds(const PageSnapshot& doc);
+    int storeAds(const PageSnapshot& doc);
     void setAddTime(const QString& sAddTime) { m_addTime = sAddTime; }
 
 protected:
-    void HandlePage(const PageSnapshot& doc, bool tabWasClicked) override;
-    void EndRunAfterFailedLoad() override;
-    QString ContextName() const override { return QStringLiteral("CUrl.DocumentComplete"); }
+    void handlePage(const PageSnapshot& doc, bool tabWasClicked) override;
+    void endRunAfterFailedLoad() override;
+    QString contextName() const override { return QStringLiteral("CUrl.DocumentComplete"); }
 
 private:
     QString m_adTag = QStringLiteral("TD");
@@ -54,4 +54,4 @@ private:
 };
 
 // The closing hint of the any-page tab.
-QString UrlNewStartHint();
+QString urlNewStartHint();

@@ -1,16 +1,16 @@
-// The page rules of CChance: pure functions of a snapshot and of texts.
-#include "extract/CChance.h"
+// The page rules of ChanceExtractor: pure functions of a snapshot and of texts.
+#include "extract/ChanceExtractor.h"
 
-#include "analysis/MStrings.h"
+#include "analysis/TextFunctions.h"
 #include "extract/ExtractDates.h"
 
 #include <QDate>
 #include <QLocale>
 
-using namespace MStrings;
+using namespace TextFunctions;
 
 
-QString CChance::HostOf(const QString& sRoot)
+QString ChanceExtractor::hostOf(const QString& sRoot)
 {
     QString host = sRoot;
     const qsizetype scheme = host.indexOf(QLatin1String("://"));
@@ -23,15 +23,15 @@ QString CChance::HostOf(const QString& sRoot)
     return host;
 }
 
-bool CChance::IsFormTitle(const QString& sTitle, const QString& sHost)
+bool ChanceExtractor::isFormTitle(const QString& sTitle, const QString& sHost)
 {
     // A host from the settings never holds pattern characters; one that did would find no title.
-    if (HasWildcards(sHost))
+    if (hasWildcards(sHost))
         return false;
-    return Like(sTitle, QStringLiteral("*") + Upper(sHost) + QStringLiteral("*Найти объявление*"));
+    return like(sTitle, QStringLiteral("*") + upper(sHost) + QStringLiteral("*Найти объявление*"));
 }
 
-QList<CChance::Row> CChance::Rows(const PageSnapshot& doc)
+QList<ChanceExtractor::Row> ChanceExtractor::rows(const PageSnapshot& doc)
 {
     QList<Row> rows;
     for (const PageElement& e : doc.elements) {
@@ -53,29 +53,29 @@ QList<CChance::Row> CChance::Rows(const PageSnapshot& doc)
     return rows;
 }
 
-QString CChance::RewriteAd(const QString& sPrepared)
+QString ChanceExtractor::rewriteAd(const QString& sPrepared)
 {
     QString text = sPrepared;
 
     // A leading number of one to four digits and a full stop.
-    if (LikeNoCase(text, QStringLiteral("#.*")) || LikeNoCase(text, QStringLiteral("##.*")) ||
-        LikeNoCase(text, QStringLiteral("###.*")) || LikeNoCase(text, QStringLiteral("####.*")))
-        text = Trim(text.mid(text.indexOf(QLatin1Char('.')) + 1));
+    if (likeNoCase(text, QStringLiteral("#.*")) || likeNoCase(text, QStringLiteral("##.*")) ||
+        likeNoCase(text, QStringLiteral("###.*")) || likeNoCase(text, QStringLiteral("####.*")))
+        text = trim(text.mid(text.indexOf(QLatin1Char('.')) + 1));
 
     // A heading that the body repeats: "ВАЗ: ВАЗ-21063, ..." becomes "ВАЗ 21063: ...".
-    const qsizetype k = Find(text, QStringLiteral(": "), true); // 1-based
+    const qsizetype k = find(text, QStringLiteral(": "), true); // 1-based
     if (k > 0 && k < 25) {
-        const QString heading = Left(text, k - 1);
-        const QString body = Trim(Mid(text, k + 1));
+        const QString heading = left(text, k - 1);
+        const QString body = trim(mid(text, k + 1));
         QString dashed = heading;
         dashed.replace(QLatin1Char(' '), QLatin1Char('-'));
-        if (StartsWith(body, heading, false) || StartsWith(body, dashed, false)) {
+        if (startsWith(body, heading, false) || startsWith(body, dashed, false)) {
             qsizetype i = heading.size() + 1; // 1-based
-            while (i <= body.size() && (IsWordChar(body.at(i - 1), true) || body.at(i - 1) == QLatin1Char('-')))
+            while (i <= body.size() && (isWordChar(body.at(i - 1), true) || body.at(i - 1) == QLatin1Char('-')))
                 ++i;
-            text = Left(body, i - 1) + QLatin1Char(':') + Mid(body, i);
-            text = TidyPunctuation(text, 1);
-            const qsizetype dash = Left(text, k).indexOf(QLatin1Char('-'));
+            text = left(body, i - 1) + QLatin1Char(':') + mid(body, i);
+            text = tidyPunctuation(text, 1);
+            const qsizetype dash = left(text, k).indexOf(QLatin1Char('-'));
             if (dash >= 0)
                 text[dash] = QLatin1Char(' ');
         }
@@ -83,29 +83,29 @@ QString CChance::RewriteAd(const QString& sPrepared)
 
     // Telephone notes: the site writes "Т." with an optional bracketed code.
     qsizetype p = 0;
-    if (LikeNoCase(text, QStringLiteral("*Т.(0) Т.*")) && (p = LikePos(text, QStringLiteral("Т.(0) Т.*"), false)) > 0)
+    if (likeNoCase(text, QStringLiteral("*Т.(0) Т.*")) && (p = likePos(text, QStringLiteral("Т.(0) Т.*"), false)) > 0)
         text.remove(p - 1, 6);
-    if (LikeNoCase(text, QStringLiteral("*Т.(812) Т.*")) &&
-        (p = LikePos(text, QStringLiteral("Т.(812) Т.*"), false)) > 0)
+    if (likeNoCase(text, QStringLiteral("*Т.(812) Т.*")) &&
+        (p = likePos(text, QStringLiteral("Т.(812) Т.*"), false)) > 0)
         text.remove(p - 1, 8);
-    if (LikeNoCase(text, QStringLiteral("* Т.(#) Т.*")) || LikeNoCase(text, QStringLiteral("* Т.(##) Т.*")) ||
-        LikeNoCase(text, QStringLiteral("* Т.(###) Т.*")) || LikeNoCase(text, QStringLiteral("* Т.(####) Т.*"))) {
-        p = LikePos(text, QStringLiteral(" Т.(#*"), false);
-        const qsizetype q = FindLast(text, QStringLiteral(" Т."), false);
+    if (likeNoCase(text, QStringLiteral("* Т.(#) Т.*")) || likeNoCase(text, QStringLiteral("* Т.(##) Т.*")) ||
+        likeNoCase(text, QStringLiteral("* Т.(###) Т.*")) || likeNoCase(text, QStringLiteral("* Т.(####) Т.*"))) {
+        p = likePos(text, QStringLiteral(" Т.(#*"), false);
+        const qsizetype q = findLast(text, QStringLiteral(" Т."), false);
         // The note with its bracketed code that stands before the last " Т.".
         if (p > 0 && q > p && q - p < 10)
             text.remove(p - 1, q - p);
     }
-    while ((p = LikePos(text, QStringLiteral("(8###)*"), false)) > 0)
+    while ((p = likePos(text, QStringLiteral("(8###)*"), false)) > 0)
         text.remove(p, 1); // the "8" after the bracket at p
-    if (LikeNoCase(text, QStringLiteral("*(###)(##*)*")) &&
-        (p = LikePos(text, QStringLiteral("(###)(##*)*"), false)) > 0)
+    if (likeNoCase(text, QStringLiteral("*(###)(##*)*")) &&
+        (p = likePos(text, QStringLiteral("(###)(##*)*"), false)) > 0)
         text.remove(p - 1, 5);
 
-    return TidyPunctuation(text, 1);
+    return tidyPunctuation(text, 1);
 }
 
-QVariant CChance::PubDateFromCell(const QString& sCell, const QDate& today)
+QVariant ChanceExtractor::pubDateFromCell(const QString& sCell, const QDate& today)
 {
     QString cell = sCell;
     cell.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -125,15 +125,15 @@ QVariant CChance::PubDateFromCell(const QString& sCell, const QDate& today)
     if (space >= 0)
         word = word.left(space).trimmed();
 
-    if (Like(word, QStringLiteral("##:##")))
-        return DbDate(today.year(), today.month(), today.day());
+    if (like(word, QStringLiteral("##:##")))
+        return dbDate(today.year(), today.month(), today.day());
     switch (word.size()) {
     case 5:
-        return DbDateFromTexts(word.mid(3, 2), word.mid(0, 2), QString::number(today.year()).right(2));
+        return dbDateFromTexts(word.mid(3, 2), word.mid(0, 2), QString::number(today.year()).right(2));
     case 8:
-        return DbDateFromTexts(word.mid(3, 2), word.mid(0, 2), word.right(2));
+        return dbDateFromTexts(word.mid(3, 2), word.mid(0, 2), word.right(2));
     case 10:
-        return DbDateFromTexts(word.mid(3, 2), word.mid(0, 2), word.right(4));
+        return dbDateFromTexts(word.mid(3, 2), word.mid(0, 2), word.right(4));
     default: {
         // Any other word: a date when the usual date forms read it unchanged.
         for (const QString& format : {QStringLiteral("yyyy-MM-dd"), QStringLiteral("d.M.yyyy")}) {
@@ -146,7 +146,7 @@ QVariant CChance::PubDateFromCell(const QString& sCell, const QDate& today)
     }
 }
 
-QVariant CChance::PriceFromCell(const QString& sCell)
+QVariant ChanceExtractor::priceFromCell(const QString& sCell)
 {
     QString price = sCell;
     price.remove(QLatin1Char('$'));

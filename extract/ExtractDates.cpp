@@ -2,7 +2,7 @@
 
 #include <QDate>
 
-QVariant DbDate(int year, int month, int day)
+QVariant dbDate(int year, int month, int day)
 {
     if (year >= 0 && year < 100)
         year += year < 30 ? 2000 : 1900;
@@ -12,7 +12,7 @@ QVariant DbDate(int year, int month, int day)
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-QVariant DbDateFromTexts(const QString& sMonth, const QString& sDay, const QString& sYear)
+QVariant dbDateFromTexts(const QString& sMonth, const QString& sDay, const QString& sYear)
 {
     auto number = [](const QString& s, int* out) {
         if (s.isEmpty())
@@ -28,10 +28,10 @@ QVariant DbDateFromTexts(const QString& sMonth, const QString& sDay, const QStri
         return QVariant();
     if (sYear.size() != 2 && sYear.size() != 4)
         return QVariant();
-    return DbDate(y, m, d);
+    return dbDate(y, m, d);
 }
 
-QString AddTimeText(const QDateTime& when)
+QString addTimeText(const QDateTime& when)
 {
     return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:00"));
 }

@@ -27,7 +27,7 @@ std::function<QDateTime()>& clockRef()
 
 } // namespace
 
-QString NewStartHint()
+QString newStartHint()
 {
     return QStringLiteral("Для нового извлечения выберите начальный адрес и нажмите кнопку \"Переход\".");
 }
@@ -44,37 +44,37 @@ QDateTime ExtractorBase::now()
     return clockRef() ? clockRef()() : QDateTime::currentDateTime();
 }
 
-QWebEnginePage* ExtractorBase::Page() const
+QWebEnginePage* ExtractorBase::page() const
 {
-    return m_host ? m_host->Page(m_tab) : nullptr;
+    return m_host ? m_host->page(m_tab) : nullptr;
 }
 
-void ExtractorBase::EndExtraction()
+void ExtractorBase::endExtraction()
 {
     m_runState = 0;
     ++m_generation;
     if (m_host) {
-        m_host->StartButtonStyle(m_tab, 1, false);
-        m_host->TabsEnabled(true);
+        m_host->setStartButtonStyle(m_tab, 1, false);
+        m_host->setTabsEnabled(true);
     }
 }
 
-void ExtractorBase::EnableStart()
+void ExtractorBase::enableStart()
 {
     if (m_host)
         m_host->setStartButtonEnabled(m_tab, true);
 }
 
-void ExtractorBase::BeginRun()
+void ExtractorBase::beginRun()
 {
     if (m_host) {
-        m_host->StartButtonStyle(m_tab, 2, true);
-        m_host->TabsEnabled(false);
+        m_host->setStartButtonStyle(m_tab, 2, true);
+        m_host->setTabsEnabled(false);
     }
     m_runState = 1;
 }
 
-void ExtractorBase::DocumentComplete(bool tabWasClicked)
+void ExtractorBase::documentComplete(bool tabWasClicked)
 {
     // A timer event, not a posted one: posted events can be delivered inside the
     // browser's own task, where a script's answer never arrives.
@@ -82,11 +82,11 @@ void ExtractorBase::DocumentComplete(bool tabWasClicked)
     const int generation = m_generation;
     QTimer::singleShot(1, &m_context, [this, tabWasClicked, generation] {
         if (generation == m_generation)
-            HandleDocument(tabWasClicked);
+            handleDocument(tabWasClicked);
     });
 }
 
-void ExtractorBase::LoadFailed()
+void ExtractorBase::loadFailed()
 {
     if (m_runState == 0)
         return;
@@ -96,47 +96,47 @@ void ExtractorBase::LoadFailed()
             return;
         m_handledGeneration = m_generation;
         try {
-            EndRunAfterFailedLoad();
+            endRunAfterFailedLoad();
         } catch (const RunStopped&) {
             m_runState = 0;
         } catch (const std::exception& e) {
-            showError(ContextName(), e);
-            EndExtraction();
+            showError(contextName(), e);
+            endExtraction();
         }
     });
 }
 
-void ExtractorBase::HandleDocument(bool tabWasClicked)
+void ExtractorBase::handleDocument(bool tabWasClicked)
 {
     m_handledGeneration = m_generation;
     try {
-        const PageSnapshot doc = TakeSnapshot(Page());
-        if (m_host && m_host->IsStartMode(m_tab)) {
+        const PageSnapshot doc = takeSnapshot(page());
+        if (m_host && m_host->isStartMode(m_tab)) {
             m_host->setStartButtonEnabled(m_tab, false);
             if (m_runState > 0) {
-                EndExtraction();
-                showStatus(NewStartHint());
+                endExtraction();
+                showStatus(newStartHint());
                 return;
             }
         }
-        HandlePage(doc, tabWasClicked);
+        handlePage(doc, tabWasClicked);
     } catch (const RunStopped&) {
         // The user stopped the run: the stop has said all there is to say;
         // a step taken before the check may have moved the state on again.
         m_runState = 0;
     } catch (const StoreFailure& e) {
-        showError(ContextName(), KvError::Database, e.text());
-        EndExtraction();
+        showError(contextName(), KvError::Kind::Database, e.text());
+        endExtraction();
     } catch (const std::exception& e) {
-        showError(ContextName(), e);
-        EndExtraction();
+        showError(contextName(), e);
+        endExtraction();
     }
 }
 
-void ExtractorBase::StampRun()
+void ExtractorBase::stampRun()
 {
     if (m_addTime.isEmpty())
-        m_addTime = AddTimeText(now());
+        m_addTime = addTimeText(now());
 }
 
 AdStore& ExtractorBase::store() const
@@ -146,7 +146,7 @@ AdStore& ExtractorBase::store() const
     return m_host->adStore();
 }
 
-bool ExtractorBase::InsertRow(const QString& sSql, const QVariantList& values)
+bool ExtractorBase::insertRow(const QString& sSql, const QVariantList& values)
 {
     try {
         return store().insertAd(sSql, values);
@@ -155,11 +155,11 @@ bool ExtractorBase::InsertRow(const QString& sSql, const QVariantList& values)
     }
 }
 
-void ExtractorBase::BeginStore()
+void ExtractorBase::beginStore()
 {
     userIo().setBusy(true);
     showStatus(QStringLiteral("Заполняем базу данных..."), 1);
-    if (RunEnded()) {
+    if (runEnded()) {
         userIo().setBusy(false);
         throw RunStopped();
     }
@@ -173,32 +173,32 @@ void ExtractorBase::BeginStore()
     }
 }
 
-void ExtractorBase::EndStore()
+void ExtractorBase::endStore()
 {
     try {
         store().endPage();
     } catch (const KvError& e) {
-        AbortStore();
+        abortStore();
         throw StoreFailure(e.description());
     }
     showStatus(QStringLiteral("Заполнили."), 1);
     userIo().setBusy(false);
 }
 
-void ExtractorBase::AbortStore()
+void ExtractorBase::abortStore()
 {
     if (m_host)
         m_host->adStore().abortPage();
     userIo().setBusy(false);
 }
 
-void ExtractorBase::ContinueRun() const
+void ExtractorBase::continueRun() const
 {
-    if (RunEnded())
+    if (runEnded())
         throw RunStopped();
 }
 
-QString WithCrLf(const QString& text)
+QString withCrLf(const QString& text)
 {
     QString out;
     out.reserve(text.size() + 8);
@@ -211,34 +211,34 @@ QString WithCrLf(const QString& text)
     return out;
 }
 
-void ExtractorBase::FinishRun(bool showWalked, double walkedPause, double donePause, const QString& sHint,
+void ExtractorBase::finishRun(bool showWalked, double walkedPause, double donePause, const QString& sHint,
                               double hintPause)
 {
     if (showWalked)
         showStatus(QStringLiteral("Переходы по страницам завершены."), walkedPause);
-    ContinueRun();
+    continueRun();
     // The run's rows, and any an earlier run stored but never filled (it was
     // killed before its end). The stamp is our own text; quoted all the same.
     if (!m_addTime.isEmpty())
-        Db().UpdateAnalysisFields(UnfilledAdsCondition(m_addTime));
-    EndExtraction();
+        Db().UpdateAnalysisFields(unfilledAdsCondition(m_addTime));
+    endExtraction();
     showStatus(QStringLiteral("Извлечение объявлений завершено."), donePause);
     userIo().notify(QStringLiteral("Извлечение объявлений завершено. Было добавлено в базу новых объявлений: ") +
                     QString::number(m_addedCount));
     if (m_host)
-        m_host->RefreshGrid();
+        m_host->refreshGrid();
     showStatus(sHint, hintPause);
 }
 
-QString UnfilledAdsCondition(const QString& addTime)
+QString unfilledAdsCondition(const QString& addTime)
 {
     return QStringLiteral("AddTime=") + sqlText(addTime) + QStringLiteral(" OR Model IS NULL");
 }
 
-void ExtractorBase::Act(const QList<PageAction>& actions)
+void ExtractorBase::act(const QList<PageAction>& actions)
 {
-    ContinueRun();
-    const int done = RunActions(Page(), actions);
+    continueRun();
+    const int done = runActions(page(), actions);
     if (done < actions.size())
         throw KvError(QStringLiteral("Не удалось выполнить действие на странице"));
 }

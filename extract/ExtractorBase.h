@@ -1,6 +1,6 @@
 #pragma once
 
-#include "extract/CExtractor.h"
+#include "extract/Extractor.h"
 #include "extract/PageSnapshot.h"
 
 #include <QDateTime>
@@ -17,28 +17,28 @@ class QWebEnginePage;
 // What the three extractors share: the Start-button guard, the run's time
 // stamp, storing rows, the end of a run and error handling. Each extractor
 // gives its tab name and its page rules.
-class ExtractorBase : public CExtractor
+class ExtractorBase : public Extractor
 {
 public:
     // host: the main window (not owned, outlives the extractor); sTab: "Izruk", "Chance" or "URL".
     ExtractorBase(ExtractorHost* host, QString sTab);
 
-    int RunState() const override { return m_runState; }
-    void EndExtraction() override;
+    int runState() const override { return m_runState; }
+    void endExtraction() override;
     // Handles the page shown once control is back in the event loop: the
     // window calls this from the browser's own page-loaded signal, inside
     // which the page cannot be read.
-    void DocumentComplete(bool tabWasClicked = false) override;
+    void documentComplete(bool tabWasClicked = false) override;
     // Handles the page shown at once (outside the browser's signals).
-    void HandleDocument(bool tabWasClicked = false);
+    void handleDocument(bool tabWasClicked = false);
     // Ends a run under way after a failed load, once control is back in the
     // event loop (EndRunAfterFailedLoad).
-    void LoadFailed() override;
+    void loadFailed() override;
 
     // The run's time stamp as stored ("YYYY-MM-DD HH:MM:00"); empty until the
     // first page of ads of the run.
-    QString AddTime() const { return m_addTime; }
-    int AddedCount() const { return m_addedCount; }
+    QString addTime() const { return m_addTime; }
+    int addedCount() const { return m_addedCount; }
 
     // The clock time stamps and "today" come from; tests set a fixed one.
     static void setClock(std::function<QDateTime()> clock);
@@ -46,50 +46,50 @@ public:
 
 protected:
     // The page handling after the guard; throws on errors.
-    virtual void HandlePage(const PageSnapshot& doc, bool tabWasClicked) = 0;
+    virtual void handlePage(const PageSnapshot& doc, bool tabWasClicked) = 0;
     // "CIzruk.DocumentComplete" and so on.
-    virtual QString ContextName() const = 0;
+    virtual QString contextName() const = 0;
     // How a run ends when a page of it failed to load: by default as it ends
     // normally, with what was stored and its derived columns filled.
-    virtual void EndRunAfterFailedLoad() = 0;
+    virtual void endRunAfterFailedLoad() = 0;
 
-    QWebEnginePage* Page() const;
-    ExtractorHost* Host() const { return m_host; }
-    const QString& Tab() const { return m_tab; }
-    void EnableStart();
+    QWebEnginePage* page() const;
+    ExtractorHost* host() const { return m_host; }
+    const QString& tab() const { return m_tab; }
+    void enableStart();
     // Puts the button into stop mode, disables the tabs and sets state 1.
-    void BeginRun();
+    void beginRun();
     // Sets AddTime when it is empty.
-    void StampRun();
+    void stampRun();
     // Runs an INSERT with bound values on the open database inside the
     // page's transaction; false when the database refused the row for its
     // content (a repeated ad). Any other refusal (a busy or read-only file, a
     // closed database) throws StoreFailure, which ends the page's storing.
-    bool InsertRow(const QString& sSql, const QVariantList& values);
+    bool insertRow(const QString& sSql, const QVariantList& values);
     // The end of a run: fills the derived columns of the run's rows, ends
     // the run, reports the count and refreshes the grid.
-    void FinishRun(bool showWalked, double walkedPause, double donePause, const QString& sHint, double hintPause);
+    void finishRun(bool showWalked, double walkedPause, double donePause, const QString& sHint, double hintPause);
     // Shows "Заполняем базу данных..." and the busy pointer around a page's
     // inserts, which go into one transaction: BeginStore opens it, EndStore
     // commits it (both throw StoreFailure when the file refuses), and
     // AbortStore rolls it back after a failure. No window event runs while
     // it is open.
-    void BeginStore();
-    void EndStore();
-    void AbortStore();
+    void beginStore();
+    void endStore();
+    void abortStore();
     // Stores a page's candidates in one such transaction: storeOne(item)
     // returns whether it stored a row. A candidate whose handling throws is
     // dropped and the others go on; a StoreFailure (or RunStopped from
     // BeginStore) rolls the page back and travels on. Returns the rows stored.
-    template <class Items, class StoreOne> int StoreEach(const Items& items, StoreOne&& storeOne);
+    template <class Items, class StoreOne> int storeEach(const Items& items, StoreOne&& storeOne);
     // Whether the run that was under way when this page's handling began has
     // been ended meanwhile (Stop answered during a pause).
-    bool RunEnded() const { return m_handledGeneration != m_generation; }
+    bool runEnded() const { return m_handledGeneration != m_generation; }
     // Throws RunStopped when RunEnded: no further step of that run is taken.
-    void ContinueRun() const;
+    void continueRun() const;
     // Actions on the page shown, addressed by the indexes of doc.
-    void Act(const QList<PageAction>& actions);
-    void Click(int index) { Act({PageAction{PageAction::Kind::Click, index, {}}}); }
+    void act(const QList<PageAction>& actions);
+    void click(int index) { act({PageAction{PageAction::Kind::Click, index, {}}}); }
 
     int m_runState = 0;
     QString m_addTime;
@@ -119,9 +119,9 @@ private:
     QByteArray m_utf8;
 };
 
-template <class Items, class StoreOne> int ExtractorBase::StoreEach(const Items& items, StoreOne&& storeOne)
+template <class Items, class StoreOne> int ExtractorBase::storeEach(const Items& items, StoreOne&& storeOne)
 {
-    BeginStore();
+    beginStore();
     int stored = 0;
     try {
         for (const auto& item : items) {
@@ -134,9 +134,9 @@ template <class Items, class StoreOne> int ExtractorBase::StoreEach(const Items&
                 // A candidate that fails is dropped; the others go on.
             }
         }
-        EndStore();
+        endStore();
     } catch (...) {
-        AbortStore();
+        abortStore();
         throw;
     }
     return stored;
@@ -150,11 +150,11 @@ struct RunStopped : std::exception
 
 // The text of an ad made fit for one stored line: a lone line feed counts as
 // CR LF, which the analysis turns into a space.
-QString WithCrLf(const QString& text);
+QString withCrLf(const QString& text);
 
 // The rows the upkeep at the end of a run fills: those stamped addTime and
 // those never filled (Model is empty only until the first fill).
-QString UnfilledAdsCondition(const QString& addTime);
+QString unfilledAdsCondition(const QString& addTime);
 
 // The hint that asks for a new starting address.
-QString NewStartHint();
+QString newStartHint();

@@ -11,23 +11,23 @@ class ExtractorHost
 public:
     virtual ~ExtractorHost() = default;
     // buttonStyle 1: start mode (tooltip "Начать извлечение"); 2: stop mode (tooltip "Остановить").
-    virtual void StartButtonStyle(const QString& sCurrentTab, int buttonStyle, bool bEnabled) = 0;
+    virtual void setStartButtonStyle(const QString& sCurrentTab, int buttonStyle, bool bEnabled) = 0;
     // Whether the tab's Start button is in start mode (told by its tooltip).
-    virtual bool IsStartMode(const QString& sCurrentTab) const = 0;
+    virtual bool isStartMode(const QString& sCurrentTab) const = 0;
     virtual void setStartButtonEnabled(const QString& sCurrentTab, bool enabled) = 0;
-    virtual void TabsEnabled(bool bValue) = 0;
+    virtual void setTabsEnabled(bool bValue) = 0;
     // The tab's browser page; never null while the window lives.
-    virtual QWebEnginePage* Page(const QString& sCurrentTab) const = 0;
-    // Re-reads the ads of the ad browser (mgrdMain.Refresh).
-    virtual void RefreshGrid() = 0;
+    virtual QWebEnginePage* page(const QString& sCurrentTab) const = 0;
+    // Re-reads the ads of the ad browser (adBrowser.Refresh).
+    virtual void refreshGrid() = 0;
     // The text of the tab's address box (the window puts a loaded page's address there).
-    virtual QString AddressText(const QString& sCurrentTab) const
+    virtual QString addressText(const QString& sCurrentTab) const
     {
         (void)sCurrentTab;
         return {};
     }
     // The path of the text file that the any-page tab converted and shows; empty when none.
-    virtual QString UrlTextFile() const { return {}; }
+    virtual QString urlTextFile() const { return {}; }
     // Where the extractors store the ads they find.
     virtual AdStore& adStore() = 0;
 };

@@ -9,12 +9,12 @@ class HeadlessHost : public ExtractorHost
 public:
     // page: not owned; every tab name gets it. store: not owned.
     HeadlessHost(QWebEnginePage* page, AdStore& store) : m_page(page), m_store(store) {}
-    void StartButtonStyle(const QString&, int, bool) override {}
-    bool IsStartMode(const QString&) const override { return false; }
+    void setStartButtonStyle(const QString&, int, bool) override {}
+    bool isStartMode(const QString&) const override { return false; }
     void setStartButtonEnabled(const QString&, bool) override {}
-    void TabsEnabled(bool) override {}
-    QWebEnginePage* Page(const QString&) const override { return m_page; }
-    void RefreshGrid() override {}
+    void setTabsEnabled(bool) override {}
+    QWebEnginePage* page(const QString&) const override { return m_page; }
+    void refreshGrid() override {}
     AdStore& adStore() override { return m_store; }
 
 private:

@@ -1,46 +1,46 @@
-// The page rules of CIzruk: pure functions of a snapshot.
-#include "extract/CIzruk.h"
+// The page rules of IzrukExtractor: pure functions of a snapshot.
+#include "extract/IzrukExtractor.h"
 
-#include "analysis/MStrings.h"
+#include "analysis/TextFunctions.h"
 #include "extract/ExtractDates.h"
-#include "extract/MHtml.h"
+#include "extract/PageFunctions.h"
 
 #include <utility>
 
-using namespace MStrings;
+using namespace TextFunctions;
 
-int CIzruk::PageRule(const PageSnapshot& doc)
+int IzrukExtractor::pageRule(const PageSnapshot& doc)
 {
     if (!doc.valid || doc.length() < 5)
         return 1;
     if (doc.title.contains(QStringLiteral("ИЗ РУК В РУКИ"), Qt::CaseInsensitive) &&
-        FindLink(doc, QStringLiteral("Барнаул")) >= 0)
+        findLink(doc, QStringLiteral("Барнаул")) >= 0)
         return 2;
-    if (FindLink(doc, QStringLiteral("ИЗ РУК В РУКИ ON-LINE")) >= 0)
+    if (findLink(doc, QStringLiteral("ИЗ РУК В РУКИ ON-LINE")) >= 0)
         return 3;
-    if (FindInput(doc, QStringLiteral("Просмотр объявлений"), QStringLiteral("submit")) >= 0)
+    if (findInput(doc, QStringLiteral("Просмотр объявлений"), QStringLiteral("submit")) >= 0)
         return 4;
-    if (FindLink(doc, QStringLiteral("ПОЖАЛУЙСТА, ПОДОЖДИТЕ ...")) >= 0)
+    if (findLink(doc, QStringLiteral("ПОЖАЛУЙСТА, ПОДОЖДИТЕ ...")) >= 0)
         return 5;
-    if (FindLink(doc, QStringLiteral("Автотранспорт")) >= 0)
+    if (findLink(doc, QStringLiteral("Автотранспорт")) >= 0)
         return 6;
-    if (FindInput(doc, QStringLiteral("Показать")) >= 0)
+    if (findInput(doc, QStringLiteral("Показать")) >= 0)
         return 7;
     if (doc.byName(QStringLiteral("GET_RF")) >= 0)
         return 8;
-    if (FindImage(doc, QStringLiteral("irr_i.gif")) >= 0)
+    if (findImage(doc, QStringLiteral("irr_i.gif")) >= 0)
         return 9;
     return 10;
 }
 
-bool CIzruk::IsServerProblem(const PageSnapshot& doc)
+bool IzrukExtractor::isServerProblem(const PageSnapshot& doc)
 {
-    return Like(doc.bodyText, QStringLiteral("*The page cannot be displayed*")) ||
-           Like(doc.bodyText, QStringLiteral("*Невозможно отобразить страницу*")) ||
-           Like(doc.bodyText, QStringLiteral("*В связи с большим числом обращений *"));
+    return like(doc.bodyText, QStringLiteral("*The page cannot be displayed*")) ||
+           like(doc.bodyText, QStringLiteral("*Невозможно отобразить страницу*")) ||
+           like(doc.bodyText, QStringLiteral("*В связи с большим числом обращений *"));
 }
 
-QStringList CIzruk::AdTexts(const PageSnapshot& doc)
+QStringList IzrukExtractor::adTexts(const PageSnapshot& doc)
 {
     QStringList texts;
     for (const PageElement& e : doc.elements) {
@@ -54,17 +54,17 @@ QStringList CIzruk::AdTexts(const PageSnapshot& doc)
     return texts;
 }
 
-QVariant CIzruk::PubDateFromText(const QString& sAd)
+QVariant IzrukExtractor::pubDateFromText(const QString& sAd)
 {
     static const QString note = QStringLiteral(" Опубликовано: ");
     const qsizetype at = sAd.indexOf(note);
     if (at < 0)
         return QVariant();
     const QString date = sAd.mid(at + note.size(), 8);
-    return DbDateFromTexts(date.mid(3, 2), date.mid(0, 2), date.right(2));
+    return dbDateFromTexts(date.mid(3, 2), date.mid(0, 2), date.right(2));
 }
 
-QString CIzruk::CityCodeFromTitle(const QString& sTitle)
+QString IzrukExtractor::cityCodeFromTitle(const QString& sTitle)
 {
     // In the order they are tried: "ТОМСК" before "ОМСК", which a title naming Tomsk also holds.
     static const std::pair<const char16_t*, const char16_t*> table[] = {
@@ -91,9 +91,9 @@ QString CIzruk::CityCodeFromTitle(const QString& sTitle)
         {u"*АЛМАТЫ*", u"327"}, {u"*КИЕВ*", u"44"}, {u"*ОДЕССА*", u"48"},
         {u"*ХАРЬКОВ*", u"57"}, {u"*ХЕРСОН*", u"55"}, {u"*ЧЕРКАССЫ*", u"47"},
     };
-    const QString title = Upper(sTitle);
+    const QString title = upper(sTitle);
     for (const auto& [pattern, code] : table)
-        if (Like(title, QString::fromUtf16(pattern)))
+        if (like(title, QString::fromUtf16(pattern)))
             return QString::fromUtf16(code);
     return {};
 }

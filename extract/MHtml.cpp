@@ -1,7 +1,7 @@
-#include "extract/MHtml.h"
+#include "extract/PageFunctions.h"
 
 #include "analysis/KvError.h"
-#include "analysis/MStrings.h"
+#include "analysis/TextFunctions.h"
 #include "db/FileFunctions.h"
 #include "interaction/StatusLine.h"
 #include "extract/WebDocument.h"
@@ -13,7 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
-using namespace MStrings;
+using namespace TextFunctions;
 
 namespace {
 
@@ -41,40 +41,40 @@ QString escapeHtml(const QString& s)
 
 } // namespace
 
-int FindLink(const PageSnapshot& doc, const QString& sCaption)
+int findLink(const PageSnapshot& doc, const QString& sCaption)
 {
-    const QString caption = Upper(sCaption);
+    const QString caption = upper(sCaption);
     for (qsizetype i = 0; i < doc.elements.size(); ++i) {
         const PageElement& e = doc.elements.at(i);
-        if (e.tag == QLatin1String("A") && Upper(e.text.trimmed()) == caption)
+        if (e.tag == QLatin1String("A") && upper(e.text.trimmed()) == caption)
             return static_cast<int>(i);
     }
     return -1;
 }
 
-int FindInput(const PageSnapshot& doc, const QString& sCaption, const QString& sType)
+int findInput(const PageSnapshot& doc, const QString& sCaption, const QString& sType)
 {
-    const QString caption = Upper(sCaption);
+    const QString caption = upper(sCaption);
     for (qsizetype i = 0; i < doc.elements.size(); ++i) {
         const PageElement& e = doc.elements.at(i);
         if (e.tag == QLatin1String("INPUT") && (sType.isEmpty() || e.type == sType) &&
-            Upper(e.value.trimmed()) == caption)
+            upper(e.value.trimmed()) == caption)
             return static_cast<int>(i);
     }
     return -1;
 }
 
-int FindImage(const PageSnapshot& doc, const QString& sEnding)
+int findImage(const PageSnapshot& doc, const QString& sEnding)
 {
     for (qsizetype i = 0; i < doc.elements.size(); ++i) {
         const PageElement& e = doc.elements.at(i);
-        if (e.tag == QLatin1String("IMG") && EndsWith(e.src.trimmed(), sEnding, false))
+        if (e.tag == QLatin1String("IMG") && endsWith(e.src.trimmed(), sEnding, false))
             return static_cast<int>(i);
     }
     return -1;
 }
 
-int CountCheckBoxes(const PageSnapshot& doc)
+int countCheckBoxes(const PageSnapshot& doc)
 {
     int n = 0;
     for (const PageElement& e : doc.elements)
@@ -83,12 +83,12 @@ int CountCheckBoxes(const PageSnapshot& doc)
     return n;
 }
 
-void CheckAllBoxes(QWebEnginePage* page, const PageSnapshot& doc)
+void checkAllBoxes(QWebEnginePage* page, const PageSnapshot& doc)
 {
     for (qsizetype i = 0; i < doc.elements.size(); ++i) {
         if (!isCheckBox(doc.elements.at(i)))
             continue;
-        RunActions(page, {PageAction{PageAction::Kind::Check, static_cast<int>(i), {}}});
+        runActions(page, {PageAction{PageAction::Kind::Check, static_cast<int>(i), {}}});
         wait(0.01);
     }
 }
@@ -124,27 +124,27 @@ OwnTempPage& ownTempPage()
 
 } // namespace
 
-QString TempHtmlPath()
+QString tempHtmlPath()
 {
     return ownTempPage().path;
 }
 
-QString TempHtmlName()
+QString tempHtmlName()
 {
-    const QString path = TempHtmlPath();
+    const QString path = tempHtmlPath();
     return path.isEmpty() ? QStringLiteral("Temp.htm") : QFileInfo(path).fileName();
 }
 
-QString TextFileToHtml(const QString& sPath)
+QString textFileToHtml(const QString& sPath)
 {
-    return TextLinesToHtml(readLines(sPath), sPath); // throws for a missing or unreadable file
+    return textLinesToHtml(readLines(sPath), sPath); // throws for a missing or unreadable file
 }
 
-QString TextLinesToHtml(const QStringList& lines, const QString& origin)
+QString textLinesToHtml(const QStringList& lines, const QString& origin)
 {
     if (lines.isEmpty())
         throw KvError(QStringLiteral("Файл ") + origin + QStringLiteral(" пуст"));
-    const QString target = TempHtmlPath();
+    const QString target = tempHtmlPath();
     if (target.isEmpty())
         throw KvError(QStringLiteral("Не удалось создать временный файл в папке ") +
                       QStandardPaths::writableLocation(QStandardPaths::CacheLocation));

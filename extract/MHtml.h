@@ -10,29 +10,29 @@ class QWebEnginePage;
 // document order and give the index of the first match, or -1.
 
 // An "A" whose inner text, trimmed, equals sCaption ignoring letter case.
-int FindLink(const PageSnapshot& doc, const QString& sCaption);
+int findLink(const PageSnapshot& doc, const QString& sCaption);
 // An "INPUT" of type sType (any type when empty) whose value, trimmed, equals
 // sCaption ignoring letter case.
-int FindInput(const PageSnapshot& doc, const QString& sCaption, const QString& sType = QString());
+int findInput(const PageSnapshot& doc, const QString& sCaption, const QString& sType = QString());
 // An "IMG" whose src, trimmed, ends with sEnding ignoring letter case.
-int FindImage(const PageSnapshot& doc, const QString& sEnding);
+int findImage(const PageSnapshot& doc, const QString& sEnding);
 // Number of check boxes ("INPUT" of type "checkbox").
-int CountCheckBoxes(const PageSnapshot& doc);
+int countCheckBoxes(const PageSnapshot& doc);
 // Ticks every check box of doc on page, in document order, with a short wait
 // after each so that the window and the page stay responsive.
-void CheckAllBoxes(QWebEnginePage* page, const PageSnapshot& doc);
+void checkAllBoxes(QWebEnginePage* page, const PageSnapshot& doc);
 
 // Converts a text file into a page in the cache folder (TempHtmlPath): one
 // paragraph per line, the text escaped so that it shows as text, written as
 // UTF-8. Returns the page's full path. Throws KvError when the file cannot be
 // read, has no line, or the page cannot be written.
-QString TextFileToHtml(const QString& sPath);
+QString textFileToHtml(const QString& sPath);
 // The same for lines of text already read (a plain-text web page); origin
 // names them in an error.
-QString TextLinesToHtml(const QStringList& lines, const QString& origin);
+QString textLinesToHtml(const QStringList& lines, const QString& origin);
 // Where TextFileToHtml writes its page: a file of this process's own in the
 // cache folder ("Temp-XXXXXX.htm"), made on first use and removed when the
 // process ends; empty when none can be made.
-QString TempHtmlPath();
+QString tempHtmlPath();
 // Its file name.
-QString TempHtmlName();
+QString tempHtmlName();

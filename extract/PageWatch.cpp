@@ -1,9 +1,9 @@
-#include "extract/PageWatch.h"
+#include "watch/PageWatch.h"
 
 #include "db/AdDatabase.h"
 #include "interaction/UserIo.h"
 #include "extract/ExtractDates.h"
-#include "extract/MHtml.h"
+#include "extract/PageFunctions.h"
 #include "extract/WebDocument.h"
 
 #include <QSqlQuery>
@@ -114,14 +114,14 @@ void PageWatch::loaded(bool ok)
 void PageWatch::handlePage()
 {
     const int generation = m_generation;
-    const PageSnapshot doc = TakeSnapshot(m_page);
+    const PageSnapshot doc = takeSnapshot(m_page);
     if (generation != m_generation || !m_running)
         return; // given up meanwhile
     if (!doc.valid) {
         finish(QStringLiteral("Не удалось прочитать страницу %1.").arg(m_pageNumber));
         return;
     }
-    const int count = m_extractor.CountAds(doc);
+    const int count = m_extractor.countAds(doc);
     if (count == 0) {
         if (m_pageNumber == 1)
             finish(QStringLiteral("Не удалось найти ни одного объявления на данной странице."));
@@ -140,11 +140,11 @@ void PageWatch::handlePage()
     try {
         QuietUserIoScope quiet;
         if (m_outcome.addTime.isEmpty()) {
-            m_outcome.addTime = AddTimeText(ExtractorBase::now());
+            m_outcome.addTime = addTimeText(ExtractorBase::now());
             m_outcome.lastIdBefore = highestAdId();
             m_extractor.setAddTime(m_outcome.addTime);
         }
-        m_outcome.stored += m_extractor.StoreAds(doc); // one transaction per page
+        m_outcome.stored += m_extractor.storeAds(doc); // one transaction per page
     } catch (const StoreFailure& e) {
         finish(e.text());
         return;
@@ -152,7 +152,7 @@ void PageWatch::handlePage()
         finish(QString::fromUtf8(e.what()));
         return;
     }
-    const int next = m_allPages && !m_lastPage ? FindLink(doc, QString::number(m_pageNumber + 1)) : -1;
+    const int next = m_allPages && !m_lastPage ? findLink(doc, QString::number(m_pageNumber + 1)) : -1;
     if (next < 0) {
         finish();
         return;
@@ -160,7 +160,7 @@ void PageWatch::handlePage()
     ++m_pageNumber;
     m_waiting = true;
     m_timeout.start(m_loadTimeoutMs);
-    if (RunActions(m_page, {PageAction{PageAction::Kind::Click, next, {}}}) < 1 && m_waiting) {
+    if (runActions(m_page, {PageAction{PageAction::Kind::Click, next, {}}}) < 1 && m_waiting) {
         m_waiting = false;
         m_timeout.stop();
         finish(QStringLiteral("Не удалось перейти к странице %1.").arg(m_pageNumber));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "extract/CUrl.h"
+#include "extract/AnyPageExtractor.h"
 #include "db/AdStore.h"
 #include "extract/HeadlessHost.h"
 
@@ -63,7 +63,7 @@ private:
     QWebEnginePage* m_page = nullptr;
     AdStore m_store; // the program's database (injected once the watch moves)
     HeadlessHost m_host;
-    CUrl m_extractor;
+    AnyPageExtractor m_extractor;
     QTimer m_timeout;
     WatchOutcome m_outcome;
     QString m_dbName; // the database the run stores into; another one open means abandon

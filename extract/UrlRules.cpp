@@ -1,27 +1,27 @@
-// The page rules of CUrl that need no ad analysis.
-#include "extract/CUrl.h"
+// The page rules of AnyPageExtractor that need no ad analysis.
+#include "extract/AnyPageExtractor.h"
 
-#include "extract/MHtml.h"
+#include "extract/PageFunctions.h"
 
 #include <QUrl>
 
-QString UrlNewStartHint()
+QString urlNewStartHint()
 {
     return QStringLiteral("Для нового извлечения введите другой адрес и нажмите кнопку \"Переход\".");
 }
 
-QStringList CUrl::Candidates(const PageSnapshot& doc, const QString& sTag)
+QStringList AnyPageExtractor::candidates(const PageSnapshot& doc, const QString& sTag)
 {
     QStringList texts;
     for (const PageElement& e : doc.elements)
         if (e.tag == sTag && e.text.size() >= 30 && !e.hasTable)
-            texts << WithCrLf(e.text.trimmed());
+            texts << withCrLf(e.text.trimmed());
     return texts;
 }
 
-QString CUrl::SourceName(const QString& sAddress, const QString& sTextFilePath)
+QString AnyPageExtractor::sourceName(const QString& sAddress, const QString& sTextFilePath)
 {
-    if (sAddress.endsWith(TempHtmlName(), Qt::CaseInsensitive) && !sTextFilePath.isEmpty())
+    if (sAddress.endsWith(tempHtmlName(), Qt::CaseInsensitive) && !sTextFilePath.isEmpty())
         return sTextFilePath;
     const QUrl url(sAddress);
     if (url.isLocalFile())

@@ -48,14 +48,14 @@ QVariant runScript(QWebEnginePage* page, const QString& script, int timeoutMs, b
 
 } // namespace
 
-PageSnapshot TakeSnapshot(QWebEnginePage* page, int timeoutMs)
+PageSnapshot takeSnapshot(QWebEnginePage* page, int timeoutMs)
 {
     bool ok = false;
     const QVariant result = runScript(page, PageSnapshot::script(), timeoutMs, &ok);
     return ok ? PageSnapshot::fromScriptResult(result) : PageSnapshot();
 }
 
-int RunActions(QWebEnginePage* page, const QList<PageAction>& actions, int timeoutMs)
+int runActions(QWebEnginePage* page, const QList<PageAction>& actions, int timeoutMs)
 {
     if (actions.isEmpty())
         return 0;

@@ -15,9 +15,9 @@ class QWebEnginePage;
 
 // The page's snapshot; an invalid snapshot when page is null, the script did
 // not answer within timeoutMs, or the page went away.
-PageSnapshot TakeSnapshot(QWebEnginePage* page, int timeoutMs = 10000);
+PageSnapshot takeSnapshot(QWebEnginePage* page, int timeoutMs = 10000);
 
 // Runs the actions in order on the page shown (indexes of its last snapshot).
 // Returns the number of actions done; fewer than asked when an index no
 // longer exists, the page did not answer, or it went away.
-int RunActions(QWebEnginePage* page, const QList<PageAction>& actions, int timeoutMs = 10000);
+int runActions(QWebEnginePage* page, const QList<PageAction>& actions, int timeoutMs = 10000);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <unistd.h>
 
-bool VerboseRequested(int argc, char* argv[])
+bool verboseRequested(int argc, char* argv[])
 {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--verbose") == 0)
@@ -15,7 +15,7 @@ bool VerboseRequested(int argc, char* argv[])
     return !qEnvironmentVariableIsEmpty("KARVISTA_VERBOSE");
 }
 
-void PrepareWebEngine(bool verbose)
+void prepareWebEngine(bool verbose)
 {
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

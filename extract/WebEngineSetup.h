@@ -5,7 +5,7 @@
 // cannot start otherwise. Unless verbose (or KARVISTA_VERBOSE is set in the
 // environment), QtWebEngine's and Chromium's own diagnostics and the pages'
 // console messages stay off the terminal; QT_LOGGING_RULES still overrides.
-void PrepareWebEngine(bool verbose = false);
+void prepareWebEngine(bool verbose = false);
 
 // True when --verbose is among the arguments or KARVISTA_VERBOSE is set.
-bool VerboseRequested(int argc, char* argv[]);
+bool verboseRequested(int argc, char* argv[]);

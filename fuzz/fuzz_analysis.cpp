@@ -1,9 +1,9 @@
 // Arbitrary text through the ad object and every property, and arbitrary
 // patterns through the matcher, checked against a plain reference.
-#include "analysis/CAd.h"
+#include "analysis/AdText.h"
 #include "analysis/ColorTable.h"
 #include "analysis/KvError.h"
-#include "analysis/MStrings.h"
+#include "analysis/TextFunctions.h"
 #include "analysis/WildcardPattern.h"
 
 #include <cstddef>
@@ -33,34 +33,34 @@ void check(bool ok)
 void analyse(const QString& text, const QString& newspaper, const QString& city)
 {
     static const FuzzColors colors;
-    CAd prepared(&colors);
-    prepared.Init(text, newspaper, city);
-    prepared.PrepareAd();
-    check(prepared.ShrinkAd().size() <= 255);
+    AdText prepared(&colors);
+    prepared.init(text, newspaper, city);
+    prepared.prepareAd();
+    check(prepared.shrinkAd().size() <= 255);
 
-    CAd test(&colors);
-    test.Init(text, newspaper, city);
-    test.IsAutoAd();
+    AdText test(&colors);
+    test.init(text, newspaper, city);
+    test.isAutoAd();
 
-    CAd ad(&colors);
-    ad.Init(text, newspaper, city);
+    AdText ad(&colors);
+    ad.init(text, newspaper, city);
     for (const char* column : {"Model", "Price", "PriceCurrency", "Year", "Distance", "State", "Color", "ColorDesc",
                                "ColorExample", "Metallic", "Corrosion", "Injector", "Automat", "Farkop", "MulTLock",
                                "CenterLock", "Tonic", "AntiNoise", "Phone1", "Phone2"}) {
-        check(ad.Property(QString::fromLatin1(column)).isValid());
+        check(ad.property(QString::fromLatin1(column)).isValid());
     }
-    for (const QString& number : {ad.Price(), ad.Year(), ad.Distance()}) {
+    for (const QString& number : {ad.price(), ad.year(), ad.distance()}) {
         for (QChar c : number)
             check(number == u"NULL" || (c >= u'0' && c <= u'9') || c == u'-');
     }
     // The properties never change the text; setting it cuts it to the
     // longest length read and makes the web pages' spaces plain.
-    QString expected = text.left(CAd::kMaxAdLength);
+    QString expected = text.left(AdText::kMaxAdLength);
     for (QChar& c : expected) {
         if (c == QChar(0x00A0) || c == QChar(0x2007) || c == QChar(0x202F))
             c = u' ';
     }
-    check(ad.Ad() == expected);
+    check(ad.ad() == expected);
 }
 
 // A plain reference for the pattern language: parse the pattern element by
@@ -75,7 +75,7 @@ struct RefElement
 
 bool refParse(const QString& pattern, bool fold, std::vector<RefElement>& out)
 {
-    const QString p = fold ? MStrings::Upper(pattern) : pattern;
+    const QString p = fold ? TextFunctions::upper(pattern) : pattern;
     for (qsizetype i = 0; i < p.size(); ++i) {
         const char16_t c = p.at(i).unicode();
         RefElement e;
@@ -151,7 +151,7 @@ bool refMatches(const std::vector<RefElement>& els, QStringView text, bool fold)
             if (els[k].kind == RefElement::Star) {
                 ok[k][i] = ok[k + 1][i] || (i < n && ok[k][i + 1]);
             } else if (i < n) {
-                const char16_t c = fold ? MStrings::UpperChar(text[static_cast<qsizetype>(i)].unicode())
+                const char16_t c = fold ? TextFunctions::upperChar(text[static_cast<qsizetype>(i)].unicode())
                                         : text[static_cast<qsizetype>(i)].unicode();
                 ok[k][i] = refTakes(els[k], c) && ok[k + 1][i + 1];
             }
@@ -187,16 +187,16 @@ void matchPatterns(const QString& pattern, const QString& text)
             }
             (void)whole;
         } catch (const KvError& e) {
-            check(e.number() == KvError::InvalidPattern);
+            check(e.number() == KvError::Kind::InvalidPattern);
             check(!valid);
         }
     }
     try {
-        MStrings::LikePos(text, pattern, false);
-        MStrings::LikePos(text, pattern, true);
-        MStrings::RemoveLike(text.left(200), {pattern});
+        TextFunctions::likePos(text, pattern, false);
+        TextFunctions::likePos(text, pattern, true);
+        TextFunctions::removeLike(text.left(200), {pattern});
     } catch (const KvError& e) {
-        check(e.number() == KvError::InvalidPattern);
+        check(e.number() == KvError::Kind::InvalidPattern);
     }
 }
 

@@ -8,7 +8,7 @@ void showError(const QString& context, int number, const QString& description)
 {
     UserIo& io = userIo();
     io.setBusy(false);
-    if (number != KvError::Cancelled && number != KvError::SilentOther && number != KvError::DialogCancelled) {
+    if (number != KvError::Kind::Cancelled && number != KvError::Kind::SilentOther && number != KvError::Kind::DialogCancelled) {
         QString text = QStringLiteral("ERROR");
         if (!context.isEmpty())
             text += QStringLiteral(" in ") + context;
@@ -23,5 +23,5 @@ void showError(const QString& context, const std::exception& error)
     if (const auto* kv = dynamic_cast<const KvError*>(&error))
         showError(context, kv->number(), kv->description());
     else
-        showError(context, KvError::General, QString::fromLocal8Bit(error.what()));
+        showError(context, KvError::Kind::General, QString::fromLocal8Bit(error.what()));
 }

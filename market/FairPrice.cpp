@@ -144,7 +144,7 @@ std::optional<Fit> trimmedFit(const std::vector<Sample>& s, double trimmed, int 
 
 } // namespace
 
-int CarAge(const MarketAd& ad)
+int carAge(const MarketAd& ad)
 {
     // A Year outside any car's is a typing error, not an age.
     if (ad.adYear <= 0 || !(ad.year > 1800 && ad.year < 2200))
@@ -170,7 +170,7 @@ void estimateModel(const std::vector<std::size_t>& members, const std::vector<Ma
     std::vector<ModelAd> cars;
     cars.reserve(members.size());
     for (std::size_t i : members)
-        cars.push_back({CarAge(ads[i]), ads[i].distance, ads[i].priceUsd, ads[i].year});
+        cars.push_back({carAge(ads[i]), ads[i].distance, ads[i].priceUsd, ads[i].year});
 
     // A missing mileage is taken as the model's typical mileage for the
     // car's age: the median of its ads of that age that give one, when
@@ -262,7 +262,7 @@ void estimateModel(const std::vector<std::size_t>& members, const std::vector<Ma
 
 } // namespace
 
-std::vector<double> EstimateFairPrices(const std::vector<MarketAd>& ads, const FairPriceRules& rules, int threads)
+std::vector<double> estimateFairPrices(const std::vector<MarketAd>& ads, const FairPriceRules& rules, int threads)
 {
     std::vector<double> fair(ads.size(), kNoValue);
     // The ads of each model, in the order of the table.
@@ -271,7 +271,7 @@ std::vector<double> EstimateFairPrices(const std::vector<MarketAd>& ads, const F
         models = std::max(models, a.model + 1);
     std::vector<std::vector<std::size_t>> byModel(static_cast<std::size_t>(models));
     for (std::size_t i = 0; i < ads.size(); ++i)
-        if (ads[i].model >= 0 && CarAge(ads[i]) >= 0)
+        if (ads[i].model >= 0 && carAge(ads[i]) >= 0)
             byModel[static_cast<std::size_t>(ads[i].model)].push_back(i);
 
     // The models, the largest first, shared out to the workers as they come

@@ -18,9 +18,9 @@ struct FairPriceRules
 // The fair price in dollars of each ad of ads (rounded to the dollar), NaN
 // for none. Reads model, year, adYear, distance and priceUsd. The models
 // are shared out to threads threads.
-std::vector<double> EstimateFairPrices(const std::vector<MarketAd>& ads, const FairPriceRules& rules = {},
+std::vector<double> estimateFairPrices(const std::vector<MarketAd>& ads, const FairPriceRules& rules = {},
                                        int threads = 1);
 
 // The age of a car in an ad: ad year - Year, within 0..60; -1 when either is
 // missing or Year is no car's (outside 1800..2200).
-int CarAge(const MarketAd& ad);
+int carAge(const MarketAd& ad);

@@ -56,9 +56,9 @@ int dealerMinCars(sqlite3* db, int& rc)
 
 // The threads the fair prices are worked out on: the cores this process may
 // run on, at most 8.
-int MarketThreads()
+int marketThreads()
 {
-    return std::clamp(UsableCores(), 1, 8);
+    return std::clamp(usableCores(), 1, 8);
 }
 
 // The dollar prices of the ads, with one look-up per currency and year.
@@ -72,13 +72,13 @@ void convertPrices(MarketTable& table, const RateTable& rates)
         std::vector<double>& usd = perCurrency[static_cast<std::size_t>(a.currency)];
         if (usd.empty()) {
             // The price of one unit in dollars, by year.
-            const std::string currency = CanonicalCurrency(table.currencies.text(a.currency));
+            const std::string currency = canonicalCurrency(table.currencies.text(a.currency));
             usd.resize(kYears);
             for (int y = 0; y < kYears; ++y)
                 usd[static_cast<std::size_t>(y)] = rates.toUsd(1.0, currency, kFirstYear + y);
         }
         const double unit = usd[static_cast<std::size_t>(a.adYear - kFirstYear)];
-        a.priceUsd = hasValue(unit) ? RoundCents(a.price * unit) : kNoValue;
+        a.priceUsd = hasValue(unit) ? roundCents(a.price * unit) : kNoValue;
     }
 }
 
@@ -172,7 +172,7 @@ void findRelistings(const MarketTable& table, std::vector<MarketValues>& out)
             group.clear();
             for (std::size_t k = from; k < to; ++k)
                 group.push_back({timeOf(grouped[k]), ads[grouped[k]].distance});
-            const std::vector<int> first = ChainCars(group);
+            const std::vector<int> first = chainCars(group);
             for (std::size_t k = from; k < to; ++k) {
                 const std::size_t earliest = grouped[from + static_cast<std::size_t>(first[k - from])];
                 out[grouped[k]].firstSeen = ads[earliest].addTime;
@@ -292,7 +292,7 @@ void newValue(sqlite3_context* context, int, sqlite3_value** argv)
 
 } // namespace
 
-const QStringList& MarketColumnNames()
+const QStringList& marketColumnNames()
 {
     static const QStringList names = {QStringLiteral("PriceUsd"),       QStringLiteral("FairPrice"),
                                       QStringLiteral("PriceDeviation"), QStringLiteral("PhoneAds"),
@@ -324,20 +324,20 @@ int readAndFit(sqlite3* db, MarketWork& work)
     RateTable rates;
     if ((rc = rates.read(db)) != SQLITE_DONE)
         return rc;
-    const std::vector<std::string> columns = AdColumns(db);
-    work.hasColumns = HasMarketColumns(columns);
+    const std::vector<std::string> columns = adColumns(db);
+    work.hasColumns = hasMarketColumns(columns);
     if (!work.hasColumns)
         return SQLITE_DONE; // a table of another make: nothing to fill
     MarketTable& table = work.table;
     sqlite3_stmt* reader = nullptr;
-    const std::string select = MarketSelect(columns, "");
+    const std::string select = marketSelect(columns, "");
     if ((rc = sqlite3_prepare_v2(db, select.c_str(), -1, &reader, nullptr)) != SQLITE_OK)
         return rc;
-    rc = ReadMarketRows(reader, table);
+    rc = readMarketRows(reader, table);
     sqlite3_finalize(reader);
     if (rc != SQLITE_DONE)
         return rc;
-    OrderTimes(table);
+    orderTimes(table);
 
     convertPrices(table, rates);
     std::vector<MarketValues>& values = work.values;
@@ -348,12 +348,12 @@ int readAndFit(sqlite3* db, MarketWork& work)
         countPhones(table, minCars, values);
         findRelistings(table, values);
     });
-    const std::vector<double> fair = EstimateFairPrices(table.ads, FairPriceRules(), MarketThreads());
+    const std::vector<double> fair = estimateFairPrices(table.ads, FairPriceRules(), marketThreads());
     sellers.join();
     for (std::size_t i = 0; i < table.ads.size(); ++i) {
         values[i].priceUsd = table.ads[i].priceUsd;
         values[i].fairPrice = fair[i];
-        values[i].deviation = DeviationPercent(values[i].priceUsd, fair[i]);
+        values[i].deviation = deviationPercent(values[i].priceUsd, fair[i]);
     }
     return SQLITE_DONE;
 }
@@ -437,7 +437,7 @@ std::function<void()>& pauseHook()
 
 } // namespace
 
-bool RecomputeMarket(const QSqlDatabase& con, MarketOutcome* outcome)
+bool recomputeMarket(const QSqlDatabase& con, MarketOutcome* outcome)
 {
     MarketOutcome local;
     MarketOutcome& result = outcome ? *outcome : local;
@@ -485,7 +485,7 @@ bool MarketPass::cancelled() const
     return m_cancelled;
 }
 
-void SetMarketPassPause(std::function<void()> pause)
+void setMarketPassPause(std::function<void()> pause)
 {
     pauseHook() = std::move(pause);
 }

@@ -11,7 +11,7 @@ struct sqlite3;
 
 // The market columns of tblAd, in table order. They are worked out from all
 // the ads of the database at once, never from one ad's text.
-const QStringList& MarketColumnNames();
+const QStringList& marketColumnNames();
 
 // The tblSettings row that holds how many different cars (Model and Year) a
 // telephone must offer for its ads to be a dealer's, and its default.
@@ -37,7 +37,7 @@ struct MarketOutcome
 // timeout), writing only the rows whose values change. False with outcome's
 // failure filled when the file refused the read or the write; then nothing
 // is changed.
-bool RecomputeMarket(const QSqlDatabase& con, MarketOutcome* outcome = nullptr);
+bool recomputeMarket(const QSqlDatabase& con, MarketOutcome* outcome = nullptr);
 
 // How many times a MarketPass reads and works the values out before it reads
 // under the write lock (when other connections keep writing in between).
@@ -77,4 +77,4 @@ private:
 // Called on a MarketPass's thread between its reading and its write, in
 // every pass of the process; none when empty. Lets tests edit the file at
 // that moment.
-void SetMarketPassPause(std::function<void()> pause);
+void setMarketPassPause(std::function<void()> pause);

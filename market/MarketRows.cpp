@@ -90,7 +90,7 @@ void TextIds::grow()
     m_slots.swap(fresh);
 }
 
-std::vector<std::string> AdColumns(sqlite3* db)
+std::vector<std::string> adColumns(sqlite3* db)
 {
     std::vector<std::string> columns;
     sqlite3_stmt* st = nullptr;
@@ -116,12 +116,12 @@ bool has(const std::vector<std::string>& columns, const char* name)
 }
 } // namespace
 
-bool HasMarketColumns(const std::vector<std::string>& columns)
+bool hasMarketColumns(const std::vector<std::string>& columns)
 {
     return std::all_of(std::begin(kMarket), std::end(kMarket), [&](const char* name) { return has(columns, name); });
 }
 
-std::string MarketSelect(const std::vector<std::string>& columns, std::string_view where)
+std::string marketSelect(const std::vector<std::string>& columns, std::string_view where)
 {
     std::string sql = "SELECT ";
     for (const char* name : kRead) {
@@ -186,7 +186,7 @@ private:
 
 } // namespace
 
-int ReadMarketRows(sqlite3_stmt* st, MarketTable& table)
+int readMarketRows(sqlite3_stmt* st, MarketTable& table)
 {
     ChunkQueue queue;
     std::thread numbering([&] {
@@ -239,7 +239,7 @@ int ReadMarketRows(sqlite3_stmt* st, MarketTable& table)
     return rc;
 }
 
-void OrderTimes(MarketTable& table)
+void orderTimes(MarketTable& table)
 {
     std::vector<int> ids(static_cast<std::size_t>(table.times.size()));
     std::iota(ids.begin(), ids.end(), 0);
@@ -249,7 +249,7 @@ void OrderTimes(MarketTable& table)
         table.timeOrder[static_cast<std::size_t>(ids[k])] = static_cast<int>(k);
 }
 
-std::string CanonicalCurrency(std::string_view written)
+std::string canonicalCurrency(std::string_view written)
 {
     const QString text = QString::fromUtf8(written.data(), static_cast<qsizetype>(written.size())).trimmed().toLower();
     static const QStringList dollar = {QStringLiteral("$"), QStringLiteral("у.е."), QStringLiteral("у.е"),
@@ -276,7 +276,7 @@ int RateTable::read(sqlite3* db)
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         const double perUsd = numberAt(st, 2);
         if (hasValue(perUsd) && perUsd > 0)
-            m_rates[CanonicalCurrency(textAt(st, 0))][sqlite3_column_int(st, 1)] = perUsd;
+            m_rates[canonicalCurrency(textAt(st, 0))][sqlite3_column_int(st, 1)] = perUsd;
     }
     sqlite3_finalize(st);
     return rc;
@@ -306,12 +306,12 @@ double RateTable::toUsd(double price, const std::string& currency, int year) con
     return hasValue(rate) ? amount / rate : kNoValue;
 }
 
-double RoundCents(double v)
+double roundCents(double v)
 {
     return hasValue(v) ? std::round(v * 100) / 100 : v;
 }
 
-double DeviationPercent(double priceUsd, double fairPrice)
+double deviationPercent(double priceUsd, double fairPrice)
 {
     if (!hasValue(priceUsd) || !hasValue(fairPrice) || !(fairPrice > 0))
         return kNoValue;

@@ -83,17 +83,17 @@ struct MarketTable
 };
 
 // The columns of tblAd on db, lower case; empty when it cannot be read.
-std::vector<std::string> AdColumns(sqlite3* db);
+std::vector<std::string> adColumns(sqlite3* db);
 // Whether tblAd has every market column.
-bool HasMarketColumns(const std::vector<std::string>& columns);
+bool hasMarketColumns(const std::vector<std::string>& columns);
 // The SELECT of the columns MarketTable reads (NULL for those columns lacks),
 // followed by the caller's WHERE clause (may be empty).
-std::string MarketSelect(const std::vector<std::string>& columns, std::string_view where);
-// Steps st (a statement of MarketSelect) to its end into table. Returns the
+std::string marketSelect(const std::vector<std::string>& columns, std::string_view where);
+// Steps st (a statement of marketSelect) to its end into table. Returns the
 // engine's code: SQLITE_DONE when all was read.
-int ReadMarketRows(sqlite3_stmt* st, MarketTable& table);
+int readMarketRows(sqlite3_stmt* st, MarketTable& table);
 // Fills timeOrder after the reading.
-void OrderTimes(MarketTable& table);
+void orderTimes(MarketTable& table);
 
 // The yearly rates of tblRates, by currency as the ads write it.
 class RateTable
@@ -115,9 +115,9 @@ private:
 // The name under which tblRates holds a currency as written in an ad: "$"
 // for the dollar and "у.е.", "руб" and "евро" for their spellings, the text
 // itself (trimmed) for any other.
-std::string CanonicalCurrency(std::string_view written);
+std::string canonicalCurrency(std::string_view written);
 
 // The rounding of the stored figures: dollars to the cent, the fair price to
 // the dollar, the deviation to a whole percent (halves away from zero).
-double RoundCents(double v);
-double DeviationPercent(double priceUsd, double fairPrice);
+double roundCents(double v);
+double deviationPercent(double priceUsd, double fairPrice);

@@ -10,14 +10,14 @@
 #include <algorithm>
 #include <numeric>
 
-bool SameMileage(double a, double b)
+bool sameMileage(double a, double b)
 {
     if (!hasValue(a) || !hasValue(b))
         return !hasValue(a) && !hasValue(b);
     return std::abs(a - b) * 10 <= std::min(a, b);
 }
 
-std::vector<int> ChainCars(const std::vector<ListedCar>& group)
+std::vector<int> chainCars(const std::vector<ListedCar>& group)
 {
     std::vector<int> first(group.size());
     struct Car
@@ -32,7 +32,7 @@ std::vector<int> ChainCars(const std::vector<ListedCar>& group)
         double bestGap = 0;
         for (std::size_t c = 0; c < cars.size(); ++c) {
             const ListedCar& last = group[static_cast<std::size_t>(cars[c].last)];
-            if (last.time >= ad.time || !SameMileage(last.distance, ad.distance))
+            if (last.time >= ad.time || !sameMileage(last.distance, ad.distance))
                 continue;
             const double gap = hasValue(ad.distance) ? std::abs(ad.distance - last.distance) : 0;
             if (best < 0 || gap < bestGap) {
@@ -51,7 +51,7 @@ std::vector<int> ChainCars(const std::vector<ListedCar>& group)
     return first;
 }
 
-QList<qlonglong> SameCarAds(const QSqlDatabase& con, qlonglong adId, QString* error)
+QList<qlonglong> sameCarAds(const QSqlDatabase& con, qlonglong adId, QString* error)
 {
     auto fail = [&](const QString& why) {
         if (error)
@@ -68,22 +68,22 @@ QList<qlonglong> SameCarAds(const QSqlDatabase& con, qlonglong adId, QString* er
         return fail(QStringLiteral("Нет открытой базы данных"));
     // The ad and every ad that could be the same car: its telephone, Model
     // and Year; the ad alone when it lacks one of them.
-    const std::vector<std::string> columns = AdColumns(db);
-    if (!HasMarketColumns(columns))
+    const std::vector<std::string> columns = adColumns(db);
+    if (!hasMarketColumns(columns))
         return fail(QStringLiteral("В таблице объявлений нет рыночных полей"));
     const std::string sql =
-        MarketSelect(columns, "WHERE ID=?1 OR ID IN (SELECT b.ID FROM tblAd a JOIN tblAd b ON b.Phone1=a.Phone1 AND "
+        marketSelect(columns, "WHERE ID=?1 OR ID IN (SELECT b.ID FROM tblAd a JOIN tblAd b ON b.Phone1=a.Phone1 AND "
                               "b.Model=a.Model AND b.Year=a.Year WHERE a.ID=?1 AND a.Phone1<>'' AND a.Model<>'')");
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
         return fail(QString::fromUtf8(sqlite3_errmsg(db)));
     sqlite3_bind_int64(st, 1, adId);
     MarketTable table;
-    const int rc = ReadMarketRows(st, table);
+    const int rc = readMarketRows(st, table);
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE)
         return fail(QString::fromUtf8(sqlite3_errmsg(db)));
-    OrderTimes(table);
+    orderTimes(table);
     const auto self = std::find_if(table.ads.begin(), table.ads.end(), [&](const MarketAd& a) { return a.id == adId; });
     if (self == table.ads.end())
         return fail(QStringLiteral("Нет объявления с кодом ") + QString::number(adId));
@@ -103,7 +103,7 @@ QList<qlonglong> SameCarAds(const QSqlDatabase& con, qlonglong adId, QString* er
     group.reserve(order.size());
     for (std::size_t i : order)
         group.push_back({timeOf(i), table.ads[i].distance});
-    const std::vector<int> first = ChainCars(group);
+    const std::vector<int> first = chainCars(group);
     int mine = -1;
     for (std::size_t k = 0; k < order.size(); ++k)
         if (table.ads[order[k]].id == adId)

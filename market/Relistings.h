@@ -18,16 +18,16 @@ struct ListedCar
 };
 
 // Whether two mileages are close enough for one car.
-bool SameMileage(double a, double b);
+bool sameMileage(double a, double b);
 
 // Which ads of one group are one car. Going through the ads in order, an ad
 // joins the car whose latest ad is of an earlier time and has a mileage close
 // enough to its own (the closest one, the earliest car on a tie); otherwise
 // it starts a car. Two ads of one time are never one car. Gives, for each ad,
 // the position of its car's first ad.
-std::vector<int> ChainCars(const std::vector<ListedCar>& group);
+std::vector<int> chainCars(const std::vector<ListedCar>& group);
 
 // The IDs of the ads that are the same car as adId (adId included), by
 // AddTime ascending. Empty, with error filled, when adId is no ad or the file
 // cannot be read.
-QList<qlonglong> SameCarAds(const QSqlDatabase& con, qlonglong adId, QString* error = nullptr);
+QList<qlonglong> sameCarAds(const QSqlDatabase& con, qlonglong adId, QString* error = nullptr);

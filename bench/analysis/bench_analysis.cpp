@@ -1,7 +1,7 @@
 // Speed of the ad analysis over a generated corpus of typical ads.
-#include "analysis/CAd.h"
+#include "analysis/AdText.h"
 #include "analysis/ColorTable.h"
-#include "analysis/MStrings.h"
+#include "analysis/TextFunctions.h"
 #include "analysis/WildcardPattern.h"
 
 #include <QHash>
@@ -71,9 +71,9 @@ const QStringList& ads()
         QStringList raw = corpus();
         // The properties read stored, prepared texts.
         for (QString& ad : raw) {
-            CAd a;
-            a.Init(ad, QString(), QString());
-            ad = a.PrepareAd();
+            AdText a;
+            a.init(ad, QString(), QString());
+            ad = a.prepareAd();
         }
         return raw;
     }();
@@ -88,35 +88,35 @@ void BM_FullPropertySet(benchmark::State& state)
     qsizetype i = 0;
     for (auto _ : state) {
         const QString& text = list.at(i++ % list.size());
-        CAd prepared(&colors);
-        prepared.Init(text, QString(), QString());
-        benchmark::DoNotOptimize(prepared.PrepareAd());
-        benchmark::DoNotOptimize(prepared.ShrinkAd());
-        CAd test(&colors);
-        test.Init(text, QString(), QString());
-        benchmark::DoNotOptimize(test.IsAutoAd());
-        CAd ad(&colors);
-        ad.Init(text, QString(), QString());
-        benchmark::DoNotOptimize(ad.Model());
-        benchmark::DoNotOptimize(ad.Price());
-        benchmark::DoNotOptimize(ad.PriceCurrency());
-        benchmark::DoNotOptimize(ad.Year());
-        benchmark::DoNotOptimize(ad.Distance());
-        benchmark::DoNotOptimize(ad.State());
-        benchmark::DoNotOptimize(ad.Color());
-        benchmark::DoNotOptimize(ad.ColorDesc());
-        benchmark::DoNotOptimize(ad.ColorExample());
-        benchmark::DoNotOptimize(ad.Metallic());
-        benchmark::DoNotOptimize(ad.Corrosion());
-        benchmark::DoNotOptimize(ad.Injector());
-        benchmark::DoNotOptimize(ad.Automat());
-        benchmark::DoNotOptimize(ad.Farkop());
-        benchmark::DoNotOptimize(ad.MulTLock());
-        benchmark::DoNotOptimize(ad.CenterLock());
-        benchmark::DoNotOptimize(ad.Tonic());
-        benchmark::DoNotOptimize(ad.AntiNoise());
-        benchmark::DoNotOptimize(ad.Phone1());
-        benchmark::DoNotOptimize(ad.Phone2());
+        AdText prepared(&colors);
+        prepared.init(text, QString(), QString());
+        benchmark::DoNotOptimize(prepared.prepareAd());
+        benchmark::DoNotOptimize(prepared.shrinkAd());
+        AdText test(&colors);
+        test.init(text, QString(), QString());
+        benchmark::DoNotOptimize(test.isAutoAd());
+        AdText ad(&colors);
+        ad.init(text, QString(), QString());
+        benchmark::DoNotOptimize(ad.model());
+        benchmark::DoNotOptimize(ad.price());
+        benchmark::DoNotOptimize(ad.priceCurrency());
+        benchmark::DoNotOptimize(ad.year());
+        benchmark::DoNotOptimize(ad.distance());
+        benchmark::DoNotOptimize(ad.state());
+        benchmark::DoNotOptimize(ad.color());
+        benchmark::DoNotOptimize(ad.colorDesc());
+        benchmark::DoNotOptimize(ad.colorExample());
+        benchmark::DoNotOptimize(ad.metallic());
+        benchmark::DoNotOptimize(ad.corrosion());
+        benchmark::DoNotOptimize(ad.injector());
+        benchmark::DoNotOptimize(ad.automat());
+        benchmark::DoNotOptimize(ad.farkop());
+        benchmark::DoNotOptimize(ad.mulTLock());
+        benchmark::DoNotOptimize(ad.centerLock());
+        benchmark::DoNotOptimize(ad.tonic());
+        benchmark::DoNotOptimize(ad.antiNoise());
+        benchmark::DoNotOptimize(ad.phone1());
+        benchmark::DoNotOptimize(ad.phone2());
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -127,10 +127,10 @@ void BM_PrepareAndShrink(benchmark::State& state)
     const QStringList raw = corpus();
     qsizetype i = 0;
     for (auto _ : state) {
-        CAd ad;
-        ad.Init(raw.at(i++ % raw.size()), QString(), QString());
-        benchmark::DoNotOptimize(ad.PrepareAd());
-        benchmark::DoNotOptimize(ad.ShrinkAd());
+        AdText ad;
+        ad.init(raw.at(i++ % raw.size()), QString(), QString());
+        benchmark::DoNotOptimize(ad.prepareAd());
+        benchmark::DoNotOptimize(ad.shrinkAd());
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -142,17 +142,17 @@ void BM_ShrinkLongAd(benchmark::State& state)
     const QStringList& list = ads();
     qsizetype i = 0;
     for (auto _ : state) {
-        CAd ad;
+        AdText ad;
         const QString& a = list.at(i++ % list.size());
-        ad.Init(a + ", " + a, QString(), QString());
-        benchmark::DoNotOptimize(ad.ShrinkAd());
+        ad.init(a + ", " + a, QString(), QString());
+        benchmark::DoNotOptimize(ad.shrinkAd());
     }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ShrinkLongAd);
 
 // Patterns of 64 characters made to be slow, against a text of 32,767
-// characters: whole-text match and LikePos (case-insensitive and not).
+// characters: whole-text match and likePos (case-insensitive and not).
 void BM_HostilePattern(benchmark::State& state)
 {
     const QString text = QString(32767, QLatin1Char('a'));
@@ -165,8 +165,8 @@ void BM_HostilePattern(benchmark::State& state)
     const QString& pattern = patterns.at(state.range(0));
     for (auto _ : state) {
         benchmark::DoNotOptimize(WildcardPattern(pattern).matches(text));
-        benchmark::DoNotOptimize(MStrings::LikePos(text, pattern, true));
-        benchmark::DoNotOptimize(MStrings::LikePos(text, pattern, false));
+        benchmark::DoNotOptimize(TextFunctions::likePos(text, pattern, true));
+        benchmark::DoNotOptimize(TextFunctions::likePos(text, pattern, false));
     }
 }
 BENCHMARK(BM_HostilePattern)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
@@ -179,9 +179,9 @@ void BM_Property(benchmark::State& state, const char* column)
     const QString name = QString::fromLatin1(column);
     qsizetype i = 0;
     for (auto _ : state) {
-        CAd ad(&colors);
-        ad.Init(list.at(i++ % list.size()), QString(), QString());
-        benchmark::DoNotOptimize(ad.Property(name));
+        AdText ad(&colors);
+        ad.init(list.at(i++ % list.size()), QString(), QString());
+        benchmark::DoNotOptimize(ad.property(name));
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -7,14 +7,14 @@
 //   FILE 100000), the same twenty watches on a copy of it, and the window's
 //   fill of all its ads with the longest gap during the market pass, the
 //   pass waited for with the events running (1) or on the window's thread (0).
-#include "app/Notifier.h"
-#include "app/WatchSteps.h"
-#include "app/WatchScheduler.h"
+#include "app/DesktopNotifier.h"
+#include "watch/WatchSteps.h"
+#include "watch/WatchScheduler.h"
 #include "interaction/UserIo.h"
 #include "db/AdDatabase.h"
 #include "db/DbFile.h"
-#include "db/WatchList.h"
-#include "extract/PageWatch.h"
+#include "watch/WatchList.h"
+#include "watch/PageWatch.h"
 #include "extract/WebEngineSetup.h"
 
 #include <benchmark/benchmark.h>
@@ -116,7 +116,7 @@ void BM_WatchRunOf100Ads(benchmark::State& state)
         const auto connection = QObject::connect(&watch, &PageWatch::finished, &loop, [&](const WatchOutcome& o) {
             outcome = o;
             // The fill, as the window does it after the run.
-            AfterWatchStored(o);
+            afterWatchStored(o);
             afterLoadMs += static_cast<double>(afterLoad.nsecsElapsed()) / 1e6;
             loop.quit();
         });
@@ -160,7 +160,7 @@ void BM_TwentyWatchesDue(benchmark::State& state)
         q.exec(QStringLiteral("DELETE FROM tblAd WHERE ID > (SELECT IFNULL(MAX(ID), 0) FROM kept)"));
         q.exec(QStringLiteral("DELETE FROM tblWatch"));
         for (const QString& url : std::as_const(urls))
-            AddWatch(Db().connection(), url, QString());
+            addWatch(Db().connection(), url, QString());
         state.ResumeTiming();
         int finished = 0;
         QEventLoop loop;
@@ -267,7 +267,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    PrepareWebEngine();
+    prepareWebEngine();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

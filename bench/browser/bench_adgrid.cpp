@@ -5,9 +5,9 @@
 //
 // The database is made once at KARVISTA_BENCH_DB (default
 // /tmp/karvista-bench-1m.sqlite) and reused by later runs.
-#include "browser/AdTableModel.h"
-#include "browser/FilterListModel.h"
-#include "browser/MyGrid.h"
+#include "browser/widgets/AdTableModel.h"
+#include "browser/widgets/FilterListModel.h"
+#include "browser/widgets/AdBrowser.h"
 #include "db/DbFile.h"
 
 #include <QApplication>
@@ -78,25 +78,25 @@ long peakRssKb()
 struct Fixture
 {
     QSqlDatabase db;
-    MyGrid grid;
+    AdBrowser grid;
     Fixture()
     {
         QString error;
         db = openDbConnection(QStringLiteral("bench"), benchDbPath(), &error);
         grid.resize(1000, 700);
         grid.show();
-        grid.OpenGrid(db);
+        grid.openDatabase(db);
     }
     ~Fixture()
     {
-        grid.CloseGrid();
+        grid.closeDatabase();
         db = QSqlDatabase();
         closeDbConnection(QStringLiteral("bench"));
     }
     // Reads every cell the view shows, as painting does.
     int touchScreen()
     {
-        QTableView* view = grid.MainGrid();
+        QTableView* view = grid.adGrid();
         const int first = std::max(0, view->rowAt(0));
         int last = view->rowAt(view->viewport()->height() - 1);
         if (last < 0)
@@ -126,10 +126,10 @@ void BM_RefreshUnfilteredFirstScreen(benchmark::State& state)
     Fixture f;
     f.setContainsFilter(false);
     for (auto _ : state) {
-        f.grid.Refresh();
+        f.grid.refresh();
         benchmark::DoNotOptimize(f.touchScreen());
     }
-    state.counters["ads"] = f.grid.MainRecordset()->adCount();
+    state.counters["ads"] = f.grid.adModel()->adCount();
     state.counters["peak_rss_MB"] = double(peakRssKb()) / 1024.0;
 }
 
@@ -139,10 +139,10 @@ void BM_ContainsFilterSortedOnTwoColumns(benchmark::State& state)
     f.setContainsFilter(true);
     f.grid.setOrderByProvider([] { return kOrder; });
     for (auto _ : state) {
-        f.grid.Refresh();
+        f.grid.refresh();
         benchmark::DoNotOptimize(f.touchScreen());
     }
-    state.counters["ads"] = f.grid.MainRecordset()->adCount();
+    state.counters["ads"] = f.grid.adModel()->adCount();
     f.setContainsFilter(false);
 }
 
@@ -169,11 +169,11 @@ void BM_ScrollToEnd(benchmark::State& state)
 {
     Fixture f;
     f.setContainsFilter(false);
-    AdTableModel* model = f.grid.MainRecordset();
-    QTableView* view = f.grid.MainGrid();
+    AdTableModel* model = f.grid.adModel();
+    QTableView* view = f.grid.adGrid();
     for (auto _ : state) {
         state.PauseTiming();
-        f.grid.Refresh();
+        f.grid.refresh();
         view->verticalScrollBar()->setValue(0);
         const int readsBefore = model->pageReads();
         state.ResumeTiming();

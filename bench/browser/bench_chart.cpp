@@ -6,7 +6,7 @@
 //
 // The database is made once at KARVISTA_CHART_BENCH_DB (default
 // /tmp/karvista-bench-chart-100k.sqlite) and reused by later runs.
-#include "browser/frmMarketChart.h"
+#include "browser/widgets/MarketChartWindow.h"
 #include "db/DbFile.h"
 
 #include <QApplication>
@@ -101,7 +101,7 @@ int colouredPixels(const QImage& image)
     return n;
 }
 
-QImage drawn(frmMarketChart& chart)
+QImage drawn(MarketChartWindow& chart)
 {
     chart.resize(kViewSize);
     chart.show();
@@ -114,7 +114,7 @@ void BM_Chart100k(benchmark::State& state)
     int coloured = 0;
     QImage picture;
     for (auto _ : state) {
-        frmMarketChart chart(ads, QStringLiteral("Модель 0"));
+        MarketChartWindow chart(ads, QStringLiteral("Модель 0"));
         picture = drawn(chart);
         coloured = colouredPixels(picture);
     }
@@ -137,9 +137,9 @@ void BM_ReadAndChart100k(benchmark::State& state)
     QSqlDatabase db = openDbConnection(QStringLiteral("chart"), path, &error);
     int shown = 0;
     for (auto _ : state) {
-        const ChartAds ads = ReadChartAds(db, QString());
+        const ChartAds ads = readChartAds(db, QString());
         shown = int(ads.ads.size());
-        frmMarketChart chart(ads, QStringLiteral("Модель 0"));
+        MarketChartWindow chart(ads, QStringLiteral("Модель 0"));
         benchmark::DoNotOptimize(drawn(chart));
     }
     db = QSqlDatabase();

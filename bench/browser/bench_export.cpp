@@ -5,10 +5,10 @@
 //
 // The database is made once at KARVISTA_BENCH_EXPORT_DB (default
 // /tmp/karvista-bench-export-100k.sqlite) and reused by later runs.
-#include "browser/AdColumn.h"
-#include "browser/CsvExport.h"
-#include "browser/PrintAds.h"
-#include "browser/StoredView.h"
+#include "browser/core/AdColumn.h"
+#include "browser/data/CsvExport.h"
+#include "browser/widgets/AdReport.h"
+#include "browser/data/StoredView.h"
 #include "db/DbFile.h"
 
 #include <QApplication>
@@ -80,7 +80,7 @@ AdQuery allColumns()
     AdQuery q;
     const AdCatalogue catalogue = AdCatalogue::fromDatabase(benchDb());
     for (const AdColumn& c : catalogue.columns())
-        q.columns.append({c.Caption, c.DataField, CellFormatOf(c)});
+        q.columns.append({c.Caption, c.DataField, cellFormatOf(c)});
     q.orderBy = QStringLiteral("\"Price\" DESC, \"Year\", ID");
     return q;
 }
@@ -93,7 +93,7 @@ void BM_ExportAllRows(benchmark::State& state)
         QBuffer buf;
         buf.open(QIODevice::WriteOnly);
         QString error;
-        if (!ExportAdsCsv(&buf, benchDb(), q, &error))
+        if (!exportAdsCsv(&buf, benchDb(), q, &error))
             state.SkipWithError(qPrintable(error));
         bytes = buf.size();
     }
@@ -113,7 +113,7 @@ void BM_ExportByIdsInGridOrder(benchmark::State& state)
         QBuffer buf;
         buf.open(QIODevice::WriteOnly);
         QString error;
-        if (!ExportAdsCsv(&buf, benchDb(), q, &error))
+        if (!exportAdsCsv(&buf, benchDb(), q, &error))
             state.SkipWithError(qPrintable(error));
     }
     state.counters["rows"] = static_cast<double>(q.ids.size());
@@ -161,7 +161,7 @@ void BM_PreviewOf100kAds(benchmark::State& state)
         QString error;
         if (!AdReport::fromQuery(benchDb(), q, {}, AdReport::headingText(0, int(q.ids.size())), &report, &error))
             state.SkipWithError(qPrintable(error));
-        frmPrintPreview window(report);
+        PrintPreviewWindow window(report);
         window.show();
         while (window.preview()->pageImage().isNull())
             QCoreApplication::processEvents();

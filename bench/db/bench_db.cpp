@@ -1,8 +1,8 @@
 // The database's hot paths: like() against the engine's own LIKE, the upkeep
 // over 100,000 ads (with the bare cost of its UPDATE statements), and the
 // district lookup.
-#include "analysis/CAd.h"
-#include "db/AdUpkeep.h"
+#include "analysis/AdText.h"
+#include "upkeep/RowAnalysis.h"
 #include "db/AdDatabase.h"
 #include "db/DbColorTable.h"
 #include "db/DbFile.h"
@@ -232,7 +232,7 @@ void BM_AnalysisOnly(benchmark::State& state)
         DbColorTable colors(Db().connection());
         colors.lookup(QString());
         for (auto _ : state) {
-            auto results = AnalyseRows(rows, columns, &colors, static_cast<int>(state.range(0)));
+            auto results = analyseRows(rows, columns, &colors, static_cast<int>(state.range(0)));
             benchmark::DoNotOptimize(results);
         }
     }
@@ -319,7 +319,7 @@ void BM_UpkeepAgainstFloor(benchmark::State& state)
 BENCHMARK(BM_UpdateAnalysisFields)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 BENCHMARK(BM_AnalysisOnly)
     ->Arg(1)
-    ->Arg(AnalysisWorkers())
+    ->Arg(analysisWorkers())
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();

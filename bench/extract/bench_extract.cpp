@@ -3,7 +3,7 @@
 //   one page of 100 ads: snapshot, analysis and inserts into a real database file.
 #include "db/AdDatabase.h"
 #include "db/DbFile.h"
-#include "extract/CUrl.h"
+#include "extract/AnyPageExtractor.h"
 #include "extract/ExtractDates.h"
 #include "db/AdStore.h"
 #include "extract/HeadlessHost.h"
@@ -78,7 +78,7 @@ void BM_Snapshot10000Elements(benchmark::State& state)
     }
     qsizetype elements = 0;
     for (auto _ : state) {
-        const PageSnapshot doc = TakeSnapshot(&page, 60000);
+        const PageSnapshot doc = takeSnapshot(&page, 60000);
         elements = doc.length();
         benchmark::DoNotOptimize(elements);
     }
@@ -102,16 +102,16 @@ void BM_StorePageOf100Ads(benchmark::State& state)
     }
     AdStore store(Db());
     HeadlessHost host(&page, store);
-    CUrl url(&host);
+    AnyPageExtractor url(&host);
     int stored = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QSqlQuery(Db().connection()).exec(QStringLiteral("DELETE FROM tblAd"));
-        url.setAddTime(AddTimeText(QDateTime::currentDateTime()));
+        url.setAddTime(addTimeText(QDateTime::currentDateTime()));
         state.ResumeTiming();
-        const PageSnapshot doc = TakeSnapshot(&page);
-        url.CountAds(doc);
-        stored = url.StoreAds(doc);
+        const PageSnapshot doc = takeSnapshot(&page);
+        url.countAds(doc);
+        stored = url.storeAds(doc);
     }
     state.counters["stored"] = stored;
     Db().closeConnection();
@@ -124,7 +124,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    PrepareWebEngine();
+    prepareWebEngine();
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -182,7 +182,7 @@ int recompute(const QString& path)
     QElapsedTimer timer;
     timer.start();
     MarketOutcome outcome;
-    const bool ok = RecomputeMarket(con, &outcome);
+    const bool ok = recomputeMarket(con, &outcome);
     const qint64 ms = timer.elapsed();
     con = QSqlDatabase();
     closeDbConnection(QStringLiteral("bench"));

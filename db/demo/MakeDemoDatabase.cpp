@@ -7,7 +7,7 @@
 // ADS_FILE: one ad a line, "newspaper|city code|publication date|run time
 // stamp|price|currency|text" (price and currency only for ads whose site
 // gives them).
-#include "analysis/CAd.h"
+#include "analysis/AdText.h"
 #include "analysis/KvError.h"
 #include "db/AdDatabase.h"
 #include "db/DbColorTable.h"
@@ -65,12 +65,12 @@ int main(int argc, char** argv)
                 const QStringList f = line.split(QLatin1Char('|'));
                 if (f.size() != 7)
                     throw KvError(QStringLiteral("bad line: ") + line);
-                CAd ad(&colors);
-                ad.Init(f.at(6), f.at(0), f.at(1));
-                ad.PrepareAd();
-                const QString phone1 = ad.Phone1();
-                const QString phone2 = ad.Phone2();
-                const QString text = ad.ShrinkAd();
+                AdText ad(&colors);
+                ad.init(f.at(6), f.at(0), f.at(1));
+                ad.prepareAd();
+                const QString phone1 = ad.phone1();
+                const QString phone2 = ad.phone2();
+                const QString text = ad.shrinkAd();
                 const QVariant nullText(QMetaType(QMetaType::QString));
                 try {
                     runForFirstValue(con, QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Price, PriceCurrency, Phone1, "

@@ -1,4 +1,4 @@
-#include "analysis/CAd.h"
+#include "analysis/AdText.h"
 #include "analysis/ColorTable.h"
 #include "analysis/KvError.h"
 
@@ -68,12 +68,12 @@ private slots:
 
 void TestCAd::setterIgnoresBrowserErrorText()
 {
-    CAd ad;
-    ad.Init("Click the Refresh button, or try again later.", "", "");
-    QCOMPARE(ad.Ad(), QString());
+    AdText ad;
+    ad.init("Click the Refresh button, or try again later.", "", "");
+    QCOMPARE(ad.ad(), QString());
     ad.setAd("ВАЗ 2107");
     ad.setAd("Click the Refresh button, or try again later.");
-    QCOMPARE(ad.Ad(), QString("ВАЗ 2107"));
+    QCOMPARE(ad.ad(), QString("ВАЗ 2107"));
 }
 
 void TestCAd::defaultCityCode_data()
@@ -91,28 +91,28 @@ void TestCAd::defaultCityCode()
     QFETCH(QString, newspaper);
     QFETCH(QString, code);
     QFETCH(QString, result);
-    CAd ad;
-    ad.Init("x", newspaper, code);
-    QCOMPARE(ad.DefaultCityCode(), result);
+    AdText ad;
+    ad.init("x", newspaper, code);
+    QCOMPARE(ad.defaultCityCode(), result);
 }
 
 void TestCAd::isAutoAd()
 {
-    CAd ad;
-    ad.Init("ВАЗ 2107, 1995 г.в. Т.1968552", "", ""); // 29 characters
-    QCOMPARE(ad.Ad().size(), 29);
-    QVERIFY(!ad.IsAutoAd());
-    QCOMPARE(ad.Phone2(), QString()); // Phone1 did not run
-    QCOMPARE(ad.Phone1(), QString("1968552"));
+    AdText ad;
+    ad.init("ВАЗ 2107, 1995 г.в. Т.1968552", "", ""); // 29 characters
+    QCOMPARE(ad.ad().size(), 29);
+    QVERIFY(!ad.isAutoAd());
+    QCOMPARE(ad.phone2(), QString()); // Phone1 did not run
+    QCOMPARE(ad.phone1(), QString("1968552"));
 
-    CAd full;
-    full.Init("ВАЗ 2107, 1995 г.в., отл. сост., Т.196-85-52, 216-25-64", "", "");
-    QVERIFY(full.IsAutoAd());
-    QCOMPARE(full.Phone2(), QString("2162564")); // Phone1 ran and stored both
+    AdText full;
+    full.init("ВАЗ 2107, 1995 г.в., отл. сост., Т.196-85-52, 216-25-64", "", "");
+    QVERIFY(full.isAutoAd());
+    QCOMPARE(full.phone2(), QString("2162564")); // Phone1 ran and stored both
 
-    CAd noPhone;
-    noPhone.Init("ВАЗ 2107, 1995 г.в., отличное состояние, звонить", "", "");
-    QVERIFY(!noPhone.IsAutoAd());
+    AdText noPhone;
+    noPhone.init("ВАЗ 2107, 1995 г.в., отличное состояние, звонить", "", "");
+    QVERIFY(!noPhone.isAutoAd());
 }
 
 void TestCAd::prepareAd_data()
@@ -148,10 +148,10 @@ void TestCAd::prepareAd()
 {
     QFETCH(QString, ad);
     QFETCH(QString, result);
-    CAd a;
-    a.Init(ad, "", "");
-    QCOMPARE(a.PrepareAd(), result);
-    QCOMPARE(a.Ad(), result);
+    AdText a;
+    a.init(ad, "", "");
+    QCOMPARE(a.prepareAd(), result);
+    QCOMPARE(a.ad(), result);
 }
 
 void TestCAd::shrinkAd_data()
@@ -179,9 +179,9 @@ void TestCAd::shrinkAd()
 {
     QFETCH(QString, ad);
     QFETCH(QString, result);
-    CAd a;
-    a.Init(ad, "", "");
-    const QString shrunk = a.ShrinkAd();
+    AdText a;
+    a.init(ad, "", "");
+    const QString shrunk = a.shrinkAd();
     QVERIFY(shrunk.size() <= 255);
     QCOMPARE(shrunk, result);
 }
@@ -344,23 +344,23 @@ void TestCAd::properties()
     QFETCH(QString, newspaper);
     QFETCH(QString, city);
     QFETCH(QStringList, checks);
-    CAd a;
-    a.Init(ad, newspaper, city);
+    AdText a;
+    a.init(ad, newspaper, city);
     for (const QString& check : checks) {
         const QString name = check.section('=', 0, 0);
         const QString expected = check.section('=', 1);
-        QVERIFY2(CAd::HasProperty(name), qPrintable(name));
+        QVERIFY2(AdText::hasProperty(name), qPrintable(name));
         if (expected == u"<null>") { // no value at all: the upkeep stores NULL, not ''
-            QVERIFY2(a.Property(name).toString().isNull(), qPrintable(check));
+            QVERIFY2(a.property(name).toString().isNull(), qPrintable(check));
             continue;
         }
-        QCOMPARE(name + '=' + text(a.Property(name)), check);
+        QCOMPARE(name + '=' + text(a.property(name)), check);
     }
-    QCOMPARE(a.Ad(), ad); // properties never change the text
+    QCOMPARE(a.ad(), ad); // properties never change the text
 }
 
 // Ads as people write them today, read as written (as karvista-cli analyse
-// reads them) and after PrepareAd (as the stored text is read): both must
+// reads them) and after prepareAd (as the stored text is read): both must
 // give what a reader sees. Newspaper "Изрук", city 812 unless given.
 void TestCAd::todaysAds_data()
 {
@@ -487,13 +487,13 @@ void TestCAd::todaysAds()
     QFETCH(QString, city);
     QFETCH(QStringList, checks);
     for (const bool prepared : {false, true}) {
-        CAd a;
-        a.Init(ad, "Изрук", city);
+        AdText a;
+        a.init(ad, "Изрук", city);
         if (prepared)
-            a.PrepareAd();
+            a.prepareAd();
         for (const QString& check : checks) {
             const QString name = check.section('=', 0, 0);
-            const QVariant v = a.Property(name);
+            const QVariant v = a.property(name);
             QVERIFY2(v.isValid(), qPrintable(name));
             QCOMPARE((prepared ? "prepared " : "") + name + '=' + text(v), (prepared ? "prepared " : "") + check);
         }
@@ -504,72 +504,72 @@ void TestCAd::wantedAdIsNoSale()
 {
     for (const QString& ad : {QString("Куплю ВАЗ 2107 в любом состоянии, т. 555-12-34"),
                               QString("  КУПЛЮ ВАЗ 2107 в любом состоянии, т. 555-12-34")}) {
-        CAd a;
-        a.Init(ad, "Изрук", "812");
-        QVERIFY2(!a.IsAutoAd(), qPrintable(ad));
+        AdText a;
+        a.init(ad, "Изрук", "812");
+        QVERIFY2(!a.isAutoAd(), qPrintable(ad));
     }
-    CAd sale;
-    sale.Init("Продам ВАЗ 2107 в любом состоянии, т. 555-12-34", "Изрук", "812");
-    QVERIFY(sale.IsAutoAd());
+    AdText sale;
+    sale.init("Продам ВАЗ 2107 в любом состоянии, т. 555-12-34", "Изрук", "812");
+    QVERIFY(sale.isAutoAd());
 }
 
 void TestCAd::colorLookup()
 {
     TestColors colors;
-    CAd a(&colors);
-    a.Init("ВАЗ, брызги шампанского, торг", "", "");
-    QCOMPARE(a.ColorExample(), QString("NULL")); // before Color
-    QCOMPARE(a.Color(), QString("брызги шампанского"));
+    AdText a(&colors);
+    a.init("ВАЗ, брызги шампанского, торг", "", "");
+    QCOMPARE(a.colorExample(), QString("NULL")); // before Color
+    QCOMPARE(a.color(), QString("брызги шампанского"));
     QCOMPARE(colors.last, QString("брызги шампанского"));
-    QCOMPARE(a.ColorDesc(), QString("бежевый металлик"));
-    QCOMPARE(a.ColorExample(), QString("12639424"));
-    QVERIFY(a.Metallic()); // from the table, the text says nothing
+    QCOMPARE(a.colorDesc(), QString("бежевый металлик"));
+    QCOMPARE(a.colorExample(), QString("12639424"));
+    QVERIFY(a.metallic()); // from the table, the text says nothing
 
     // A row without an example keeps the earlier one; no row keeps everything.
     a.setAd("ВАЗ, мокрый асфальт");
-    QCOMPARE(a.Color(), QString("мокрый асфальт"));
-    QCOMPARE(a.ColorDesc(), QString("серый"));
-    QCOMPARE(a.ColorExample(), QString("12639424"));
-    QVERIFY(a.Metallic()); // never set back
+    QCOMPARE(a.color(), QString("мокрый асфальт"));
+    QCOMPARE(a.colorDesc(), QString("серый"));
+    QCOMPARE(a.colorExample(), QString("12639424"));
+    QVERIFY(a.metallic()); // never set back
     a.setAd("ВАЗ, оранжевый");
-    QCOMPARE(a.Color(), QString("оранжевый"));
-    QCOMPARE(a.ColorDesc(), QString("серый"));
+    QCOMPARE(a.color(), QString("оранжевый"));
+    QCOMPARE(a.colorDesc(), QString("серый"));
 
-    CAd b(&colors);
-    b.Init("ВАЗ, серебристого цвета", "", "");
-    b.Color();
-    QCOMPARE(b.ColorExample(), QString("12632256")); // shortest number text
-    QCOMPARE(b.ColorDesc(), QString());
-    CAd c(&colors);
-    c.Init("ВАЗ, голубой", "", "");
-    QCOMPARE(c.Color(), QString("голубой"));
-    QCOMPARE(c.ColorExample(), QString("7")); // as a number: no leading zeros
+    AdText b(&colors);
+    b.init("ВАЗ, серебристого цвета", "", "");
+    b.color();
+    QCOMPARE(b.colorExample(), QString("12632256")); // shortest number text
+    QCOMPARE(b.colorDesc(), QString());
+    AdText c(&colors);
+    c.init("ВАЗ, голубой", "", "");
+    QCOMPARE(c.color(), QString("голубой"));
+    QCOMPARE(c.colorExample(), QString("7")); // as a number: no leading zeros
 }
 
 void TestCAd::phonesKeepEarlierValues()
 {
-    CAd a;
-    a.Init("ВАЗ, Т.196-85-52, 216-25-64", "", "");
-    QCOMPARE(a.Phone1(), QString("1968552"));
+    AdText a;
+    a.init("ВАЗ, Т.196-85-52, 216-25-64", "", "");
+    QCOMPARE(a.phone1(), QString("1968552"));
     a.setAd("ВАЗ, звонить вечером");
-    QCOMPARE(a.Phone1(), QString("1968552"));
-    QCOMPARE(a.Phone2(), QString("2162564"));
+    QCOMPARE(a.phone1(), QString("1968552"));
+    QCOMPARE(a.phone2(), QString("2162564"));
     a.setAd("ВАЗ, Т.123-45-67");
-    QCOMPARE(a.Phone1(), QString("1234567"));
-    QCOMPARE(a.Phone2(), QString());
+    QCOMPARE(a.phone1(), QString("1234567"));
+    QCOMPARE(a.phone2(), QString());
 }
 
 void TestCAd::propertyLookup()
 {
-    CAd a;
-    a.Init("ВАЗ 2107, 1995 г.в., инжектор, 2500 у.е.", "", "");
-    QCOMPARE(a.Property("Year"), QVariant(QString("1995")));
-    QCOMPARE(a.Property("Injector"), QVariant(true));
-    QCOMPARE(a.Property("PriceCurrency"), QVariant(QString()));
-    QCOMPARE(a.Property("price"), QVariant(QString("2500")));
-    QCOMPARE(a.Property("PriceCurrency"), QVariant(QString("у.е.")));
-    QVERIFY(!a.Property("Ad").isValid());
-    QVERIFY(!CAd::HasProperty("ID"));
+    AdText a;
+    a.init("ВАЗ 2107, 1995 г.в., инжектор, 2500 у.е.", "", "");
+    QCOMPARE(a.property("Year"), QVariant(QString("1995")));
+    QCOMPARE(a.property("Injector"), QVariant(true));
+    QCOMPARE(a.property("PriceCurrency"), QVariant(QString()));
+    QCOMPARE(a.property("price"), QVariant(QString("2500")));
+    QCOMPARE(a.property("PriceCurrency"), QVariant(QString("у.е.")));
+    QVERIFY(!a.property("Ad").isValid());
+    QVERIFY(!AdText::hasProperty("ID"));
 }
 
 
@@ -591,22 +591,22 @@ void TestCAd::answersFollowEveryInput()
     for (int round = 0; round < 2; ++round) {
         for (qsizetype i = 0; i < cases.size(); ++i) {
             const Case& c = cases.at(round == 0 ? i : cases.size() - 1 - i);
-            CAd probe;
-            probe.Init(text, c.newspaper, c.city);
-            QVERIFY(probe.IsAutoAd());
-            CAd ad;
-            ad.Init(text, c.newspaper, c.city);
-            QCOMPARE(ad.Model(), c.model);
-            QCOMPARE(ad.Phone1(), c.phone1);
-            QCOMPARE(ad.Phone2(), c.phone2);
+            AdText probe;
+            probe.init(text, c.newspaper, c.city);
+            QVERIFY(probe.isAutoAd());
+            AdText ad;
+            ad.init(text, c.newspaper, c.city);
+            QCOMPARE(ad.model(), c.model);
+            QCOMPARE(ad.phone1(), c.phone1);
+            QCOMPARE(ad.phone2(), c.phone2);
         }
     }
     // A text without a number after one with numbers: nothing carries over.
-    CAd none;
-    none.Init("ВАЗ 2107, 1995 г.в., хорошее состояние, звонить вечером", "", "");
-    QCOMPARE(none.Phone1(), QString());
-    QCOMPARE(none.Phone2(), QString());
-    QVERIFY(!none.IsAutoAd());
+    AdText none;
+    none.init("ВАЗ 2107, 1995 г.в., хорошее состояние, звонить вечером", "", "");
+    QCOMPARE(none.phone1(), QString());
+    QCOMPARE(none.phone2(), QString());
+    QVERIFY(!none.isAutoAd());
 }
 
 QTEST_APPLESS_MAIN(TestCAd)

@@ -1,12 +1,12 @@
 #include "analysis/KvError.h"
-#include "analysis/MNumbers.h"
-#include "analysis/MStrings.h"
+#include "analysis/NumberFunctions.h"
+#include "analysis/TextFunctions.h"
 #include "analysis/PhraseSet.h"
 #include "analysis/TextSketch.h"
 
 #include <QTest>
 
-using namespace MStrings;
+using namespace TextFunctions;
 
 class TestMStrings : public QObject
 {
@@ -57,55 +57,55 @@ void TestMStrings::likePos()
     QFETCH(QString, pattern);
     QFETCH(bool, caseSensitive);
     QFETCH(int, pos);
-    QCOMPARE(LikePos(text, pattern, caseSensitive), pos);
+    QCOMPARE(likePos(text, pattern, caseSensitive), pos);
 }
 
 void TestMStrings::searches()
 {
-    QCOMPARE(CountOf("ааа", "аа", true), 2);
-    QCOMPARE(CountOf("ААа", "аа", false), 2);
-    QCOMPARE(TextBefore("abc", "x", false), QString("abc"));
-    QCOMPARE(TextBefore("abXc", "x", false), QString("ab"));
-    QCOMPARE(TextAfterLast("abc", "x", false), QString());
-    QCOMPARE(TextAfterLast("a/b/c", "/", true), QString("c"));
+    QCOMPARE(countOf("ааа", "аа", true), 2);
+    QCOMPARE(countOf("ААа", "аа", false), 2);
+    QCOMPARE(textBefore("abc", "x", false), QString("abc"));
+    QCOMPARE(textBefore("abXc", "x", false), QString("ab"));
+    QCOMPARE(textAfterLast("abc", "x", false), QString());
+    QCOMPARE(textAfterLast("a/b/c", "/", true), QString("c"));
     // The last place, in texts longer than one step of the scan.
     const QString far = "Тел. 123, тел 456, ТЕЛ 789 и тел";
-    QCOMPARE(FindLast(far, "тел", true), far.size() - 2);
-    QCOMPARE(FindLast(far, "тел ", true), 11);
-    QCOMPARE(FindLast(far, "тел 7", false), 20);
-    QCOMPARE(FindLast(far, "Тел.", false), 1);
-    QCOMPARE(FindLast(far, "тел 0", false), 0);
-    QCOMPARE(FindLast(far, far + "x", false), 0);
+    QCOMPARE(findLast(far, "тел", true), far.size() - 2);
+    QCOMPARE(findLast(far, "тел ", true), 11);
+    QCOMPARE(findLast(far, "тел 7", false), 20);
+    QCOMPARE(findLast(far, "Тел.", false), 1);
+    QCOMPARE(findLast(far, "тел 0", false), 0);
+    QCOMPARE(findLast(far, far + "x", false), 0);
     // A text that had nothing to tidy is known again; one of the same length is still tidied.
-    QCOMPARE(TidyPunctuation("ВАЗ 2107, 95 г.", 1), QString("ВАЗ 2107, 95 г."));
-    QCOMPARE(TidyPunctuation("ВАЗ 2107 ,95 г.", 1), QString("ВАЗ 2107, 95 г."));
-    QCOMPARE(TidyPunctuation("ВАЗ 2107, 95 г.", 1), QString("ВАЗ 2107, 95 г."));
-    QCOMPARE(PosOfAny("abcdef", true, {"x", "e", "b"}), 5); // list order, not leftmost
-    QCOMPARE(PosOfAny("abc", true, {}), 0);
-    QVERIFY(Contains("ВАЗ", "ваз", false));
-    QVERIFY(!Contains("ВАЗ", "ваз", true));
-    QVERIFY(!Contains("ёлка", "ЕЛКА", false));
-    QVERIFY(StartsWith("Продаю", "продаю", false));
-    QVERIFY(StartsWith("abc", "", true));
-    QVERIFY(EndsWithAny("карБ", {"x", "карб"}));
-    QCOMPARE(CutSuffix("ab.-", {"-", ".-"}), QString("ab.")); // first listed that fits
-    QCOMPARE(CutSuffix("ab", {"x"}), QString("ab"));
-    QCOMPARE(RemoveParts("a,b.c:d", false, {",", ".", ":"}), QString("abcd"));
-    QCOMPARE(ReplaceAll("ТАКтак", "так", "x", false), QString("xx"));
-    QCOMPARE(ReplaceAll("aaa", "a", "aa", true), QString("aaaaaa")); // inserted text is not searched
-    QCOMPARE(RemoveLike("звонить с 10 до 18 и с 12 до 13", {" с ## до ##"}), QString("звонить и"));
-    QCOMPARE(JoinDigitGroups("цена 1 500"), QString("цена 1500"));
-    QCOMPARE(JoinDigitGroups("1 500 у.е."), QString("1 500 у.е."));
-    QCOMPARE(JoinDigitGroups("a 1 2 3 b"), QString("a 123 b"));
-    QCOMPARE(CountDigits("т. 12-3"), 3);
+    QCOMPARE(tidyPunctuation("ВАЗ 2107, 95 г.", 1), QString("ВАЗ 2107, 95 г."));
+    QCOMPARE(tidyPunctuation("ВАЗ 2107 ,95 г.", 1), QString("ВАЗ 2107, 95 г."));
+    QCOMPARE(tidyPunctuation("ВАЗ 2107, 95 г.", 1), QString("ВАЗ 2107, 95 г."));
+    QCOMPARE(posOfAny("abcdef", true, {"x", "e", "b"}), 5); // list order, not leftmost
+    QCOMPARE(posOfAny("abc", true, {}), 0);
+    QVERIFY(contains("ВАЗ", "ваз", false));
+    QVERIFY(!contains("ВАЗ", "ваз", true));
+    QVERIFY(!contains("ёлка", "ЕЛКА", false));
+    QVERIFY(startsWith("Продаю", "продаю", false));
+    QVERIFY(startsWith("abc", "", true));
+    QVERIFY(endsWithAny("карБ", {"x", "карб"}));
+    QCOMPARE(cutSuffix("ab.-", {"-", ".-"}), QString("ab.")); // first listed that fits
+    QCOMPARE(cutSuffix("ab", {"x"}), QString("ab"));
+    QCOMPARE(removeParts("a,b.c:d", false, {",", ".", ":"}), QString("abcd"));
+    QCOMPARE(replaceAll("ТАКтак", "так", "x", false), QString("xx"));
+    QCOMPARE(replaceAll("aaa", "a", "aa", true), QString("aaaaaa")); // inserted text is not searched
+    QCOMPARE(removeLike("звонить с 10 до 18 и с 12 до 13", {" с ## до ##"}), QString("звонить и"));
+    QCOMPARE(joinDigitGroups("цена 1 500"), QString("цена 1500"));
+    QCOMPARE(joinDigitGroups("1 500 у.е."), QString("1 500 у.е."));
+    QCOMPARE(joinDigitGroups("a 1 2 3 b"), QString("a 123 b"));
+    QCOMPARE(countDigits("т. 12-3"), 3);
     const QString alphabet = "абвгдеёжзийклмнопрстуфхцчшщъыьэюя abcxyz 09 αß";
     const QString upperAlphabet = "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ ABCXYZ 09 αß";
-    QCOMPARE(Upper(alphabet), upperAlphabet);
-    QCOMPARE(Lower(upperAlphabet), alphabet);
-    QVERIFY(HasWildcards("a#"));
-    QVERIFY(!HasWildcards("a-b"));
-    QVERIFY(IsRussianLetter(QChar(u'ё')) && IsRussianLetter(QChar(u'Ё')) && !IsRussianLetter(QChar(u'є')));
-    QVERIFY(IsWordChar("5x", true) && !IsWordChar("5x", false) && !IsWordChar("", true));
+    QCOMPARE(upper(alphabet), upperAlphabet);
+    QCOMPARE(lower(upperAlphabet), alphabet);
+    QVERIFY(hasWildcards("a#"));
+    QVERIFY(!hasWildcards("a-b"));
+    QVERIFY(isRussianLetter(QChar(u'ё')) && isRussianLetter(QChar(u'Ё')) && !isRussianLetter(QChar(u'є')));
+    QVERIFY(isWordChar("5x", true) && !isWordChar("5x", false) && !isWordChar("", true));
 }
 
 void TestMStrings::tidyPunctuation_data()
@@ -129,7 +129,7 @@ void TestMStrings::tidyPunctuation()
     QFETCH(QString, text);
     QFETCH(int, times);
     QFETCH(QString, result);
-    QCOMPARE(TidyPunctuation(text, times), result);
+    QCOMPARE(tidyPunctuation(text, times), result);
 }
 
 void TestMStrings::words_data()
@@ -158,19 +158,19 @@ void TestMStrings::words()
     QFETCH(QString, text);
     QFETCH(QString, part);
     QFETCH(QString, result);
-    QCOMPARE(function == "LastWord" ? LastWord(text) : WordAround(text, part), result);
+    QCOMPARE(function == "LastWord" ? lastWord(text) : wordAround(text, part), result);
 }
 
 void TestMStrings::numberPositions()
 {
-    QCOMPARE(FirstNonNumberPos("12,5 тыс", true), 5);
-    QCOMPARE(FirstNonNumberPos("12, 5", true), 3);
-    QCOMPARE(FirstNonNumberPos("12,5", false), 3);
-    QCOMPARE(FirstNonNumberPos("125", true), 0);
-    QCOMPARE(LastNonNumberPos("ок 2,5", true), 3);
-    QCOMPARE(LastNonNumberPos(",5", true), 1);
-    QCOMPARE(LastNonNumberPos("2,5", false), 2);
-    QCOMPARE(LastNonNumberPos("25", true), 0);
+    QCOMPARE(firstNonNumberPos("12,5 тыс", true), 5);
+    QCOMPARE(firstNonNumberPos("12, 5", true), 3);
+    QCOMPARE(firstNonNumberPos("12,5", false), 3);
+    QCOMPARE(firstNonNumberPos("125", true), 0);
+    QCOMPARE(lastNonNumberPos("ок 2,5", true), 3);
+    QCOMPARE(lastNonNumberPos(",5", true), 1);
+    QCOMPARE(lastNonNumberPos("2,5", false), 2);
+    QCOMPARE(lastNonNumberPos("25", true), 0);
 }
 
 void TestMStrings::leadingNumber_data()
@@ -198,7 +198,7 @@ void TestMStrings::leadingNumber()
     QFETCH(QString, text);
     QFETCH(bool, inThousands);
     QFETCH(QString, result);
-    QCOMPARE(LeadingNumber(text, inThousands), result);
+    QCOMPARE(leadingNumber(text, inThousands), result);
 }
 
 void TestMStrings::trailingNumber_data()
@@ -221,7 +221,7 @@ void TestMStrings::trailingNumber()
     QFETCH(QString, text);
     QFETCH(bool, inThousands);
     QFETCH(QString, result);
-    QCOMPARE(TrailingNumber(text, inThousands), result);
+    QCOMPARE(trailingNumber(text, inThousands), result);
 }
 
 void TestMStrings::toDouble_data()
@@ -247,28 +247,28 @@ void TestMStrings::toDouble()
     QFETCH(double, value);
     QFETCH(bool, ok);
     if (ok) {
-        QCOMPARE(MNumbers::ToDouble(text), value);
+        QCOMPARE(NumberFunctions::toDouble(text), value);
     } else {
         try {
-            MNumbers::ToDouble(text);
+            NumberFunctions::toDouble(text);
             QFAIL("no error");
         } catch (const KvError& e) {
-            QCOMPARE(e.number(), KvError::TypeMismatch);
+            QCOMPARE(e.number(), KvError::Kind::TypeMismatch);
         }
     }
 }
 
 void TestMStrings::smallNumbers()
 {
-    QCOMPARE(MNumbers::MinPositive({0, 7, 3, 0}), qint16(3));
-    QCOMPARE(MNumbers::MinPositive({0, 0}), qint16(0));
-    QCOMPARE(MNumbers::Max(-2, 5), 5);
-    QCOMPARE(MNumbers::Min(-2, 5), -2);
-    QCOMPARE(MNumbers::ShortestTextC(2500.0), QString("2500"));
-    QCOMPARE(MNumbers::ShortestTextC(0.1 + 0.2), QString("0.30000000000000004"));
-    QCOMPARE(MNumbers::ShortestTextC(1e20), QString("100000000000000000000"));
-    QCOMPARE(MNumbers::RoundedText(2.5), QString("2"));
-    QCOMPARE(MNumbers::RoundedText(3.5), QString("4"));
+    QCOMPARE(NumberFunctions::minPositive({0, 7, 3, 0}), qint16(3));
+    QCOMPARE(NumberFunctions::minPositive({0, 0}), qint16(0));
+    QCOMPARE(NumberFunctions::max(-2, 5), 5);
+    QCOMPARE(NumberFunctions::min(-2, 5), -2);
+    QCOMPARE(NumberFunctions::shortestTextC(2500.0), QString("2500"));
+    QCOMPARE(NumberFunctions::shortestTextC(0.1 + 0.2), QString("0.30000000000000004"));
+    QCOMPARE(NumberFunctions::shortestTextC(1e20), QString("100000000000000000000"));
+    QCOMPARE(NumberFunctions::roundedText(2.5), QString("2"));
+    QCOMPARE(NumberFunctions::roundedText(3.5), QString("4"));
 }
 
 void TestMStrings::sketchedTextSearchesAsScanned_data()
@@ -308,18 +308,18 @@ void TestMStrings::sketchedTextSearchesAsScanned()
     QVERIFY(TextSketch::of(text));
     const QString copy(text.constData(), text.size()); // a buffer of its own: never sketched
     QVERIFY(!TextSketch::of(copy));
-    QCOMPARE(TidyPunctuation(text, 2), TidyPunctuation(copy, 2));
-    if (HasWildcards(needle)) {
-        QCOMPARE(Like(text, needle), Like(copy, needle));
-        QCOMPARE(LikeNoCase(text, needle), LikeNoCase(copy, needle));
+    QCOMPARE(tidyPunctuation(text, 2), tidyPunctuation(copy, 2));
+    if (hasWildcards(needle)) {
+        QCOMPARE(like(text, needle), like(copy, needle));
+        QCOMPARE(likeNoCase(text, needle), likeNoCase(copy, needle));
         for (const bool cs : {true, false}) {
-            QCOMPARE(LikePos(text, needle, cs), LikePos(copy, needle, cs));
-            QCOMPARE(LikePosFrom(text, needle, cs, 20), LikePosFrom(copy, needle, cs, 20));
+            QCOMPARE(likePos(text, needle, cs), likePos(copy, needle, cs));
+            QCOMPARE(likePosFrom(text, needle, cs, 20), likePosFrom(copy, needle, cs, 20));
         }
     } else {
         for (const bool cs : {true, false}) {
-            QCOMPARE(Find(text, needle, cs, 1), Find(copy, needle, cs, 1));
-            QCOMPARE(Find(text, needle, cs, 30), Find(copy, needle, cs, 30));
+            QCOMPARE(find(text, needle, cs, 1), find(copy, needle, cs, 1));
+            QCOMPARE(find(text, needle, cs, 30), find(copy, needle, cs, 30));
         }
     }
 }
@@ -332,14 +332,14 @@ void TestMStrings::sketchFollowsTheTextNotItsPlace()
     text.detach();
     TextSketch::sketch(text);
     QVERIFY(TextSketch::of(text));
-    QCOMPARE(Find(text, QStringLiteral("фаркоп"), false), 0);
+    QCOMPARE(find(text, QStringLiteral("фаркоп"), false), 0);
     text[0] = QChar(u'Ф');
     text[1] = QChar(u'А');
     text[2] = QChar(u'Р');
     text.replace(3, 1, QStringLiteral("КОП"));
     QVERIFY(!TextSketch::of(text));
-    QCOMPARE(Find(text, QStringLiteral("фаркоп"), false), 1);
-    QVERIFY(Like(text, QStringLiteral("ФАРКОП*")));
+    QCOMPARE(find(text, QStringLiteral("фаркоп"), false), 1);
+    QVERIFY(like(text, QStringLiteral("ФАРКОП*")));
 }
 
 // The phrases found in a sketched text (looked for one by one when the

@@ -1,5 +1,5 @@
 #include "analysis/KvError.h"
-#include "analysis/MStrings.h"
+#include "analysis/TextFunctions.h"
 #include "analysis/WildcardPattern.h"
 
 #include <QTest>
@@ -108,10 +108,10 @@ void TestWildcardPattern::invalidPattern()
         WildcardPattern p(pattern);
         QFAIL("no error");
     } catch (const KvError& e) {
-        QCOMPARE(e.number(), KvError::InvalidPattern);
+        QCOMPARE(e.number(), KvError::Kind::InvalidPattern);
     }
-    QVERIFY_THROWS_EXCEPTION(KvError, MStrings::LikePos(QStringLiteral("abc"), pattern, true));
-    QVERIFY_THROWS_EXCEPTION(KvError, MStrings::Like(QString(), pattern));
+    QVERIFY_THROWS_EXCEPTION(KvError, TextFunctions::likePos(QStringLiteral("abc"), pattern, true));
+    QVERIFY_THROWS_EXCEPTION(KvError, TextFunctions::like(QString(), pattern));
 }
 
 // The quick walk and the table must find the same first start as trying
@@ -142,8 +142,8 @@ void TestWildcardPattern::hostilePatternsStayFast()
     const QString text = QString(32767, QLatin1Char('a'));
     const QString pattern = QString("*a").repeated(31) + QLatin1Char('b');
     QVERIFY(!WildcardPattern(pattern).matches(text));
-    QCOMPARE(MStrings::LikePos(text, QString("a*").repeated(20) + QLatin1Char('B'), true), 0);
-    QCOMPARE(MStrings::LikePos(text + QLatin1Char('b'), QString("a*").repeated(20) + QLatin1Char('B'), true), 0);
+    QCOMPARE(TextFunctions::likePos(text, QString("a*").repeated(20) + QLatin1Char('B'), true), 0);
+    QCOMPARE(TextFunctions::likePos(text + QLatin1Char('b'), QString("a*").repeated(20) + QLatin1Char('B'), true), 0);
 }
 
 // The upkeep runs the analysis on several threads at once: each pattern is
@@ -167,9 +167,9 @@ void TestWildcardPattern::oneCompiledFormSharedByThreads()
                 std::size_t k = 0;
                 for (const QString& p : patterns) {
                     // A pattern of this thread's own comes and goes between the shared ones.
-                    MStrings::Like(texts.first(), QString("*%1*%2*").arg(n).arg(round));
+                    TextFunctions::like(texts.first(), QString("*%1*%2*").arg(n).arg(round));
                     for (const QString& t : texts)
-                        wrong += MStrings::Like(t, p) != expected[k++];
+                        wrong += TextFunctions::like(t, p) != expected[k++];
                 }
             }
             for (const QString& p : patterns)

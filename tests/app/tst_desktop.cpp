@@ -3,8 +3,8 @@
 // the help when no launcher is there, and the web pages' menus in Russian.
 #include "KarvistaVersion.h"
 #include "app/Translations.h"
-#include "app/frmAbout.h"
-#include "app/frmMain.h"
+#include "app/AboutDialog.h"
+#include "app/MainWindow.h"
 #include "db/AdDatabase.h"
 #include "db/UserSettings.h"
 #include "tests/app/RecordingUserIo.h"
@@ -29,19 +29,19 @@ class TestDesktop : public QObject
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<frmMain> m_window;
+    std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<RecordingUserIo> m_io;
 
     QString path(const QString& name) const { return m_dir->filePath(name); }
 
     void openWindow()
     {
-        m_window = std::make_unique<frmMain>();
+        m_window = std::make_unique<MainWindow>();
         m_window->setProgramFolder(m_dir->path());
-        m_io = std::make_unique<RecordingUserIo>(m_window.get(), m_window->MyStatusBar1(), m_window->MyStatusBar2(),
-                                                 m_window->mgrdMain());
+        m_io = std::make_unique<RecordingUserIo>(m_window.get(), m_window->statusPanel(), m_window->databasePanel(),
+                                                 m_window->adBrowser());
         m_io->install();
-        m_window->Form_Load();
+        m_window->load();
     }
 
     QAction* action(const QString& name) const { return m_window->findChild<QAction*>(name); }
@@ -109,7 +109,7 @@ private slots:
         openWindow();
         for (const char* name : {"mnuPrint", "mnuFind", "mnuRefresh", "mnuExport"})
             QVERIFY2(!action(QString::fromLatin1(name))->isEnabled(), name);
-        m_window->sstMain()->setCurrentIndex(3);
+        m_window->tabWidget()->setCurrentIndex(3);
         for (const char* name : {"mnuPrint", "mnuFind", "mnuRefresh", "mnuExport"})
             QVERIFY2(action(QString::fromLatin1(name))->isEnabled(), name);
         QVERIFY(action(QStringLiteral("mnuOpenDb"))->isEnabled());
@@ -171,16 +171,16 @@ private slots:
             UserSettings::instance().setValue(QStringLiteral("About"), QStringLiteral("Site"), site);
         if (!mail.isEmpty())
             UserSettings::instance().setValue(QStringLiteral("About"), QStringLiteral("Mail"), mail);
-        frmAbout about;
+        AboutDialog about;
         QCOMPARE(about.findChild<QLabel*>(QStringLiteral("lblSite")) != nullptr, !site.isEmpty());
         QCOMPARE(about.findChild<QLabel*>(QStringLiteral("lblMail")) != nullptr, !mail.isEmpty());
         QCOMPARE(about.findChild<QLabel*>(QStringLiteral("lblFeedback")) != nullptr, !mail.isEmpty());
         for (const QLabel* l : about.findChildren<QLabel*>())
             QVERIFY2(!l->text().contains(QStringLiteral("example")), qPrintable(l->text()));
         QCOMPARE(about.findChild<QLabel*>(QStringLiteral("lblVersion"))->text(),
-                 frmAbout::versionText(QCoreApplication::applicationVersion()));
-        QCOMPARE(frmAbout::versionText(QStringLiteral("1.0.0.16")), QStringLiteral("версия 1.16 (1.0.0.16)"));
-        QCOMPARE(frmAbout::versionText(QStringLiteral(KARVISTA_VERSION)).section(QLatin1Char('('), 1),
+                 AboutDialog::versionText(QCoreApplication::applicationVersion()));
+        QCOMPARE(AboutDialog::versionText(QStringLiteral("1.0.0.16")), QStringLiteral("версия 1.16 (1.0.0.16)"));
+        QCOMPARE(AboutDialog::versionText(QStringLiteral(KARVISTA_VERSION)).section(QLatin1Char('('), 1),
                  QStringLiteral(KARVISTA_VERSION ")"));
     }
 
@@ -196,11 +196,11 @@ private slots:
         action(QStringLiteral("mnuHelpTopics"))->trigger();
         QCOMPARE(asked.size(), 1);
         QVERIFY(asked.first().toLocalFile().endsWith(QStringLiteral("/help/index.html")));
-        QCOMPARE(m_window->sstMain()->currentIndex(), 0);
+        QCOMPARE(m_window->tabWidget()->currentIndex(), 0);
 
         launcher = false;
         action(QStringLiteral("mnuHelpTopics"))->trigger();
-        QCOMPARE(m_window->sstMain()->currentIndex(), 2);
+        QCOMPARE(m_window->tabWidget()->currentIndex(), 2);
         QWebEngineView* view = m_window->web(QStringLiteral("URL"));
         QTRY_VERIFY_WITH_TIMEOUT(view->title().startsWith(QStringLiteral("Karvista")), 30000);
         QCOMPARE(view->url(), asked.last());
@@ -209,7 +209,7 @@ private slots:
     // Last: the translators stay installed for the rest of the process.
     void webPagesMenuInRussian()
     {
-        if (InstallRussianTranslations(*qApp) < 2)
+        if (installRussianTranslations(*qApp) < 2)
             QSKIP("Qt's Russian translations are not installed (qt6-translations-l10n)");
         QWebEnginePage page;
         QCOMPARE(page.action(QWebEnginePage::Back)->text(), QStringLiteral("Назад"));

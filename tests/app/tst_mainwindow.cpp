@@ -3,14 +3,14 @@
 // passed to the tab's extractor, the placement kept between runs, the tab
 // switch without a database, and closing.
 #include "app/AppMain.h"
-#include "app/MyStatusBar.h"
-#include "app/frmMain.h"
-#include "browser/AdTableModel.h"
-#include "browser/MyGrid.h"
+#include "app/StatusPanel.h"
+#include "app/MainWindow.h"
+#include "browser/widgets/AdTableModel.h"
+#include "browser/widgets/AdBrowser.h"
 #include "db/AdDatabase.h"
 #include "db/SqlHelpers.h"
 #include "db/UserSettings.h"
-#include "extract/CExtractor.h"
+#include "extract/Extractor.h"
 #include "tests/app/RecordingUserIo.h"
 #include "tests/db/DbTestSupport.h"
 #include "tests/support/FixtureServer.h"
@@ -36,7 +36,7 @@
 namespace {
 
 // An extractor that follows the protocol with the host and counts the calls.
-class FakeExtractor : public CExtractor
+class FakeExtractor : public Extractor
 {
 public:
     FakeExtractor(ExtractorHost& host, QString tab) : m_host(host), m_tab(std::move(tab)) {}
@@ -44,23 +44,23 @@ public:
     int ended = 0;
     QList<bool> pages; // the tabWasClicked of every DocumentComplete
 
-    void StartExtraction() override
+    void startExtraction() override
     {
         ++started;
-        m_host.StartButtonStyle(m_tab, 2, true);
-        m_host.TabsEnabled(false);
+        m_host.setStartButtonStyle(m_tab, 2, true);
+        m_host.setTabsEnabled(false);
         m_state = 1;
     }
-    void EndExtraction() override
+    void endExtraction() override
     {
         ++ended;
         m_state = 0;
-        m_host.StartButtonStyle(m_tab, 1, false);
-        m_host.TabsEnabled(true);
+        m_host.setStartButtonStyle(m_tab, 1, false);
+        m_host.setTabsEnabled(true);
     }
-    void DocumentComplete(bool tabWasClicked) override { pages << tabWasClicked; }
-    void LoadFailed() override { ++loadFailures; }
-    int RunState() const override { return m_state; }
+    void documentComplete(bool tabWasClicked) override { pages << tabWasClicked; }
+    void loadFailed() override { ++loadFailures; }
+    int runState() const override { return m_state; }
     int loadFailures = 0;
 
 private:
@@ -80,7 +80,7 @@ class TestMainWindow : public QObject
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<FixtureServer> m_server;
-    std::unique_ptr<frmMain> m_window;
+    std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<RecordingUserIo> m_io;
     std::unique_ptr<FakeExtractor> m_izruk;
     std::unique_ptr<FakeExtractor> m_chance;
@@ -100,10 +100,10 @@ class TestMainWindow : public QObject
     // Builds and loads the window as start-up does, with fake extractors on the three tabs.
     void openWindow(bool load = true)
     {
-        m_window = std::make_unique<frmMain>();
+        m_window = std::make_unique<MainWindow>();
         m_window->setProgramFolder(m_dir->path());
-        m_io = std::make_unique<RecordingUserIo>(m_window.get(), m_window->MyStatusBar1(), m_window->MyStatusBar2(),
-                                                 m_window->mgrdMain());
+        m_io = std::make_unique<RecordingUserIo>(m_window.get(), m_window->statusPanel(), m_window->databasePanel(),
+                                                 m_window->adBrowser());
         m_io->install();
         m_izruk = std::make_unique<FakeExtractor>(*m_window, QStringLiteral("Izruk"));
         m_chance = std::make_unique<FakeExtractor>(*m_window, QStringLiteral("Chance"));
@@ -112,7 +112,7 @@ class TestMainWindow : public QObject
         m_window->setExtractor(QStringLiteral("Chance"), m_chance.get());
         m_window->setExtractor(QStringLiteral("URL"), m_url.get());
         if (load)
-            m_window->Form_Load();
+            m_window->load();
         // What the loading's tab switch handed to the first tab's extractor is not the tests' business.
         m_izruk->pages.clear();
     }
@@ -130,7 +130,7 @@ class TestMainWindow : public QObject
     bool loaded(const QString& tab, const QString& address)
     {
         QWebEngineView* view = m_window->web(tab);
-        return QTest::qWaitFor([&] { return view->url().toString() == address && m_window->AddressText(tab) == address; },
+        return QTest::qWaitFor([&] { return view->url().toString() == address && m_window->addressText(tab) == address; },
                                30000);
     }
 
@@ -281,7 +281,7 @@ private slots:
         QCOMPARE(m_url->loadFailures, 0);
 
         // During a run the running extractor is told, so that the run ends.
-        m_url->StartExtraction();
+        m_url->startExtraction();
         finished.clear();
         m_window->addressBox(QStringLiteral("URL"))->setEditText(QStringLiteral("http://127.0.0.1:9/again"));
         button(QStringLiteral("cmdURLGo"))->click();
@@ -345,12 +345,12 @@ private slots:
         openWindow();
         QString name = db;
         Db().connectToDb(name);
-        m_window->mgrdMain()->Refresh();
-        QCOMPARE(m_window->mgrdMain()->adPageUrl(1), QUrl());
-        const QUrl url = m_window->mgrdMain()->adPageUrl(0);
+        m_window->adBrowser()->refresh();
+        QCOMPARE(m_window->adBrowser()->adPageUrl(1), QUrl());
+        const QUrl url = m_window->adBrowser()->adPageUrl(0);
         QCOMPARE(url, QUrl(page));
-        emit m_window->mgrdMain()->adPageRequested(url);
-        QCOMPARE(m_window->sstMain()->currentIndex(), int(frmMain::TabUrl));
+        emit m_window->adBrowser()->adPageRequested(url);
+        QCOMPARE(m_window->tabWidget()->currentIndex(), int(MainWindow::TabUrl));
         QVERIFY(loaded(QStringLiteral("URL"), page));
     }
 
@@ -362,17 +362,17 @@ private slots:
         m_window->addressBox(QStringLiteral("URL"))->setEditText(textFile);
         button(QStringLiteral("cmdURLGo"))->click();
 
-        QCOMPARE(m_window->UrlTextFile(), textFile);
+        QCOMPARE(m_window->urlTextFile(), textFile);
         QCOMPARE(m_window->addressBox(QStringLiteral("URL"))->property("tag").toString(), textFile);
-        const QByteArray html = fileBytes(TempPagePath());
+        const QByteArray html = fileBytes(tempPagePath());
         QVERIFY2(html.contains("<p>Продаю ВАЗ &lt;2107&gt; &amp; прицеп</p>"), html.constData());
         QVERIFY(html.contains("charset=\"utf-8\""));
 
-        const QString page = QUrl::fromLocalFile(TempPagePath()).toString();
+        const QString page = QUrl::fromLocalFile(tempPagePath()).toString();
         QVERIFY(loaded(QStringLiteral("URL"), page));
         QCOMPARE(m_url->pages.size(), 1);
         QString text;
-        m_window->Page(QStringLiteral("URL"))->toPlainText([&](const QString& t) { text = t; });
+        m_window->page(QStringLiteral("URL"))->toPlainText([&](const QString& t) { text = t; });
         QTRY_VERIFY_WITH_TIMEOUT(text.contains(QStringLiteral("Продаю ВАЗ <2107> & прицеп")), 10000);
     }
 
@@ -389,12 +389,12 @@ private slots:
         QToolButton* start = button(QStringLiteral("cmdIzrukStart"));
         QCOMPARE(start->toolTip(), QStringLiteral("Начать извлечение"));
         QVERIFY(!start->isEnabled());
-        m_window->StartButtonStyle(QStringLiteral("izruk"), 1, true);
+        m_window->setStartButtonStyle(QStringLiteral("izruk"), 1, true);
         start->click();
         QCOMPARE(m_izruk->started, 1);
         QCOMPARE(start->toolTip(), QStringLiteral("Остановить"));
         QCOMPARE(start->accessibleName(), start->toolTip());
-        QVERIFY(!m_window->sstMain()->tabBar()->isEnabled());
+        QVERIFY(!m_window->tabWidget()->tabBar()->isEnabled());
         QVERIFY(start->isEnabled());
 
         m_io->answers.enqueue(answer);
@@ -402,14 +402,14 @@ private slots:
         QCOMPARE(m_io->questions, QStringList(QStringLiteral("Остановить извлечение объявлений? [Yes]")));
         QCOMPARE(m_izruk->ended, answer ? 1 : 0);
         QCOMPARE(start->toolTip(), answer ? QStringLiteral("Начать извлечение") : QStringLiteral("Остановить"));
-        QCOMPARE(m_window->sstMain()->tabBar()->isEnabled(), answer);
+        QCOMPARE(m_window->tabWidget()->tabBar()->isEnabled(), answer);
         QCOMPARE(m_io->statusText() == Stopped, answer);
     }
 
     void stoppedFirstSiteIgnoresPagesUntilNextMessage()
     {
         openWindow();
-        m_window->StartButtonStyle(QStringLiteral("Izruk"), 2, true);
+        m_window->setStartButtonStyle(QStringLiteral("Izruk"), 2, true);
         m_io->answers.enqueue(true);
         button(QStringLiteral("cmdIzrukStart"))->click();
         QCOMPARE(m_io->statusText(), Stopped);
@@ -440,12 +440,12 @@ private slots:
         openWindow();
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        m_window->MyStatusBar1()->setText(status);
-        m_window->sstMain()->setCurrentIndex(frmMain::TabAnalysis);
+        m_window->statusPanel()->setText(status);
+        m_window->tabWidget()->setCurrentIndex(MainWindow::TabAnalysis);
         const QString text =
             QStringLiteral("Остутствует соединение с БД. Вам надо сначала открыть какую-либо Вашу БД или демо-БД.");
         QCOMPARE(m_io->notices, message ? QStringList(text) : QStringList());
-        QCOMPARE(m_window->mgrdMain()->Enabled(), !message);
+        QCOMPARE(m_window->adBrowser()->controlsEnabled(), !message);
         m_window->close();
     }
 
@@ -455,7 +455,7 @@ private slots:
         writeBytes(bad, QByteArray("this is no database, only text that fills a page. ").repeated(40));
         UserSettings::instance().set(UserSettings::Key::CurrentDb, bad);
         openWindow(false);
-        QVERIFY(StartUp(*m_window));
+        QVERIFY(startUp(*m_window));
         QCOMPARE(m_io->errors.size(), 1);
         QVERIFY2(m_io->errors[0].startsWith(QStringLiteral("ERROR in Main: ")), qPrintable(m_io->errors[0]));
         QVERIFY(m_window->isVisible());
@@ -474,26 +474,26 @@ private slots:
         openWindow();
         QString name = db;
         Db().connectToDb(name);
-        MyGrid* grid = m_window->mgrdMain();
+        AdBrowser* grid = m_window->adBrowser();
         const auto lookTime = [] {
             return runForFirstValue(Db().connection(), QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName='LastLookTime'"))
                 .toString();
         };
-        m_window->sstMain()->setCurrentIndex(frmMain::TabAnalysis);
-        QVERIFY(grid->MainRecordset()->isNewAd(0));
-        m_window->sstMain()->setCurrentIndex(frmMain::TabAnalysis);
-        grid->Refresh();
-        QVERIFY(grid->MainRecordset()->isNewAd(0));
+        m_window->tabWidget()->setCurrentIndex(MainWindow::TabAnalysis);
+        QVERIFY(grid->adModel()->isNewAd(0));
+        m_window->tabWidget()->setCurrentIndex(MainWindow::TabAnalysis);
+        grid->refresh();
+        QVERIFY(grid->adModel()->isNewAd(0));
         QCOMPARE(lookTime(), QStringLiteral("2019-01-01 00:00:00"));
 
         const QString before = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        m_window->sstMain()->setCurrentIndex(frmMain::TabUrl);
+        m_window->tabWidget()->setCurrentIndex(MainWindow::TabUrl);
         QVERIFY(lookTime() >= before);
-        QVERIFY(!grid->MainRecordset()->isNewAd(0));
+        QVERIFY(!grid->adModel()->isNewAd(0));
 
         runForFirstValue(Db().connection(), QStringLiteral("UPDATE tblSettings SET SettingValue='2019-01-01 00:00:00' "
                                  "WHERE SettingName='LastLookTime'"));
-        m_window->sstMain()->setCurrentIndex(frmMain::TabAnalysis);
+        m_window->tabWidget()->setCurrentIndex(MainWindow::TabAnalysis);
         m_window->show();
         m_window->close();
         QSqlDatabase check = openDbConnection(QStringLiteral("check"), db);
@@ -526,7 +526,7 @@ private slots:
         m_window->close();
         QVERIFY(!Db().isOpen());
         QVERIFY2(QFileInfo(db).size() < before, "the file was compacted on closing");
-        QVERIFY(!QFileInfo::exists(TempPagePath()));
+        QVERIFY(!QFileInfo::exists(tempPagePath()));
     }
 };
 

@@ -1,6 +1,6 @@
 // The status-bar panel: its width follows the text when AutoSize is on, and
 // the font handed out stays tied to the panel.
-#include "app/MyStatusBar.h"
+#include "app/StatusPanel.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -10,9 +10,9 @@ class TestMyStatusBar : public QObject
 {
     Q_OBJECT
 
-    static int textWidth(MyStatusBar& bar)
+    static int textWidth(StatusPanel& bar)
     {
-        return QFontMetrics(bar.Font().font()).horizontalAdvance(bar.Text());
+        return QFontMetrics(bar.fontHandle().font()).horizontalAdvance(bar.text());
     }
 
 private slots:
@@ -26,7 +26,7 @@ private slots:
     void autoSizeFollowsText()
     {
         QFETCH(QString, text);
-        MyStatusBar bar;
+        StatusPanel bar;
         bar.setText(QStringLiteral("something else first"));
         bar.setAutoSize(true);
         bar.setText(text);
@@ -35,7 +35,7 @@ private slots:
 
     void withoutAutoSizeWidthStays()
     {
-        MyStatusBar bar;
+        StatusPanel bar;
         bar.resize(300, 20);
         bar.setText(QStringLiteral("Переходим на страницу с полным текстом объявлений..."));
         QCOMPARE(bar.width(), 300);
@@ -43,15 +43,15 @@ private slots:
 
     void boldThroughHandedOutFont()
     {
-        MyStatusBar bar;
+        StatusPanel bar;
         bar.setAutoSize(true);
         bar.setText(QStringLiteral("Заполните форму поиска"));
         const int plainWidth = bar.width();
-        MyStatusBar::FontHandle font = bar.Font();
+        StatusPanel::FontHandle font = bar.fontHandle();
         font.setBold(true);
         // The shown label is bold at once, and the auto size follows the wider text.
         QVERIFY(bar.findChild<QLabel*>(QStringLiteral("lblText"))->font().bold());
-        QVERIFY(bar.Font().bold());
+        QVERIFY(bar.fontHandle().bold());
         QVERIFY(bar.width() > plainWidth);
         QCOMPARE(bar.width(), textWidth(bar) + bar.twipsToPx(180));
         font.setBold(false);

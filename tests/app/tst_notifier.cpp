@@ -1,6 +1,6 @@
 // The desktop notification over a private session bus with a stand-in for
 // the desktop's notification service.
-#include "app/Notifier.h"
+#include "app/DesktopNotifier.h"
 
 #include <QApplication>
 #include <QDBusConnection>

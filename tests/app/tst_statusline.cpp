@@ -1,7 +1,7 @@
 // The status line and the error reporter as the window shows them: the rules
 // of ShowStatus and ShowError through the window's own user interface.
 #include "analysis/KvError.h"
-#include "app/MyStatusBar.h"
+#include "app/StatusPanel.h"
 #include "interaction/StatusLine.h"
 #include "interaction/ErrorReporter.h"
 #include "tests/app/RecordingUserIo.h"
@@ -18,7 +18,7 @@ class TestStatusLine : public QObject
     Q_OBJECT
 
     std::unique_ptr<QWidget> m_window;
-    MyStatusBar* m_bar = nullptr;
+    StatusPanel* m_bar = nullptr;
     std::unique_ptr<RecordingUserIo> m_io;
 
     void start(const QString& text, bool visible)
@@ -32,7 +32,7 @@ private slots:
     void init()
     {
         m_window = std::make_unique<QWidget>();
-        m_bar = new MyStatusBar(m_window.get());
+        m_bar = new StatusPanel(m_window.get());
         auto* layout = new QVBoxLayout(m_window.get());
         layout->addWidget(m_bar);
         m_io = std::make_unique<RecordingUserIo>(m_window.get(), m_bar, nullptr, nullptr);
@@ -49,7 +49,7 @@ private slots:
         start(QStringLiteral("Готово"), true);
         showStatus(QStringLiteral("Готово"), 0, false, true);
         QVERIFY(m_io->statusHistory.isEmpty());
-        QVERIFY(!m_bar->Font().bold());
+        QVERIFY(!m_bar->fontHandle().bold());
     }
 
     void goingRule_data()
@@ -70,7 +70,7 @@ private slots:
         QFETCH(QString, expected);
         start(current, visible);
         showStatus(QStringLiteral("Переходим..."));
-        QCOMPARE(m_bar->Text(), expected);
+        QCOMPARE(m_bar->text(), expected);
     }
 
     void typedTwoCharactersAtATime()
@@ -79,7 +79,7 @@ private slots:
         showStatus(QStringLiteral("Abcde"), 0, true, true);
         QCOMPARE(m_io->statusHistory, QStringList({QString(), QStringLiteral("Ab"), QStringLiteral("Abcd"),
                                                    QStringLiteral("Abcde")}));
-        QVERIFY(m_bar->Font().bold());
+        QVERIFY(m_bar->fontHandle().bold());
     }
 
     void typedGivesWayToAnotherWriter()
@@ -99,7 +99,7 @@ private slots:
         QTimer::singleShot(0, this, [&] { timerRan = true; });
         showStatus(QStringLiteral("Открываем базу данных..."), 3, true, true);
         QCOMPARE(m_io->statusHistory, QStringList(QStringLiteral("Открываем базу данных...")));
-        QVERIFY(m_bar->Font().bold());
+        QVERIFY(m_bar->fontHandle().bold());
         QVERIFY2(!timerRan, "no events may run: the message neither types nor waits");
     }
 
@@ -109,12 +109,12 @@ private slots:
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("box");
         const QString d = QStringLiteral("нет такого файла");
-        QTest::newRow("start-up error") << QStringLiteral("Main") << int(KvError::General)
+        QTest::newRow("start-up error") << QStringLiteral("Main") << int(KvError::Kind::General)
                                         << QStringLiteral("ERROR in Main: ") + d;
-        QTest::newRow("handler without context") << QString() << int(KvError::Database) << QStringLiteral("ERROR: ") + d;
-        QTest::newRow("cancelled operation") << QString() << int(KvError::Cancelled) << QString();
-        QTest::newRow("silent 20545") << QStringLiteral("Main") << int(KvError::SilentOther) << QString();
-        QTest::newRow("dialog cancelled") << QString() << int(KvError::DialogCancelled) << QString();
+        QTest::newRow("handler without context") << QString() << int(KvError::Kind::Database) << QStringLiteral("ERROR: ") + d;
+        QTest::newRow("cancelled operation") << QString() << int(KvError::Kind::Cancelled) << QString();
+        QTest::newRow("silent 20545") << QStringLiteral("Main") << int(KvError::Kind::SilentOther) << QString();
+        QTest::newRow("dialog cancelled") << QString() << int(KvError::Kind::DialogCancelled) << QString();
     }
     void reportsErrors()
     {
@@ -126,7 +126,7 @@ private slots:
         showError(context, KvError(QStringLiteral("нет такого файла"), number));
         QCOMPARE(m_io->errors, box.isEmpty() ? QStringList() : QStringList(box));
         QVERIFY(!QApplication::overrideCursor());
-        QCOMPARE(m_bar->Text(), QStringLiteral("Готово"));
+        QCOMPARE(m_bar->text(), QStringLiteral("Готово"));
     }
 };
 

@@ -1,13 +1,13 @@
 // The watch list and its background runs against pages of a local server.
-#include "app/Notifier.h"
-#include "app/frmMain.h"
-#include "app/frmWatch.h"
-#include "app/WatchScheduler.h"
-#include "app/WatchSteps.h"
+#include "app/DesktopNotifier.h"
+#include "app/MainWindow.h"
+#include "watch/WatchDialog.h"
+#include "watch/WatchScheduler.h"
+#include "watch/WatchSteps.h"
 #include "db/AdDatabase.h"
 #include "interaction/StatusLine.h"
 #include "db/SqlHelpers.h"
-#include "db/WatchList.h"
+#include "watch/WatchList.h"
 #include "extract/ExtractorBase.h"
 #include "tests/db/DbTestCase.h"
 #include "tests/db/DbTestSupport.h"
@@ -76,7 +76,7 @@ class TestWatch : public DbTestCase
         QSqlQuery q(Db().connection());
         QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
     }
-    Watch watch() { return ReadWatches(Db().connection()).value(0); }
+    Watch watch() { return readWatches(Db().connection()).value(0); }
     int pageRequests() const
     {
         int n = 0;
@@ -125,7 +125,7 @@ private slots:
     // only, fills them, and the message counts them.
     void storesOnlyNewAds()
     {
-        AddWatch(Db().connection(), m_url, QStringLiteral("Объявления"), 30);
+        addWatch(Db().connection(), m_url, QStringLiteral("Объявления"), 30);
         m_ads = 1;
         auto outcome = tick();
         QVERIFY(outcome);
@@ -171,8 +171,8 @@ private slots:
     // with the market columns of both runs' ads filled.
     void watchesDueTogetherShareTheMarketPass()
     {
-        AddWatch(Db().connection(), m_url, QStringLiteral("Объявления"), 30);
-        AddWatch(Db().connection(), m_server->url(QStringLiteral("/other.html")).toString(), QStringLiteral("Другие"), 30);
+        addWatch(Db().connection(), m_url, QStringLiteral("Объявления"), 30);
+        addWatch(Db().connection(), m_server->url(QStringLiteral("/other.html")).toString(), QStringLiteral("Другие"), 30);
         m_ads = 2;
         QSignalSpy refreshed(m_scheduler.get(), &WatchScheduler::adsStored);
         const QString marketFilled = QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE PhoneAds = 1");
@@ -206,7 +206,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(int, ads);
         QFETCH(QString, error);
-        AddWatch(Db().connection(), m_url, QString(), 5);
+        addWatch(Db().connection(), m_url, QString(), 5);
         m_status = status;
         m_ads = ads;
         auto outcome = tick();
@@ -232,7 +232,7 @@ private slots:
     // given up, stays due and runs once the user's run has ended.
     void userRunComesFirst()
     {
-        AddWatch(Db().connection(), m_url, QString());
+        addWatch(Db().connection(), m_url, QString());
         m_ads = 2;
         bool busy = true;
         m_scheduler->setUserBusy([&busy] { return busy; });
@@ -258,7 +258,7 @@ private slots:
     // With the setting on, the message counts only the new ads the filter list selects.
     void notificationFollowsFilterList()
     {
-        AddWatch(Db().connection(), m_url, QString());
+        addWatch(Db().connection(), m_url, QString());
         Db().settings().setValue(WatchScheduler::filteredSettingName(), QStringLiteral("1"));
         execSql(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES "
                                "(1, 'Полный текст объявления', 'Содержит', '2109')"));
@@ -283,20 +283,20 @@ private slots:
     // dialog adds the page the any-page tab shows.
     void windowWiring()
     {
-        frmMain window;
+        MainWindow window;
         window.setNotifier(m_notifier.get());
         WatchScheduler* scheduler = window.watchScheduler();
-        AddWatch(Db().connection(), m_url, QString());
+        addWatch(Db().connection(), m_url, QString());
         m_ads = 2;
         QSignalSpy spy(scheduler, &WatchScheduler::watchFinished);
         scheduler->tick();
         QVERIFY(scheduler->isRunning());
-        window.TabsEnabled(false); // what a run's start does
+        window.setTabsEnabled(false); // what a run's start does
         QCOMPARE(spy.size(), 1);
         QVERIFY(spy.first().at(1).value<WatchOutcome>().abandoned);
         scheduler->tick();
         QVERIFY(!scheduler->isRunning());
-        window.TabsEnabled(true);
+        window.setTabsEnabled(true);
         scheduler->tick();
         QVERIFY(scheduler->isRunning());
         m_io->statusHistory.clear();
@@ -305,35 +305,35 @@ private slots:
         // The grid is not in view: it is read when the user comes to it.
         QVERIFY(!m_io->statusHistory.contains(QStringLiteral("Обновление...")));
 
-        window.sstMain()->setCurrentIndex(frmMain::TabUrl);
+        window.tabWidget()->setCurrentIndex(MainWindow::TabUrl);
         emit m_notifier->activated();
-        QCOMPARE(window.sstMain()->currentIndex(), int(frmMain::TabAnalysis));
+        QCOMPARE(window.tabWidget()->currentIndex(), int(MainWindow::TabAnalysis));
 
-        frmWatch dialog(scheduler, [this] { return std::pair<QString, QString>(m_url + QStringLiteral("?p=2"), QStringLiteral("Вторая")); });
+        WatchDialog dialog(scheduler, [this] { return std::pair<QString, QString>(m_url + QStringLiteral("?p=2"), QStringLiteral("Вторая")); });
         QCOMPARE(dialog.table()->rowCount(), 1);
-        QCOMPARE(dialog.table()->item(0, frmWatch::ColNew)->text(), QStringLiteral("2"));
+        QCOMPARE(dialog.table()->item(0, WatchDialog::ColNew)->text(), QStringLiteral("2"));
         dialog.addCurrentPage();
         QCOMPARE(dialog.table()->rowCount(), 2);
-        QCOMPARE(ReadWatches(Db().connection()).at(1).title, QStringLiteral("Вторая"));
+        QCOMPARE(readWatches(Db().connection()).at(1).title, QStringLiteral("Вторая"));
         if (scheduler->isRunning())
             QVERIFY(spy.wait(60000)); // the new page is due at once
-        QCOMPARE(dialog.table()->item(1, frmWatch::ColFound)->text(), QStringLiteral("2"));
+        QCOMPARE(dialog.table()->item(1, WatchDialog::ColFound)->text(), QStringLiteral("2"));
 
         // Run now, though not due, with the grid in view: it is read again at
         // once. Then delete, once the user says yes.
         m_ads = 3;
-        window.sstMain()->setCurrentIndex(frmMain::TabAnalysis);
+        window.tabWidget()->setCurrentIndex(MainWindow::TabAnalysis);
         dialog.table()->selectRow(0);
         spy.clear();
         m_io->statusHistory.clear();
         dialog.runSelected();
         QVERIFY(spy.wait(60000));
         QVERIFY(m_io->statusHistory.contains(QStringLiteral("Обновление...")));
-        QCOMPARE(dialog.table()->item(0, frmWatch::ColNew)->text(), QStringLiteral("1"));
+        QCOMPARE(dialog.table()->item(0, WatchDialog::ColNew)->text(), QStringLiteral("1"));
         m_io->answers.enqueue(true);
         dialog.deleteSelected();
         QCOMPARE(dialog.table()->rowCount(), 1);
-        QCOMPARE(ReadWatches(Db().connection()).at(0).title, QStringLiteral("Вторая"));
+        QCOMPARE(readWatches(Db().connection()).at(0).title, QStringLiteral("Вторая"));
     }
 
     void newAdsText_data()
@@ -355,30 +355,30 @@ private slots:
     {
         QFETCH(int, count);
         QFETCH(QString, text);
-        QCOMPARE(NewAdsText(count), text);
-        QCOMPARE(WatchNotificationText(count, QStringLiteral("https://auto.example.ru/list?page=1")),
+        QCOMPARE(newAdsText(count), text);
+        QCOMPARE(watchNotificationText(count, QStringLiteral("https://auto.example.ru/list?page=1")),
                  QStringLiteral("Karvista: ") + text + QStringLiteral(" — auto.example.ru"));
     }
 
     // The list refuses a page twice and an interval under five minutes.
     void listKeepsItsRules()
     {
-        const qint64 id = AddWatch(Db().connection(), m_url, QString(), 1);
+        const qint64 id = addWatch(Db().connection(), m_url, QString(), 1);
         QCOMPARE(watch().everyMinutes, kMinWatchMinutes);
-        QVERIFY_THROWS_EXCEPTION(std::exception, AddWatch(Db().connection(), m_url, QString()));
+        QVERIFY_THROWS_EXCEPTION(std::exception, addWatch(Db().connection(), m_url, QString()));
         Watch w = watch();
         w.everyMinutes = 0;
         w.turnOn = false;
         w.allPages = true;
-        SaveWatchSettings(Db().connection(), w);
+        saveWatchSettings(Db().connection(), w);
         w = watch();
         QCOMPARE(w.id, id);
         QCOMPARE(w.everyMinutes, kMinWatchMinutes);
         QVERIFY(w.allPages && !w.turnOn);
         QVERIFY(!w.dueAt(m_now)); // off
         QVERIFY(!tick());
-        DeleteWatch(Db().connection(), id);
-        QVERIFY(ReadWatches(Db().connection()).isEmpty());
+        deleteWatch(Db().connection(), id);
+        QVERIFY(readWatches(Db().connection()).isEmpty());
     }
 };
 

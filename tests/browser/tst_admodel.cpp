@@ -1,7 +1,7 @@
 // The ad grid's keyset model and the filter list model on real database files.
-#include "browser/AdTableModel.h"
-#include "browser/FilterCondition.h"
-#include "browser/FilterListModel.h"
+#include "browser/widgets/AdTableModel.h"
+#include "browser/core/FilterCondition.h"
+#include "browser/widgets/FilterListModel.h"
 #include "db/DbFile.h"
 #include "tests/db/DbTestSupport.h"
 
@@ -161,7 +161,7 @@ void TestAdModel::conditionsRunOnTheEngine()
     row.Field = field;
     row.Op = op;
     row.Value = value;
-    const FilterCondition cond = BuildFilterCondition({row}, catalogue, QLocale(QLocale::Russian, QLocale::Russia));
+    const FilterCondition cond = buildFilterCondition({row}, catalogue, QLocale(QLocale::Russian, QLocale::Russia));
     QCOMPARE(cond.status, FilterCondition::Status::Ok);
     AdTableModel m;
     m.setDatabase(m_db);
@@ -386,7 +386,7 @@ void TestAdModel::filterListEdits()
     QVERIFY(m.deleteIds({m.idAt(0), m.idAt(2)}));
     QCOMPARE(m.filterCount(), 1);
 
-    const QList<FilterRow> stored = ReadFilterRows(m_db);
+    const QList<FilterRow> stored = readFilterRows(m_db);
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored.at(0).Op, QStringLiteral("="));
 }

@@ -1,7 +1,7 @@
 // The ad browser's two dividers: the filter list's size kept per user ("W",
 // "H" in twips) across a close and an open, how far each divider may be
 // dragged, and the panes following a release and a resize of the control.
-#include "browser/MyGrid.h"
+#include "browser/widgets/AdBrowser.h"
 #include "db/DbFile.h"
 #include "db/UserSettings.h"
 #include "tests/db/DbTestSupport.h"
@@ -60,7 +60,7 @@ private:
     QString m_path;
     QSqlDatabase m_db;
     ScriptedUserIo* m_io = nullptr;
-    MyGrid* m_grid = nullptr;
+    AdBrowser* m_grid = nullptr;
 };
 
 void TestDivider::init()
@@ -78,7 +78,7 @@ void TestDivider::init()
 void TestDivider::cleanup()
 {
     if (m_grid)
-        m_grid->CloseGrid();
+        m_grid->closeDatabase();
     delete m_grid;
     m_grid = nullptr;
     m_db = QSqlDatabase();
@@ -91,9 +91,9 @@ void TestDivider::cleanup()
 void TestDivider::openGrid()
 {
     delete m_grid;
-    m_grid = new MyGrid;
+    m_grid = new AdBrowser;
     m_grid->show();
-    m_grid->OpenGrid(m_db);
+    m_grid->openDatabase(m_db);
 }
 
 void TestDivider::listSizeRoundTrip_data()
@@ -138,7 +138,7 @@ void TestDivider::listSizeRoundTrip()
     drag(m_grid->verticalDivider(), QPoint(-px(600), 0));
     drag(m_grid->horizontalDivider(), QPoint(0, px(450)));
     const QSize dragged = list->size();
-    m_grid->CloseGrid();
+    m_grid->closeDatabase();
     const QSize twips(std::lround(UserSettings::instance().get(UserSettings::Key::FilterWidth).toDouble()),
                       std::lround(UserSettings::instance().get(UserSettings::Key::FilterHeight).toDouble()));
     QCOMPARE(twips, dragged * 15);
@@ -198,7 +198,7 @@ void TestDivider::panesFollowReleaseAndResize()
     openGrid();
     m_grid->resize(800, 600);
     QTableView* list = m_grid->filterList();
-    QTableView* grid = m_grid->MainGrid();
+    QTableView* grid = m_grid->adGrid();
     QLabel* ads = m_grid->findChild<QLabel*>(QStringLiteral("lblAds"));
     QLabel* count = m_grid->countLabel();
     QWidget* dot = m_grid->findChild<QWidget*>(QStringLiteral("imgAngleDot"));

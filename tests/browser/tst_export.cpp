@@ -1,7 +1,7 @@
 // The CSV export: the file read back byte for byte, quoting, selection and
 // order, encoding, and failures that leave an existing file alone.
-#include "browser/AdRows.h"
-#include "browser/CsvExport.h"
+#include "browser/data/AdRows.h"
+#include "browser/data/CsvExport.h"
 #include "AdTestDb.h"
 
 #include <QBuffer>
@@ -99,7 +99,7 @@ private slots:
         q.orderBy = QStringLiteral("Price Desc, ID");
         const QString path = m_dir.filePath(QStringLiteral("out.csv"));
         QString error;
-        QVERIFY2(ExportAdsCsvFile(path, m_db, q, &error), qPrintable(error));
+        QVERIFY2(exportAdsCsvFile(path, m_db, q, &error), qPrintable(error));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray expected =
@@ -121,7 +121,7 @@ private slots:
         QBuffer buf;
         buf.open(QIODevice::WriteOnly);
         QString error;
-        QVERIFY2(ExportAdsCsv(&buf, m_db, q, &error), qPrintable(error));
+        QVERIFY2(exportAdsCsv(&buf, m_db, q, &error), qPrintable(error));
         const QStringList lines = QString::fromUtf8(buf.data().mid(3)).split(QStringLiteral("\r\n"));
         QCOMPARE(lines, (QStringList{QStringLiteral("\"ID\", \"Марка авто\""), QStringLiteral("\"2\", \"Ока, белая\""),
                                      QStringLiteral("\"3\", \"ГАЗ 3110\""), QString()}));
@@ -145,9 +145,9 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(bool, guarded);
-        QCOMPARE(NeedsFormulaGuard(text), guarded);
-        QCOMPARE(NeedsFormulaGuard(QByteArrayView(text.toUtf8())), guarded);
-        QCOMPARE(GuardFormula(text), guarded ? QLatin1Char('\'') + text : text);
+        QCOMPARE(needsFormulaGuard(text), guarded);
+        QCOMPARE(needsFormulaGuard(QByteArrayView(text.toUtf8())), guarded);
+        QCOMPARE(guardFormula(text), guarded ? QLatin1Char('\'') + text : text);
     }
 
     // A page's text that starts like a formula reaches the file as text (the
@@ -170,7 +170,7 @@ private slots:
         QBuffer buf;
         buf.open(QIODevice::WriteOnly);
         QString error;
-        QVERIFY2(ExportAdsCsv(&buf, m_db, q, &error), qPrintable(error));
+        QVERIFY2(exportAdsCsv(&buf, m_db, q, &error), qPrintable(error));
         const QByteArray expected =
             QByteArray("\xEF\xBB\xBF") +
             QStringLiteral("\"Полный текст объявления\", \"Марка авто\", \"Цена\", \"Дата публикации\", "
@@ -203,13 +203,13 @@ private slots:
         QBuffer buf;
         buf.open(QIODevice::WriteOnly);
         QString error;
-        QVERIFY2(ExportAdsCsv(&buf, m_db, q, &error), qPrintable(error));
+        QVERIFY2(exportAdsCsv(&buf, m_db, q, &error), qPrintable(error));
         QByteArray expected = QByteArray("\xEF\xBB\xBF");
         QStringList heading;
         for (const OutColumn& c : q.columns)
             heading << c.caption;
         expected += CsvWriter::line(heading);
-        QVERIFY(ReadAdRows(
+        QVERIFY(readAdRows(
             m_db, q,
             [&](const QStringList& row) {
                 expected += CsvWriter::line(row);
@@ -231,7 +231,7 @@ private slots:
         q.columns = columns();
         q.where = QStringLiteral("NoSuchColumn = 1");
         QString error;
-        QVERIFY(!ExportAdsCsvFile(path, m_db, q, &error));
+        QVERIFY(!exportAdsCsvFile(path, m_db, q, &error));
         QVERIFY(!error.isEmpty());
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -240,7 +240,7 @@ private slots:
         FailingDevice dev(40);
         error.clear();
         q.where.clear();
-        QVERIFY(!ExportAdsCsv(&dev, m_db, q, &error));
+        QVERIFY(!exportAdsCsv(&dev, m_db, q, &error));
         QCOMPARE(error, QStringLiteral("disk full"));
     }
 };

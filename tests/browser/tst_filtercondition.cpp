@@ -1,7 +1,7 @@
 // The filter rows -> WHERE condition builder, the column catalogue and the
 // value readers it rests on.
-#include "browser/AdColumn.h"
-#include "browser/FilterCondition.h"
+#include "browser/core/AdColumn.h"
+#include "browser/core/FilterCondition.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -159,7 +159,7 @@ void TestFilterCondition::condition()
     QFETCH(QList<FilterRow>, rows);
     QFETCH(QString, expected);
     const AdCatalogue catalogue(AdCatalogue::standardColumns());
-    const FilterCondition c = BuildFilterCondition(rows, catalogue, QLocale(QLocale::Russian, QLocale::Russia));
+    const FilterCondition c = buildFilterCondition(rows, catalogue, QLocale(QLocale::Russian, QLocale::Russia));
     QCOMPARE(c.status, FilterCondition::Status::Ok);
     QCOMPARE(c.text, expected);
     QCOMPARE(c.where(), expected);
@@ -189,7 +189,7 @@ void TestFilterCondition::failures()
     QFETCH(QList<FilterRow>, rows);
     QFETCH(int, status);
     QFETCH(QString, where);
-    const FilterCondition c = BuildFilterCondition(rows, AdCatalogue(AdCatalogue::standardColumns()),
+    const FilterCondition c = buildFilterCondition(rows, AdCatalogue(AdCatalogue::standardColumns()),
                                                    QLocale(QLocale::Russian, QLocale::Russia));
     QCOMPARE(int(c.status), status);
     QCOMPARE(c.where(), where);
@@ -233,7 +233,7 @@ void TestFilterCondition::numberLiteral()
     QFETCH(QString, locale);
     QFETCH(QString, typed);
     QFETCH(QString, literal);
-    const auto n = NumberLiteral(typed, QLocale(locale));
+    const auto n = numberLiteral(typed, QLocale(locale));
     QCOMPARE(n.value_or(QString()), literal);
 }
 
@@ -258,7 +258,7 @@ void TestFilterCondition::userDate()
 {
     QFETCH(QString, typed);
     QFETCH(QString, iso);
-    const auto d = ReadUserDate(typed);
+    const auto d = readUserDate(typed);
     QCOMPARE(d ? d->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString(), iso);
 }
 
@@ -321,18 +321,18 @@ void TestFilterCondition::readsFilterRows()
         QVERIFY(q.exec(QStringLiteral("INSERT INTO tblAdFilters VALUES (7, -1, '', '(', 'Цена', '<', '5000', NULL), "
                                       "(3, NULL, 'OR', '', 'Цена', '=', '1', ''), "
                                       "(9, 1, 'OR', NULL, 'Цена', '>', '100000', ')')")));
-        const QList<FilterRow> rows = ReadFilterRows(db);
+        const QList<FilterRow> rows = readFilterRows(db);
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.at(0).ID, 3);
         QVERIFY(!rows.at(0).TurnOn);
         QVERIFY(rows.at(1).TurnOn);
         QVERIFY(rows.at(2).TurnOn); // any non-zero value is yes
-        QCOMPARE(BuildFilterCondition(rows, AdCatalogue(AdCatalogue::standardColumns())).text,
+        QCOMPARE(buildFilterCondition(rows, AdCatalogue(AdCatalogue::standardColumns())).text,
                  QStringLiteral("(Price < 5000 OR Price > 100000)"));
 
         QVERIFY(q.exec(QStringLiteral("DROP TABLE tblAdFilters")));
         QString error;
-        QVERIFY(ReadFilterRows(db, &error).isEmpty());
+        QVERIFY(readFilterRows(db, &error).isEmpty());
         QVERIFY(!error.isEmpty());
         db.close();
     }

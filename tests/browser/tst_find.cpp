@@ -1,10 +1,10 @@
 // Finding a row: every matching mode of FindRow, then the dialog's wiring
 // (history, enabling, mask option, moving the grid, the no-match notice) and
 // the tip's placement off the screen edges.
-#include "browser/FindRow.h"
-#include "browser/FindTarget.h"
-#include "browser/frmFind.h"
-#include "browser/frmLikeTip.h"
+#include "browser/data/FindRow.h"
+#include "browser/widgets/FindTarget.h"
+#include "browser/widgets/FindDialog.h"
+#include "browser/widgets/LikeTipDialog.h"
 #include "tests/support/ScriptedUserIo.h"
 
 #include <QCheckBox>
@@ -92,7 +92,7 @@ private slots:
                 return std::nullopt;
             return kValues.at(row);
         };
-        QCOMPARE(FindRow(static_cast<int>(kValues.size()) + 1, from, valueAt, false, text, o, AnalysisWildcardRules()),
+        QCOMPARE(findRow(static_cast<int>(kValues.size()) + 1, from, valueAt, false, text, o, analysisWildcardRules()),
                  found);
     }
 
@@ -103,10 +103,10 @@ private slots:
         QVERIFY(t.isYesNo(QStringLiteral("Металлик")));
         QVERIFY(!t.isYesNo(QStringLiteral("Марка авто")));
         const auto valueAt = [&t](int r) { return t.cellText(r, QStringLiteral("Металлик")); };
-        const WildcardRules rules = AnalysisWildcardRules();
-        QCOMPARE(FindRow(t.rowCount(), 0, valueAt, true, QStringLiteral("-1"), {}, rules), 3);
-        QCOMPARE(FindRow(t.rowCount(), 0, valueAt, true, QStringLiteral("0"), {}, rules), 1);
-        QCOMPARE(FindRow(t.rowCount(), 0, valueAt, true, QStringLiteral("1"), {}, rules), -1);
+        const WildcardRules rules = analysisWildcardRules();
+        QCOMPARE(findRow(t.rowCount(), 0, valueAt, true, QStringLiteral("-1"), {}, rules), 3);
+        QCOMPARE(findRow(t.rowCount(), 0, valueAt, true, QStringLiteral("0"), {}, rules), 1);
+        QCOMPARE(findRow(t.rowCount(), 0, valueAt, true, QStringLiteral("1"), {}, rules), -1);
         QCOMPARE(t.cellText(7, QStringLiteral("Марка авто")), std::nullopt);
     }
 
@@ -116,7 +116,7 @@ private slots:
         Grid g;
         g.view.setCurrentIndex(g.model.index(0, 0));
         g.view.setColumnHidden(1, true);
-        frmFind f(std::make_unique<TableFindTarget>(&g.view), AnalysisWildcardRules());
+        FindDialog f(std::make_unique<TableFindTarget>(&g.view), analysisWildcardRules());
         f.setField(QStringLiteral("Марка авто"));
         auto* what = f.findChild<QComboBox*>(QStringLiteral("cboFindWhat"));
         auto* field = f.findChild<QComboBox*>(QStringLiteral("cboField"));
@@ -171,7 +171,7 @@ private slots:
         g.view.resize(260, 90); // a few rows in view
         g.view.show();
         g.view.setCurrentIndex(g.model.index(0, 1));
-        frmFind f(std::make_unique<TableFindTarget>(&g.view), AnalysisWildcardRules());
+        FindDialog f(std::make_unique<TableFindTarget>(&g.view), analysisWildcardRules());
         f.setField(QStringLiteral("Марка авто"));
         f.show();
         f.findChild<QComboBox*>(QStringLiteral("cboFindWhat"))->setEditText(QStringLiteral("зил"));
@@ -197,13 +197,13 @@ private slots:
     {
         QFETCH(QPoint, wanted);
         QFETCH(QPoint, placed);
-        QCOMPARE(frmLikeTip::placement(wanted, QSize(320, 200), QRect(0, 0, 1024, 768)), placed);
+        QCOMPARE(LikeTipDialog::placement(wanted, QSize(320, 200), QRect(0, 0, 1024, 768)), placed);
     }
 
     void tipHidesOnEsc()
     {
-        frmLikeTip tip;
-        tip.FormOpen(1500, 1500, nullptr);
+        LikeTipDialog tip;
+        tip.openAt(1500, 1500, nullptr);
         QVERIFY(tip.isVisible());
         QCOMPARE(tip.pos(), QPoint(100, 100));
         QTest::keyClick(&tip, Qt::Key_Escape);

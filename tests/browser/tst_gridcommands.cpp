@@ -1,12 +1,12 @@
 // The ad browser on a real database opened by the program's database object:
 // sorting by the headings, the layout coming back with the database, the
 // toolbar's delete, print, export and find, and a user field of each type.
-#include "browser/AdTableModel.h"
-#include "browser/FilterListModel.h"
-#include "browser/GridCommands.h"
-#include "browser/MyGrid.h"
-#include "browser/PrintAds.h"
-#include "browser/frmFind.h"
+#include "browser/widgets/AdTableModel.h"
+#include "browser/widgets/FilterListModel.h"
+#include "browser/widgets/GridCommands.h"
+#include "browser/widgets/AdBrowser.h"
+#include "browser/widgets/AdReport.h"
+#include "browser/widgets/FindDialog.h"
 #include "db/AdDatabase.h"
 #include "db/SqlHelpers.h"
 #include "db/UserSettings.h"
@@ -31,18 +31,18 @@ namespace {
 class GridUser : public ScriptedUserIo
 {
 public:
-    MyGrid* grid = nullptr;
+    AdBrowser* grid = nullptr;
     void openGrid() override
     {
         ScriptedUserIo::openGrid();
         if (grid)
-            grid->OpenGrid();
+            grid->openDatabase();
     }
     void closeGrid() override
     {
         ScriptedUserIo::closeGrid();
         if (grid)
-            grid->CloseGrid();
+            grid->closeDatabase();
     }
 };
 
@@ -59,10 +59,10 @@ private:
     QTemporaryDir m_dir;
     QString m_path;
     std::unique_ptr<GridUser> m_io;
-    std::unique_ptr<MyGrid> m_grid;
+    std::unique_ptr<AdBrowser> m_grid;
 
     GridCommands* commands() const { return m_grid->findChild<GridCommands*>(); }
-    AdTableModel* model() const { return m_grid->MainRecordset(); }
+    AdTableModel* model() const { return m_grid->adModel(); }
     int column(const QString& field) const { return m_grid->catalogue().indexOfDataField(field); }
     QList<qint64> ids() const
     {
@@ -87,7 +87,7 @@ private slots:
         QFile::remove(m_path);
         QVERIFY(makeDb(m_path, QString::fromUtf8(kAds)));
         m_io = std::make_unique<GridUser>();
-        m_grid = std::make_unique<MyGrid>();
+        m_grid = std::make_unique<AdBrowser>();
         m_grid->resize(900, 600);
         m_grid->show();
         m_io->grid = m_grid.get();
@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(ids(), (QList<qint64>{1, 2, 3, 4, 5}));
         QVERIFY(!model()->headerIcon(column(QStringLiteral("ID"))).isNull());
         const int price = column(QStringLiteral("Price"));
-        QSignalSpy refreshed(m_grid.get(), &MyGrid::refreshed);
+        QSignalSpy refreshed(m_grid.get(), &AdBrowser::refreshed);
         QTest::mouseClick(m_grid->adHeader()->viewport(), Qt::LeftButton, {},
                           QPoint(m_grid->adHeader()->sectionViewportPosition(price) + 5, 5));
         QCOMPARE(Db().settings().value(QStringLiteral("GridSort"), {}), QStringLiteral("Price"));
@@ -128,25 +128,25 @@ private slots:
         const int phone = column(QStringLiteral("Phone1"));
         commands()->headerClicked(phone, false);
         QCOMPARE(ids(), (QList<qint64>{1, 2, 3, 4, 5}));
-        QCOMPARE(m_grid->MainGrid()->rowSpan(1, phone), 2); // ads 2 and 3 share '2'
-        QCOMPARE(m_grid->MainGrid()->rowSpan(0, phone), 1);
+        QCOMPARE(m_grid->adGrid()->rowSpan(1, phone), 2); // ads 2 and 3 share '2'
+        QCOMPARE(m_grid->adGrid()->rowSpan(0, phone), 1);
         commands()->headerClicked(column(QStringLiteral("Price")), false);
-        QCOMPARE(m_grid->MainGrid()->rowSpan(0, phone), 1);
-        QCOMPARE(m_grid->MainGrid()->rowSpan(1, phone), 1);
+        QCOMPARE(m_grid->adGrid()->rowSpan(0, phone), 1);
+        QCOMPARE(m_grid->adGrid()->rowSpan(1, phone), 1);
     }
 
     void shiftSortAppliedOnRelease()
     {
-        QSignalSpy refreshed(m_grid.get(), &MyGrid::refreshed);
+        QSignalSpy refreshed(m_grid.get(), &AdBrowser::refreshed);
         commands()->headerClicked(column(QStringLiteral("Year")), true);
         commands()->headerClicked(column(QStringLiteral("Price")), true);
         commands()->headerClicked(column(QStringLiteral("Price")), true);
         QCOMPARE(refreshed.count(), 0);
-        QTest::keyRelease(m_grid->MainGrid(), Qt::Key_Shift);
+        QTest::keyRelease(m_grid->adGrid(), Qt::Key_Shift);
         QCOMPARE(refreshed.count(), 1);
         QCOMPARE(Db().settings().value(QStringLiteral("GridSort"), {}), QStringLiteral("Year, Price Desc"));
         QCOMPARE(ids(), (QList<qint64>{1, 5, 3, 4, 2}));
-        QTest::keyRelease(m_grid->MainGrid(), Qt::Key_Shift);
+        QTest::keyRelease(m_grid->adGrid(), Qt::Key_Shift);
         QCOMPARE(refreshed.count(), 1);
 
         // The order and its signs come back with the database.
@@ -157,13 +157,13 @@ private slots:
 
     void layoutComesBackWithTheDatabase()
     {
-        QTableView* grid = m_grid->MainGrid();
+        QTableView* grid = m_grid->adGrid();
         grid->setColumnWidth(column(QStringLiteral("Model")), 211);
         m_grid->setAdColumnVisible(column(QStringLiteral("Newspaper")), false);
         grid->horizontalHeader()->moveSection(grid->horizontalHeader()->visualIndex(column(QStringLiteral("Price"))),
                                               1);
         reopen();
-        grid = m_grid->MainGrid();
+        grid = m_grid->adGrid();
         QCOMPARE(grid->columnWidth(column(QStringLiteral("Model"))), 211);
         QVERIFY(grid->isColumnHidden(column(QStringLiteral("Newspaper"))));
         QCOMPARE(grid->horizontalHeader()->logicalIndex(1), column(QStringLiteral("Price")));
@@ -173,30 +173,30 @@ private slots:
 
     void deleteSelectedAndCurrent()
     {
-        QTableView* grid = m_grid->MainGrid();
+        QTableView* grid = m_grid->adGrid();
         for (int r : {0, 2, 3})
             grid->selectionModel()->select(model()->index(r, 0),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
         m_io->answers << false;
-        m_grid->runCommand(MyGrid::CmdDelete);
+        m_grid->runCommand(AdBrowser::CmdDelete);
         QCOMPARE(m_io->questions.last(), QStringLiteral("Удалить выделенные записи (всего 3)? [default No]"));
         QCOMPARE(ids().size(), 5);
         QVERIFY(Db().compactNeeded());
         m_io->answers << true;
-        m_grid->runCommand(MyGrid::CmdDelete);
+        m_grid->runCommand(AdBrowser::CmdDelete);
         QCOMPARE(ids(), (QList<qint64>{2, 5}));
 
         grid->clearSelection();
         grid->setCurrentIndex(model()->index(0, 1));
         m_io->answers << true;
-        m_grid->runCommand(MyGrid::CmdDelete);
+        m_grid->runCommand(AdBrowser::CmdDelete);
         QCOMPARE(m_io->questions.last(), QStringLiteral("Удалить текущую запись (ID=2)? [default No]"));
         QCOMPARE(ids(), (QList<qint64>{5}));
         QCOMPARE(grid->currentIndex().row(), 0);
 
         const int asked = static_cast<int>(m_io->questions.size());
         grid->setCurrentIndex(model()->index(model()->adCount(), 1)); // the empty new line
-        m_grid->runCommand(MyGrid::CmdDelete);
+        m_grid->runCommand(AdBrowser::CmdDelete);
         QCOMPARE(m_io->questions.size(), asked);
     }
 
@@ -207,7 +207,7 @@ private slots:
                     QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES (0, 'Цена', '=', '1');"))
                     .isEmpty());
         m_io->answers << true;
-        m_grid->runCommand(MyGrid::CmdDeleteAll);
+        m_grid->runCommand(AdBrowser::CmdDeleteAll);
         QCOMPARE(m_io->questions.last(),
                  QStringLiteral("Удалить абсолютно все записи таблицы (всего 5)? [default No]"));
         QVERIFY(Db().isOpen());
@@ -220,12 +220,12 @@ private slots:
     void printMarkedRows()
     {
         commands()->headerClicked(column(QStringLiteral("Price")), false);
-        QTableView* grid = m_grid->MainGrid();
+        QTableView* grid = m_grid->adGrid();
         for (int r : {3, 1})
             grid->selectionModel()->select(model()->index(r, 0),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        m_grid->runCommand(MyGrid::CmdPrint);
-        frmPrintPreview* preview = commands()->preview();
+        m_grid->runCommand(AdBrowser::CmdPrint);
+        PrintPreviewWindow* preview = commands()->preview();
         QVERIFY(preview);
         QCOMPARE(preview->report().heading(), QStringLiteral("Отмеченные объявления (всего 2)"));
         QCOMPARE(preview->report().rowCount(), 2);
@@ -239,10 +239,10 @@ private slots:
                                                   "WHERE i < 1000) INSERT INTO tblAd (Ad, Price) "
                                                   "SELECT 'more ' || i, i FROM n"))
                     .isEmpty());
-        m_grid->Refresh();
+        m_grid->refresh();
         QCOMPARE(model()->adCount(), 1005);
         m_io->answers << false;
-        m_grid->runCommand(MyGrid::CmdPrint);
+        m_grid->runCommand(AdBrowser::CmdPrint);
         QCOMPARE(m_io->questions.size(), 1);
         QVERIFY2(QRegularExpression(QStringLiteral("^Будет напечатано 1005 объявлений \\(около \\d+ страниц\\)\\. "
                                                    "Продолжить\\? \\[default Yes\\]$"))
@@ -251,7 +251,7 @@ private slots:
                  qPrintable(m_io->questions.first()));
         QVERIFY(!commands()->preview());
         m_io->answers << true;
-        m_grid->runCommand(MyGrid::CmdPrint);
+        m_grid->runCommand(AdBrowser::CmdPrint);
         QVERIFY(commands()->preview());
         QCOMPARE(commands()->preview()->report().rowCount(), 1005);
         commands()->preview()->close();
@@ -265,9 +265,9 @@ private slots:
                 m_grid->setAdColumnVisible(c, false);
         const QString out = m_dir.filePath(QStringLiteral("ads.csv"));
         m_io->fileNames << QString() << out;
-        m_grid->runCommand(MyGrid::CmdExport); // cancelled
+        m_grid->runCommand(AdBrowser::CmdExport); // cancelled
         QVERIFY(!QFile::exists(out));
-        m_grid->runCommand(MyGrid::CmdExport);
+        m_grid->runCommand(AdBrowser::CmdExport);
         QVERIFY2(m_io->errors.isEmpty(), qPrintable(m_io->errors.join(QLatin1Char('\n'))));
         QCOMPARE(fileBytes(out), QByteArray("\xEF\xBB\xBF\"ID\", \"Марка авто\"\r\n\"2\", \"Ока\"\r\n\"3\", \"ГАЗ\"\r\n"
                                             "\"4\", \"ЗИЛ\"\r\n\"1\", \"ВАЗ 2106\"\r\n\"5\", \"УАЗ\"\r\n"));
@@ -275,14 +275,14 @@ private slots:
 
     void findOpensOnCurrentColumn()
     {
-        m_grid->MainGrid()->setCurrentIndex(model()->index(0, column(QStringLiteral("Model"))));
-        m_grid->runCommand(MyGrid::CmdFind);
-        frmFind* find = commands()->findDialog();
+        m_grid->adGrid()->setCurrentIndex(model()->index(0, column(QStringLiteral("Model"))));
+        m_grid->runCommand(AdBrowser::CmdFind);
+        FindDialog* find = commands()->findDialog();
         QVERIFY(find && find->isVisible());
         QCOMPARE(find->findChild<QComboBox*>(QStringLiteral("cboField"))->currentText(), QStringLiteral("Марка авто"));
         find->findChild<QComboBox*>(QStringLiteral("cboFindWhat"))->setEditText(QStringLiteral("зил"));
         find->findNext();
-        QCOMPARE(m_grid->MainGrid()->currentIndex().row(), 3);
+        QCOMPARE(m_grid->adGrid()->currentIndex().row(), 3);
     }
 
     void userFieldOfEachType_data()
@@ -304,7 +304,7 @@ private slots:
         QFETCH(QStringList, operators);
         QFETCH(int, emptyEquals);
         QVERIFY(execOnFile(m_path, QStringLiteral("ALTER TABLE tblAd ADD COLUMN UDF4 REAL")).isEmpty());
-        m_grid->Refresh();
+        m_grid->refresh();
         QTimer::singleShot(0, this, [option] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
@@ -326,7 +326,7 @@ private slots:
             QCOMPARE(int(col.Kind), kind);
             QCOMPARE(operatorsFor(col.Kind), operators);
             QCOMPARE(model()->headerData(c, Qt::Horizontal).toString(), QStringLiteral("Моё поле"));
-            QVERIFY(!m_grid->MainGrid()->isColumnHidden(c));
+            QVERIFY(!m_grid->adGrid()->isColumnHidden(c));
             QCOMPARE(m_grid->filterModel()->catalogue().byCaption(QStringLiteral("Моё поле"))->DataField,
                      QStringLiteral("UDF5"));
         };
@@ -337,7 +337,7 @@ private slots:
         QVERIFY(execOnFile(m_path, QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES "
                                                   "(-1, 'Моё поле', '=', '');"))
                     .isEmpty());
-        m_grid->Refresh();
+        m_grid->refresh();
         QCOMPARE(model()->adCount(), emptyEquals);
     }
 };

@@ -1,12 +1,12 @@
 // The market commands of the ad browser on small databases with the market
 // columns filled by hand: the below-market filter, the price history of a
 // car, the chart of the listed ads and the bold new ads.
-#include "browser/AdTableModel.h"
-#include "browser/CarHistory.h"
-#include "browser/FilterListModel.h"
-#include "browser/MyGrid.h"
-#include "browser/frmMarketChart.h"
-#include "browser/frmPriceHistory.h"
+#include "browser/widgets/AdTableModel.h"
+#include "browser/core/CarHistory.h"
+#include "browser/widgets/FilterListModel.h"
+#include "browser/widgets/AdBrowser.h"
+#include "browser/widgets/MarketChartWindow.h"
+#include "browser/widgets/PriceHistoryWindow.h"
 #include "db/AdDatabase.h"
 #include "db/DbFile.h"
 #include "tests/db/DbTestSupport.h"
@@ -75,7 +75,7 @@ private:
     QString m_path;
     QSqlDatabase m_db;
     ScriptedUserIo* m_io = nullptr;
-    MyGrid* m_grid = nullptr;
+    AdBrowser* m_grid = nullptr;
 };
 
 void TestMarketWindows::init()
@@ -83,14 +83,14 @@ void TestMarketWindows::init()
     m_dir = new QTemporaryDir;
     m_path = m_dir->filePath(QStringLiteral("m.sqlite"));
     m_io = new ScriptedUserIo;
-    m_grid = new MyGrid;
+    m_grid = new AdBrowser;
     m_grid->resize(900, 600);
     m_grid->show();
 }
 
 void TestMarketWindows::cleanup()
 {
-    m_grid->CloseGrid();
+    m_grid->closeDatabase();
     delete m_grid;
     m_grid = nullptr;
     m_db = QSqlDatabase();
@@ -106,14 +106,14 @@ void TestMarketWindows::open(const QString& sql)
     QString error;
     m_db = openDbConnection(QStringLiteral("market"), m_path, &error);
     QVERIFY2(m_db.isOpen(), qPrintable(error));
-    m_grid->OpenGrid(m_db);
+    m_grid->openDatabase(m_db);
 }
 
 void TestMarketWindows::belowMarketAddsAndAppliesItsRow()
 {
     open(QString::fromUtf8(kCars));
     FilterListModel* filters = m_grid->filterModel();
-    m_grid->toolButton(MyGrid::CmdBelowMarket)->click();
+    m_grid->toolButton(AdBrowser::CmdBelowMarket)->click();
     QCOMPARE(filters->filterCount(), 1);
     const FilterRow row = filters->rows().first();
     QVERIFY(row.TurnOn);
@@ -121,28 +121,28 @@ void TestMarketWindows::belowMarketAddsAndAppliesItsRow()
     QCOMPARE(row.Op, QStringLiteral("<="));
     QCOMPARE(row.Value, QStringLiteral("-20"));
     // -20 is in, -19 and an ad without an estimate are not.
-    QCOMPARE(listedIds(m_grid->MainRecordset()), (QList<qlonglong>{1, 2}));
+    QCOMPARE(listedIds(m_grid->adModel()), (QList<qlonglong>{1, 2}));
     QVERIFY(m_grid->countLabel()->text().endsWith(QStringLiteral(" (отфильтровано)")));
 
     // Again: no second row; a turned-off one is turned on again.
     QVERIFY(filters->setData(filters->index(0, FilterListModel::ColTurnOn), Qt::Unchecked, Qt::CheckStateRole));
-    m_grid->Refresh();
-    QCOMPARE(m_grid->MainRecordset()->adCount(), 10);
-    m_grid->runCommand(MyGrid::CmdBelowMarket);
+    m_grid->refresh();
+    QCOMPARE(m_grid->adModel()->adCount(), 10);
+    m_grid->runCommand(AdBrowser::CmdBelowMarket);
     QCOMPARE(filters->filterCount(), 1);
     QVERIFY(filters->rows().first().TurnOn);
-    QCOMPARE(m_grid->MainRecordset()->adCount(), 2);
+    QCOMPARE(m_grid->adModel()->adCount(), 2);
 
     // A file that takes no changes is told so and keeps its list.
     QVERIFY(execOnFile(m_path, QStringLiteral("DELETE FROM tblAdFilters;")).isEmpty());
-    m_grid->Refresh();
+    m_grid->refresh();
     QVERIFY(execOnFile(m_path, QStringLiteral("CREATE TRIGGER noFilters BEFORE INSERT ON tblAdFilters "
                                               "BEGIN SELECT RAISE(ABORT, 'read-only'); END;"))
                 .isEmpty());
-    m_grid->runCommand(MyGrid::CmdBelowMarket);
+    m_grid->runCommand(AdBrowser::CmdBelowMarket);
     QCOMPARE(m_io->errors.size(), 1);
     QCOMPARE(filters->filterCount(), 0);
-    QCOMPARE(m_grid->MainRecordset()->adCount(), 10);
+    QCOMPARE(m_grid->adModel()->adCount(), 10);
 }
 
 void TestMarketWindows::carHistory_data()
@@ -164,18 +164,18 @@ void TestMarketWindows::carHistory()
     QFETCH(QList<qlonglong>, car);
     open(QString::fromUtf8(kCars));
     QString error;
-    QCOMPARE(CarHistoryAds(m_db, ad, &error), car);
+    QCOMPARE(carHistoryAds(m_db, ad, &error), car);
     QVERIFY(error.isEmpty());
-    QVERIFY(CarHistoryAds(m_db, 99, &error).isEmpty());
+    QVERIFY(carHistoryAds(m_db, 99, &error).isEmpty());
     QVERIFY(!error.isEmpty());
 }
 
 void TestMarketWindows::priceHistoryDialog()
 {
     open(QString::fromUtf8(kCars));
-    const int row = m_grid->MainRecordset()->rowOfId(3);
+    const int row = m_grid->adModel()->rowOfId(3);
     m_grid->showPriceHistory(row);
-    auto* dialog = m_grid->findChild<frmPriceHistory*>();
+    auto* dialog = m_grid->findChild<PriceHistoryWindow*>();
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("История цены"));
     QTableWidget* table = dialog->table();
@@ -200,7 +200,7 @@ void TestMarketWindows::newAdsAreBoldAndCounted()
 {
     open(QString::fromUtf8(kCars)
          + QStringLiteral("INSERT INTO tblSettings VALUES ('LastLookTime', '2026-03-15 00:00:00');"));
-    AdTableModel* model = m_grid->MainRecordset();
+    AdTableModel* model = m_grid->adModel();
     auto bold = [model](qlonglong id) {
         return model->index(model->rowOfId(id), 1).data(Qt::FontRole).value<QFont>().bold();
     };
@@ -212,7 +212,7 @@ void TestMarketWindows::newAdsAreBoldAndCounted()
     QVERIFY(execOnFile(m_path, QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Conj, Field, Op, Value) "
                                               "VALUES (-1, '', 'Марка авто', '=', 'ВАЗ 2107')"))
                 .isEmpty());
-    m_grid->Refresh();
+    m_grid->refresh();
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 6, новых 1 (отфильтровано)"));
 
     // Leaving the tab: the mark is now, and what was added before it is seen.
@@ -222,7 +222,7 @@ void TestMarketWindows::newAdsAreBoldAndCounted()
     QVERIFY(!bold(3));
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 6 (отфильтровано)"));
     QVERIFY(execOnFile(m_path, QStringLiteral("DELETE FROM tblAdFilters")).isEmpty());
-    m_grid->Refresh();
+    m_grid->refresh();
     QVERIFY(bold(10)); // added after the mark
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 10, новых 1"));
     QVERIFY(model->removeRows(model->rowOfId(10), 1));
@@ -232,7 +232,7 @@ void TestMarketWindows::newAdsAreBoldAndCounted()
     QVERIFY(execOnFile(m_path, QStringLiteral("UPDATE tblSettings SET SettingValue = '2000-01-01 00:00:00' "
                                               "WHERE SettingName = 'LastLookTime'"))
                 .isEmpty());
-    m_grid->CloseGrid();
+    m_grid->closeDatabase();
     QSqlQuery q(m_db);
     QVERIFY(q.exec(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName = 'LastLookTime'")) && q.next());
     QVERIFY(q.value(0).toString() >= before);
@@ -243,7 +243,7 @@ void TestMarketWindows::databaseWithoutMarkHasNothingNew()
     open(QString::fromUtf8(kCars));
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 10, новых 1")); // the ad from 2099
     QVERIFY(!m_grid->lastLookTime().isEmpty());
-    QVERIFY(!m_grid->MainRecordset()->isNewAd(m_grid->MainRecordset()->rowOfId(3)));
+    QVERIFY(!m_grid->adModel()->isNewAd(m_grid->adModel()->rowOfId(3)));
 }
 
 // A grid that was not on the screen since the mark last moved (the user
@@ -256,7 +256,7 @@ void TestMarketWindows::closingUnseenKeepsTheMark()
     QVERIFY(execOnFile(m_path, QStringLiteral("UPDATE tblSettings SET SettingValue = '2000-01-01 00:00:00' "
                                               "WHERE SettingName = 'LastLookTime'"))
                 .isEmpty());
-    m_grid->CloseGrid();
+    m_grid->closeDatabase();
     QSqlQuery q(m_db);
     QVERIFY(q.exec(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName = 'LastLookTime'")) && q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("2000-01-01 00:00:00"));
@@ -293,10 +293,10 @@ QString chartAds()
 void TestMarketWindows::chartGroupsModelsAndDrawsTheCurve()
 {
     open(chartAds());
-    const ChartAds ads = ReadChartAds(m_db, QString());
+    const ChartAds ads = readChartAds(m_db, QString());
     QCOMPARE(ads.ads.size(), 55);
     QCOMPARE(ads.leftOut, 4);
-    frmMarketChart chart(ads, QStringLiteral("M9"));
+    MarketChartWindow chart(ads, QStringLiteral("M9"));
     QStringList expected;
     for (int k = 9; k >= 2; --k)
         expected << QStringLiteral("M%1 (%2)").arg(k).arg(k + 1);
@@ -307,15 +307,15 @@ void TestMarketWindows::chartGroupsModelsAndDrawsTheCurve()
     QVERIFY(chart.chart()->title().contains(QStringLiteral("не показано 4")));
 
     // A model without estimates draws no curve; nothing to show is an empty chart.
-    QCOMPARE(frmMarketChart(ads, QStringLiteral("M3")).legendNames().size(), 9);
-    QCOMPARE(frmMarketChart(ChartAds(), QString()).legendNames(), QStringList());
+    QCOMPARE(MarketChartWindow(ads, QStringLiteral("M3")).legendNames().size(), 9);
+    QCOMPARE(MarketChartWindow(ChartAds(), QString()).legendNames(), QStringList());
 }
 
 void TestMarketWindows::chartClickAndSave()
 {
     open(chartAds());
-    m_grid->runCommand(MyGrid::CmdChart);
-    auto* chart = m_grid->findChild<frmMarketChart*>();
+    m_grid->runCommand(AdBrowser::CmdChart);
+    auto* chart = m_grid->findChild<MarketChartWindow*>();
     QVERIFY(chart);
     QVERIFY(QTest::qWaitForWindowExposed(chart));
     for (const qlonglong id : {7LL, 30LL, 55LL}) {
@@ -345,16 +345,16 @@ void TestMarketWindows::chartFollowsTheGridFilter()
 {
     open(chartAds() + QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Conj, Field, Op, Value) "
                                      "VALUES (-1, '', 'Марка авто', '=', 'M9');"));
-    QCOMPARE(m_grid->MainRecordset()->adCount(), 12);
+    QCOMPARE(m_grid->adModel()->adCount(), 12);
     m_grid->showAd(50); // an M9 ad: its curve
-    m_grid->runCommand(MyGrid::CmdChart);
-    auto* chart = m_grid->findChild<frmMarketChart*>();
+    m_grid->runCommand(AdBrowser::CmdChart);
+    auto* chart = m_grid->findChild<MarketChartWindow*>();
     QVERIFY(chart);
     QCOMPARE(chart->legendNames(), (QStringList{"M9 (10)", "Оценка, $: M9"}));
     QVERIFY(chart->chart()->title().contains(QStringLiteral("не показано 2")));
     // A second chart replaces the first.
-    m_grid->runCommand(MyGrid::CmdChart);
-    QTRY_COMPARE(m_grid->findChildren<frmMarketChart*>().size(), 1);
+    m_grid->runCommand(AdBrowser::CmdChart);
+    QTRY_COMPARE(m_grid->findChildren<MarketChartWindow*>().size(), 1);
 }
 
 QTEST_MAIN(TestMarketWindows)

@@ -1,9 +1,9 @@
 // The ad browser control offscreen: refresh and the count, the filter list's
 // cursor rules and commands, the favourites colouring and the columns.
-#include "browser/AdTableModel.h"
-#include "browser/FilterItemDelegate.h"
-#include "browser/FilterListModel.h"
-#include "browser/MyGrid.h"
+#include "browser/widgets/AdTableModel.h"
+#include "browser/widgets/FilterItemDelegate.h"
+#include "browser/widgets/FilterListModel.h"
+#include "browser/widgets/AdBrowser.h"
 #include "db/AdDatabase.h"
 #include "db/DbFile.h"
 #include "tests/db/DbTestSupport.h"
@@ -62,7 +62,7 @@ private:
     QString m_path;
     QSqlDatabase m_db;
     ScriptedUserIo* m_io = nullptr;
-    MyGrid* m_grid = nullptr;
+    AdBrowser* m_grid = nullptr;
 };
 
 namespace {
@@ -84,14 +84,14 @@ void TestMyGrid::init()
     m_dir = new QTemporaryDir;
     m_path = m_dir->filePath(QStringLiteral("g.sqlite"));
     m_io = new ScriptedUserIo;
-    m_grid = new MyGrid;
+    m_grid = new AdBrowser;
     m_grid->resize(900, 600);
     m_grid->show();
 }
 
 void TestMyGrid::cleanup()
 {
-    m_grid->CloseGrid();
+    m_grid->closeDatabase();
     delete m_grid;
     m_grid = nullptr;
     m_db = QSqlDatabase();
@@ -106,14 +106,14 @@ void TestMyGrid::open(const QString& extraSql)
     QString error;
     m_db = openDbConnection(QStringLiteral("grid"), m_path, &error);
     QVERIFY2(m_db.isOpen(), qPrintable(error));
-    m_grid->OpenGrid(m_db);
+    m_grid->openDatabase(m_db);
 }
 
 void TestMyGrid::countLabelWithAndWithoutFilter()
 {
     open();
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 120"));
-    QVERIFY(m_grid->Enabled());
+    QVERIFY(m_grid->controlsEnabled());
     QVERIFY(m_grid->hasRows());
     QCOMPARE(m_io->statusHistory.last(), QStringLiteral("Готово"));
 
@@ -122,13 +122,13 @@ void TestMyGrid::countLabelWithAndWithoutFilter()
                 .isEmpty());
     QTest::mouseClick(m_grid->findChild<QToolButton*>(QStringLiteral("cmdRefresh")), Qt::LeftButton);
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 15 (отфильтровано)"));
-    QCOMPARE(m_grid->MainRecordset()->adCount(), 15);
-    QCOMPARE(m_grid->MainRecordset()->where(), QStringLiteral("Price < 16000"));
-    QCOMPARE(m_grid->MainRecordset()->orderBy(), QStringLiteral("ID"));
+    QCOMPARE(m_grid->adModel()->adCount(), 15);
+    QCOMPARE(m_grid->adModel()->where(), QStringLiteral("Price < 16000"));
+    QCOMPARE(m_grid->adModel()->orderBy(), QStringLiteral("ID"));
     QCOMPARE(m_grid->filterModel()->filterCount(), 1);
 
     // Deleting through the grid recounts.
-    QVERIFY(m_grid->MainRecordset()->removeRows(0, 2));
+    QVERIFY(m_grid->adModel()->removeRows(0, 2));
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 13 (отфильтровано)"));
     QVERIFY(m_io->errors.isEmpty());
 }
@@ -139,23 +139,23 @@ void TestMyGrid::unbalancedBracketsShowNoRows()
                         "VALUES (-1, '(', 'Цена', '<', '16000');"));
     QCOMPARE(m_io->errors,
              QStringList{"Колчиество открывающих и закрывающих скобок должно быть одинаково! Проверьте фильтры."});
-    QCOMPARE(m_grid->MainRecordset()->adCount(), 0);
+    QCOMPARE(m_grid->adModel()->adCount(), 0);
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 0 (отфильтровано)"));
 }
 
 void TestMyGrid::failingQueryIsQuiet()
 {
     // Before any database is open a refresh lists nothing.
-    m_grid->Refresh();
-    QCOMPARE(m_grid->MainGrid()->model()->rowCount(), 0);
+    m_grid->refresh();
+    QCOMPARE(m_grid->adGrid()->model()->rowCount(), 0);
     QCOMPARE(m_grid->filterList()->model()->rowCount(), 0);
     QCOMPARE(m_io->statusHistory.last(), QStringLiteral("Готово"));
 
     open();
     m_grid->setOrderByProvider([] { return QStringLiteral("NoSuchColumn, ID"); });
-    m_grid->Refresh();
-    QVERIFY(!m_grid->MainRecordset()->isOpen());
-    QCOMPARE(m_grid->MainGrid()->model()->rowCount(), 0);
+    m_grid->refresh();
+    QVERIFY(!m_grid->adModel()->isOpen());
+    QCOMPARE(m_grid->adGrid()->model()->rowCount(), 0);
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 120")); // kept
     QVERIFY(m_io->errors.isEmpty());
     QCOMPARE(m_io->statusHistory.last(), QStringLiteral("Готово"));
@@ -169,15 +169,15 @@ void TestMyGrid::missingColumnsAreLeftOut()
     const QStringList captions = m_grid->catalogue().captions();
     QVERIFY(!captions.contains(QStringLiteral("Район телефона 2")));
     QCOMPARE(captions.last(), QStringLiteral("Моя цена"));
-    QCOMPARE(m_grid->MainGrid()->model()->headerData(captions.size() - 1, Qt::Horizontal).toString(),
+    QCOMPARE(m_grid->adGrid()->model()->headerData(captions.size() - 1, Qt::Horizontal).toString(),
              QStringLiteral("Моя цена"));
     QCOMPARE(m_grid->filterDelegate()->fieldList(), captions);
     QVERIFY(m_io->errors.isEmpty());
 
     // A field added while open appears on the next refresh.
-    QSignalSpy columns(m_grid, &MyGrid::columnsChanged);
+    QSignalSpy columns(m_grid, &AdBrowser::columnsChanged);
     QVERIFY(execOnFile(m_path, QStringLiteral("ALTER TABLE tblAd ADD COLUMN UDF2 INTEGER NOT NULL DEFAULT 0")).isEmpty());
-    m_grid->Refresh();
+    m_grid->refresh();
     QCOMPARE(columns.count(), 1);
     QCOMPARE(m_grid->catalogue().columns().last().Kind, ColumnKind::YesNo);
 }
@@ -185,7 +185,7 @@ void TestMyGrid::missingColumnsAreLeftOut()
 void TestMyGrid::favouritesFollowTheColumn()
 {
     open();
-    AdTableModel* model = m_grid->MainRecordset();
+    AdTableModel* model = m_grid->adModel();
     const int fav = model->catalogue().indexOfDataField(QStringLiteral("Favorites"));
     QVERIFY(model->favoritesHighlight());
     QCOMPARE(model->index(3, 1).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(0, 0, 255));
@@ -195,14 +195,14 @@ void TestMyGrid::favouritesFollowTheColumn()
     QVERIFY(model->index(3, 1).data(Qt::ForegroundRole).isValid());
     // A refresh keeps what the user hid and how wide he made the columns.
     m_grid->setAdColumnVisible(fav, false);
-    m_grid->MainGrid()->setColumnWidth(1, 333);
-    m_grid->Refresh();
-    QVERIFY(m_grid->MainGrid()->isColumnHidden(fav));
-    QCOMPARE(m_grid->MainGrid()->columnWidth(1), 333);
+    m_grid->adGrid()->setColumnWidth(1, 333);
+    m_grid->refresh();
+    QVERIFY(m_grid->adGrid()->isColumnHidden(fav));
+    QCOMPARE(m_grid->adGrid()->columnWidth(1), 333);
     QVERIFY(!model->favoritesHighlight());
     // ID stays shown.
     m_grid->setAdColumnVisible(0, false);
-    QVERIFY(!m_grid->MainGrid()->isColumnHidden(0));
+    QVERIFY(!m_grid->adGrid()->isColumnHidden(0));
 }
 
 void TestMyGrid::filterCursorRules()
@@ -284,21 +284,21 @@ void TestMyGrid::filterCommands()
     QTest::mouseClick(selectors->viewport(), Qt::LeftButton, {}, QPoint(5, selectors->sectionViewportPosition(1) + 3));
     QTest::mouseClick(selectors->viewport(), Qt::LeftButton, {}, QPoint(5, selectors->sectionViewportPosition(2) + 3));
     QCOMPARE(list->selectionModel()->selectedRows().size(), 2);
-    m_grid->runCommand(MyGrid::CmdDeleteFilter);
+    m_grid->runCommand(AdBrowser::CmdDeleteFilter);
     QCOMPARE(model->filterCount(), 2);
     QCOMPARE(model->idAt(0), kept1);
     QCOMPARE(model->idAt(1), kept2);
 
     // Nothing selected, cursor in Value: the current row goes, not its value.
     list->setCurrentIndex(model->index(1, FilterListModel::ColValue));
-    m_grid->runCommand(MyGrid::CmdDeleteFilter);
+    m_grid->runCommand(AdBrowser::CmdDeleteFilter);
     QCOMPARE(model->filterCount(), 1);
     QCOMPARE(model->idAt(0), kept1);
 
-    m_grid->runCommand(MyGrid::CmdAddFilter);
-    m_grid->runCommand(MyGrid::CmdDeleteAllFilters);
+    m_grid->runCommand(AdBrowser::CmdAddFilter);
+    m_grid->runCommand(AdBrowser::CmdDeleteAllFilters);
     QCOMPARE(model->filterCount(), 0);
-    QVERIFY(ReadFilterRows(m_db).isEmpty());
+    QVERIFY(readFilterRows(m_db).isEmpty());
 }
 
 void TestMyGrid::deleteKeyNeedsTwoLines()
@@ -326,11 +326,11 @@ void TestMyGrid::deleteAllEndsOnReadOnlyFile()
     ro.setDatabaseName(m_path);
     QVERIFY(ro.open());
     m_db = ro;
-    m_grid->OpenGrid(m_db);
+    m_grid->openDatabase(m_db);
     QCOMPARE(m_grid->filterModel()->filterCount(), 2);
-    m_grid->runCommand(MyGrid::CmdDeleteAllFilters); // returns: no endless retry
+    m_grid->runCommand(AdBrowser::CmdDeleteAllFilters); // returns: no endless retry
     QCOMPARE(m_grid->filterModel()->filterCount(), 2);
-    m_grid->runCommand(MyGrid::CmdAddFilter);
+    m_grid->runCommand(AdBrowser::CmdAddFilter);
     QCOMPARE(m_grid->filterModel()->filterCount(), 2);
     QVERIFY(m_io->errors.isEmpty());
 }
@@ -356,7 +356,7 @@ void withMenu(QHeaderView* header, const std::function<void(QMenu*)>& inspect)
 void TestMyGrid::columnMenus()
 {
     open();
-    QTableView* grid = m_grid->MainGrid();
+    QTableView* grid = m_grid->adGrid();
     const int fav = m_grid->catalogue().indexOfDataField(QStringLiteral("Favorites"));
     withMenu(m_grid->adHeader(), [&](QMenu* menu) {
         const QList<QAction*> items = menu->actions();
@@ -370,7 +370,7 @@ void TestMyGrid::columnMenus()
         items.at(fav)->trigger();
     });
     QVERIFY(grid->isColumnHidden(fav));
-    QVERIFY(!m_grid->MainRecordset()->favoritesHighlight());
+    QVERIFY(!m_grid->adModel()->favoritesHighlight());
 
     int opened = 0;
     m_grid->setAddFieldAction([&] { ++opened; });
@@ -398,13 +398,13 @@ void TestMyGrid::opensOnTheProgramsDatabase()
     QString path = m_path;
     Db().connectToDb(path);
     QVERIFY(Db().isOpen());
-    m_grid->OpenGrid();
+    m_grid->openDatabase();
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 120"));
-    QCOMPARE(m_grid->MainRecordset()->index(0, 1).data().toString(), QStringLiteral("ad 1"));
+    QCOMPARE(m_grid->adModel()->index(0, 1).data().toString(), QStringLiteral("ad 1"));
     // A note still in its editor is saved by closing.
-    QTableView* grid = m_grid->MainGrid();
+    QTableView* grid = m_grid->adGrid();
     const int notes = m_grid->catalogue().indexOfDataField(QStringLiteral("UserNotes"));
-    grid->setCurrentIndex(m_grid->MainRecordset()->index(0, notes));
+    grid->setCurrentIndex(m_grid->adModel()->index(0, notes));
     grid->edit(grid->currentIndex());
     QWidget* editor = nullptr;
     for (QWidget* w : grid->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
@@ -413,8 +413,8 @@ void TestMyGrid::opensOnTheProgramsDatabase()
     auto* line = qobject_cast<QLineEdit*>(editor);
     QVERIFY(line);
     line->setText(QStringLiteral("звонить вечером"));
-    m_grid->CloseGrid();
-    QVERIFY(!m_grid->MainRecordset()->isOpen());
+    m_grid->closeDatabase();
+    QVERIFY(!m_grid->adModel()->isOpen());
     QSqlQuery q(Db().connection());
     QVERIFY(q.exec(QStringLiteral("SELECT UserNotes FROM tblAd WHERE ID = 1")) && q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("звонить вечером"));
@@ -427,9 +427,9 @@ void TestMyGrid::adGridKeysAndEdits()
 {
     open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES (-1, 'Цена', '<', '5000');"));
     int deletes = 0;
-    m_grid->setCommand(MyGrid::CmdDelete, [&] { ++deletes; });
-    QTableView* grid = m_grid->MainGrid();
-    AdTableModel* model = m_grid->MainRecordset();
+    m_grid->setCommand(AdBrowser::CmdDelete, [&] { ++deletes; });
+    QTableView* grid = m_grid->adGrid();
+    AdTableModel* model = m_grid->adModel();
     grid->setFocus();
     grid->selectionModel()->select(model->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QTest::keyClick(grid, Qt::Key_Delete);
@@ -437,7 +437,7 @@ void TestMyGrid::adGridKeysAndEdits()
     grid->selectionModel()->select(model->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QTest::keyClick(grid, Qt::Key_Delete);
     QCOMPARE(deletes, 1);
-    m_grid->toolButton(MyGrid::CmdDelete)->click();
+    m_grid->toolButton(AdBrowser::CmdDelete)->click();
     QCOMPARE(deletes, 2);
 
     // A value typed in the filter list and not yet committed survives a refresh.
@@ -450,7 +450,7 @@ void TestMyGrid::adGridKeysAndEdits()
     QVERIFY(editor);
     QTest::keyClick(editor, Qt::Key_End);
     QTest::keyClicks(editor, QStringLiteral("0"));
-    m_grid->Refresh();
+    m_grid->refresh();
     QCOMPARE(m_grid->filterModel()->rows().at(0).Value, QStringLiteral("50000"));
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 49 (отфильтровано)"));
 
@@ -479,10 +479,10 @@ void TestMyGrid::cellTipsOnlyWhenCut()
                         "UPDATE tblAd SET Ad = '<h1>Продаю</h1> <b>ВАЗ</b> <table><tr><td>1</td></tr></table>"
                         " <img src=\"file:///tmp/x.png\"> недорого, торг, звоните' WHERE ID = 3;")
              .arg(longText));
-    QTableView* grid = m_grid->MainGrid();
+    QTableView* grid = m_grid->adGrid();
     grid->setColumnWidth(1, 120);
     auto hover = [&](int row, int column) {
-        const QRect cell = grid->visualRect(m_grid->MainRecordset()->index(row, column));
+        const QRect cell = grid->visualRect(m_grid->adModel()->index(row, column));
         QHelpEvent e(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
         QApplication::sendEvent(grid->viewport(), &e);
     };
@@ -535,7 +535,7 @@ void TestMyGrid::demoFiltersShowTheirAds()
     QString error;
     m_db = openDbConnection(QStringLiteral("grid"), m_path, &error);
     QVERIFY2(m_db.isOpen(), qPrintable(error));
-    m_grid->OpenGrid(m_db);
+    m_grid->openDatabase(m_db);
     FilterListModel* filters = m_grid->filterModel();
     QVERIFY(filters->filterCount() >= 2);
     // Every stored operator is spelt as the drop-down offers it.
@@ -555,8 +555,8 @@ void TestMyGrid::demoFiltersShowTheirAds()
             like = row;
     QVERIFY(like >= 0);
     QVERIFY(filters->setData(filters->index(like, FilterListModel::ColTurnOn), Qt::Checked, Qt::CheckStateRole));
-    m_grid->Refresh();
-    QCOMPARE(m_grid->MainRecordset()->adCount(), vaz);
+    m_grid->refresh();
+    QCOMPARE(m_grid->adModel()->adCount(), vaz);
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего %1 (отфильтровано)").arg(vaz));
 }
 
@@ -575,16 +575,16 @@ void TestMyGrid::dropDownLeftKeepsTheStoredValue()
     QFETCH(int, column);
     open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Conj, LeftBracket, Field, Op, Value, RightBracket) VALUES "
                         "(-1, '', '(', 'Цена', '<', '5000', ''), (-1, 'ИЛИ', '', 'Марка авто', 'Like', 'ВАЗ*', ')');"));
-    const QList<FilterRow> before = ReadFilterRows(m_db);
-    QCOMPARE(m_grid->MainRecordset()->adCount(), 62); // 4 cheap ones (2 of them ВАЗ) or 60 ВАЗ
+    const QList<FilterRow> before = readFilterRows(m_db);
+    QCOMPARE(m_grid->adModel()->adCount(), 62); // 4 cheap ones (2 of them ВАЗ) or 60 ВАЗ
     QTableView* list = m_grid->filterList();
     const QModelIndex cell = m_grid->filterModel()->index(1, column);
     list->setCurrentIndex(cell);
     list->edit(cell);
     QVERIFY(hasEditor(list));
     m_grid->commitPendingEdits(); // opened and left without a choice
-    m_grid->Refresh();
-    const QList<FilterRow> after = ReadFilterRows(m_db);
+    m_grid->refresh();
+    const QList<FilterRow> after = readFilterRows(m_db);
     QCOMPARE(after.size(), before.size());
     for (int i = 0; i < after.size(); ++i) {
         QCOMPARE(after.at(i).Conj, before.at(i).Conj);
@@ -593,7 +593,7 @@ void TestMyGrid::dropDownLeftKeepsTheStoredValue()
         QCOMPARE(after.at(i).Op, before.at(i).Op);
         QCOMPARE(after.at(i).Value, before.at(i).Value);
     }
-    QCOMPARE(m_grid->MainRecordset()->adCount(), 62); // 4 cheap ones (2 of them ВАЗ) or 60 ВАЗ
+    QCOMPARE(m_grid->adModel()->adCount(), 62); // 4 cheap ones (2 of them ВАЗ) or 60 ВАЗ
 }
 
 void TestMyGrid::timeChoiceFindsItsAd()
@@ -607,9 +607,9 @@ void TestMyGrid::timeChoiceFindsItsAd()
     QVERIFY(choices.contains(QStringLiteral("13.03.2004 21:05:33")));
     QVERIFY(filters->setData(value, QStringLiteral("13.03.2004 21:05:33")));
     QVERIFY(filters->setData(filters->index(0, FilterListModel::ColTurnOn), Qt::Checked, Qt::CheckStateRole));
-    m_grid->Refresh();
-    QCOMPARE(m_grid->MainRecordset()->adCount(), 1);
-    QCOMPARE(m_grid->MainRecordset()->idAt(0), 7);
+    m_grid->refresh();
+    QCOMPARE(m_grid->adModel()->adCount(), 1);
+    QCOMPARE(m_grid->adModel()->idAt(0), 7);
 }
 
 void TestMyGrid::editLeftAsItWasKeepsTheValue_data()
@@ -634,8 +634,8 @@ void TestMyGrid::editLeftAsItWasKeepsTheValue()
         return q.value(0);
     };
     const QVariant before = read();
-    QTableView* grid = m_grid->MainGrid();
-    const QModelIndex cell = m_grid->MainRecordset()->index(0, m_grid->catalogue().indexOfDataField(field));
+    QTableView* grid = m_grid->adGrid();
+    const QModelIndex cell = m_grid->adModel()->index(0, m_grid->catalogue().indexOfDataField(field));
     grid->setFocus();
     grid->setCurrentIndex(cell);
     grid->edit(cell);
@@ -652,7 +652,7 @@ void TestMyGrid::editLeftAsItWasKeepsTheValue()
 void TestMyGrid::rowHeightIsDraggedAndKept()
 {
     open();
-    QTableView* grid = m_grid->MainGrid();
+    QTableView* grid = m_grid->adGrid();
     QHeaderView* rows = grid->verticalHeader();
     const int before = rows->defaultSectionSize();
     const int border = rows->sectionViewportPosition(1) - 1; // below row 0
@@ -666,9 +666,9 @@ void TestMyGrid::rowHeightIsDraggedAndKept()
         QCOMPARE(grid->rowHeight(row), dragged);
     QVERIFY(!grid->selectionModel()->isRowSelected(0, {})); // a drag selects no line
     // Kept with the layout of the database.
-    m_grid->CloseGrid();
+    m_grid->closeDatabase();
     rows->setDefaultSectionSize(before);
-    m_grid->OpenGrid(m_db);
+    m_grid->openDatabase(m_db);
     QVERIFY(std::abs(rows->defaultSectionSize() - dragged) <= 1);
     QVERIFY(std::abs(grid->rowHeight(7) - dragged) <= 1);
 }
@@ -676,8 +676,8 @@ void TestMyGrid::rowHeightIsDraggedAndKept()
 void TestMyGrid::newLineKeepsARefusedAd()
 {
     open();
-    QTableView* grid = m_grid->MainGrid();
-    AdTableModel* model = m_grid->MainRecordset();
+    QTableView* grid = m_grid->adGrid();
+    AdTableModel* model = m_grid->adModel();
     // A check box of the empty line ticked alone stores nothing.
     const int metallic = m_grid->catalogue().indexOfDataField(QStringLiteral("Metallic"));
     const QModelIndex box = model->index(model->adCount(), metallic);
@@ -707,7 +707,7 @@ void TestMyGrid::newLineKeepsARefusedAd()
 
 void TestMyGrid::toolbarButtonsHaveNames()
 {
-    for (int i = 0; i < MyGrid::CommandCount; ++i) {
+    for (int i = 0; i < AdBrowser::CommandCount; ++i) {
         QToolButton* b = m_grid->toolButton(i);
         QVERIFY(!b->toolTip().isEmpty());
         QCOMPARE(b->accessibleName(), b->toolTip());

@@ -1,8 +1,8 @@
 // The printed report, written to PDF by the painting the preview uses and
 // read back as text: heading, footer, page count, headings on every page and
 // exactly the rows asked for.
-#include "browser/AdRows.h"
-#include "browser/PrintAds.h"
+#include "browser/data/AdRows.h"
+#include "browser/widgets/AdReport.h"
 #include "AdTestDb.h"
 
 #include <QAction>
@@ -249,7 +249,7 @@ private slots:
     {
         AdReport report(AdReport::headingText(0, 1), m_query.columns, {40, 300, 80, 60},
                         {{QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("2")}});
-        auto* w = new frmPrintPreview(report);
+        auto* w = new PrintPreviewWindow(report);
         w->show();
         QCOMPARE(w->windowTitle(), QStringLiteral("Предварительный просмотр"));
         QTRY_COMPARE(w->preview()->pageCount(), 1);
@@ -270,7 +270,7 @@ private slots:
         for (int i = 1; i <= 100000; ++i)
             rows << QStringList{QString::number(i), QStringLiteral("Объявление %1, длинный текст объявления").arg(i),
                                 QStringLiteral("ВАЗ"), QString::number(i * 10)};
-        auto* w = new frmPrintPreview(AdReport(AdReport::headingText(0, 100000), m_query.columns, {}, rows));
+        auto* w = new PrintPreviewWindow(AdReport(AdReport::headingText(0, 100000), m_query.columns, {}, rows));
         w->show();
         QVERIFY(w->formatting());
         QVERIFY(w->preview()->pageCount() >= 1);
@@ -312,7 +312,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(int, ranges);
-        QCOMPARE(frmPrintPreview::parsePageRanges(text, 5).size(), ranges);
+        QCOMPARE(PrintPreviewWindow::parsePageRanges(text, 5).size(), ranges);
     }
 };
 

@@ -1,6 +1,6 @@
 // Sort signs and the stored order: header clicks, Shift sequences, restoring
 // the signs from GridSort.
-#include "browser/SortOrder.h"
+#include "browser/data/SortOrder.h"
 
 #include <QtTest>
 
@@ -70,32 +70,32 @@ private slots:
         QStringList seen;
         for (const QString& step : script.split(QLatin1Char(' '))) {
             if (step == QLatin1String("^")) {
-                if (const auto sort = s.ShiftReleased(stored)) {
+                if (const auto sort = s.shiftReleased(stored)) {
                     stored = *sort;
                     seen << stored;
                 }
             } else if (step.startsWith(QLatin1Char('+'))) {
-                s.MultiClick(s.columnOf(step.mid(1)));
+                s.multiClick(s.columnOf(step.mid(1)));
             } else {
-                stored = s.PlainClick(s.columnOf(step));
+                stored = s.plainClick(s.columnOf(step));
                 seen << stored;
             }
         }
         QCOMPARE(seen.join(QLatin1Char('|')), stores);
         QCOMPARE(tagsOf(s), tags);
-        QCOMPARE(s.OrderByClause(stored), stored + QStringLiteral(", ID"));
+        QCOMPARE(s.orderByClause(stored), stored + QStringLiteral(", ID"));
     }
 
     void phoneMerging()
     {
         SortOrder s(kFields);
-        s.PlainClick(s.columnOf(QStringLiteral("Phone1")));
+        s.plainClick(s.columnOf(QStringLiteral("Phone1")));
         QCOMPARE(s.mergedField(), QStringLiteral("Phone1"));
-        s.PlainClick(s.columnOf(QStringLiteral("Price")));
+        s.plainClick(s.columnOf(QStringLiteral("Price")));
         QCOMPARE(s.mergedField(), QString());
-        s.PlainClick(s.columnOf(QStringLiteral("Phone1")));
-        s.MultiClick(s.columnOf(QStringLiteral("Year")));
-        QVERIFY(s.ShiftReleased(QStringLiteral("Phone1")));
+        s.plainClick(s.columnOf(QStringLiteral("Phone1")));
+        s.multiClick(s.columnOf(QStringLiteral("Year")));
+        QVERIFY(s.shiftReleased(QStringLiteral("Phone1")));
         QCOMPARE(s.mergedField(), QString());
     }
 
@@ -126,7 +126,7 @@ private slots:
         QFETCH(QString, tags);
         QFETCH(QString, replacedBy);
         SortOrder s(kFields);
-        const auto replaced = s.RestoreSigns(gridSort);
+        const auto replaced = s.restoreSigns(gridSort);
         QCOMPARE(replaced.value_or(QString()), replacedBy);
         QCOMPARE(tagsOf(s), tags);
     }
@@ -134,7 +134,7 @@ private slots:
     void orderByWithoutStoredSort()
     {
         SortOrder s(kFields);
-        QCOMPARE(s.OrderByClause(QString()), QStringLiteral("ID"));
+        QCOMPARE(s.orderByClause(QString()), QStringLiteral("ID"));
         QCOMPARE(s.tag(0), QStringLiteral("imgSign"));
     }
 
@@ -157,13 +157,13 @@ private slots:
     {
         QFETCH(QString, gridSort);
         QFETCH(QString, orderBy);
-        QCOMPARE(SortOrder::SafeOrderBy(gridSort, kFields), orderBy);
+        QCOMPARE(SortOrder::safeOrderBy(gridSort, kFields), orderBy);
     }
 
     void newColumnsKeepTags()
     {
         SortOrder s(kFields);
-        s.PlainClick(1);
+        s.plainClick(1);
         s.setDataFields(kFields + QStringList{QStringLiteral("UDF1")});
         QCOMPARE(s.tag(1), QStringLiteral("imgSign"));
         QCOMPARE(s.tag(5), QString());

@@ -1,10 +1,10 @@
 // The grids' layout saved in one database and restored from it: widths,
 // visibility, display order and row height, per database, and a stored list
 // shorter than the columns. Also the sign pictures the heading draws.
-#include "browser/GridLayout.h"
-#include "browser/SettingStore.h"
-#include "browser/SortOrder.h"
-#include "browser/SortSigns.h"
+#include "browser/widgets/GridLayout.h"
+#include "browser/data/SettingStore.h"
+#include "browser/data/SortOrder.h"
+#include "browser/widgets/SortSigns.h"
 #include "db/UserSettings.h"
 #include "AdTestDb.h"
 
@@ -59,24 +59,24 @@ private slots:
                 g.view.setColumnHidden(3, true);
                 g.view.horizontalHeader()->moveSection(4, 1); // visual: 0 4 1 2 3
                 g.view.verticalHeader()->setDefaultSectionSize(40);
-                GridLayout::SaveAdGrid(&g.view, sa);
+                GridLayout::saveAdGrid(&g.view, sa);
                 Grid other(5);
                 other.view.setColumnWidth(2, 77);
-                GridLayout::SaveAdGrid(&other.view, sb);
+                GridLayout::saveAdGrid(&other.view, sb);
             }
             QCOMPARE(sa.value(QStringLiteral("GridColVisible")), QStringLiteral("1 1 1 0 1"));
             QCOMPARE(sa.value(QStringLiteral("GridColOrder")), QStringLiteral("0 2 3 4 1"));
             QCOMPARE(sa.value(QStringLiteral("GridRowHeight")), QStringLiteral("600"));
 
             Grid g(5);
-            GridLayout::RestoreAdGrid(&g.view, sa);
+            GridLayout::restoreAdGrid(&g.view, sa);
             QCOMPARE(g.view.columnWidth(1), 200);
             QVERIFY(g.view.isColumnHidden(3));
             QCOMPARE(g.visualOrder(), (QList<int>{0, 4, 1, 2, 3}));
             QCOMPARE(g.view.verticalHeader()->defaultSectionSize(), 40);
 
             Grid h(5);
-            GridLayout::RestoreAdGrid(&h.view, sb);
+            GridLayout::restoreAdGrid(&h.view, sb);
             QCOMPARE(h.view.columnWidth(2), 77);
             QCOMPARE(h.visualOrder(), (QList<int>{0, 1, 2, 3, 4}));
             QVERIFY(!h.view.isColumnHidden(3));
@@ -101,7 +101,7 @@ private slots:
             s.setValue(QStringLiteral("GridRowHeight"), QStringLiteral("262,5"));
             Grid g(5);
             const int defaultWidth = g.view.columnWidth(2);
-            GridLayout::RestoreAdGrid(&g.view, s);
+            GridLayout::restoreAdGrid(&g.view, s);
             QCOMPARE(g.view.columnWidth(0), 100);
             QCOMPARE(g.view.columnWidth(2), defaultWidth);
             QVERIFY(g.view.isColumnHidden(1));
@@ -114,7 +114,7 @@ private slots:
             QCOMPARE(stored.displayedColumns(5), (QList<int>{2, 0, 3, 4}));
 
             Grid filters(8);
-            GridLayout::RestoreFilterGrid(&filters.view, s);
+            GridLayout::restoreFilterGrid(&filters.view, s);
             QCOMPARE(filters.visualOrder(), (QList<int>{0, 1, 2, 3, 4, 5, 6, 7}));
         }
         db.close();
@@ -126,19 +126,19 @@ private slots:
     {
         UserSettings& user = UserSettings::instance();
         user.setFile(m_dir.filePath(QStringLiteral("user.ini")));
-        QCOMPARE(GridLayout::RestoreListSize(user, QSize(7080, 970)), QSize(7080, 970));
-        GridLayout::SaveListSize(user, QSize(6000, 1500));
-        QCOMPARE(GridLayout::RestoreListSize(user, QSize(7080, 970)), QSize(6000, 1500));
+        QCOMPARE(GridLayout::restoreListSize(user, QSize(7080, 970)), QSize(7080, 970));
+        GridLayout::saveListSize(user, QSize(6000, 1500));
+        QCOMPARE(GridLayout::restoreListSize(user, QSize(7080, 970)), QSize(6000, 1500));
         QCOMPARE(user.value(QStringLiteral("Settings"), QStringLiteral("W")), QStringLiteral("6000"));
         user.setFile(QString());
     }
 
     void signPictures()
     {
-        QCOMPARE(SignPicture(QStringLiteral("imgSign")).size(), QSize(10, 10));
-        QCOMPARE(SignPicture(QStringLiteral("imgSignDesc3")).size(), QSize(14, 10));
-        QVERIFY(SignPicture(QStringLiteral("imgSign4")).isNull());
-        QVERIFY(SignPicture(QString()).isNull());
+        QCOMPARE(signPicture(QStringLiteral("imgSign")).size(), QSize(10, 10));
+        QCOMPARE(signPicture(QStringLiteral("imgSignDesc3")).size(), QSize(14, 10));
+        QVERIFY(signPicture(QStringLiteral("imgSign4")).isNull());
+        QVERIFY(signPicture(QString()).isNull());
     }
 };
 

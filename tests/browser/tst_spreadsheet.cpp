@@ -3,8 +3,8 @@
 // heading, widths, Cyrillic), the format chosen in the dialog, and failures
 // that leave an existing file alone.
 #include "AdTestDb.h"
-#include "browser/AdRows.h"
-#include "browser/SpreadsheetExport.h"
+#include "browser/data/AdRows.h"
+#include "browser/data/SpreadsheetExport.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,14 +160,14 @@ private slots:
     {
         QFETCH(QStringList, fields);
         QFETCH(QByteArray, line);
-        QCOMPARE(RfcCsvLine(fields), line);
+        QCOMPARE(rfcCsvLine(fields), line);
     }
 
     void rfcFile()
     {
         const QString path = m_dir.filePath(QStringLiteral("ads.csv"));
         QString error;
-        QVERIFY2(ExportAdsFile(path, ExportFormat::CsvRfc, m_db, query(), &error), qPrintable(error));
+        QVERIFY2(exportAdsFile(path, ExportFormat::CsvRfc, m_db, query(), &error), qPrintable(error));
         const QByteArray bytes = fileBytes(path);
         QCOMPARE(bytes, QByteArray("\xEF\xBB\xBF"
                                    "ID,Марка авто,Цена,Дата публикации,Металлик,Время извлечения\r\n"
@@ -180,7 +180,7 @@ private slots:
     {
         const QString path = m_dir.filePath(QStringLiteral("ads.xlsx"));
         QString error;
-        QVERIFY2(ExportAdsFile(path, ExportFormat::Xlsx, m_db, query(), &error), qPrintable(error));
+        QVERIFY2(exportAdsFile(path, ExportFormat::Xlsx, m_db, query(), &error), qPrintable(error));
         const QByteArray sheet = unzipMember(path, QStringLiteral("xl/worksheets/sheet1.xml"));
         QVERIFY2(!sheet.isEmpty(), "no sheet in the workbook (is unzip installed?)");
         const QMap<QString, Cell> cells = readCells(sheet);
@@ -256,7 +256,7 @@ private slots:
         AdQuery bad = query();
         bad.columns << OutColumn{QStringLiteral("Нет"), QStringLiteral("NoSuchColumn"), CellFormat::Text};
         QString error;
-        QVERIFY(!ExportAdsFile(path, static_cast<ExportFormat>(format), m_db, bad, &error));
+        QVERIFY(!exportAdsFile(path, static_cast<ExportFormat>(format), m_db, bad, &error));
         QVERIFY(error.contains(QStringLiteral("NoSuchColumn")));
         QCOMPARE(fileBytes(path), QByteArray("old contents"));
         // No scratch file is left beside it.
@@ -285,10 +285,10 @@ private slots:
         QFETCH(QString, chosen);
         QFETCH(int, format);
         QFETCH(QString, written);
-        const QString entry = filter < 0 ? QString() : ExportDialogFilters().at(filter);
-        const ExportFormat f = ExportFormatFromDialog(entry, chosen);
+        const QString entry = filter < 0 ? QString() : exportDialogFilters().at(filter);
+        const ExportFormat f = exportFormatFromDialog(entry, chosen);
         QCOMPARE(int(f), format);
-        QCOMPARE(ExportPathFor(f, chosen), written);
+        QCOMPARE(exportPathFor(f, chosen), written);
     }
 };
 

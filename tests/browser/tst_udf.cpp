@@ -1,7 +1,7 @@
 // User fields: the next number, one field of each type created, filtered and
 // found again after the database is reopened; failures change nothing.
-#include "browser/SettingStore.h"
-#include "browser/UserFields.h"
+#include "browser/data/SettingStore.h"
+#include "browser/data/UserFields.h"
 #include "AdTestDb.h"
 
 #include <QFile>
@@ -57,7 +57,7 @@ private slots:
             QVERIFY(
                 adtestdb::exec(m_db, QStringLiteral("ALTER TABLE tblAd ADD COLUMN ") + f + QStringLiteral(" REAL")));
         QString error;
-        QCOMPARE(NextUdfNumber(m_db, &error), next);
+        QCOMPARE(nextUdfNumber(m_db, &error), next);
         QCOMPARE(error.isEmpty(), next != 0);
     }
 
@@ -82,7 +82,7 @@ private slots:
         m_db.close();
         QVERIFY(m_db.open());
         SqlSettingStore reopened(m_db);
-        const QList<UserField> fields = UserFields(m_db, reopened);
+        const QList<UserField> fields = userFields(m_db, reopened);
         QCOMPARE(fields.size(), 4);
         const QList<CellFormat> formats = {CellFormat::Text, CellFormat::Number, CellFormat::YesNo, CellFormat::Date};
         const QStringList captions = {QStringLiteral("Звонил"), QStringLiteral("Моя цена"), QStringLiteral("Смотрел"),
@@ -108,7 +108,7 @@ private slots:
         error.clear();
         QCOMPARE(AddUserField(m_db, settings, UdfType::YesNo, QStringLiteral("Смотрел"), &error), 0);
         QVERIFY(!error.isEmpty());
-        QVERIFY(UserFields(m_db, settings).isEmpty());
+        QVERIFY(userFields(m_db, settings).isEmpty());
         QCOMPARE(settings.value(QStringLiteral("UDF1")), QString());
     }
 };

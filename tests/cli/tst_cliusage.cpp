@@ -1,6 +1,6 @@
 // --help, --version and the exit codes of karvista-cli's commands and of the window program.
 #include "KarvistaVersion.h"
-#include "browser/AdColumn.h"
+#include "browser/core/AdColumn.h"
 #include "cli/CliCommand.h"
 
 #include <QFile>

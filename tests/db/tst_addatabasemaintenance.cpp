@@ -134,7 +134,7 @@ private slots:
             Db().createNewDb();
             QFAIL("no error");
         } catch (const KvError& e) {
-            QCOMPARE(e.number(), KvError::DialogCancelled);
+            QCOMPARE(e.number(), KvError::Kind::DialogCancelled);
         }
         QVERIFY(m_io->questions.isEmpty());
         // The open file itself.

@@ -2,7 +2,7 @@
 // returns for a fixed result has a row; the district tables use only the
 // forms the lookup reads.
 #include "DbTestSupport.h"
-#include "analysis/CAd.h"
+#include "analysis/AdText.h"
 #include "db/DbColorTable.h"
 
 #include <QRegularExpression>
@@ -178,10 +178,10 @@ private slots:
     void colourNames()
     {
         QFETCH(QString, words);
-        CAd ad(m_colors.get());
-        ad.Init(QStringLiteral("Продаю ВАЗ 21099, 1999 г.в., цвет ") + words + QStringLiteral(", 3000$"),
+        AdText ad(m_colors.get());
+        ad.init(QStringLiteral("Продаю ВАЗ 21099, 1999 г.в., цвет ") + words + QStringLiteral(", 3000$"),
                 QStringLiteral("Изрук"), QString());
-        const QString name = ad.Color();
+        const QString name = ad.color();
         QVERIFY2(!name.isEmpty(), qPrintable(words));
         QVERIFY2(m_colors->lookup(name).has_value(), qPrintable(QStringLiteral("no row for ") + name));
     }

@@ -2,7 +2,7 @@
 // ad object, and the progress on the status line.
 #include "DbTestCase.h"
 #include "DbTestSupport.h"
-#include "analysis/CAd.h"
+#include "analysis/AdText.h"
 #include "db/AdDatabase.h"
 #include "db/DbColorTable.h"
 #include "db/SqlHelpers.h"
@@ -78,21 +78,21 @@ private slots:
         QCOMPARE(m_io->statusText(), QStringLiteral("Заполнили."));
 
         DbColorTable colors(Db().connection());
-        CAd ad(&colors);
-        ad.Init(kAd1, QStringLiteral("Изрук"), QString());
+        AdText ad(&colors);
+        ad.init(kAd1, QStringLiteral("Изрук"), QString());
         const QSqlRecord r1 = row(1);
-        QCOMPARE(r1.value(QStringLiteral("Model")).toString(), ad.Model());
-        QVERIFY(!ad.Model().isEmpty());
-        QCOMPARE(r1.value(QStringLiteral("Price")).toString(), ad.Price());
-        QCOMPARE(r1.value(QStringLiteral("PriceCurrency")).toString(), ad.PriceCurrency());
-        QCOMPARE(r1.value(QStringLiteral("Color")).toString(), ad.Color());
-        QCOMPARE(r1.value(QStringLiteral("Injector")).toInt(), ad.Injector() ? -1 : 0);
-        QCOMPARE(r1.value(QStringLiteral("Tonic")).toInt(), ad.Tonic() ? -1 : 0);
+        QCOMPARE(r1.value(QStringLiteral("Model")).toString(), ad.model());
+        QVERIFY(!ad.model().isEmpty());
+        QCOMPARE(r1.value(QStringLiteral("Price")).toString(), ad.price());
+        QCOMPARE(r1.value(QStringLiteral("PriceCurrency")).toString(), ad.priceCurrency());
+        QCOMPARE(r1.value(QStringLiteral("Color")).toString(), ad.color());
+        QCOMPARE(r1.value(QStringLiteral("Injector")).toInt(), ad.injector() ? -1 : 0);
+        QCOMPARE(r1.value(QStringLiteral("Tonic")).toInt(), ad.tonic() ? -1 : 0);
         // Empty phones are refilled, in column order, and their districts come
         // from the phones as they were stored (empty here).
-        QCOMPARE(r1.value(QStringLiteral("Phone1")).toString(), ad.Phone1());
-        QCOMPARE(r1.value(QStringLiteral("Phone2")).toString(), ad.Phone2());
-        QVERIFY(!ad.Phone2().isEmpty());
+        QCOMPARE(r1.value(QStringLiteral("Phone1")).toString(), ad.phone1());
+        QCOMPARE(r1.value(QStringLiteral("Phone2")).toString(), ad.phone2());
+        QVERIFY(!ad.phone2().isEmpty());
         QCOMPARE(r1.value(QStringLiteral("Phone1District")).toString(), QString());
         // Never touched.
         QCOMPARE(r1.value(QStringLiteral("UserNotes")).toString(), QStringLiteral("заметка"));
@@ -108,15 +108,15 @@ private slots:
         QCOMPARE(r2.value(QStringLiteral("Phone1")).toString(), QStringLiteral("(812)3255000"));
         QCOMPARE(r2.value(QStringLiteral("Phone2")).toString(), QString());
         QCOMPARE(r2.value(QStringLiteral("Phone1District")).toString(), QStringLiteral("Невский"));
-        CAd ad2(&colors);
-        ad2.Init(kAd2, QStringLiteral("Шанс"), QString());
-        QCOMPARE(r2.value(QStringLiteral("Metallic")).toInt(), (ad2.Color(), ad2.Metallic()) ? -1 : 0);
+        AdText ad2(&colors);
+        ad2.init(kAd2, QStringLiteral("Шанс"), QString());
+        QCOMPARE(r2.value(QStringLiteral("Metallic")).toInt(), (ad2.color(), ad2.metallic()) ? -1 : 0);
 
         // "Шанс" without a price gets it from the text; null phones stay null.
-        CAd ad3(&colors);
-        ad3.Init(kAd3, QStringLiteral("Шанс"), QString());
+        AdText ad3(&colors);
+        ad3.init(kAd3, QStringLiteral("Шанс"), QString());
         const QSqlRecord r3 = row(3);
-        QCOMPARE(r3.value(QStringLiteral("Price")).toString(), ad3.Price());
+        QCOMPARE(r3.value(QStringLiteral("Price")).toString(), ad3.price());
         QVERIFY(!r3.value(QStringLiteral("Price")).isNull());
         QVERIFY(r3.value(QStringLiteral("Phone1")).isNull());
         QVERIFY(r3.value(QStringLiteral("Phone2")).isNull());
@@ -140,9 +140,9 @@ private slots:
         QString name = m_path;
         Db().connectToDb(name);
         Db().UpdateAnalysisFields(QString());
-        CAd ad;
-        ad.Init(kAd1, QStringLiteral("Изрук"), QString());
-        QCOMPARE(row(1).value(QStringLiteral("Model")).toString(), ad.Model().left(3));
+        AdText ad;
+        ad.init(kAd1, QStringLiteral("Изрук"), QString());
+        QCOMPARE(row(1).value(QStringLiteral("Model")).toString(), ad.model().left(3));
         QCOMPARE(row(1).value(QStringLiteral("Extra")).toString(), QString());
 
         // A number column without a property: the row's statement is refused.
@@ -173,13 +173,13 @@ private slots:
         QVERIFY(q.exec(QStringLiteral("SELECT Ad, Model, Price, Color, Phone1, Phone2 FROM tblAd ORDER BY ID")));
         int n = 0;
         while (q.next()) {
-            CAd ad(&colors);
-            ad.Init(q.value(0).toString(), QStringLiteral("Изрук"), QString());
-            QCOMPARE(q.value(1).toString(), ad.Model());
-            QCOMPARE(q.value(2).toString(), ad.Price());
-            QCOMPARE(q.value(3).toString(), ad.Color());
-            QCOMPARE(q.value(4).toString(), ad.Phone1());
-            QCOMPARE(q.value(5).toString(), ad.Phone2());
+            AdText ad(&colors);
+            ad.init(q.value(0).toString(), QStringLiteral("Изрук"), QString());
+            QCOMPARE(q.value(1).toString(), ad.model());
+            QCOMPARE(q.value(2).toString(), ad.price());
+            QCOMPARE(q.value(3).toString(), ad.color());
+            QCOMPARE(q.value(4).toString(), ad.phone1());
+            QCOMPARE(q.value(5).toString(), ad.phone2());
             ++n;
         }
         QCOMPARE(n, 5000);
@@ -243,7 +243,7 @@ private slots:
             if (closeAfterEdit)
                 Db().closeConnection();
             else
-                Db().StopFill();
+                Db().stopFill();
         });
         const AdDatabase::FillOutcome outcome = Db().UpdateAnalysisFields(QString());
         QVERIFY(outcome.stopped);

@@ -2,11 +2,11 @@
 // QtWebEngine) against the simulated sites; what lands in the database is
 // checked. One scenario per behaviour.
 #include "app/Extractors.h"
-#include "app/frmMain.h"
+#include "app/MainWindow.h"
 #include "db/AdDatabase.h"
 #include "db/DbFile.h"
 #include "db/UserSettings.h"
-#include "extract/MHtml.h"
+#include "extract/PageFunctions.h"
 #include "extract/WebDocument.h"
 #include "tests/extract/FixtureSites.h"
 #include "tests/support/ScriptedUserIo.h"
@@ -36,11 +36,11 @@ class TestExtraction : public QObject
     std::unique_ptr<FixtureServer> m_server;
     IzrukSite m_izruk;
     ChanceSite m_chance;
-    std::unique_ptr<frmMain> m_window;
+    std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<Extractors> m_extractors;
 
     QToolButton* button(const QString& name) const { return m_window->findChild<QToolButton*>(name); }
-    QWebEnginePage* page(const QString& tab) const { return m_window->Page(tab); }
+    QWebEnginePage* page(const QString& tab) const { return m_window->page(tab); }
 
     void go(const QString& tab, const QString& address)
     {
@@ -59,10 +59,10 @@ class TestExtraction : public QObject
     // Clicks a link of the page shown as the user would.
     void clickLink(const QString& tab, const QString& caption)
     {
-        const PageSnapshot doc = TakeSnapshot(page(tab));
-        const int link = FindLink(doc, caption);
+        const PageSnapshot doc = takeSnapshot(page(tab));
+        const int link = findLink(doc, caption);
         QVERIFY2(link >= 0, qPrintable(caption));
-        QCOMPARE(RunActions(page(tab), {{PageAction::Kind::Click, link, {}}}), 1);
+        QCOMPARE(runActions(page(tab), {{PageAction::Kind::Click, link, {}}}), 1);
     }
     static long long count(const QString& where = QStringLiteral("1"))
     {
@@ -84,7 +84,7 @@ class TestExtraction : public QObject
     bool idle(const QString& tab) const
     {
         const QToolButton* start = button(QStringLiteral("cmd") + tab + QStringLiteral("Start"));
-        return m_window->IsStartMode(tab) && !start->isEnabled() && m_window->sstMain()->tabBar()->isEnabled();
+        return m_window->isStartMode(tab) && !start->isEnabled() && m_window->tabWidget()->tabBar()->isEnabled();
     }
 
 private slots:
@@ -107,10 +107,10 @@ private slots:
         QVERIFY(createDatabaseFromSchema(path));
         Db().connectToDb(path);
         QVERIFY(Db().isOpen());
-        m_window = std::make_unique<frmMain>();
+        m_window = std::make_unique<MainWindow>();
         m_extractors = std::make_unique<Extractors>(*m_window);
         m_window->setProgramFolder(QStringLiteral(KARVISTA_BIN_DIR));
-        m_window->Form_Load();
+        m_window->load();
         QVERIFY2(m_io->errors.isEmpty(), qPrintable(m_io->errors.join(QLatin1Char('\n'))));
         m_io->statusHistory.clear();
     }
@@ -132,7 +132,7 @@ private slots:
         QVERIFY(m_io->statusBold());
         clickLink(QStringLiteral("Izruk"), QStringLiteral("Томск"));
         QVERIFY(waitStatus(QStringLiteral("Выберите \"ИЗ РУК В РУКИ ON-LINE\"")));
-        QCOMPARE(m_extractors->izruk.CityCode(), QStringLiteral("3822"));
+        QCOMPARE(m_extractors->izruk.cityCode(), QStringLiteral("3822"));
         clickLink(QStringLiteral("Izruk"), QStringLiteral("ИЗ РУК В РУКИ ON-LINE"));
         QVERIFY(waitStatus(QStringLiteral("Нажмите кнопку \"Просмотр объявлений\" на странице")));
         go(QStringLiteral("Izruk"), m_server->baseUrl() + QStringLiteral("/rubrics/"));
@@ -141,8 +141,8 @@ private slots:
         clickLink(QStringLiteral("Izruk"), QStringLiteral("Автотранспорт"));
         QVERIFY(waitStatus(QStringLiteral("Заполните форму на странице и нажмите кнопку \"Старт\" программы")));
         QVERIFY(button(QStringLiteral("cmdIzrukStart"))->isEnabled());
-        const PageSnapshot form = TakeSnapshot(page(QStringLiteral("Izruk")));
-        QCOMPARE(form.elements.at(FindInput(form, QStringLiteral("Показать"))).title,
+        const PageSnapshot form = takeSnapshot(page(QStringLiteral("Izruk")));
+        QCOMPARE(form.elements.at(findInput(form, QStringLiteral("Показать"))).title,
                  QStringLiteral("Karvista: Эту кнопку не нажимать"));
 
         // A result list reached by hand cannot be started.
@@ -170,8 +170,8 @@ private slots:
         go(QStringLiteral("Izruk"), m_server->baseUrl() + QStringLiteral("/form/"));
         QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdIzrukStart"))->isEnabled(), 30000);
         button(QStringLiteral("cmdIzrukStart"))->click();
-        QCOMPARE(m_window->IsStartMode(QStringLiteral("Izruk")), false);
-        QVERIFY(!m_window->sstMain()->tabBar()->isEnabled());
+        QCOMPARE(m_window->isStartMode(QStringLiteral("Izruk")), false);
+        QVERIFY(!m_window->tabWidget()->tabBar()->isEnabled());
 
         if (total == 0) {
             QVERIFY(waitStatus(QStringLiteral("Ничего не найдено. Чтобы вернуться к форме, выберите \"Назад\" из "
@@ -187,13 +187,13 @@ private slots:
         if (total == 0)
             return;
         // One stamp for the run; the city's code, the date and the derived columns on every row.
-        QCOMPARE(count(QStringLiteral("AddTime = ") + QLatin1Char('\'') + m_extractors->izruk.AddTime() +
+        QCOMPARE(count(QStringLiteral("AddTime = ") + QLatin1Char('\'') + m_extractors->izruk.addTime() +
                        QLatin1Char('\'')),
                  total);
         QCOMPARE(count(QStringLiteral("Newspaper = 'Изрук' AND PubDate = '2004-03-05' AND Phone1 <> ''")), total);
         QCOMPARE(count(QStringLiteral("Model IS NULL OR Model = '' OR Year IS NULL")), 0);
         // What the extractor knew: the city code and the page each ad was read from.
-        QCOMPARE(count(QStringLiteral("CityCode = '") + m_extractors->izruk.CityCode() +
+        QCOMPARE(count(QStringLiteral("CityCode = '") + m_extractors->izruk.cityCode() +
                        QStringLiteral("' AND SourceUrl LIKE '") + m_server->baseUrl() + QStringLiteral("/full%'")),
                  total);
     }
@@ -209,7 +209,7 @@ private slots:
         button(QStringLiteral("cmdIzrukStart"))->click();
         QVERIFY(waitStatus(QStringLiteral("Проблемы с сервером.")));
         QVERIFY(idle(QStringLiteral("Izruk")));
-        QCOMPARE(m_extractors->izruk.RunState(), 0);
+        QCOMPARE(m_extractors->izruk.runState(), 0);
         QVERIFY(m_io->notices.isEmpty());
 
         m_chance.failPage = 2;
@@ -229,7 +229,7 @@ private slots:
     // longer says it is on its way.
     void chanceOutsideAddress()
     {
-        m_window->sstMain()->setCurrentIndex(1);
+        m_window->tabWidget()->setCurrentIndex(1);
         QVERIFY(waitStatus(QStringLiteral("Нажмите кнопку \"Переход\" чтобы перейти на страницу")));
         QTest::qWait(500);
         m_io->statusHistory.clear();
@@ -249,7 +249,7 @@ private slots:
         button(QStringLiteral("cmdIzrukStart"))->click();
         QVERIFY(waitStatus(QStringLiteral("Проблемы с сервером.")));
         QVERIFY(idle(QStringLiteral("Izruk")));
-        QCOMPARE(m_extractors->izruk.RunState(), 0);
+        QCOMPARE(m_extractors->izruk.runState(), 0);
         QCOMPARE(count(), 0);
         QVERIFY(m_io->notices.isEmpty());
     }
@@ -264,7 +264,7 @@ private slots:
         QVERIFY2(m_io->errors.first().startsWith(QStringLiteral("ERROR in CIzruk.DocumentComplete: ")),
                  qPrintable(m_io->errors.first()));
         QVERIFY(idle(QStringLiteral("Izruk")));
-        QCOMPARE(m_extractors->izruk.RunState(), 0);
+        QCOMPARE(m_extractors->izruk.runState(), 0);
         QCOMPARE(count(), 10); // the first page's ads stay, without derived columns
         QCOMPARE(count(QStringLiteral("Model IS NULL OR Model = ''")), 10);
         QVERIFY(m_io->notices.isEmpty());
@@ -294,7 +294,7 @@ private slots:
                                   qPrintable(m_io->statusHistory.join(QStringLiteral(" | "))), 30000);
         watch.stop();
         QCOMPARE(m_io->questions.last(), QStringLiteral("Остановить извлечение объявлений? [default Yes]"));
-        QCOMPARE(m_extractors->izruk.RunState(), 0);
+        QCOMPARE(m_extractors->izruk.runState(), 0);
         QVERIFY(idle(QStringLiteral("Izruk")));
         const long long kept = count();
         QCOMPARE(kept, 10);
@@ -319,16 +319,16 @@ private slots:
         go(QStringLiteral("Chance"), m_server->baseUrl() + QStringLiteral("/find/form/?THEME=06-211 (Отечественные легковые а\\м)"));
         QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdChanceStart"))->isEnabled(), 30000);
         QVERIFY(sawStatus(QStringLiteral("Заполните форму на странице и нажмите кнопку \"Старт\" программы")));
-        const PageSnapshot form = TakeSnapshot(page(QStringLiteral("Chance")));
+        const PageSnapshot form = takeSnapshot(page(QStringLiteral("Chance")));
         QCOMPARE(form.elements.at(form.byName(QStringLiteral("SHOW"))).value, QStringLiteral("100"));
-        QCOMPARE(form.elements.at(FindInput(form, QStringLiteral("Найти объявления"))).title,
+        QCOMPARE(form.elements.at(findInput(form, QStringLiteral("Найти объявления"))).title,
                  QStringLiteral("Karvista: Эту кнопку не нажимать"));
 
         button(QStringLiteral("cmdChanceStart"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(m_io->notices.contains(finished(150)), 60000);
         QCOMPARE(m_chance.shown, QList<int>({100, 100}));
         QVERIFY(idle(QStringLiteral("Chance")));
-        QCOMPARE(m_extractors->chance.PageNumber(), 2);
+        QCOMPARE(m_extractors->chance.pageNumber(), 2);
         QCOMPARE(count(QStringLiteral("Newspaper = 'Шанс' AND PubDate = '2004-03-05'")), 150);
         // The leading number and the repeated heading are rewritten; the price cell gives the price.
         QCOMPARE(count(QStringLiteral("Ad LIKE 'ВАЗ 21%' AND Ad NOT LIKE '%ВАЗ:%'")), 150);
@@ -373,7 +373,7 @@ private slots:
         const QString found = QStringLiteral("На данной HTML странице обнаружено объявлений: ") + QString::number(ads) +
                               QStringLiteral(". Если это так, нажмите кнопку \"Старт\" чтобы извлечь.");
         QVERIFY(waitStatus(found));
-        QCOMPARE(m_extractors->url.AdTag(), tag);
+        QCOMPARE(m_extractors->url.adTag(), tag);
         QVERIFY(button(QStringLiteral("cmdURLStart"))->isEnabled());
         button(QStringLiteral("cmdURLStart"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(m_io->notices.contains(finished(ads)), 30000);
@@ -384,8 +384,8 @@ private slots:
         // Switching back to the tab after the run shows the hint again; Start stays off.
         m_io->setStatusText(QStringLiteral("Готово"));
         m_io->statusHistory.clear();
-        m_window->sstMain()->setCurrentIndex(3);
-        m_window->sstMain()->setCurrentIndex(2);
+        m_window->tabWidget()->setCurrentIndex(3);
+        m_window->tabWidget()->setCurrentIndex(2);
         QVERIFY(waitStatus(QStringLiteral("Для нового извлечения введите другой адрес и нажмите кнопку \"Переход\".")));
         QVERIFY(!button(QStringLiteral("cmdURLStart"))->isEnabled());
 

@@ -2,7 +2,7 @@
 #include "cli/CliCommand.h"
 #include "db/AdDatabase.h"
 #include "db/DbFile.h"
-#include "extract/MHtml.h"
+#include "extract/PageFunctions.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/TestFolders.h"
 #include "tests/support/WebTestMain.h"
@@ -180,7 +180,7 @@ private slots:
     // removes when it ends.
     void ownTemporaryPage()
     {
-        const QString own = TempHtmlPath();
+        const QString own = tempHtmlPath();
         QVERIFY(!own.isEmpty());
         QVERIFY(QFileInfo(own).fileName() != QLatin1String("Temp.htm"));
         QTemporaryDir home;

@@ -1,12 +1,12 @@
 // The extractors' page rules over snapshots built by hand: no browser, no database.
-#include "extract/CChance.h"
-#include "extract/CIzruk.h"
-#include "extract/CUrl.h"
+#include "extract/ChanceExtractor.h"
+#include "extract/IzrukExtractor.h"
+#include "extract/AnyPageExtractor.h"
 #include "extract/ExtractDates.h"
-#include "extract/MHtml.h"
+#include "extract/PageFunctions.h"
 #include "tests/extract/SnapshotBuilder.h"
 
-#include "analysis/CAd.h"
+#include "analysis/AdText.h"
 #include "analysis/KvError.h"
 
 #include <QDate>
@@ -33,22 +33,22 @@ private slots:
         const int img = b.image(QStringLiteral("http://x/IMG/IRR_I.GIF "));
         const PageSnapshot& doc = b.doc();
 
-        QCOMPARE(FindLink(doc, QStringLiteral("Автотранспорт")), link);
-        QCOMPARE(FindLink(doc, QStringLiteral(" Автотранспорт")), -1); // the caption is not trimmed
-        QCOMPARE(FindInput(doc, QStringLiteral("Просмотр объявлений"), QStringLiteral("submit")), submit);
-        QCOMPARE(FindInput(doc, QStringLiteral("Показать")), show);
-        QCOMPARE(FindInput(doc, QStringLiteral("Показать"), QStringLiteral("submit")), -1);
-        QCOMPARE(FindImage(doc, QStringLiteral("irr_i.gif")), img);
-        QCOMPARE(FindImage(doc, QStringLiteral("irr.gif")), -1);
-        QCOMPARE(CountCheckBoxes(doc), 0);
-        CheckAllBoxes(nullptr, doc); // nothing to tick: no page is needed
+        QCOMPARE(findLink(doc, QStringLiteral("Автотранспорт")), link);
+        QCOMPARE(findLink(doc, QStringLiteral(" Автотранспорт")), -1); // the caption is not trimmed
+        QCOMPARE(findInput(doc, QStringLiteral("Просмотр объявлений"), QStringLiteral("submit")), submit);
+        QCOMPARE(findInput(doc, QStringLiteral("Показать")), show);
+        QCOMPARE(findInput(doc, QStringLiteral("Показать"), QStringLiteral("submit")), -1);
+        QCOMPARE(findImage(doc, QStringLiteral("irr_i.gif")), img);
+        QCOMPARE(findImage(doc, QStringLiteral("irr.gif")), -1);
+        QCOMPARE(countCheckBoxes(doc), 0);
+        checkAllBoxes(nullptr, doc); // nothing to tick: no page is needed
 
         SnapshotBuilder rows;
         const int table = rows.add(QStringLiteral("TABLE"));
         rows.checkRow(table, {QStringLiteral("a"), QStringLiteral("b")});
         rows.checkRow(table, {QStringLiteral("c"), QStringLiteral("d")});
         rows.input(QStringLiteral("CHECKBOX"), QStringLiteral("x")); // types compare exactly
-        QCOMPARE(CountCheckBoxes(rows.doc()), 2);
+        QCOMPARE(countCheckBoxes(rows.doc()), 2);
     }
 
     void izrukPageRule_data()
@@ -94,17 +94,17 @@ private slots:
         // Every page of the site carries the picture; the earlier rules win over it.
         if (page != QLatin1String("other") && page != QLatin1String("empty") && page != QLatin1String("cities-other-title"))
             b.image(QStringLiteral("/i/irr_i.gif"));
-        QCOMPARE(CIzruk::PageRule(b.doc()), rule);
+        QCOMPARE(IzrukExtractor::pageRule(b.doc()), rule);
     }
 
     void izrukServerProblem()
     {
         SnapshotBuilder b;
         b.add(QStringLiteral("P"), QStringLiteral("В связи с большим числом обращений сервер занят"));
-        QVERIFY(CIzruk::IsServerProblem(b.doc()));
+        QVERIFY(IzrukExtractor::isServerProblem(b.doc()));
         SnapshotBuilder ok;
         ok.add(QStringLiteral("P"), QStringLiteral("невозможно отобразить страницу")); // case-sensitive
-        QVERIFY(!CIzruk::IsServerProblem(ok.doc()));
+        QVERIFY(!IzrukExtractor::isServerProblem(ok.doc()));
     }
 
     void izrukAdTexts()
@@ -114,7 +114,7 @@ private slots:
         b.add(QStringLiteral("LI"), QStringLiteral("ВАЗ 2107,\n1998 г.в.\r\nт. 123-45-67"), ul);
         b.add(QStringLiteral("LI"), QString(), ul);
         b.add(QStringLiteral("LI"), QStringLiteral("Москвич 412"), ul);
-        QCOMPARE(CIzruk::AdTexts(b.doc()),
+        QCOMPARE(IzrukExtractor::adTexts(b.doc()),
                  QStringList({QStringLiteral("ВАЗ 2107, 1998 г.в. т. 123-45-67"), QStringLiteral("Москвич 412")}));
     }
 
@@ -135,7 +135,7 @@ private slots:
     {
         QFETCH(QString, ad);
         QFETCH(QVariant, date);
-        QCOMPARE(CIzruk::PubDateFromText(ad), date);
+        QCOMPARE(IzrukExtractor::pubDateFromText(ad), date);
     }
 
     void cityCode_data()
@@ -156,16 +156,16 @@ private slots:
     {
         QFETCH(QString, title);
         QFETCH(QString, code);
-        QCOMPARE(CIzruk::CityCodeFromTitle(title), code);
+        QCOMPARE(IzrukExtractor::cityCodeFromTitle(title), code);
     }
 
     void chanceTitleAndHost()
     {
-        QCOMPARE(CChance::HostOf(QStringLiteral("http://www.shans.example/")), QStringLiteral("shans.example"));
-        QCOMPARE(CChance::HostOf(QStringLiteral("http://127.0.0.1:8080")), QStringLiteral("127.0.0.1:8080"));
-        QVERIFY(CChance::IsFormTitle(QStringLiteral("SHANS.EXAMPLE :: Найти объявление"), QStringLiteral("shans.example")));
-        QVERIFY(!CChance::IsFormTitle(QStringLiteral("shans.example :: Найти объявление"), QStringLiteral("shans.example")));
-        QVERIFY(!CChance::IsFormTitle(QStringLiteral("Найти объявление SHANS.EXAMPLE"), QStringLiteral("shans.example")));
+        QCOMPARE(ChanceExtractor::hostOf(QStringLiteral("http://www.shans.example/")), QStringLiteral("shans.example"));
+        QCOMPARE(ChanceExtractor::hostOf(QStringLiteral("http://127.0.0.1:8080")), QStringLiteral("127.0.0.1:8080"));
+        QVERIFY(ChanceExtractor::isFormTitle(QStringLiteral("SHANS.EXAMPLE :: Найти объявление"), QStringLiteral("shans.example")));
+        QVERIFY(!ChanceExtractor::isFormTitle(QStringLiteral("shans.example :: Найти объявление"), QStringLiteral("shans.example")));
+        QVERIFY(!ChanceExtractor::isFormTitle(QStringLiteral("Найти объявление SHANS.EXAMPLE"), QStringLiteral("shans.example")));
     }
 
     void chanceRows()
@@ -176,7 +176,7 @@ private slots:
         b.checkRow(table, {QString(), QStringLiteral("100")}); // no ad text: not a candidate
         const int loose = b.input(QStringLiteral("checkbox"), QStringLiteral("on")); // no row around it
         Q_UNUSED(loose);
-        const QList<CChance::Row> rows = CChance::Rows(b.doc());
+        const QList<ChanceExtractor::Row> rows = ChanceExtractor::rows(b.doc());
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.at(0).adText, QStringLiteral("12. ВАЗ: ВАЗ-2106"));
         QCOMPARE(rows.at(0).priceCell, QStringLiteral("3500$"));
@@ -204,7 +204,7 @@ private slots:
     {
         QFETCH(QString, prepared);
         QFETCH(QString, rewritten);
-        QCOMPARE(CChance::RewriteAd(prepared), rewritten);
+        QCOMPARE(ChanceExtractor::rewriteAd(prepared), rewritten);
     }
 
     void chancePubDate_data()
@@ -224,7 +224,7 @@ private slots:
     {
         QFETCH(QString, cell);
         QFETCH(QVariant, date);
-        QCOMPARE(CChance::PubDateFromCell(cell, QDate(2026, 12, 19)), date);
+        QCOMPARE(ChanceExtractor::pubDateFromCell(cell, QDate(2026, 12, 19)), date);
     }
 
     void chancePrice_data()
@@ -241,7 +241,7 @@ private slots:
     {
         QFETCH(QString, cell);
         QFETCH(QVariant, price);
-        QCOMPARE(CChance::PriceFromCell(cell), price);
+        QCOMPARE(ChanceExtractor::priceFromCell(cell), price);
     }
 
     void urlCandidatesAndSource()
@@ -252,43 +252,43 @@ private slots:
         b.add(QStringLiteral("TD"), QStringLiteral("  Продаю ВАЗ 2107, 1998 г.в., т. 123-45-67  "), outer);
         b.add(QStringLiteral("TD"), QStringLiteral("Короткий текст"), outer);
         b.add(QStringLiteral("P"), QStringLiteral("Продаю Москвич 412, 1985 г.в., т. 234-56-78"));
-        QCOMPARE(CUrl::Candidates(b.doc(), QStringLiteral("TD")),
+        QCOMPARE(AnyPageExtractor::candidates(b.doc(), QStringLiteral("TD")),
                  QStringList(QStringLiteral("Продаю ВАЗ 2107, 1998 г.в., т. 123-45-67")));
-        QCOMPARE(CUrl::Candidates(b.doc(), QStringLiteral("P")).size(), 1);
+        QCOMPARE(AnyPageExtractor::candidates(b.doc(), QStringLiteral("P")).size(), 1);
 
         // A line break inside a candidate (a <br> in a cell) counts as CR LF:
         // the ad is stored on one line and its telephone read as on one line.
         SnapshotBuilder broken;
         broken.add(QStringLiteral("TD"), QStringLiteral("Продаю ВАЗ 2107, 1998 г.в.,\nт. 123-45-67\r\nторг"));
-        const QStringList texts = CUrl::Candidates(broken.doc(), QStringLiteral("TD"));
+        const QStringList texts = AnyPageExtractor::candidates(broken.doc(), QStringLiteral("TD"));
         QCOMPARE(texts, QStringList(QStringLiteral("Продаю ВАЗ 2107, 1998 г.в.,\r\nт. 123-45-67\r\nторг")));
-        CAd multi, single;
-        multi.Init(texts.first(), QString(), QString());
-        single.Init(QStringLiteral("Продаю ВАЗ 2107, 1998 г.в., т. 123-45-67 торг"), QString(), QString());
-        QVERIFY(!multi.PrepareAd().contains(QLatin1Char('\n')));
-        QCOMPARE(multi.Phone1(), single.Phone1());
-        QVERIFY(!multi.Phone1().isEmpty());
+        AdText multi, single;
+        multi.init(texts.first(), QString(), QString());
+        single.init(QStringLiteral("Продаю ВАЗ 2107, 1998 г.в., т. 123-45-67 торг"), QString(), QString());
+        QVERIFY(!multi.prepareAd().contains(QLatin1Char('\n')));
+        QCOMPARE(multi.phone1(), single.phone1());
+        QVERIFY(!multi.phone1().isEmpty());
 
-        QCOMPARE(CUrl::SourceName(QStringLiteral("http://www.avto.example/list/1.html"), {}),
+        QCOMPARE(AnyPageExtractor::sourceName(QStringLiteral("http://www.avto.example/list/1.html"), {}),
                  QStringLiteral("www.avto.example"));
-        QCOMPARE(CUrl::SourceName(QStringLiteral("http://a-very-long-host-name-of-a-car-market.example/x"), {}),
+        QCOMPARE(AnyPageExtractor::sourceName(QStringLiteral("http://a-very-long-host-name-of-a-car-market.example/x"), {}),
                  QStringLiteral("a-very-long-host-name-of-a-car"));
-        QCOMPARE(CUrl::SourceName(QStringLiteral("https://secure.example/x"), {}), QStringLiteral("secure.example"));
-        QCOMPARE(CUrl::SourceName(QUrl::fromLocalFile(TempHtmlPath()).toString(), QStringLiteral("/home/u/ads.txt")),
+        QCOMPARE(AnyPageExtractor::sourceName(QStringLiteral("https://secure.example/x"), {}), QStringLiteral("secure.example"));
+        QCOMPARE(AnyPageExtractor::sourceName(QUrl::fromLocalFile(tempHtmlPath()).toString(), QStringLiteral("/home/u/ads.txt")),
                  QStringLiteral("/home/u/ads.txt"));
         // Another process's converted page is a page like any other.
-        QCOMPARE(CUrl::SourceName(QStringLiteral("file:///tmp/cache/Temp.htm"), QStringLiteral("/home/u/ads.txt")),
+        QCOMPARE(AnyPageExtractor::sourceName(QStringLiteral("file:///tmp/cache/Temp.htm"), QStringLiteral("/home/u/ads.txt")),
                  QStringLiteral("/tmp/cache/Temp.htm"));
-        QCOMPARE(CUrl::SourceName(QStringLiteral("file:///home/u/page.html"), {}), QStringLiteral("/home/u/page.html"));
+        QCOMPARE(AnyPageExtractor::sourceName(QStringLiteral("file:///home/u/page.html"), {}), QStringLiteral("/home/u/page.html"));
     }
 
     void dates()
     {
-        QCOMPARE(DbDate(4, 3, 5), QVariant(QStringLiteral("2004-03-05")));
-        QCOMPARE(DbDate(99, 3, 5), QVariant(QStringLiteral("1999-03-05")));
-        QCOMPARE(DbDate(2004, 2, 30), QVariant());
-        QCOMPARE(DbDateFromTexts(QStringLiteral("03"), QStringLiteral("05"), QStringLiteral("004")), QVariant());
-        QCOMPARE(AddTimeText(QDateTime(QDate(2004, 3, 7), QTime(9, 5, 41))),
+        QCOMPARE(dbDate(4, 3, 5), QVariant(QStringLiteral("2004-03-05")));
+        QCOMPARE(dbDate(99, 3, 5), QVariant(QStringLiteral("1999-03-05")));
+        QCOMPARE(dbDate(2004, 2, 30), QVariant());
+        QCOMPARE(dbDateFromTexts(QStringLiteral("03"), QStringLiteral("05"), QStringLiteral("004")), QVariant());
+        QCOMPARE(addTimeText(QDateTime(QDate(2004, 3, 7), QTime(9, 5, 41))),
                  QStringLiteral("2004-03-07 09:05:00"));
     }
 
@@ -313,8 +313,8 @@ private slots:
         QVERIFY(in.open(QIODevice::WriteOnly));
         in.write(bytes);
         in.close();
-        const QString page = TextFileToHtml(in.fileName());
-        QCOMPARE(page, TempHtmlPath());
+        const QString page = textFileToHtml(in.fileName());
+        QCOMPARE(page, tempHtmlPath());
         QFile out(page);
         QVERIFY(out.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(out.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -327,11 +327,11 @@ private slots:
     void textFileToHtmlErrors()
     {
         QTemporaryDir dir;
-        QVERIFY_THROWS_EXCEPTION(KvError, TextFileToHtml(dir.filePath(QStringLiteral("missing.txt"))));
+        QVERIFY_THROWS_EXCEPTION(KvError, textFileToHtml(dir.filePath(QStringLiteral("missing.txt"))));
         QFile empty(dir.filePath(QStringLiteral("empty.txt")));
         QVERIFY(empty.open(QIODevice::WriteOnly));
         empty.close();
-        QVERIFY_THROWS_EXCEPTION(KvError, TextFileToHtml(empty.fileName()));
+        QVERIFY_THROWS_EXCEPTION(KvError, textFileToHtml(empty.fileName()));
     }
 };
 

@@ -1,5 +1,5 @@
 // Snapshots and actions on real pages in QtWebEngine.
-#include "extract/MHtml.h"
+#include "extract/PageFunctions.h"
 #include "extract/PageSnapshot.h"
 #include "extract/WebDocument.h"
 #include "tests/support/FixtureServer.h"
@@ -38,7 +38,7 @@ private slots:
         QWebEnginePage page(&profile);
         QVERIFY(load(page, server.url(QStringLiteral("/snapshot.html"))));
 
-        const PageSnapshot doc = TakeSnapshot(&page);
+        const PageSnapshot doc = takeSnapshot(&page);
         QVERIFY(doc.valid);
         QCOMPARE(doc.title, QStringLiteral("Снимок страницы"));
         QCOMPARE(doc.url, server.url(QStringLiteral("/snapshot.html")).toString());
@@ -63,15 +63,15 @@ private slots:
         QVERIFY(doc.elements.at(outerCell).hasTable);
 
         // Inputs: lower-case types, values, checked, owning form, lookup by name.
-        QCOMPARE(CountCheckBoxes(doc), 2);
+        QCOMPARE(countCheckBoxes(doc), 2);
         const int start = doc.byName(QStringLiteral("START_POS"));
         QCOMPARE(doc.elements.at(start).type, QStringLiteral("hidden"));
         QCOMPARE(doc.elements.at(start).value, QStringLiteral("0"));
         QCOMPARE(doc.elements.at(doc.elements.at(start).form).tag, QStringLiteral("FORM"));
         QCOMPARE(doc.elements.at(doc.byName(QStringLiteral("SHOW"))).value, QStringLiteral("20"));
         QCOMPARE(doc.elements.at(doc.byName(QStringLiteral("outer"))).tag, QStringLiteral("TABLE")); // by id
-        QVERIFY(FindImage(doc, QStringLiteral("irr_i.gif")) >= 0);
-        QVERIFY(FindInput(doc, QStringLiteral("найти"), QStringLiteral("submit")) >= 0);
+        QVERIFY(findImage(doc, QStringLiteral("irr_i.gif")) >= 0);
+        QVERIFY(findInput(doc, QStringLiteral("найти"), QStringLiteral("submit")) >= 0);
         // Line breaks in inner texts come as LF.
         const int li = find(doc, QStringLiteral("LI"), QStringLiteral("Первая строка\nвторая строка"));
         QVERIFY(li >= 0);
@@ -88,15 +88,15 @@ private slots:
         QWebEngineProfile profile;
         QWebEnginePage page(&profile);
         QVERIFY(load(page, server.url(QStringLiteral("/snapshot.html"))));
-        PageSnapshot doc = TakeSnapshot(&page);
+        PageSnapshot doc = takeSnapshot(&page);
 
-        CheckAllBoxes(&page, doc);
+        checkAllBoxes(&page, doc);
         const int show = doc.byName(QStringLiteral("SHOW"));
         const int go = doc.byName(QStringLiteral("go"));
-        QCOMPARE(RunActions(&page, {{PageAction::Kind::SetValue, show, QStringLiteral("100")},
+        QCOMPARE(runActions(&page, {{PageAction::Kind::SetValue, show, QStringLiteral("100")},
                                     {PageAction::Kind::SetTitle, go, QStringLiteral("Karvista: не нажимать")}}),
                  2);
-        doc = TakeSnapshot(&page);
+        doc = takeSnapshot(&page);
         QCOMPARE(doc.elements.at(show).value, QStringLiteral("100"));
         QCOMPARE(doc.elements.at(go).title, QStringLiteral("Karvista: не нажимать"));
         for (const PageElement& e : doc.elements)
@@ -104,7 +104,7 @@ private slots:
                 QVERIFY(e.checked);
 
         // An index past the page's end stops the list there.
-        QCOMPARE(RunActions(&page, {{PageAction::Kind::SetValue, show, QStringLiteral("20")},
+        QCOMPARE(runActions(&page, {{PageAction::Kind::SetValue, show, QStringLiteral("20")},
                                     {PageAction::Kind::Click, 100000, {}}}),
                  1);
 
@@ -112,7 +112,7 @@ private slots:
         const int start = doc.byName(QStringLiteral("START_POS"));
         const QString tricky = QStringLiteral("10'); document.title='x'; ('\"</script>");
         QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
-        QCOMPARE(RunActions(&page, {{PageAction::Kind::SetValue, start, tricky},
+        QCOMPARE(runActions(&page, {{PageAction::Kind::SetValue, start, tricky},
                                     {PageAction::Kind::SubmitForm, start, {}}}),
                  2);
         QVERIFY(loaded.wait(30000));
@@ -125,8 +125,8 @@ private slots:
 
     void noPageGivesAnInvalidSnapshot()
     {
-        QVERIFY(!TakeSnapshot(nullptr).valid);
-        QCOMPARE(RunActions(nullptr, {{PageAction::Kind::Click, 0, {}}}), 0);
+        QVERIFY(!takeSnapshot(nullptr).valid);
+        QCOMPARE(runActions(nullptr, {{PageAction::Kind::Click, 0, {}}}), 0);
     }
 };
 

@@ -16,19 +16,19 @@ class PageStorer : public ExtractorBase
 {
 public:
     explicit PageStorer(ExtractorHost* host) : ExtractorBase(host, QStringLiteral("URL")) {}
-    void StartExtraction() override {}
-    using ExtractorBase::InsertRow;
-    using ExtractorBase::StoreEach;
+    void startExtraction() override {}
+    using ExtractorBase::insertRow;
+    using ExtractorBase::storeEach;
 
 protected:
-    void HandlePage(const PageSnapshot&, bool) override {}
-    QString ContextName() const override { return QStringLiteral("PageStorer"); }
-    void EndRunAfterFailedLoad() override {}
+    void handlePage(const PageSnapshot&, bool) override {}
+    QString contextName() const override { return QStringLiteral("PageStorer"); }
+    void endRunAfterFailedLoad() override {}
 };
 
 bool insertAd(PageStorer& storer, const QString& text)
 {
-    return storer.InsertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper) VALUES (?, 'Изрук')"), {text});
+    return storer.insertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper) VALUES (?, 'Изрук')"), {text});
 }
 
 // The ads another connection sees in the file; -1 when it cannot read them.
@@ -71,7 +71,7 @@ private slots:
         PageStorer storer(&host);
         const QStringList texts = {QStringLiteral("ВАЗ 2106, 1990 г.в., 600$"), QStringLiteral("throws"),
                                    QStringLiteral("ВАЗ 2106, 1990 г.в., 600$"), QStringLiteral("Ока, 1995, 500$")};
-        const int stored = storer.StoreEach(texts, [&](const QString& text) {
+        const int stored = storer.storeEach(texts, [&](const QString& text) {
             if (text == QLatin1String("throws"))
                 throw KvError(QStringLiteral("the analysis failed"));
             return insertAd(storer, text);
@@ -89,7 +89,7 @@ private slots:
         PageStorer storer(&host);
         const QStringList texts = {QStringLiteral("ВАЗ 2106, 1990 г.в., 600$"), QStringLiteral("refused"),
                                    QStringLiteral("Ока, 1995, 500$")};
-        QVERIFY_THROWS_EXCEPTION(StoreFailure, storer.StoreEach(texts, [&](const QString& text) {
+        QVERIFY_THROWS_EXCEPTION(StoreFailure, storer.storeEach(texts, [&](const QString& text) {
             if (text == QLatin1String("refused"))
                 throw StoreFailure(QStringLiteral("Не удалось записать в файл БД"));
             return insertAd(storer, text);

@@ -67,7 +67,7 @@ private:
     bool recompute(MarketOutcome* outcome = nullptr)
     {
         MarketOutcome local;
-        const bool ok = RecomputeMarket(con(), outcome ? outcome : &local);
+        const bool ok = recomputeMarket(con(), outcome ? outcome : &local);
         if (!ok)
             qWarning("%s", qPrintable((outcome ? outcome : &local)->engineText));
         return ok;
@@ -90,7 +90,7 @@ private:
     {
         QStringList rows;
         QSqlQuery q(db);
-        q.exec(QStringLiteral("SELECT ID, Price, UserNotes, Favorites, ") + MarketColumnNames().join(u',') +
+        q.exec(QStringLiteral("SELECT ID, Price, UserNotes, Favorites, ") + marketColumnNames().join(u',') +
                QStringLiteral(" FROM tblAd ORDER BY ID"));
         while (q.next()) {
             QStringList fields;
@@ -111,7 +111,7 @@ private:
         QTimer poll;
         explicit PausedPass(std::function<void()> action)
         {
-            SetMarketPassPause([this] {
+            setMarketPassPause([this] {
                 if (once.exchange(true))
                     return;
                 paused.release();
@@ -128,7 +128,7 @@ private:
             });
             poll.start();
         }
-        ~PausedPass() { SetMarketPassPause({}); }
+        ~PausedPass() { setMarketPassPause({}); }
     };
 
     QVariant value(qlonglong id, const QString& column)
@@ -266,7 +266,7 @@ private slots:
         QFETCH(double, price);
         QFETCH(double, fair);
         QFETCH(double, percent);
-        const double got = DeviationPercent(price, fair);
+        const double got = deviationPercent(price, fair);
         QCOMPARE(hasValue(got), hasValue(percent));
         if (hasValue(percent))
             QCOMPARE(got, percent);
@@ -344,7 +344,7 @@ private slots:
         std::vector<ListedCar> group;
         for (qsizetype i = 0; i < times.size(); ++i)
             group.push_back({times.at(i), distances.at(i)});
-        const std::vector<int> got = ChainCars(group);
+        const std::vector<int> got = chainCars(group);
         QCOMPARE(QList<int>(got.begin(), got.end()), first);
     }
 
@@ -367,12 +367,12 @@ private slots:
         QCOMPARE(value(3, QStringLiteral("FirstPrice")).toDouble(), 7000.0);
         QCOMPARE(value(4, QStringLiteral("FirstPrice")).toDouble(), 6000.0);
         QCOMPARE(value(5, QStringLiteral("FirstSeen")).toString(), QStringLiteral("2004-01-10 10:00:00"));
-        QCOMPARE(SameCarAds(con(), 1), (QList<qlonglong>{2, 1}));
-        QCOMPARE(SameCarAds(con(), 2), (QList<qlonglong>{2, 1}));
-        QCOMPARE(SameCarAds(con(), 3), QList<qlonglong>{3});
-        QCOMPARE(SameCarAds(con(), 5), QList<qlonglong>{5});
+        QCOMPARE(sameCarAds(con(), 1), (QList<qlonglong>{2, 1}));
+        QCOMPARE(sameCarAds(con(), 2), (QList<qlonglong>{2, 1}));
+        QCOMPARE(sameCarAds(con(), 3), QList<qlonglong>{3});
+        QCOMPARE(sameCarAds(con(), 5), QList<qlonglong>{5});
         QString error;
-        QVERIFY(SameCarAds(con(), 99, &error).isEmpty());
+        QVERIFY(sameCarAds(con(), 99, &error).isEmpty());
         QVERIFY(!error.isEmpty());
     }
 
@@ -402,7 +402,7 @@ private slots:
         QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &other), SQLITE_OK);
         QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
         MarketOutcome outcome;
-        QVERIFY(!RecomputeMarket(con(), &outcome));
+        QVERIFY(!recomputeMarket(con(), &outcome));
         QCOMPARE(outcome.sqliteCode & 0xFF, SQLITE_BUSY);
         QVERIFY(!outcome.reading);
         QVERIFY(dbFailureText(m_path, outcome.sqliteCode, outcome.engineText).contains(m_path));
@@ -417,7 +417,7 @@ private slots:
         con().close();
         con().setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         QVERIFY(con().open());
-        const bool ok = RecomputeMarket(con(), &outcome);
+        const bool ok = recomputeMarket(con(), &outcome);
         holder.join();
         sqlite3_close(other);
         QVERIFY(ok);
@@ -525,7 +525,7 @@ private slots:
         sqlite3* other = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &other), SQLITE_OK);
         int written = 0;
-        SetMarketPassPause([&] {
+        setMarketPassPause([&] {
             if (written < writes && sqlite3_exec(other, "UPDATE tblAd SET Price=Price+100 WHERE ID=1", nullptr, nullptr,
                                                  nullptr) == SQLITE_OK)
                 ++written;
@@ -533,7 +533,7 @@ private slots:
         MarketOutcome outcome;
         MarketPass pass(m_path, kBusyTimeoutMs);
         const bool ok = pass.run(&outcome);
-        SetMarketPassPause({});
+        setMarketPassPause({});
         sqlite3_close(other);
         QVERIFY2(ok, qPrintable(outcome.engineText));
         QCOMPARE(outcome.reads, reads);
@@ -561,7 +561,7 @@ private slots:
         bool edited = false;
         bool counted = false; // as a fill: no other fill or watch starts meanwhile
         PausedPass pause([&] {
-            counted = Db().FillRunning();
+            counted = Db().fillRunning();
             QSqlQuery q(Db().connection());
             edited = q.exec(QStringLiteral("UPDATE tblAd SET UserNotes='звонил', Favorites=1, Price=3000 WHERE ID=2"));
         });
@@ -569,7 +569,7 @@ private slots:
         QVERIFY(!pause.timedOut);
         QVERIFY(edited);
         QVERIFY(counted);
-        QVERIFY(!Db().FillRunning());
+        QVERIFY(!Db().fillRunning());
         QSqlQuery q(Db().connection());
         QVERIFY(q.exec(QStringLiteral("SELECT UserNotes, Favorites, PriceUsd FROM tblAd WHERE ID=2")) && q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("звонил"));
