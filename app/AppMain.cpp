@@ -4,11 +4,12 @@
 #include "app/Extractors.h"
 #include "app/WindowUserIo.h"
 #include "app/MainWindow.h"
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 #include "db/DbFile.h"
-#include "db/MMain.h"
-#include "db/UserIo.h"
 #include "db/UserSettings.h"
+#include "interaction/StatusLine.h"
+#include "interaction/ErrorReporter.h"
+#include "interaction/UserIo.h"
 #include "extract/PageFunctions.h"
 
 #include <QApplication>
@@ -38,7 +39,7 @@ QString startDatabasePath(const QString& programFolder)
                         QStringLiteral(". Открывается демонстрационная БД."));
         settings.set(UserSettings::Key::CurrentDb, QString());
     }
-    return DefaultDatabasePath(programFolder);
+    return defaultDatabasePath(programFolder);
 }
 
 bool startUp(MainWindow& window)
@@ -47,18 +48,18 @@ bool startUp(MainWindow& window)
         window.load();
         QString path = startDatabasePath(window.programFolder());
         try {
-            Db().ConnectToDb(path);
+            Db().connectToDb(path);
         } catch (const std::exception& e) {
             // Ending here would lock the user out for good: the same file is tried at every start.
-            ShowError(QStringLiteral("Main"), e);
+            showError(QStringLiteral("Main"), e);
         }
         window.show();
         // Opening ran before the window was visible and left its message on the line.
         if (userIo().statusText().startsWith(QStringLiteral("Открываем")))
-            ShowStatus(QStringLiteral("Готово"));
+            showStatus(QStringLiteral("Готово"));
         return true;
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("Main"), e);
+        showError(QStringLiteral("Main"), e);
         endProgram();
         return false;
     }
@@ -67,7 +68,7 @@ bool startUp(MainWindow& window)
 void endProgram()
 {
     // Shutting down goes on whatever the closing says.
-    ignoringErrors([] { Db().CloseConnection(); });
+    ignoringErrors([] { Db().closeConnection(); });
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
         QWidget* w = *it;

@@ -315,16 +315,16 @@ int AnalyseCommand::execute(const QStringList& args, CliStreams& streams)
     parser.setApplicationDescription(description());
     const QCommandLineOption dbOption(u"db"_s, u"база данных, чья таблица tblColors называет цвета"_s, u"ФАЙЛ"_s);
     parser.addOption(dbOption);
-    if (const int rc = ParseCommandLine(parser, args, u"karvista-cli analyse"_s, streams); rc >= 0)
+    if (const int rc = parseCommandLine(parser, args, u"karvista-cli analyse"_s, streams); rc >= 0)
         return rc;
 
     // The colour table of --db, else of the shipped demo database, else none.
-    const QString path = parser.isSet(dbOption) ? parser.value(dbOption) : ShippedDemoDatabase();
+    const QString path = parser.isSet(dbOption) ? parser.value(dbOption) : shippedDemoDatabase();
     const QString connection = u"karvista-cli-analyse"_s;
     std::optional<DbColorTable> dbColors;
     if (!path.isEmpty()) {
         QString error;
-        QSqlDatabase con = OpenDbConnection(connection, path, &error);
+        QSqlDatabase con = openDbConnection(connection, path, &error);
         if (con.isValid()) {
             dbColors.emplace(con);
             dbColors->lookup(QString()); // reads the rows now, so that a missing table shows here
@@ -333,7 +333,7 @@ int AnalyseCommand::execute(const QStringList& args, CliStreams& streams)
         if (!error.isEmpty()) {
             dbColors.reset();
             con = QSqlDatabase();
-            CloseDbConnection(connection);
+            closeDbConnection(connection);
             streams.err << "analyse: не удалось прочитать таблицу цветов из " << path << ": " << error << "\n";
             return 2;
         }
@@ -439,7 +439,7 @@ int AnalyseCommand::execute(const QStringList& args, CliStreams& streams)
     send(true);
     if (dbColors) {
         dbColors.reset();
-        CloseDbConnection(connection);
+        closeDbConnection(connection);
     }
     return failed ? 1 : 0;
 }

@@ -1,9 +1,9 @@
 #include "cli/ClearCommand.h"
 
 #include "analysis/KvError.h"
-#include "db/CDb.h"
-#include "db/ConsoleUserIo.h"
-#include "upkeep/AdFill.h"
+#include "db/AdDatabase.h"
+#include "cli/ToolDatabase.h"
+#include "interaction/ConsoleUserIo.h"
 
 #include <QCommandLineParser>
 
@@ -13,18 +13,18 @@ int ClearCommand::execute(const QStringList& args, CliStreams& streams)
     const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("Файл базы данных."), QStringLiteral("ФАЙЛ"));
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Открыть базу данных другой версии."));
     parser.addOptions({db, force});
-    if (const int rc = ParseCommandLine(parser, args, QStringLiteral("clear"), streams); rc >= 0)
+    if (const int rc = parseCommandLine(parser, args, QStringLiteral("clear"), streams); rc >= 0)
         return rc;
     ConsoleUserIo io(streams.err);
-    if (const int opened = OpenDatabaseForTool(parser.value(db), parser.isSet(force), io, streams.err); opened != 0)
+    if (const int opened = openDatabaseForTool(Db(), parser.value(db), parser.isSet(force), io, streams.err); opened != 0)
         return opened;
     int rc = 0;
     try {
-        AdFill(Db()).clear(QString());
+        Db().ClearAnalysisFields(QString());
     } catch (const KvError& e) {
         streams.err << "clear: " << e.description() << "\n";
         rc = 1;
     }
-    Db().CloseConnection();
+    Db().closeConnection();
     return rc;
 }

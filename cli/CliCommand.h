@@ -34,9 +34,9 @@ class QCommandLineParser;
 // 0 done; 1 the work failed (a source that could not be loaded, a database
 // that could not be written); 2 wrong usage or a file that is not an ad database.
 enum CliExit { CliDone = 0, CliFailed = 1, CliUsage = 2 };
-QString CliExitCodesText();
+QString cliExitCodesText();
 // "karvista-cli " + the project's version + a line end.
-QString CliVersionText();
+QString cliVersionText();
 
 // Parses a command's arguments with the options already added to parser, plus
 // --help and --version. Returns -1 when the command should go on; otherwise
@@ -45,16 +45,16 @@ QString CliVersionText();
 // error written to streams.err as "name: reason". Positional arguments are an
 // error unless allowed. name is the command's name ("karvista-cli " before it
 // is dropped).
-int ParseCommandLine(QCommandLineParser& parser, const QStringList& args, const QString& name, CliStreams& streams,
+int parseCommandLine(QCommandLineParser& parser, const QStringList& args, const QString& name, CliStreams& streams,
                      bool positionalAllowed = false);
 
 // The value of a required file option: the path, or an empty text after
 // "name: ..." was written to streams.err (option missing or no such file).
-QString RequiredFile(const QCommandLineParser& parser, const QString& option, const QString& name,
+QString requiredFile(const QCommandLineParser& parser, const QString& option, const QString& name,
                      CliStreams& streams);
 
 // Every command the tool knows, in the order its help lists them.
-std::vector<std::unique_ptr<CliCommand>> AllCliCommands();
+std::vector<std::unique_ptr<CliCommand>> allCliCommands();
 
 // Runs the tool on a full argument list (argv[0] first).
-int RunCli(const QStringList& arguments, CliStreams& streams);
+int runCli(const QStringList& arguments, CliStreams& streams);

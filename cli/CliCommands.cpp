@@ -11,7 +11,7 @@
 #include "cli/WatchCommand.h"
 
 // One line per command; each command lives in its own file.
-std::vector<std::unique_ptr<CliCommand>> AllCliCommands()
+std::vector<std::unique_ptr<CliCommand>> allCliCommands()
 {
     std::vector<std::unique_ptr<CliCommand>> list;
     list.push_back(std::make_unique<AnalyseCommand>());

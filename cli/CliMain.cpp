@@ -17,7 +17,7 @@ QString commandName(const QString& name)
 
 QString commandDescription(const QString& name)
 {
-    for (const auto& c : AllCliCommands())
+    for (const auto& c : allCliCommands())
         if (c->name() == name)
             return c->description();
     return {};
@@ -53,7 +53,7 @@ QString commandHelp(const QCommandLineParser& parser, const QString& name)
             text += line + QLatin1Char('\n');
         }
     }
-    return text + QLatin1Char('\n') + CliExitCodesText();
+    return text + QLatin1Char('\n') + cliExitCodesText();
 }
 
 // QCommandLineParser's reason, in Russian, with the option it is about.
@@ -78,7 +78,7 @@ QString parseError(const QCommandLineParser& parser)
 
 } // namespace
 
-QString CliExitCodesText()
+QString cliExitCodesText()
 {
     return QStringLiteral("Коды выхода:\n"
                           "  0  готово\n"
@@ -86,12 +86,12 @@ QString CliExitCodesText()
                           "  2  неверный вызов или файл не является базой данных объявлений\n");
 }
 
-QString CliVersionText()
+QString cliVersionText()
 {
     return Tool + QLatin1Char(' ') + QStringLiteral(KARVISTA_VERSION) + QLatin1Char('\n');
 }
 
-int ParseCommandLine(QCommandLineParser& parser, const QStringList& args, const QString& name, CliStreams& streams,
+int parseCommandLine(QCommandLineParser& parser, const QStringList& args, const QString& name, CliStreams& streams,
                      bool positionalAllowed)
 {
     const QString command = commandName(name);
@@ -114,7 +114,7 @@ int ParseCommandLine(QCommandLineParser& parser, const QStringList& args, const 
         return 0;
     }
     if (parser.isSet(version)) {
-        streams.out << CliVersionText();
+        streams.out << cliVersionText();
         return 0;
     }
     if (!positionalAllowed && !parser.positionalArguments().isEmpty()) {
@@ -124,7 +124,7 @@ int ParseCommandLine(QCommandLineParser& parser, const QStringList& args, const 
     return -1;
 }
 
-QString RequiredFile(const QCommandLineParser& parser, const QString& option, const QString& name, CliStreams& streams)
+QString requiredFile(const QCommandLineParser& parser, const QString& option, const QString& name, CliStreams& streams)
 {
     const QString command = commandName(name);
     const QString path = parser.value(option);
@@ -139,9 +139,9 @@ QString RequiredFile(const QCommandLineParser& parser, const QString& option, co
     return path;
 }
 
-int RunCli(const QStringList& arguments, CliStreams& streams)
+int runCli(const QStringList& arguments, CliStreams& streams)
 {
-    auto commands = AllCliCommands();
+    auto commands = allCliCommands();
     auto usage = [&](QTextStream& to) {
         to << "Использование: " << Tool << " КОМАНДА [параметры]\n"
            << "       " << Tool << " КОМАНДА --help\n"
@@ -150,7 +150,7 @@ int RunCli(const QStringList& arguments, CliStreams& streams)
            << "Команды:\n";
         for (const auto& c : commands)
             to << "  " << c->name().leftJustified(12) << c->description() << "\n";
-        to << "\n" << CliExitCodesText();
+        to << "\n" << cliExitCodesText();
         to.flush();
     };
     if (arguments.size() < 2) {
@@ -164,7 +164,7 @@ int RunCli(const QStringList& arguments, CliStreams& streams)
         return 0;
     }
     if (name == QLatin1String("--version")) {
-        streams.out << CliVersionText();
+        streams.out << cliVersionText();
         streams.out.flush();
         return 0;
     }

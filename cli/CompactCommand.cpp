@@ -1,7 +1,8 @@
 #include "cli/CompactCommand.h"
 
-#include "db/CDb.h"
-#include "db/ConsoleUserIo.h"
+#include "db/AdDatabase.h"
+#include "cli/ToolDatabase.h"
+#include "interaction/ConsoleUserIo.h"
 
 #include <QCommandLineParser>
 
@@ -11,12 +12,12 @@ int CompactCommand::execute(const QStringList& args, CliStreams& streams)
     const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("Файл базы данных."), QStringLiteral("ФАЙЛ"));
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Открыть базу данных другой версии."));
     parser.addOptions({db, force});
-    if (const int rc = ParseCommandLine(parser, args, QStringLiteral("compact"), streams); rc >= 0)
+    if (const int rc = parseCommandLine(parser, args, QStringLiteral("compact"), streams); rc >= 0)
         return rc;
     ConsoleUserIo io(streams.err);
-    if (const int opened = OpenDatabaseForTool(parser.value(db), parser.isSet(force), io, streams.err); opened != 0)
+    if (const int opened = openDatabaseForTool(Db(), parser.value(db), parser.isSet(force), io, streams.err); opened != 0)
         return opened;
-    Db().CompactDb(false);
+    Db().compactDb(false);
     if (!Db().lastCompactError().isEmpty()) {
         streams.err << "compact: " << Db().lastCompactError() << "\n";
         return 1;

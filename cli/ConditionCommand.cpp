@@ -19,9 +19,9 @@ int ConditionCommand::execute(const QStringList& args, CliStreams& streams)
     parser.setApplicationDescription(description());
     const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("Файл базы данных."), QStringLiteral("ФАЙЛ"));
     parser.addOption(dbOption);
-    if (const int rc = ParseCommandLine(parser, args, QStringLiteral("condition"), streams); rc >= 0)
+    if (const int rc = parseCommandLine(parser, args, QStringLiteral("condition"), streams); rc >= 0)
         return rc;
-    const QString path = RequiredFile(parser, QStringLiteral("db"), QStringLiteral("condition"), streams);
+    const QString path = requiredFile(parser, QStringLiteral("db"), QStringLiteral("condition"), streams);
     if (path.isEmpty())
         return 2;
 
@@ -29,18 +29,18 @@ int ConditionCommand::execute(const QStringList& args, CliStreams& streams)
     int rc = 0;
     {
         QString error;
-        QSqlDatabase db = OpenDbConnection(connection, path, &error);
+        QSqlDatabase db = openDbConnection(connection, path, &error);
         if (!db.isOpen()) {
             streams.err << "condition: " << path << ": " << error << "\n";
             return 2;
         }
         // A busy or damaged file is said as such, not as a file of another kind.
         bool notDatabase = false;
-        if (!SchemaReadable(db, path, &error, &notDatabase)) {
+        if (!schemaReadable(db, path, &error, &notDatabase)) {
             streams.err << "condition: " << (notDatabase ? QStringLiteral("not an ad database: ") : QString()) << error
                         << "\n";
             db = QSqlDatabase();
-            CloseDbConnection(connection);
+            closeDbConnection(connection);
             return notDatabase ? 2 : 1;
         }
         const AdCatalogue catalogue = AdCatalogue::fromDatabase(db, &error);
@@ -72,6 +72,6 @@ int ConditionCommand::execute(const QStringList& args, CliStreams& streams)
             }
         }
     }
-    CloseDbConnection(connection);
+    closeDbConnection(connection);
     return rc;
 }

@@ -30,7 +30,7 @@ int ExportCommand::execute(const QStringList& args, CliStreams& streams)
     parser.addOption(dbOption);
     parser.addOption(outOption);
     parser.addOption(formatOption);
-    if (const int rc = ParseCommandLine(parser, args, QStringLiteral("export"), streams); rc >= 0)
+    if (const int rc = parseCommandLine(parser, args, QStringLiteral("export"), streams); rc >= 0)
         return rc;
     ExportFormat format = exportFormatFromPath(parser.value(outOption));
     if (parser.isSet(formatOption)) {
@@ -46,7 +46,7 @@ int ExportCommand::execute(const QStringList& args, CliStreams& streams)
         streams.err << "export: книга Excel пишется только в файл (--output ФАЙЛ)\n";
         return 2;
     }
-    const QString path = RequiredFile(parser, QStringLiteral("db"), QStringLiteral("export"), streams);
+    const QString path = requiredFile(parser, QStringLiteral("db"), QStringLiteral("export"), streams);
     if (path.isEmpty())
         return 2;
 
@@ -54,18 +54,18 @@ int ExportCommand::execute(const QStringList& args, CliStreams& streams)
     int rc = 0;
     {
         QString error;
-        QSqlDatabase db = OpenDbConnection(connection, path, &error);
+        QSqlDatabase db = openDbConnection(connection, path, &error);
         if (!db.isOpen()) {
             streams.err << "export: " << path << ": " << error << "\n";
             return 2;
         }
         // A busy or damaged file is said as such, not as a file of another kind.
         bool notDatabase = false;
-        if (!SchemaReadable(db, path, &error, &notDatabase)) {
+        if (!schemaReadable(db, path, &error, &notDatabase)) {
             streams.err << "export: " << (notDatabase ? QStringLiteral("not an ad database: ") : QString()) << error
                         << "\n";
             db = QSqlDatabase();
-            CloseDbConnection(connection);
+            closeDbConnection(connection);
             return notDatabase ? 2 : 1;
         }
         SqlSettingStore settings(db);
@@ -101,6 +101,6 @@ int ExportCommand::execute(const QStringList& args, CliStreams& streams)
             }
         }
     }
-    CloseDbConnection(connection);
+    closeDbConnection(connection);
     return rc;
 }

@@ -1,15 +1,15 @@
 #include "cli/ImportCommand.h"
 
 #include "analysis/KvError.h"
-#include "db/CDb.h"
-#include "db/ConsoleUserIo.h"
-#include "db/MMain.h"
+#include "db/AdDatabase.h"
+#include "cli/ToolDatabase.h"
+#include "interaction/ConsoleUserIo.h"
 #include "extract/AnyPageExtractor.h"
 #include "extract/ExtractDates.h"
+#include "db/AdStore.h"
 #include "extract/HeadlessHost.h"
 #include "extract/PageFunctions.h"
 #include "extract/WebDocument.h"
-#include "upkeep/AdFill.h"
 
 #include <QCommandLineParser>
 #include <QEventLoop>
@@ -113,19 +113,20 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
                                      QStringLiteral("Показывать сообщения встроенного браузера (или KARVISTA_VERBOSE=1)."));
     parser.addOptions({db, allPages, force, verbose});
     parser.addPositionalArgument(QStringLiteral("ИСТОЧНИК"), QStringLiteral("Адрес веб-страницы, HTML-файл или текстовый файл."));
-    if (const int rc = ParseCommandLine(parser, args, QStringLiteral("import"), streams, true); rc >= 0)
+    if (const int rc = parseCommandLine(parser, args, QStringLiteral("import"), streams, true); rc >= 0)
         return rc;
     if (parser.positionalArguments().isEmpty() || !parser.isSet(db)) {
         streams.err << "import: использование: import --db ФАЙЛ [--all-pages] ИСТОЧНИК...\n";
         return 2;
     }
     ConsoleUserIo io(streams.err);
-    if (const int opened = OpenDatabaseForTool(parser.value(db), parser.isSet(force), io, streams.err); opened != 0)
+    if (const int opened = openDatabaseForTool(Db(), parser.value(db), parser.isSet(force), io, streams.err); opened != 0)
         return opened;
 
     QWebEngineProfile profile; // off the record: nothing of the pages is kept
     QWebEnginePage page(&profile);
-    HeadlessHost host(&page);
+    AdStore store(Db());
+    HeadlessHost host(&page, store);
     AnyPageExtractor extractor(&host);
     const QString stamp = addTimeText(ExtractorBase::now());
     extractor.setAddTime(stamp);
@@ -210,11 +211,11 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
     // The ads of this run, and any a killed run left unfilled.
     try {
         if (!storeFailed)
-            AdFill(Db()).run(unfilledAdsCondition(stamp));
+            Db().UpdateAnalysisFields(unfilledAdsCondition(stamp));
     } catch (const std::exception& e) {
         streams.err << "import: вычисляемые поля не заполнены: " << QString::fromUtf8(e.what()) << "\n";
         rc = 1;
     }
-    Db().CloseConnection();
+    Db().closeConnection();
     return rc;
 }

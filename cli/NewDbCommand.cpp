@@ -1,8 +1,9 @@
 #include "cli/NewDbCommand.h"
 
 #include "analysis/KvError.h"
-#include "db/CDb.h"
-#include "db/ConsoleUserIo.h"
+#include "db/AdDatabase.h"
+#include "cli/ToolDatabase.h"
+#include "interaction/ConsoleUserIo.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -18,7 +19,7 @@ int NewDbCommand::execute(const QStringList& args, CliStreams& streams)
     const QCommandLineOption force(QStringLiteral("force"),
                                    QStringLiteral("Открыть базу данных другой версии и заменить существующий новый файл."));
     parser.addOptions({from, to, keep, force});
-    if (const int rc = ParseCommandLine(parser, args, QStringLiteral("new-db"), streams); rc >= 0)
+    if (const int rc = parseCommandLine(parser, args, QStringLiteral("new-db"), streams); rc >= 0)
         return rc;
     if (parser.value(to).isEmpty()) {
         streams.err << "new-db: не указан файл новой базы данных (--to ФАЙЛ)\n";
@@ -30,7 +31,7 @@ int NewDbCommand::execute(const QStringList& args, CliStreams& streams)
         return 1;
     }
     ConsoleUserIo io(streams.err);
-    if (const int opened = OpenDatabaseForTool(parser.value(from), parser.isSet(force), io, streams.err); opened != 0)
+    if (const int opened = openDatabaseForTool(Db(), parser.value(from), parser.isSet(force), io, streams.err); opened != 0)
         return opened;
     io.fileName = parser.value(to);
     const bool keepSettings = parser.isSet(keep);
@@ -39,11 +40,11 @@ int NewDbCommand::execute(const QStringList& args, CliStreams& streams)
     };
     int rc = 0;
     try {
-        Db().CreateNewDb();
+        Db().createNewDb();
     } catch (const KvError& e) {
         streams.err << "new-db: " << e.description() << "\n";
         rc = 1;
     }
-    Db().CloseConnection();
+    Db().closeConnection();
     return rc;
 }

@@ -118,7 +118,7 @@ int TruthCommand::execute(const QStringList& args, CliStreams& streams)
     const QCommandLineOption dbOption(u"db"_s, u"база данных, таблица цветов которой называет цвета"_s, u"ФАЙЛ"_s);
     const QCommandLineOption missesOption(u"misses"_s, u"перечислить также каждое поле, прочитанное не так, как размечено"_s);
     parser.addOptions({dbOption, missesOption});
-    if (const int rc = ParseCommandLine(parser, args, me, streams, true); rc >= 0)
+    if (const int rc = parseCommandLine(parser, args, me, streams, true); rc >= 0)
         return rc;
     if (parser.positionalArguments().size() != 1) {
         streams.err << me << ": укажите один файл размеченных объявлений\n";
@@ -133,12 +133,12 @@ int TruthCommand::execute(const QStringList& args, CliStreams& streams)
 
     // The colour table of --db, else of the shipped demo database, else none
     // (as karvista-cli analyse has it).
-    const QString dbPath = parser.isSet(dbOption) ? parser.value(dbOption) : ShippedDemoDatabase();
+    const QString dbPath = parser.isSet(dbOption) ? parser.value(dbOption) : shippedDemoDatabase();
     const QString connection = u"karvista-cli-truth"_s;
     std::optional<DbColorTable> dbColors;
     if (!dbPath.isEmpty()) {
         QString error;
-        QSqlDatabase con = OpenDbConnection(connection, dbPath, &error);
+        QSqlDatabase con = openDbConnection(connection, dbPath, &error);
         if (con.isValid()) {
             dbColors.emplace(con);
             dbColors->lookup(QString());
@@ -147,7 +147,7 @@ int TruthCommand::execute(const QStringList& args, CliStreams& streams)
         if (!error.isEmpty()) {
             dbColors.reset();
             con = QSqlDatabase();
-            CloseDbConnection(connection);
+            closeDbConnection(connection);
             streams.err << me << ": не удалось прочитать таблицу цветов из " << dbPath << ": " << error << "\n";
             return 2;
         }
@@ -210,7 +210,7 @@ int TruthCommand::execute(const QStringList& args, CliStreams& streams)
     }
     if (dbColors) {
         dbColors.reset();
-        CloseDbConnection(connection);
+        closeDbConnection(connection);
     }
 
     QStringList head = {u"field"_s.leftJustified(12), u"all"_s.rightJustified(16)};

@@ -1,10 +1,10 @@
 #include "cli/UpdateCommand.h"
 
 #include "analysis/KvError.h"
-#include "db/CDb.h"
-#include "db/ConsoleUserIo.h"
-#include "db/MMain.h"
-#include "upkeep/AdFill.h"
+#include "db/AdDatabase.h"
+#include "cli/ToolDatabase.h"
+#include "interaction/ConsoleUserIo.h"
+#include "db/SqlHelpers.h"
 
 #include <QCommandLineParser>
 
@@ -16,29 +16,29 @@ int UpdateCommand::execute(const QStringList& args, CliStreams& streams)
                                    QStringLiteral("УСЛОВИЕ"));
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Открыть базу данных другой версии."));
     parser.addOptions({db, where, force});
-    if (const int rc = ParseCommandLine(parser, args, QStringLiteral("update"), streams); rc >= 0)
+    if (const int rc = parseCommandLine(parser, args, QStringLiteral("update"), streams); rc >= 0)
         return rc;
     ConsoleUserIo io(streams.err);
-    if (const int opened = OpenDatabaseForTool(parser.value(db), parser.isSet(force), io, streams.err); opened != 0)
+    if (const int opened = openDatabaseForTool(Db(), parser.value(db), parser.isSet(force), io, streams.err); opened != 0)
         return opened;
     const QString condition = parser.value(where).trimmed();
     if (!condition.isEmpty()) {
         // The upkeep passes over a failing selection; here it is an error.
         try {
-            GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE ") + condition);
+            runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE ") + condition);
         } catch (const KvError& e) {
             streams.err << "update: ошибочное условие: " << e.description() << "\n";
-            Db().CloseConnection();
+            Db().closeConnection();
             return 1;
         }
     }
     int rc = 0;
     try {
-        AdFill(Db()).run(condition);
+        Db().UpdateAnalysisFields(condition);
     } catch (const KvError& e) {
         streams.err << "update: " << e.description() << "\n";
         rc = 1;
     }
-    Db().CloseConnection();
+    Db().closeConnection();
     return rc;
 }

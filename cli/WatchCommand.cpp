@@ -1,9 +1,10 @@
 #include "cli/WatchCommand.h"
 
 #include "watch/WatchSteps.h"
-#include "db/CDb.h"
-#include "db/ConsoleUserIo.h"
-#include "db/UserIo.h"
+#include "db/AdDatabase.h"
+#include "cli/ToolDatabase.h"
+#include "interaction/ConsoleUserIo.h"
+#include "interaction/UserIo.h"
 #include "watch/WatchList.h"
 #include "watch/PageWatch.h"
 
@@ -99,7 +100,7 @@ int WatchCommand::execute(const QStringList& args, CliStreams& streams)
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Показывать сообщения встроенного браузера (или KARVISTA_VERBOSE=1)."));
     parser.addOptions({db, once, force, verbose});
-    if (const int rc = ParseCommandLine(parser, args, QStringLiteral("watch"), streams); rc >= 0)
+    if (const int rc = parseCommandLine(parser, args, QStringLiteral("watch"), streams); rc >= 0)
         return rc;
     if (!parser.isSet(db)) {
         streams.err << "watch: использование: watch --db ФАЙЛ [--once]\n";
@@ -107,13 +108,13 @@ int WatchCommand::execute(const QStringList& args, CliStreams& streams)
     }
     {
         ConsoleUserIo io(streams.err);
-        if (const int opened = OpenDatabaseForTool(parser.value(db), parser.isSet(force), io, streams.err);
+        if (const int opened = openDatabaseForTool(Db(), parser.value(db), parser.isSet(force), io, streams.err);
             opened != 0)
             return opened;
     }
 
     StopSignals stops;
-    PageWatch watch(Db());
+    PageWatch watch;
     QEventLoop loop;
     bool running = false;
     stops.onStop = [&] {
@@ -134,7 +135,7 @@ int WatchCommand::execute(const QStringList& args, CliStreams& streams)
     while (!stops.stopRequested()) {
         QList<Watch> watches;
         try {
-            watches = readWatches(Db().Con());
+            watches = readWatches(Db().connection());
         } catch (const std::exception& e) {
             streams.err << "watch: " << QString::fromUtf8(e.what()) << "\n";
             streams.err.flush();
@@ -171,14 +172,14 @@ int WatchCommand::execute(const QStringList& args, CliStreams& streams)
         if (outcome.stored > 0) {
             try {
                 QuietUserIoScope quiet;
-                afterWatchStored(Db(), outcome);
+                afterWatchStored(outcome);
             } catch (const std::exception& e) {
                 if (error.isEmpty())
                     error = QString::fromUtf8(e.what());
             }
         }
         try {
-            recordWatchRun(Db().Con(), w.id, now, outcome.found, outcome.stored, error);
+            recordWatchRun(Db().connection(), w.id, now, outcome.found, outcome.stored, error);
         } catch (const std::exception& e) {
             streams.err << "watch: " << QString::fromUtf8(e.what()) << "\n";
             rc = CliFailed;
@@ -192,6 +193,6 @@ int WatchCommand::execute(const QStringList& args, CliStreams& streams)
                 rc = CliFailed;
         }
     }
-    Db().CloseConnection();
+    Db().closeConnection();
     return stops.stopRequested() ? CliDone : rc;
 }

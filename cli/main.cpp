@@ -34,5 +34,5 @@ int main(int argc, char* argv[])
     out.setEncoding(QStringConverter::Utf8);
     err.setEncoding(QStringConverter::Utf8);
     CliStreams streams{in, out, err};
-    return RunCli(QCoreApplication::arguments(), streams);
+    return runCli(QCoreApplication::arguments(), streams);
 }

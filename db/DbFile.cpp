@@ -1,6 +1,9 @@
 #include "db/DbFile.h"
 
-#include "db/SqlFunctions.h"
+#include "analysis/KvError.h"
+#include "db/SqliteEngine.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
 #include "db/UserSettings.h"
 
 #include <QCoreApplication>
@@ -14,6 +17,8 @@
 #include <QStringList>
 
 #include <sqlite3.h>
+
+#include <memory>
 
 namespace {
 
@@ -37,14 +42,14 @@ quint32 bigEndian(const unsigned char* p, int n)
 QStringList column(sqlite3* db, const QByteArray& sql, const QByteArray& bind = QByteArray())
 {
     QStringList out;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+    const std::unique_ptr<Engine> engine = sqliteEngine(db);
+    Statement st(*engine, sql);
+    if (!st.prepared())
         return out;
     if (!bind.isNull())
-        sqlite3_bind_text(st, 1, bind.constData(), int(bind.size()), SQLITE_TRANSIENT);
-    while (sqlite3_step(st) == SQLITE_ROW)
-        out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
+        st.bindUtf8(1, bind);
+    while (st.step())
+        out << st.text(0);
     return out;
 }
 
@@ -59,7 +64,7 @@ QByteArray missingTablesScript(sqlite3* file)
         sqlite3_close(ref);
         return QByteArray();
     }
-    const QByteArray build = (SchemaSql() + QLatin1Char('\n') + ReferenceSql()).toUtf8();
+    const QByteArray build = (schemaSql() + QLatin1Char('\n') + referenceSql()).toUtf8();
     QByteArray script;
     if (sqlite3_exec(ref, build.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(ref);
@@ -94,17 +99,17 @@ QByteArray missingTablesScript(sqlite3* file)
 
 } // namespace
 
-QString SchemaSql()
+QString schemaSql()
 {
     return resourceText(QStringLiteral(":/db/schema.sql"));
 }
 
-QString ReferenceSql()
+QString referenceSql()
 {
     return resourceText(QStringLiteral(":/db/reference.sql"));
 }
 
-bool CreateDatabaseFromSchema(const QString& path, QString* error, bool withReference)
+bool createDatabaseFromSchema(const QString& path, QString* error, bool withReference)
 {
     auto fail = [&](const QString& why) {
         if (error)
@@ -113,7 +118,7 @@ bool CreateDatabaseFromSchema(const QString& path, QString* error, bool withRefe
     };
     if (QFileInfo::exists(path))
         return fail(QStringLiteral("Файл уже существует: ") + path);
-    const QString schema = SchemaSql();
+    const QString schema = schemaSql();
     if (schema.isEmpty())
         return fail(QStringLiteral("Схема БД не найдена"));
     sqlite3* db = nullptr;
@@ -124,23 +129,29 @@ bool CreateDatabaseFromSchema(const QString& path, QString* error, bool withRefe
         QFile::remove(path);
         return fail(why);
     }
-    QString script = QStringLiteral("BEGIN;\n") + schema + QLatin1Char('\n');
+    QString script = schema + QLatin1Char('\n');
     if (withReference)
-        script += ReferenceSql() + QLatin1Char('\n');
-    script += QStringLiteral("COMMIT;\n");
-    char* message = nullptr;
-    const int rc = sqlite3_exec(db, script.toUtf8().constData(), nullptr, nullptr, &message);
-    const QString why = QString::fromUtf8(message ? message : "");
-    sqlite3_free(message);
+        script += referenceSql() + QLatin1Char('\n');
+    bool done = false;
+    QString why;
+    {
+        const std::unique_ptr<Engine> engine = sqliteEngine(db);
+        Transaction transaction(*engine);
+        done = transaction.owns() && engine->exec(script.toUtf8());
+        if (!done)
+            why = transaction.owns() ? engine->errorText() : transaction.errorText();
+        else if (!(done = transaction.commit()))
+            why = transaction.errorText();
+    }
     sqlite3_close(db);
-    if (rc != SQLITE_OK) {
+    if (!done) {
         QFile::remove(path);
         return fail(why);
     }
     return true;
 }
 
-bool LooksLikeSqliteFile(const QString& path, QString* error)
+bool looksLikeSqliteFile(const QString& path, QString* error)
 {
     auto fail = [&](const QString& why) {
         if (error)
@@ -171,12 +182,12 @@ bool LooksLikeSqliteFile(const QString& path, QString* error)
     return true;
 }
 
-QSqlDatabase OpenDbConnection(const QString& connectionName, const QString& path, QString* error)
+QSqlDatabase openDbConnection(const QString& connectionName, const QString& path, QString* error)
 {
     auto fail = [&](const QString& why) {
         if (error)
             *error = why;
-        CloseDbConnection(connectionName);
+        closeDbConnection(connectionName);
         return QSqlDatabase();
     };
     if (!QFileInfo::exists(path))
@@ -188,13 +199,13 @@ QSqlDatabase OpenDbConnection(const QString& connectionName, const QString& path
         if (!db.open())
             return fail(db.lastError().text());
         QString why;
-        if (!InstallSqlFunctions(db, &why))
+        if (!installSqlFunctions(db, &why))
             return fail(why);
     }
     return QSqlDatabase::database(connectionName, false);
 }
 
-void CloseDbConnection(const QString& connectionName)
+void closeDbConnection(const QString& connectionName)
 {
     if (!QSqlDatabase::contains(connectionName))
         return;
@@ -205,7 +216,7 @@ void CloseDbConnection(const QString& connectionName)
     QSqlDatabase::removeDatabase(connectionName);
 }
 
-bool AddMissingAdColumns(const QSqlDatabase& con, QString* error)
+bool addMissingAdColumns(const QSqlDatabase& con, QString* error)
 {
     struct Added
     {
@@ -223,20 +234,19 @@ bool AddMissingAdColumns(const QSqlDatabase& con, QString* error)
         {"FirstSeen", "TEXT"},
         {"FirstPrice", "REAL"},
     };
-    sqlite3* db = NativeHandle(con);
+    sqlite3* db = nativeHandle(con);
     if (!db)
         return true;
     QStringList have;
     {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA table_info(tblAd)", -1, &st, nullptr) != SQLITE_OK) {
+        Statement st(con, QByteArrayView("PRAGMA table_info(tblAd)"));
+        if (!st.prepared()) {
             if (error)
-                *error = QString::fromUtf8(sqlite3_errmsg(db));
+                *error = st.errorText();
             return false;
         }
-        while (sqlite3_step(st) == SQLITE_ROW)
-            have << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))).toLower();
-        sqlite3_finalize(st);
+        while (st.step())
+            have << st.text(1).toLower();
     }
     if (have.isEmpty())
         return true; // no tblAd: the version check tells the user
@@ -252,22 +262,24 @@ bool AddMissingAdColumns(const QSqlDatabase& con, QString* error)
     }
     if (script.isEmpty())
         return true;
-    script = "BEGIN IMMEDIATE;\n" + script + "COMMIT;\n";
-    char* message = nullptr;
-    if (sqlite3_exec(db, script.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+    Transaction transaction(con);
+    try {
+        if (!transaction.active())
+            throw KvError(transaction.errorText(), KvError::Kind::Database);
+        execOrThrow(con, script);
+        if (!transaction.commit())
+            throw KvError(transaction.errorText(), KvError::Kind::Database);
+    } catch (const KvError& e) {
         if (error)
-            *error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
-        sqlite3_free(message);
-        if (!sqlite3_get_autocommit(db))
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            *error = e.description();
         return false;
     }
     return true;
 }
 
-bool QuickCheckPasses(const QSqlDatabase& con, int budgetMs, QString* error)
+bool quickCheckPasses(const QSqlDatabase& con, int budgetMs, QString* error)
 {
-    sqlite3* db = NativeHandle(con);
+    sqlite3* db = nativeHandle(con);
     if (!db)
         return true;
     QElapsedTimer timer;
@@ -284,18 +296,19 @@ bool QuickCheckPasses(const QSqlDatabase& con, int budgetMs, QString* error)
             return b->timer->elapsed() > b->ms ? 1 : 0;
         },
         &budget);
-    sqlite3_stmt* st = nullptr;
     QString finding;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW)
-            finding = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    int rc = SQLITE_DONE;
+    QString engine;
+    {
+        Statement st(con, QByteArrayView("PRAGMA quick_check(1)"));
+        if (st.step()) {
+            rc = SQLITE_ROW;
+            finding = st.text(0);
+        } else if (st.failed()) {
+            rc = st.errorCode() & 0xFF;
+        }
+        engine = st.errorText();
     }
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        rc = sqlite3_errcode(db);
-    const QString engine = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_finalize(st);
     sqlite3_progress_handler(db, 0, nullptr, nullptr);
     if (rc == SQLITE_INTERRUPT)
         return true; // out of time: a big file is checked by its reads
@@ -312,7 +325,7 @@ bool QuickCheckPasses(const QSqlDatabase& con, int budgetMs, QString* error)
     return true;
 }
 
-QString DbFailureText(const QString& path, int sqliteCode, const QString& engineText, bool reading)
+QString dbFailureText(const QString& path, int sqliteCode, const QString& engineText, bool reading)
 {
     QString what;
     switch (sqliteCode & 0xFF) {
@@ -347,28 +360,23 @@ QString DbFailureText(const QString& path, int sqliteCode, const QString& engine
     return text;
 }
 
-bool SchemaReadable(const QSqlDatabase& con, const QString& path, QString* error, bool* notDatabase)
+bool schemaReadable(const QSqlDatabase& con, const QString& path, QString* error, bool* notDatabase)
 {
-    sqlite3* db = NativeHandle(con);
-    if (!db)
+    if (!nativeHandle(con))
         return true;
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sqlite_master", -1, &st, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    Statement st(con, QByteArrayView("SELECT COUNT(*) FROM sqlite_master"));
+    st.step();
+    if (st.failed()) {
         if (error)
-            *error = DbFailureText(path, sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)), true);
+            *error = dbFailureText(path, st.errorCode(), st.errorText(), true);
         if (notDatabase)
-            *notDatabase = (sqlite3_errcode(db) & 0xFF) == SQLITE_NOTADB;
-        sqlite3_finalize(st);
+            *notDatabase = (st.errorCode() & 0xFF) == SQLITE_NOTADB;
         return false;
     }
-    sqlite3_finalize(st);
     return true;
 }
 
-QString ShippedDemoDatabase(const QString& programFolder)
+QString shippedDemoDatabase(const QString& programFolder)
 {
     const QString folder = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
     const QString name = QStringLiteral("DemoDatabase.sqlite");
@@ -380,7 +388,7 @@ QString ShippedDemoDatabase(const QString& programFolder)
     return QString();
 }
 
-QString DefaultDatabasePath(const QString& programFolder)
+QString defaultDatabasePath(const QString& programFolder)
 {
     UserSettings& settings = UserSettings::instance();
     if (settings.contains(UserSettings::Key::CurrentDb) && !settings.get(UserSettings::Key::CurrentDb).isEmpty())
@@ -389,7 +397,7 @@ QString DefaultDatabasePath(const QString& programFolder)
     const QString copy = QDir(dataFolder).filePath(QStringLiteral("DemoDatabase.sqlite"));
     if (QFileInfo::exists(copy))
         return copy;
-    const QString shipped = ShippedDemoDatabase(programFolder);
+    const QString shipped = shippedDemoDatabase(programFolder);
     if (!shipped.isEmpty() && QDir().mkpath(dataFolder) && QFile::copy(shipped, copy))
         QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
     return copy;

@@ -6,52 +6,52 @@ class QSqlDatabase;
 
 // The text of db/schema.sql and of the reference rows (db/reference.sql), as
 // built into the program.
-QString SchemaSql();
-QString ReferenceSql();
+QString schemaSql();
+QString referenceSql();
 
 // Creates a new database file at path from the schema, followed by the
 // reference rows (the version mark, colours, districts) when withReference.
 // Refuses an existing file. Returns false and fills error on failure (and then
 // leaves no file behind).
-bool CreateDatabaseFromSchema(const QString& path, QString* error = nullptr, bool withReference = true);
+bool createDatabaseFromSchema(const QString& path, QString* error = nullptr, bool withReference = true);
 
 // Opens an SQLite file on a new QtSql connection named connectionName, with
 // our SQL functions installed and a short busy timeout. The file must exist.
 // On failure the connection is removed again, error is filled and an invalid
 // QSqlDatabase is returned.
-QSqlDatabase OpenDbConnection(const QString& connectionName, const QString& path, QString* error = nullptr);
+QSqlDatabase openDbConnection(const QString& connectionName, const QString& path, QString* error = nullptr);
 // How long a statement waits for a file another connection holds busy before
 // it reports "database is locked".
 constexpr int kBusyTimeoutMs = 5000;
 // Closes and removes a connection made by OpenDbConnection.
-void CloseDbConnection(const QString& connectionName);
+void closeDbConnection(const QString& connectionName);
 
 // Checks that the bytes of an existing file can be an SQLite database (an
 // empty file counts as one): the header and the length it announces. Fills
 // error with the reason when not.
-bool LooksLikeSqliteFile(const QString& path, QString* error = nullptr);
+bool looksLikeSqliteFile(const QString& path, QString* error = nullptr);
 
 // Brings a file of the current version made by an earlier release up to
 // the schema: adds to tblAd the columns added since that it lacks, and
 // creates each table of schema.sql it lacks with its indexes and its rows of
 // reference.sql, all in one transaction. False with error filled when the
 // file refused them (nothing is added then).
-bool AddMissingAdColumns(const QSqlDatabase& con, QString* error = nullptr);
+bool addMissingAdColumns(const QSqlDatabase& con, QString* error = nullptr);
 
 // A quick structural check of the file behind con (PRAGMA quick_check),
 // stopped after budgetMs for a big file (which then counts as whole). False
 // with the engine's finding in error for a damaged file or a failing read.
-bool QuickCheckPasses(const QSqlDatabase& con, int budgetMs, QString* error = nullptr);
+bool quickCheckPasses(const QSqlDatabase& con, int budgetMs, QString* error = nullptr);
 
 // The message for a write (or read) of the file path that the engine refused:
 // the file, what happened in words, and the engine's own text.
-QString DbFailureText(const QString& path, int sqliteCode, const QString& engineText, bool reading = false);
+QString dbFailureText(const QString& path, int sqliteCode, const QString& engineText, bool reading = false);
 
 // Reads the schema of the file behind con; false with DbFailureText in
 // error when the file cannot be read now (busy, damaged). Tells a busy file
 // from one that is no ad database: notDatabase tells a file that is no SQLite
 // database at all.
-bool SchemaReadable(const QSqlDatabase& con, const QString& path, QString* error = nullptr,
+bool schemaReadable(const QSqlDatabase& con, const QString& path, QString* error = nullptr,
                     bool* notDatabase = nullptr);
 
 // The database to open at start-up: the stored "Db"/"CurrentDb", or on the
@@ -59,6 +59,6 @@ bool SchemaReadable(const QSqlDatabase& con, const QString& path, QString* error
 // (made unless a copy is there already; the shipped file is never written).
 // programFolder: where the shipped demo is looked for (then in
 // ../share/karvista); empty means the executable's folder.
-QString DefaultDatabasePath(const QString& programFolder = QString());
+QString defaultDatabasePath(const QString& programFolder = QString());
 // The shipped demo database's path, or "" when none is found.
-QString ShippedDemoDatabase(const QString& programFolder = QString());
+QString shippedDemoDatabase(const QString& programFolder = QString());

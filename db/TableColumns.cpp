@@ -1,16 +1,16 @@
 #include "db/TableColumns.h"
 
-#include "db/MMain.h"
+#include "db/SqlHelpers.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
 
-QList<TableColumn> TableColumns(const QSqlDatabase& con, const QString& table)
+QList<TableColumn> tableColumns(const QSqlDatabase& con, const QString& table)
 {
     QList<TableColumn> columns;
     QSqlQuery q(con);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("PRAGMA table_info(") + SqlName(table) + QLatin1Char(')')))
+    if (!q.exec(QStringLiteral("PRAGMA table_info(") + sqlName(table) + QLatin1Char(')')))
         return columns;
     static const QRegularExpression sizeRe(QStringLiteral(R"(\(\s*(\d+)\s*\))"));
     while (q.next()) {
@@ -38,7 +38,7 @@ QList<TableColumn> TableColumns(const QSqlDatabase& con, const QString& table)
     return columns;
 }
 
-bool IsNeverTouchedColumn(const QString& name)
+bool isNeverTouchedColumn(const QString& name)
 {
     static const QStringList fixed = {
         QStringLiteral("ID"),        QStringLiteral("Ad"),      QStringLiteral("Newspaper"), QStringLiteral("PubDate"),

@@ -17,9 +17,9 @@ struct TableColumn
 // The columns of a table in the table's order (PRAGMA table_info). Text is
 // VARCHAR/CHAR(n), yes/no INTEGER (the key ID is Key), dates TEXT/DATE/DATETIME,
 // everything else a number. Empty when the table does not exist.
-QList<TableColumn> TableColumns(const QSqlDatabase& con, const QString& table);
+QList<TableColumn> tableColumns(const QSqlDatabase& con, const QString& table);
 
 // Columns of tblAd the upkeep leaves alone: ID, Ad, Newspaper, PubDate,
 // UserNotes, AddTime, Favorites, what the extractor knew (CityCode,
 // SourceUrl) and every "UDF..." column (any letter case).
-bool IsNeverTouchedColumn(const QString& name);
+bool isNeverTouchedColumn(const QString& name);

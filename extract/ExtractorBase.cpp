@@ -1,11 +1,13 @@
 #include "extract/ExtractorBase.h"
 
 #include "analysis/KvError.h"
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 #include "db/DbFile.h"
-#include "db/MMain.h"
-#include "db/SqlFunctions.h"
-#include "db/UserIo.h"
+#include "interaction/StatusLine.h"
+#include "interaction/ErrorReporter.h"
+#include "db/SqlHelpers.h"
+#include "db/AdStore.h"
+#include "interaction/UserIo.h"
 #include "extract/ExtractDates.h"
 #include "extract/ExtractorHost.h"
 #include "extract/WebDocument.h"
@@ -15,8 +17,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
-
-#include <sqlite3.h>
 
 namespace {
 
@@ -101,7 +101,7 @@ void ExtractorBase::loadFailed()
         } catch (const RunStopped&) {
             m_runState = 0;
         } catch (const std::exception& e) {
-            ShowError(contextName(), e);
+            showError(contextName(), e);
             endExtraction();
         }
     });
@@ -116,7 +116,7 @@ void ExtractorBase::handleDocument(bool tabWasClicked)
             m_host->setStartButtonEnabled(m_tab, false);
             if (m_runState > 0) {
                 endExtraction();
-                ShowStatus(newStartHint());
+                showStatus(newStartHint());
                 return;
             }
         }
@@ -126,10 +126,10 @@ void ExtractorBase::handleDocument(bool tabWasClicked)
         // a step taken before the check may have moved the state on again.
         m_runState = 0;
     } catch (const StoreFailure& e) {
-        ShowError(contextName(), KvError::Kind::Database, e.text());
+        showError(contextName(), KvError::Kind::Database, e.text());
         endExtraction();
     } catch (const std::exception& e) {
-        ShowError(contextName(), e);
+        showError(contextName(), e);
         endExtraction();
     }
 }
@@ -140,68 +140,56 @@ void ExtractorBase::stampRun()
         m_addTime = addTimeText(now());
 }
 
+AdStore& ExtractorBase::store() const
+{
+    if (!m_host)
+        throw StoreFailure(QStringLiteral("Нет открытой базы данных"));
+    return m_host->adStore();
+}
+
 bool ExtractorBase::insertRow(const QString& sql, const QVariantList& values)
 {
-    QSqlDatabase con = Db().Con();
-    if (!con.isOpen())
-        throw StoreFailure(QStringLiteral("Нет открытой базы данных"));
-    QSqlQuery q(con);
-    if (!q.prepare(sql))
-        throw StoreFailure(DbFailureText(Db().DbName(), q.lastError().nativeErrorCode().toInt(),
-                                         q.lastError().databaseText()));
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (q.exec())
-        return true;
-    const int code = q.lastError().nativeErrorCode().toInt();
-    if ((code & 0xFF) == SQLITE_CONSTRAINT)
-        return false; // met before: the unique index keeps the first
-    throw StoreFailure(DbFailureText(Db().DbName(), code, q.lastError().databaseText()));
+    try {
+        return store().insertAd(sql, values);
+    } catch (const KvError& e) {
+        throw StoreFailure(e.description());
+    }
 }
 
 void ExtractorBase::beginStore()
 {
     userIo().setBusy(true);
-    ShowStatus(QStringLiteral("Заполняем базу данных..."), 1);
+    showStatus(QStringLiteral("Заполняем базу данных..."), 1);
     if (runEnded()) {
         userIo().setBusy(false);
         throw RunStopped();
     }
-    QSqlDatabase con = Db().Con();
-    sqlite3* handle = con.isOpen() ? NativeHandle(con) : nullptr;
-    if (!handle) {
+    try {
+        store().beginPage();
+    } catch (const std::exception& e) {
         userIo().setBusy(false);
-        throw StoreFailure(QStringLiteral("Нет открытой базы данных"));
-    }
-    const int rc = sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        userIo().setBusy(false);
-        throw StoreFailure(DbFailureText(Db().DbName(), rc, QString::fromUtf8(sqlite3_errmsg(handle))));
+        if (const auto* kv = dynamic_cast<const KvError*>(&e))
+            throw StoreFailure(kv->description());
+        throw;
     }
 }
 
 void ExtractorBase::endStore()
 {
-    QSqlDatabase con = Db().Con();
-    sqlite3* handle = con.isOpen() ? NativeHandle(con) : nullptr;
-    const int rc = handle ? sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr) : SQLITE_MISUSE;
-    if (rc != SQLITE_OK) {
-        const QString why = handle ? DbFailureText(Db().DbName(), rc, QString::fromUtf8(sqlite3_errmsg(handle)))
-                                   : QStringLiteral("Нет открытой базы данных");
+    try {
+        store().endPage();
+    } catch (const KvError& e) {
         abortStore();
-        throw StoreFailure(why);
+        throw StoreFailure(e.description());
     }
-    ShowStatus(QStringLiteral("Заполнили."), 1);
+    showStatus(QStringLiteral("Заполнили."), 1);
     userIo().setBusy(false);
 }
 
 void ExtractorBase::abortStore()
 {
-    QSqlDatabase con = Db().Con();
-    if (sqlite3* handle = con.isOpen() ? NativeHandle(con) : nullptr) {
-        if (!sqlite3_get_autocommit(handle))
-            sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
+    if (m_host)
+        m_host->adStore().abortPage();
     userIo().setBusy(false);
 }
 
@@ -228,24 +216,24 @@ void ExtractorBase::finishRun(bool showWalked, double walkedPause, double donePa
                               double hintPause)
 {
     if (showWalked)
-        ShowStatus(QStringLiteral("Переходы по страницам завершены."), walkedPause);
+        showStatus(QStringLiteral("Переходы по страницам завершены."), walkedPause);
     continueRun();
     // The run's rows, and any an earlier run stored but never filled (it was
     // killed before its end). The stamp is our own text; quoted all the same.
     if (!m_addTime.isEmpty())
         AdFill(Db()).run(unfilledAdsCondition(m_addTime));
     endExtraction();
-    ShowStatus(QStringLiteral("Извлечение объявлений завершено."), donePause);
+    showStatus(QStringLiteral("Извлечение объявлений завершено."), donePause);
     userIo().notify(QStringLiteral("Извлечение объявлений завершено. Было добавлено в базу новых объявлений: ") +
                     QString::number(m_addedCount));
     if (m_host)
         m_host->refreshGrid();
-    ShowStatus(hint, hintPause);
+    showStatus(hint, hintPause);
 }
 
 QString unfilledAdsCondition(const QString& addTime)
 {
-    return QStringLiteral("AddTime=") + SqlText(addTime) + QStringLiteral(" OR Model IS NULL");
+    return QStringLiteral("AddTime=") + sqlText(addTime) + QStringLiteral(" OR Model IS NULL");
 }
 
 void ExtractorBase::act(const QList<PageAction>& actions)

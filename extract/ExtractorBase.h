@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class AdStore;
 class ExtractorHost;
 class QWebEnginePage;
 
@@ -31,7 +32,7 @@ public:
     // Handles the page shown at once (outside the browser's signals).
     void handleDocument(bool tabWasClicked = false);
     // Ends a run under way after a failed load, once control is back in the
-    // event loop (endRunAfterFailedLoad).
+    // event loop (EndRunAfterFailedLoad).
     void loadFailed() override;
 
     // The run's time stamp as stored ("YYYY-MM-DD HH:MM:00"); empty until the
@@ -58,13 +59,13 @@ protected:
     void enableStart();
     // Puts the button into stop mode, disables the tabs and sets state 1.
     void beginRun();
-    // Sets addTime when it is empty.
+    // Sets AddTime when it is empty.
     void stampRun();
     // Runs an INSERT with bound values on the open database inside the
     // page's transaction; false when the database refused the row for its
     // content (a repeated ad). Any other refusal (a busy or read-only file, a
     // closed database) throws StoreFailure, which ends the page's storing.
-    static bool insertRow(const QString& sql, const QVariantList& values);
+    bool insertRow(const QString& sql, const QVariantList& values);
     // The end of a run: fills the derived columns of the run's rows, ends
     // the run, reports the count and refreshes the grid.
     void finishRun(bool showWalked, double walkedPause, double donePause, const QString& hint, double hintPause);
@@ -75,16 +76,16 @@ protected:
     // it is open.
     void beginStore();
     void endStore();
-    static void abortStore();
+    void abortStore();
     // Stores a page's candidates in one such transaction: storeOne(item)
     // returns whether it stored a row. A candidate whose handling throws is
     // dropped and the others go on; a StoreFailure (or RunStopped from
-    // beginStore) rolls the page back and travels on. Returns the rows stored.
+    // BeginStore) rolls the page back and travels on. Returns the rows stored.
     template <class Items, class StoreOne> int storeEach(const Items& items, StoreOne&& storeOne);
     // Whether the run that was under way when this page's handling began has
     // been ended meanwhile (Stop answered during a pause).
     bool runEnded() const { return m_handledGeneration != m_generation; }
-    // Throws RunStopped when runEnded: no further step of that run is taken.
+    // Throws RunStopped when RunEnded: no further step of that run is taken.
     void continueRun() const;
     // Actions on the page shown, addressed by the indexes of doc.
     void act(const QList<PageAction>& actions);
@@ -95,6 +96,9 @@ protected:
     int m_addedCount = 0;
 
 private:
+    // The host's store; throws StoreFailure when there is no host.
+    AdStore& store() const;
+
     ExtractorHost* m_host;
     QString m_tab;
     QObject m_context; // owns the posted page handling; dies with the extractor

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class AdStore;
 class QWebEnginePage;
 
 // What the main window gives the extractors. Tab names: "Izruk", "Chance", "URL".
@@ -17,7 +18,7 @@ public:
     virtual void setTabsEnabled(bool enabled) = 0;
     // The tab's browser page; never null while the window lives.
     virtual QWebEnginePage* page(const QString& tab) const = 0;
-    // Re-reads the ads of the ad browser (the grid's Refresh).
+    // Re-reads the ads of the ad browser (adBrowser.Refresh).
     virtual void refreshGrid() = 0;
     // The text of the tab's address box (the window puts a loaded page's address there).
     virtual QString addressText(const QString& tab) const
@@ -27,4 +28,6 @@ public:
     }
     // The path of the text file that the any-page tab converted and shows; empty when none.
     virtual QString urlTextFile() const { return {}; }
+    // Where the extractors store the ads they find.
+    virtual AdStore& adStore() = 0;
 };

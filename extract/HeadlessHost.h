@@ -7,15 +7,17 @@
 class HeadlessHost : public ExtractorHost
 {
 public:
-    // page: not owned; every tab name gets it.
-    explicit HeadlessHost(QWebEnginePage* page) : m_page(page) {}
+    // page: not owned; every tab name gets it. store: not owned.
+    HeadlessHost(QWebEnginePage* page, AdStore& store) : m_page(page), m_store(store) {}
     void setStartButtonStyle(const QString&, int, bool) override {}
     bool isStartMode(const QString&) const override { return false; }
     void setStartButtonEnabled(const QString&, bool) override {}
     void setTabsEnabled(bool) override {}
     QWebEnginePage* page(const QString&) const override { return m_page; }
     void refreshGrid() override {}
+    AdStore& adStore() override { return m_store; }
 
 private:
     QWebEnginePage* m_page;
+    AdStore& m_store;
 };

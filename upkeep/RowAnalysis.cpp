@@ -101,7 +101,7 @@ UpkeepPlan makeUpkeepPlan(const QList<TableColumn>& columns)
     UpkeepPlan plan;
     for (qsizetype ci = 0; ci < columns.size(); ++ci) {
         const TableColumn& c = columns.at(ci);
-        if (IsNeverTouchedColumn(c.name) || is(c.name, "PriceCurrency"))
+        if (isNeverTouchedColumn(c.name) || is(c.name, "PriceCurrency"))
             continue;
         Step step = c.kind == TableColumn::Kind::Text ? Step::Text : Step::Number;
         if (is(c.name, "Price"))

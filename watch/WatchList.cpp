@@ -13,7 +13,7 @@ const QString StampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 [[noreturn]] void fail(const QSqlDatabase& con, const QSqlQuery& q, bool reading)
 {
-    throw KvError(DbFailureText(con.databaseName(), q.lastError().nativeErrorCode().toInt(),
+    throw KvError(dbFailureText(con.databaseName(), q.lastError().nativeErrorCode().toInt(),
                                 q.lastError().databaseText(), reading),
                   KvError::Kind::Database);
 }

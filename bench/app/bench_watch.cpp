@@ -8,14 +8,14 @@
 //   fill of all its ads with the longest gap during the market pass, the
 //   pass waited for with the events running (1) or on the window's thread (0).
 #include "watch/Notifier.h"
+#include "upkeep/AdFill.h"
 #include "watch/WatchSteps.h"
 #include "watch/WatchScheduler.h"
-#include "db/UserIo.h"
-#include "db/CDb.h"
+#include "interaction/UserIo.h"
+#include "db/AdDatabase.h"
 #include "db/DbFile.h"
 #include "watch/WatchList.h"
 #include "watch/PageWatch.h"
-#include "upkeep/AdFill.h"
 #include "extract/WebEngineSetup.h"
 
 #include <benchmark/benchmark.h>
@@ -67,10 +67,10 @@ bool openDatabase(const QTemporaryDir& dir, bool big = false)
     if (big) {
         if (!QFile::copy(qEnvironmentVariable("KARVISTA_BENCH_MARKET_DB"), path))
             return false;
-    } else if (!CreateDatabaseFromSchema(path)) {
+    } else if (!createDatabaseFromSchema(path)) {
         return false;
     }
-    Db().ConnectToDb(path);
+    Db().connectToDb(path);
     return Db().isOpen();
 }
 
@@ -111,7 +111,7 @@ void BM_WatchRunOf100Ads(benchmark::State& state)
     WatchOutcome outcome;
     for (auto _ : state) {
         state.PauseTiming();
-        QSqlQuery(Db().Con()).exec(QStringLiteral("DELETE FROM tblAd"));
+        QSqlQuery(Db().connection()).exec(QStringLiteral("DELETE FROM tblAd"));
         state.ResumeTiming();
         QEventLoop loop;
         const auto connection = QObject::connect(&watch, &PageWatch::finished, &loop, [&](const WatchOutcome& o) {
@@ -127,7 +127,7 @@ void BM_WatchRunOf100Ads(benchmark::State& state)
     }
     state.counters["stored"] = outcome.stored;
     state.counters["after_load_ms"] = afterLoadMs / static_cast<double>(state.iterations());
-    Db().CloseConnection();
+    Db().closeConnection();
 }
 BENCHMARK(BM_WatchRunOf100Ads)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -146,7 +146,7 @@ void BM_TwentyWatchesDue(benchmark::State& state)
         state.SkipWithError("no database");
         return;
     }
-    QSqlQuery(Db().Con()).exec(QStringLiteral("CREATE TEMP TABLE kept AS SELECT MAX(ID) AS ID FROM tblAd"));
+    QSqlQuery(Db().connection()).exec(QStringLiteral("CREATE TEMP TABLE kept AS SELECT MAX(ID) AS ID FROM tblAd"));
     double longestGapMs = 0;
     int gapsOver100 = 0;
     long long gaps = 0;
@@ -156,12 +156,12 @@ void BM_TwentyWatchesDue(benchmark::State& state)
     WatchScheduler scheduler(Db(), &notifier);
     for (auto _ : state) {
         state.PauseTiming();
-        QSqlQuery q(Db().Con());
+        QSqlQuery q(Db().connection());
         // The ads of the big database stay; the watches' own go.
         q.exec(QStringLiteral("DELETE FROM tblAd WHERE ID > (SELECT IFNULL(MAX(ID), 0) FROM kept)"));
         q.exec(QStringLiteral("DELETE FROM tblWatch"));
         for (const QString& url : std::as_const(urls))
-            addWatch(Db().Con(), url, QString());
+            addWatch(Db().connection(), url, QString());
         state.ResumeTiming();
         int finished = 0;
         QEventLoop loop;
@@ -185,7 +185,7 @@ void BM_TwentyWatchesDue(benchmark::State& state)
         scheduler.tick();
         loop.exec();
         QObject::disconnect(connection);
-        QSqlQuery count(Db().Con());
+        QSqlQuery count(Db().connection());
         stored = count.exec(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model <> '' AND ID > (SELECT "
                                            "IFNULL(MAX(ID), 0) FROM kept)")) &&
                          count.next()
@@ -196,7 +196,7 @@ void BM_TwentyWatchesDue(benchmark::State& state)
     state.counters["longest_gap_ms"] = longestGapMs;
     state.counters["gaps_over_100ms"] = gapsOver100;
     state.counters["ticks"] = static_cast<double>(gaps);
-    Db().CloseConnection();
+    Db().closeConnection();
 }
 BENCHMARK(BM_TwentyWatchesDue)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -258,7 +258,7 @@ void BM_FillOfMarketDatabase(benchmark::State& state)
     setUserIo(nullptr);
     state.counters["longest_gap_ms"] = longestGapMs;
     state.counters["longest_market_gap_ms"] = longestMarketGapMs;
-    Db().CloseConnection();
+    Db().closeConnection();
 }
 BENCHMARK(BM_FillOfMarketDatabase)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 

@@ -43,11 +43,11 @@ bool makeBenchDb(const QString& path)
     if (QFileInfo(path).size() > 0)
         return true;
     QString error;
-    if (!CreateDatabaseFromSchema(path, &error)) {
+    if (!createDatabaseFromSchema(path, &error)) {
         qWarning("%s", qPrintable(error));
         return false;
     }
-    QSqlDatabase db = OpenDbConnection(QStringLiteral("make"), path, &error);
+    QSqlDatabase db = openDbConnection(QStringLiteral("make"), path, &error);
     if (!db.isOpen())
         return false;
     QSqlQuery q(db);
@@ -65,7 +65,7 @@ bool makeBenchDb(const QString& path)
                                  .arg(kAds));
     db.commit();
     db = QSqlDatabase();
-    CloseDbConnection(QStringLiteral("make"));
+    closeDbConnection(QStringLiteral("make"));
     return ok;
 }
 
@@ -94,7 +94,7 @@ struct Fixture
     {
         grid.closeDatabase();
         db = QSqlDatabase();
-        CloseDbConnection(QStringLiteral("bench"));
+        closeDbConnection(QStringLiteral("bench"));
     }
     // Reads every cell the view shows, as painting does.
     int touchScreen()

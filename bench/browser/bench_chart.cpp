@@ -62,11 +62,11 @@ bool makeBenchDb(const QString& path, const ChartAds& ads)
     if (QFileInfo(path).size() > 0)
         return true;
     QString error;
-    if (!CreateDatabaseFromSchema(path, &error))
+    if (!createDatabaseFromSchema(path, &error))
         return false;
     bool ok = false;
     {
-        QSqlDatabase db = OpenDbConnection(QStringLiteral("make"), path, &error);
+        QSqlDatabase db = openDbConnection(QStringLiteral("make"), path, &error);
         if (!db.isOpen())
             return false;
         db.transaction();
@@ -84,7 +84,7 @@ bool makeBenchDb(const QString& path, const ChartAds& ads)
         }
         ok = db.commit() && ok;
     }
-    CloseDbConnection(QStringLiteral("make"));
+    closeDbConnection(QStringLiteral("make"));
     return ok;
 }
 
@@ -134,7 +134,7 @@ void BM_ReadAndChart100k(benchmark::State& state)
         return;
     }
     QString error;
-    QSqlDatabase db = OpenDbConnection(QStringLiteral("chart"), path, &error);
+    QSqlDatabase db = openDbConnection(QStringLiteral("chart"), path, &error);
     int shown = 0;
     for (auto _ : state) {
         const ChartAds ads = readChartAds(db, QString());
@@ -143,7 +143,7 @@ void BM_ReadAndChart100k(benchmark::State& state)
         benchmark::DoNotOptimize(drawn(chart));
     }
     db = QSqlDatabase();
-    CloseDbConnection(QStringLiteral("chart"));
+    closeDbConnection(QStringLiteral("chart"));
     state.counters["points"] = shown;
 }
 BENCHMARK(BM_ReadAndChart100k)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -43,10 +43,10 @@ QSqlDatabase benchDb()
     const QString path = benchDbPath();
     if (!QFileInfo::exists(path)) {
         QString error;
-        if (!CreateDatabaseFromSchema(path, &error, false))
+        if (!createDatabaseFromSchema(path, &error, false))
             qFatal("%s", qPrintable(error));
     }
-    db = OpenDbConnection(QStringLiteral("bench-export"), path);
+    db = openDbConnection(QStringLiteral("bench-export"), path);
     QSqlQuery q(db);
     q.exec(QStringLiteral("SELECT COUNT(*) FROM tblAd"));
     if (q.next() && q.value(0).toInt() < kAds) {

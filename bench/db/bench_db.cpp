@@ -3,14 +3,14 @@
 // district lookup.
 #include "analysis/AdText.h"
 #include "upkeep/RowAnalysis.h"
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 #include "db/DbColorTable.h"
 #include "db/DbFile.h"
-#include "db/MFiles.h"
-#include "db/MMain.h"
-#include "db/SqlFunctions.h"
+#include "db/FileFunctions.h"
+#include "interaction/StatusLine.h"
+#include "db/SqliteEngine.h"
 #include "db/TableColumns.h"
-#include "db/UserIo.h"
+#include "interaction/UserIo.h"
 #include "db/UserSettings.h"
 #include "upkeep/AdFill.h"
 
@@ -73,7 +73,7 @@ void likeCount(benchmark::State& state, bool ours, const char* pattern)
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(likeFile()).constData(), &db);
     if (ours)
-        InstallSqlFunctions(db);
+        installSqlFunctions(db);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "SELECT count(*) FROM t WHERE s LIKE ?", -1, &st, nullptr);
     sqlite3_bind_text(st, 1, pattern, -1, SQLITE_STATIC);
@@ -113,8 +113,8 @@ const QString& upkeepFile()
 {
     static const QString file = [] {
         const QString p = path("upkeep.sqlite");
-        CreateDatabaseFromSchema(p);
-        const QStringList lines = ReadLines(QStringLiteral(KARVISTA_SOURCE_DIR "/db/demo/DemoAds.txt"));
+        createDatabaseFromSchema(p);
+        const QStringList lines = readLines(QStringLiteral(KARVISTA_SOURCE_DIR "/db/demo/DemoAds.txt"));
         sqlite3* db = nullptr;
         sqlite3_open(QFile::encodeName(p).constData(), &db);
         exec(db, "BEGIN");
@@ -200,14 +200,14 @@ void BM_UpdateAnalysisFields(benchmark::State& state)
     double cpu = 0;
     for (auto _ : state) {
         QString p = freshCopy();
-        Db().ConnectToDb(p);
+        Db().connectToDb(p);
         clock.start();
         AdFill(Db()).run(QString());
         const qint64 wholeNs = clock.elapsedNs();
         state.SetIterationTime(static_cast<double>(clock.upkeepNs()) / 1e9);
         cpu += static_cast<double>(clock.upkeepCpuNs()) / 1e6;
         whole += static_cast<double>(wholeNs) / 1e6;
-        Db().CloseConnection();
+        Db().closeConnection();
     }
     setUserIo(previous);
     state.counters["ads"] = kAds;
@@ -219,25 +219,25 @@ void BM_UpdateAnalysisFields(benchmark::State& state)
 void BM_AnalysisOnly(benchmark::State& state)
 {
     QString p = freshCopy();
-    Db().ConnectToDb(p);
+    Db().connectToDb(p);
     std::vector<UpkeepRow> rows;
     {
-        QSqlQuery q(Db().Con());
+        QSqlQuery q(Db().connection());
         q.exec(QStringLiteral("SELECT ID, Ad, Newspaper, Phone1, Phone2 FROM tblAd ORDER BY ID"));
         while (q.next())
             rows.push_back(
                 {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), true, q.value(3), q.value(4), {}, {}});
     }
-    const QList<TableColumn> columns = TableColumns(Db().Con(), QStringLiteral("tblAd"));
+    const QList<TableColumn> columns = tableColumns(Db().connection(), QStringLiteral("tblAd"));
     {
-        DbColorTable colors(Db().Con());
+        DbColorTable colors(Db().connection());
         colors.lookup(QString());
         for (auto _ : state) {
             auto results = analyseRows(rows, columns, &colors, static_cast<int>(state.range(0)));
             benchmark::DoNotOptimize(results);
         }
     }
-    Db().CloseConnection();
+    Db().closeConnection();
 }
 
 // The floor: the same 100,000 UPDATE statements (every derived column set by
@@ -304,13 +304,13 @@ void BM_UpkeepAgainstFloor(benchmark::State& state)
     for (auto _ : state) {
         floor += static_cast<double>(bareUpdates(freshCopy())) / 1e6;
         QString p = freshCopy();
-        Db().ConnectToDb(p);
+        Db().connectToDb(p);
         clock.start();
         AdFill(Db()).run(QString());
         const double ms = static_cast<double>(clock.upkeepNs()) / 1e6;
         upkeep += ms;
         state.SetIterationTime(ms / 1e3);
-        Db().CloseConnection();
+        Db().closeConnection();
     }
     setUserIo(previous);
     state.counters["floor_ms"] = benchmark::Counter(floor, benchmark::Counter::kAvgIterations);
@@ -333,7 +333,7 @@ BENCHMARK(BM_UpkeepAgainstFloor)->Unit(benchmark::kMillisecond)->Iterations(4)->
 void BM_Wait(benchmark::State& state)
 {
     for (auto _ : state)
-        Wait(0.2);
+        wait(0.2);
 }
 BENCHMARK(BM_Wait)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -343,8 +343,8 @@ void BM_DistrictOfPhone(benchmark::State& state)
 {
     QString p = path("districts.sqlite");
     if (!QFile::exists(p))
-        CreateDatabaseFromSchema(p);
-    Db().ConnectToDb(p);
+        createDatabaseFromSchema(p);
+    Db().connectToDb(p);
     QStringList phones;
     QRandomGenerator rng(7);
     for (int i = 0; i < 1000; ++i) {
@@ -354,7 +354,7 @@ void BM_DistrictOfPhone(benchmark::State& state)
     // state.range(0): inside a transaction, as the upkeep runs its lookups
     // (the file lock is then taken once, not for every statement).
     if (state.range(0))
-        Db().Con().transaction();
+        Db().connection().transaction();
     qsizetype i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(Db().DistrictOfPhone(phones.at(i)));
@@ -362,8 +362,8 @@ void BM_DistrictOfPhone(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
     if (state.range(0))
-        Db().Con().commit();
-    Db().CloseConnection();
+        Db().connection().commit();
+    Db().closeConnection();
 }
 BENCHMARK(BM_DistrictOfPhone)->ArgName("in_transaction")->Arg(0)->Arg(1);
 

@@ -1,10 +1,11 @@
 // Reading pages and storing their ads, after the page has loaded:
 //   snapshot of a page of 10,000 elements;
 //   one page of 100 ads: snapshot, analysis and inserts into a real database file.
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 #include "db/DbFile.h"
 #include "extract/AnyPageExtractor.h"
 #include "extract/ExtractDates.h"
+#include "db/AdStore.h"
 #include "extract/HeadlessHost.h"
 #include "extract/WebDocument.h"
 #include "extract/WebEngineSetup.h"
@@ -89,22 +90,23 @@ void BM_StorePageOf100Ads(benchmark::State& state)
 {
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("bench.sqlite"));
-    if (!CreateDatabaseFromSchema(path)) {
+    if (!createDatabaseFromSchema(path)) {
         state.SkipWithError("no database");
         return;
     }
-    Db().ConnectToDb(path);
+    Db().connectToDb(path);
     QWebEnginePage page(profile());
     if (!loadHtml(page, adsPage(100))) {
         state.SkipWithError("page did not load");
         return;
     }
-    HeadlessHost host(&page);
+    AdStore store(Db());
+    HeadlessHost host(&page, store);
     AnyPageExtractor url(&host);
     int stored = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        QSqlQuery(Db().Con()).exec(QStringLiteral("DELETE FROM tblAd"));
+        QSqlQuery(Db().connection()).exec(QStringLiteral("DELETE FROM tblAd"));
         url.setAddTime(addTimeText(QDateTime::currentDateTime()));
         state.ResumeTiming();
         const PageSnapshot doc = takeSnapshot(&page);
@@ -112,7 +114,7 @@ void BM_StorePageOf100Ads(benchmark::State& state)
         stored = url.storeAds(doc);
     }
     state.counters["stored"] = stored;
-    Db().CloseConnection();
+    Db().closeConnection();
 }
 BENCHMARK(BM_StorePageOf100Ads)->Unit(benchmark::kMillisecond)->Iterations(10);
 

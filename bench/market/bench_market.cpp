@@ -62,7 +62,7 @@ int generate(const QString& path, long long count, unsigned seed)
 {
     QFile::remove(path);
     QString error;
-    if (!CreateDatabaseFromSchema(path, &error))
+    if (!createDatabaseFromSchema(path, &error))
         return fail(qPrintable(error));
     sqlite3* db = nullptr;
     if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
@@ -177,7 +177,7 @@ int generate(const QString& path, long long count, unsigned seed)
 int recompute(const QString& path)
 {
     QString error;
-    QSqlDatabase con = OpenDbConnection(QStringLiteral("bench"), path, &error);
+    QSqlDatabase con = openDbConnection(QStringLiteral("bench"), path, &error);
     if (!con.isOpen())
         return fail(qPrintable(error));
     QElapsedTimer timer;
@@ -186,9 +186,9 @@ int recompute(const QString& path)
     const bool ok = recomputeMarket(con, &outcome);
     const qint64 ms = timer.elapsed();
     con = QSqlDatabase();
-    CloseDbConnection(QStringLiteral("bench"));
+    closeDbConnection(QStringLiteral("bench"));
     if (!ok)
-        return fail(qPrintable(DbFailureText(path, outcome.sqliteCode, outcome.engineText, outcome.reading)));
+        return fail(qPrintable(dbFailureText(path, outcome.sqliteCode, outcome.engineText, outcome.reading)));
     std::printf("%lld ads, %lld rows written, %lld ms\n", outcome.ads, outcome.changed, static_cast<long long>(ms));
     return 0;
 }

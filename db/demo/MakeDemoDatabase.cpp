@@ -9,14 +9,14 @@
 // gives them).
 #include "analysis/AdText.h"
 #include "analysis/KvError.h"
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 #include "db/DbColorTable.h"
 #include "db/DbFile.h"
-#include "db/MFiles.h"
-#include "db/MMain.h"
-#include "db/UserIo.h"
+#include "db/FileFunctions.h"
+#include "db/Transaction.h"
+#include "db/SqlHelpers.h"
+#include "interaction/UserIo.h"
 #include "db/UserSettings.h"
-#include "upkeep/AdFill.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,60 +45,64 @@ int main(int argc, char** argv)
     const QString building = output + QStringLiteral(".building");
     QFile::remove(building);
     QString error;
-    if (!CreateDatabaseFromSchema(building, &error)) {
+    if (!createDatabaseFromSchema(building, &error)) {
         err << "karvista-mkdemo: " << error << "\n";
         return 1;
     }
     int stored = 0, refused = 0;
     try {
         QString path = building;
-        Db().ConnectToDb(path);
+        Db().connectToDb(path);
         if (!Db().isOpen())
             throw KvError(QStringLiteral("the new database did not open"));
-        DbColorTable colors(Db().Con());
-        Db().Con().transaction();
-        for (const QString& line : ReadLines(adsFile)) {
-            if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
-                continue;
-            const QStringList f = line.split(QLatin1Char('|'));
-            if (f.size() != 7)
-                throw KvError(QStringLiteral("bad line: ") + line);
-            AdText ad(&colors);
-            ad.init(f.at(6), f.at(0), f.at(1));
-            ad.prepareAd();
-            const QString phone1 = ad.phone1();
-            const QString phone2 = ad.phone2();
-            const QString text = ad.shrinkAd();
-            const QVariant nullText(QMetaType(QMetaType::QString));
-            try {
-                GetScalar(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Price, PriceCurrency, Phone1, "
-                                         "Phone2, AddTime, CityCode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                          {text, f.at(0), f.at(2).isEmpty() ? nullText : QVariant(f.at(2)),
-                           f.at(4).isEmpty() ? QVariant(QMetaType(QMetaType::Double)) : QVariant(f.at(4).toDouble()),
-                           f.at(5), phone1, phone2, f.at(3), f.at(1)});
-                ++stored;
-            } catch (const KvError&) {
-                ++refused; // met before: the unique index keeps one
+        {
+            const QSqlDatabase con = Db().connection();
+            DbColorTable colors(con);
+            Transaction transaction(con);
+            for (const QString& line : readLines(adsFile)) {
+                if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
+                    continue;
+                const QStringList f = line.split(QLatin1Char('|'));
+                if (f.size() != 7)
+                    throw KvError(QStringLiteral("bad line: ") + line);
+                AdText ad(&colors);
+                ad.init(f.at(6), f.at(0), f.at(1));
+                ad.prepareAd();
+                const QString phone1 = ad.phone1();
+                const QString phone2 = ad.phone2();
+                const QString text = ad.shrinkAd();
+                const QVariant nullText(QMetaType(QMetaType::QString));
+                try {
+                    runForFirstValue(con, QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Price, PriceCurrency, Phone1, "
+                                             "Phone2, AddTime, CityCode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                              {text, f.at(0), f.at(2).isEmpty() ? nullText : QVariant(f.at(2)),
+                               f.at(4).isEmpty() ? QVariant(QMetaType(QMetaType::Double)) : QVariant(f.at(4).toDouble()),
+                               f.at(5), phone1, phone2, f.at(3), f.at(1)});
+                    ++stored;
+                } catch (const KvError&) {
+                    ++refused; // met before: the unique index keeps one
+                }
             }
+            runForFirstValue(con, QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Conj, LeftBracket, Field, Op, Value, RightBracket) "
+                                     "VALUES (0, 'AND', '', 'Цена', '<', '5000', ''), "
+                                     "(0, 'AND', '', 'Марка авто', 'LIKE', 'ВАЗ*', '')"));
+            if (!transaction.commit())
+                throw KvError(transaction.errorText());
         }
-        GetScalar(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Conj, LeftBracket, Field, Op, Value, RightBracket) "
-                                 "VALUES (0, 'AND', '', 'Цена', '<', '5000', ''), "
-                                 "(0, 'AND', '', 'Марка авто', 'LIKE', 'ВАЗ*', '')"));
-        Db().Con().commit();
-        AdFill(Db()).run(QString());
-        Db().CloseConnection();
+        Db().UpdateAnalysisFields(QString());
+        Db().closeConnection();
     } catch (const KvError& e) {
-        Db().CloseConnection();
+        Db().closeConnection();
         QFile::remove(building);
         err << "karvista-mkdemo: " << e.description() << "\n";
         return 1;
     }
     {
-        QSqlDatabase con = OpenDbConnection(QStringLiteral("vacuum"), building, &error);
+        QSqlDatabase con = openDbConnection(QStringLiteral("vacuum"), building, &error);
         QSqlQuery q(con);
         q.exec(QStringLiteral("VACUUM"));
     }
-    CloseDbConnection(QStringLiteral("vacuum"));
+    closeDbConnection(QStringLiteral("vacuum"));
     QFile::remove(output);
     if (!QFile::rename(building, output)) {
         err << "karvista-mkdemo: cannot write " << output << "\n";

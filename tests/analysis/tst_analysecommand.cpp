@@ -37,7 +37,7 @@ TestAnalyseCommand::Run TestAnalyseCommand::run(const QStringList& args, const Q
     QString inText = input, outText, errText;
     QTextStream in(&inText), out(&outText), err(&errText);
     CliStreams streams{in, out, err};
-    const int rc = RunCli(QStringList{"karvista-cli", "analyse"} + args, streams);
+    const int rc = runCli(QStringList{"karvista-cli", "analyse"} + args, streams);
     out.flush();
     err.flush();
     QStringList lines = outText.split('\n');
@@ -158,7 +158,7 @@ void TestAnalyseCommand::bytesFromADeviceReadAsText()
     QTextStream in(&buffer), out(&outText), err(&errText);
     in.setEncoding(QStringConverter::Utf8);
     CliStreams streams{in, out, err};
-    const int rc = RunCli({"karvista-cli", "analyse", "--db", ""}, streams);
+    const int rc = runCli({"karvista-cli", "analyse", "--db", ""}, streams);
     out.flush();
 
     QString textInput = QString::fromUtf8(input);

@@ -33,7 +33,7 @@ Run runOn(const QByteArray& content, const QStringList& extra = {})
     QString inText, outText, errText;
     QTextStream in(&inText), out(&outText), err(&errText);
     CliStreams streams{in, out, err};
-    const int rc = RunCli(QStringList{"karvista-cli", "truth", path, "--db", ""} + extra, streams);
+    const int rc = runCli(QStringList{"karvista-cli", "truth", path, "--db", ""} + extra, streams);
     out.flush();
     err.flush();
     return {rc, outText, errText};
@@ -89,7 +89,7 @@ void TestTruthCommand::badLinesAreNamedAndTheRestCounts()
     QString inText, outText, errText;
     QTextStream in(&inText), out(&outText), err(&errText);
     CliStreams streams{in, out, err};
-    QCOMPARE(RunCli({"karvista-cli", "truth", "/no/such/file.jsonl"}, streams), 2);
+    QCOMPARE(runCli({"karvista-cli", "truth", "/no/such/file.jsonl"}, streams), 2);
     err.flush();
     QVERIFY(errText.contains("/no/such/file.jsonl"));
 }

@@ -5,7 +5,7 @@
 #include "app/Translations.h"
 #include "app/AboutDialog.h"
 #include "app/MainWindow.h"
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 #include "db/UserSettings.h"
 #include "tests/app/RecordingUserIo.h"
 #include "tests/db/DbTestSupport.h"
@@ -62,7 +62,7 @@ private slots:
 
     void cleanup()
     {
-        Db().CloseConnection();
+        Db().closeConnection();
         m_window.reset();
         m_io.reset();
         UserSettings::instance().setFile(QString());
@@ -134,7 +134,7 @@ private slots:
     {
         // No database: the documents folder when there is one, else home; never the program's folder.
         QVERIFY(!Db().isOpen());
-        const QString none = DialogFolder();
+        const QString none = Db().dialogFolder();
         QVERIFY(none == QDir::homePath() ||
                 none == QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
         QVERIFY(none != QCoreApplication::applicationDirPath());
@@ -144,10 +144,10 @@ private slots:
         QVERIFY(makeDb(db, QString()));
         openWindow();
         QString name = db;
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         QVERIFY(Db().isOpen());
-        QCOMPARE(DialogFolder(), path(QStringLiteral("ads")));
-        QCOMPARE(DatabaseFileFilter().section(QStringLiteral(";;"), 0, 0),
+        QCOMPARE(Db().dialogFolder(), path(QStringLiteral("ads")));
+        QCOMPARE(databaseFileFilter().section(QStringLiteral(";;"), 0, 0),
                  QStringLiteral("Базы данных Karvista (*.sqlite)"));
     }
 

@@ -7,8 +7,8 @@
 #include "app/MainWindow.h"
 #include "browser/widgets/AdTableModel.h"
 #include "browser/widgets/AdBrowser.h"
-#include "db/CDb.h"
-#include "db/MMain.h"
+#include "db/AdDatabase.h"
+#include "db/SqlHelpers.h"
 #include "db/UserSettings.h"
 #include "extract/Extractor.h"
 #include "tests/app/RecordingUserIo.h"
@@ -158,7 +158,7 @@ private slots:
 
     void cleanup()
     {
-        Db().CloseConnection();
+        Db().closeConnection();
         m_window.reset();
         m_io.reset();
         m_izruk.reset();
@@ -305,7 +305,7 @@ private slots:
                                values.join(QLatin1Char(','))));
         openWindow();
         QString name = db;
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         QAction* fill = m_window->findChild<QAction*>(QStringLiteral("mnuFillFields"));
         {
             sqlite3* other = nullptr;
@@ -332,7 +332,7 @@ private slots:
         QVERIFY2(m_io->statusText().startsWith(QStringLiteral("Остановлено. Заполнено объявлений: 2048 из 5000")),
                  qPrintable(m_io->statusText()));
         QVERIFY(!m_window->stopFillButton()->isVisible());
-        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IS NOT NULL")).toInt(), 2048);
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IS NOT NULL")).toInt(), 2048);
     }
 
     // "Открыть страницу объявления" opens the page an ad was read from in
@@ -346,7 +346,7 @@ private slots:
                                .arg(page)));
         openWindow();
         QString name = db;
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         m_window->adBrowser()->refresh();
         QCOMPARE(m_window->adBrowser()->adPageUrl(1), QUrl());
         const QUrl url = m_window->adBrowser()->adPageUrl(0);
@@ -515,10 +515,10 @@ private slots:
                                           "INSERT INTO tblSettings VALUES ('LastLookTime', '2019-01-01 00:00:00');")));
         openWindow();
         QString name = db;
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         AdBrowser* grid = m_window->adBrowser();
         const auto lookTime = [] {
-            return GetScalar(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName='LastLookTime'"))
+            return runForFirstValue(Db().connection(), QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName='LastLookTime'"))
                 .toString();
         };
         m_window->tabWidget()->setCurrentIndex(MainWindow::TabAnalysis);
@@ -533,12 +533,12 @@ private slots:
         QVERIFY(lookTime() >= before);
         QVERIFY(!grid->adModel()->isNewAd(0));
 
-        GetScalar(QStringLiteral("UPDATE tblSettings SET SettingValue='2019-01-01 00:00:00' "
+        runForFirstValue(Db().connection(), QStringLiteral("UPDATE tblSettings SET SettingValue='2019-01-01 00:00:00' "
                                  "WHERE SettingName='LastLookTime'"));
         m_window->tabWidget()->setCurrentIndex(MainWindow::TabAnalysis);
         m_window->show();
         m_window->close();
-        QSqlDatabase check = OpenDbConnection(QStringLiteral("check"), db);
+        QSqlDatabase check = openDbConnection(QStringLiteral("check"), db);
         {
             QSqlQuery q(check);
             QVERIFY(q.exec(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName='LastLookTime'")));
@@ -546,7 +546,7 @@ private slots:
             QVERIFY(q.value(0).toString() >= before);
         }
         check = QSqlDatabase();
-        CloseDbConnection(QStringLiteral("check"));
+        closeDbConnection(QStringLiteral("check"));
     }
 
     void closingCompactsWhenNeeded()
@@ -560,7 +560,7 @@ private slots:
         QVERIFY(makeDb(db, filler + QStringLiteral("DELETE FROM tblAd;")));
         openWindow();
         QString name = db;
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         QVERIFY(Db().isOpen());
         const qint64 before = QFileInfo(db).size();
         Db().setCompactNeeded(true);

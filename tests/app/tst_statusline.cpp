@@ -2,7 +2,8 @@
 // of ShowStatus and ShowError through the window's own user interface.
 #include "analysis/KvError.h"
 #include "app/StatusPanel.h"
-#include "db/MMain.h"
+#include "interaction/StatusLine.h"
+#include "interaction/ErrorReporter.h"
 #include "tests/app/RecordingUserIo.h"
 
 #include <QApplication>
@@ -46,7 +47,7 @@ private slots:
     void sameTextChangesNothing()
     {
         start(QStringLiteral("Готово"), true);
-        ShowStatus(QStringLiteral("Готово"), 0, false, true);
+        showStatus(QStringLiteral("Готово"), 0, false, true);
         QVERIFY(m_io->statusHistory.isEmpty());
         QVERIFY(!m_bar->fontHandle().bold());
     }
@@ -68,14 +69,14 @@ private slots:
         QFETCH(bool, visible);
         QFETCH(QString, expected);
         start(current, visible);
-        ShowStatus(QStringLiteral("Переходим..."));
+        showStatus(QStringLiteral("Переходим..."));
         QCOMPARE(m_bar->text(), expected);
     }
 
     void typedTwoCharactersAtATime()
     {
         start(QStringLiteral("Готово"), true);
-        ShowStatus(QStringLiteral("Abcde"), 0, true, true);
+        showStatus(QStringLiteral("Abcde"), 0, true, true);
         QCOMPARE(m_io->statusHistory, QStringList({QString(), QStringLiteral("Ab"), QStringLiteral("Abcd"),
                                                    QStringLiteral("Abcde")}));
         QVERIFY(m_bar->fontHandle().bold());
@@ -85,9 +86,9 @@ private slots:
     {
         start(QStringLiteral("Готово"), true);
         // Another handler writes while the typed message lets events run.
-        QTimer::singleShot(0, this, [] { ShowStatus(QStringLiteral("Заполнили.")); });
+        QTimer::singleShot(0, this, [] { showStatus(QStringLiteral("Заполнили.")); });
         const QString text = QStringLiteral("Заполните форму поиска и нажмите кнопку");
-        ShowStatus(text, 0, true, false);
+        showStatus(text, 0, true, false);
         QCOMPARE(m_io->statusHistory, QStringList({QString(), QStringLiteral("Заполнили."), text}));
     }
 
@@ -96,13 +97,13 @@ private slots:
         start(QString(), false);
         bool timerRan = false;
         QTimer::singleShot(0, this, [&] { timerRan = true; });
-        ShowStatus(QStringLiteral("Открываем базу данных..."), 3, true, true);
+        showStatus(QStringLiteral("Открываем базу данных..."), 3, true, true);
         QCOMPARE(m_io->statusHistory, QStringList(QStringLiteral("Открываем базу данных...")));
         QVERIFY(m_bar->fontHandle().bold());
         QVERIFY2(!timerRan, "no events may run: the message neither types nor waits");
     }
 
-    void showError_data()
+    void reportsErrors_data()
     {
         QTest::addColumn<QString>("context");
         QTest::addColumn<int>("number");
@@ -115,14 +116,14 @@ private slots:
         QTest::newRow("silent 20545") << QStringLiteral("Main") << int(KvError::Kind::SilentOther) << QString();
         QTest::newRow("dialog cancelled") << QString() << int(KvError::Kind::DialogCancelled) << QString();
     }
-    void showError()
+    void reportsErrors()
     {
         QFETCH(QString, context);
         QFETCH(int, number);
         QFETCH(QString, box);
         start(QStringLiteral("Заполняем базу данных..."), true);
         m_io->setBusy(true);
-        ShowError(context, KvError(QStringLiteral("нет такого файла"), static_cast<KvError::Kind>(number)));
+        showError(context, KvError(QStringLiteral("нет такого файла"), static_cast<KvError::Kind>(number)));
         QCOMPARE(m_io->errors, box.isEmpty() ? QStringList() : QStringList(box));
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(m_bar->text(), QStringLiteral("Готово"));

@@ -55,14 +55,14 @@ void TestAdModel::init()
                                  "('белый', NULL, NULL, 0);");
     QVERIFY(makeDb(m_path, sql));
     QString error;
-    m_db = OpenDbConnection(m_name, m_path, &error);
+    m_db = openDbConnection(m_name, m_path, &error);
     QVERIFY2(m_db.isOpen(), qPrintable(error));
 }
 
 void TestAdModel::cleanup()
 {
     m_db = QSqlDatabase();
-    CloseDbConnection(m_name);
+    closeDbConnection(m_name);
     delete m_dir;
     m_dir = nullptr;
 }

@@ -47,7 +47,7 @@ void TestConditionCommand::printsConditionAndCount()
     QString in, o, e;
     QTextStream sin(&in), sout(&o), serr(&e);
     CliStreams streams{sin, sout, serr};
-    QCOMPARE(RunCli({QStringLiteral("karvista-cli"), QStringLiteral("condition"), QStringLiteral("--db"), path},
+    QCOMPARE(runCli({QStringLiteral("karvista-cli"), QStringLiteral("condition"), QStringLiteral("--db"), path},
                     streams),
              rc);
     QCOMPARE(o, out);
@@ -80,7 +80,7 @@ void TestConditionCommand::runsTheRealTool()
     QString in, o, e;
     QTextStream sin(&in), sout(&o), serr(&e);
     CliStreams streams{sin, sout, serr};
-    QCOMPARE(RunCli({QStringLiteral("karvista-cli"), QStringLiteral("condition"), QStringLiteral("--db"), text}, streams),
+    QCOMPARE(runCli({QStringLiteral("karvista-cli"), QStringLiteral("condition"), QStringLiteral("--db"), text}, streams),
              2);
     QVERIFY(o.isEmpty());
     QVERIFY(e.startsWith(QStringLiteral("condition: ")));

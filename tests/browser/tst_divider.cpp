@@ -73,7 +73,7 @@ void TestDivider::init()
     m_io = new ScriptedUserIo;
     QVERIFY(makeDb(m_path, QStringLiteral("INSERT INTO tblAd (Ad, Price) VALUES ('ad', 1000);")));
     QString error;
-    m_db = OpenDbConnection(QStringLiteral("div"), m_path, &error);
+    m_db = openDbConnection(QStringLiteral("div"), m_path, &error);
     QVERIFY2(m_db.isOpen(), qPrintable(error));
 }
 
@@ -84,7 +84,7 @@ void TestDivider::cleanup()
     delete m_grid;
     m_grid = nullptr;
     m_db = QSqlDatabase();
-    CloseDbConnection(QStringLiteral("div"));
+    closeDbConnection(QStringLiteral("div"));
     delete m_io;
     UserSettings::instance().setFile(QString());
     delete m_dir;

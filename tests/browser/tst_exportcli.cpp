@@ -31,7 +31,7 @@ Run run(const QStringList& args)
     QString in, o, e;
     QTextStream sin(&in), sout(&o), serr(&e);
     CliStreams streams{sin, sout, serr};
-    const int rc = RunCli(QStringList{QStringLiteral("karvista-cli"), QStringLiteral("export")} + args, streams);
+    const int rc = runCli(QStringList{QStringLiteral("karvista-cli"), QStringLiteral("export")} + args, streams);
     return {rc, o, e};
 }
 

@@ -9,6 +9,10 @@
 #include "browser/widgets/FindDialog.h"
 #include "db/CDb.h"
 #include "db/MMain.h"
+#include "browser/widgets/AdReport.h"
+#include "browser/widgets/FindDialog.h"
+#include "db/AdDatabase.h"
+#include "db/SqlHelpers.h"
 #include "db/UserSettings.h"
 #include "tests/db/DbTestSupport.h"
 #include "tests/support/ScriptedUserIo.h"
@@ -73,9 +77,9 @@ private:
     }
     void reopen()
     {
-        Db().CloseConnection();
+        Db().closeConnection();
         QString path = m_path;
-        Db().ConnectToDb(path);
+        Db().connectToDb(path);
         QVERIFY(Db().isOpen());
     }
 
@@ -93,13 +97,13 @@ private slots:
         m_grid->show();
         m_io->grid = m_grid.get();
         QString path = m_path;
-        Db().ConnectToDb(path);
+        Db().connectToDb(path);
         QVERIFY(Db().isOpen());
         QCOMPARE(m_io->gridOpened, 1);
     }
     void cleanup()
     {
-        Db().CloseConnection();
+        Db().closeConnection();
         m_io->grid = nullptr;
         m_grid.reset();
         m_io.reset();
@@ -114,10 +118,10 @@ private slots:
         QSignalSpy refreshed(m_grid.get(), &AdBrowser::refreshed);
         QTest::mouseClick(m_grid->adHeader()->viewport(), Qt::LeftButton, {},
                           QPoint(m_grid->adHeader()->sectionViewportPosition(price) + 5, 5));
-        QCOMPARE(Db().GetDbSetting(QStringLiteral("GridSort"), {}), QStringLiteral("Price"));
+        QCOMPARE(Db().settings().value(QStringLiteral("GridSort"), {}), QStringLiteral("Price"));
         QCOMPARE(ids(), (QList<qint64>{2, 3, 4, 1, 5})); // equal prices in ID order
         commands()->headerClicked(price, false);
-        QCOMPARE(Db().GetDbSetting(QStringLiteral("GridSort"), {}), QStringLiteral("Price Desc"));
+        QCOMPARE(Db().settings().value(QStringLiteral("GridSort"), {}), QStringLiteral("Price Desc"));
         QCOMPARE(ids(), (QList<qint64>{5, 1, 3, 4, 2}));
         QCOMPARE(refreshed.count(), 2);
         QVERIFY(model()->headerIcon(column(QStringLiteral("ID"))).isNull());
@@ -145,7 +149,7 @@ private slots:
         QCOMPARE(refreshed.count(), 0);
         QTest::keyRelease(m_grid->adGrid(), Qt::Key_Shift);
         QCOMPARE(refreshed.count(), 1);
-        QCOMPARE(Db().GetDbSetting(QStringLiteral("GridSort"), {}), QStringLiteral("Year, Price Desc"));
+        QCOMPARE(Db().settings().value(QStringLiteral("GridSort"), {}), QStringLiteral("Year, Price Desc"));
         QCOMPARE(ids(), (QList<qint64>{1, 5, 3, 4, 2}));
         QTest::keyRelease(m_grid->adGrid(), Qt::Key_Shift);
         QCOMPARE(refreshed.count(), 1);
@@ -168,7 +172,7 @@ private slots:
         QCOMPARE(grid->columnWidth(column(QStringLiteral("Model"))), 211);
         QVERIFY(grid->isColumnHidden(column(QStringLiteral("Newspaper"))));
         QCOMPARE(grid->horizontalHeader()->logicalIndex(1), column(QStringLiteral("Price")));
-        QVERIFY(!Db().GetDbSetting(QStringLiteral("FltGridColWidth"), {}).isEmpty());
+        QVERIFY(!Db().settings().value(QStringLiteral("FltGridColWidth"), {}).isEmpty());
         QVERIFY(!UserSettings::instance().get(UserSettings::Key::FilterHeight, {}).isEmpty());
     }
 
@@ -182,7 +186,7 @@ private slots:
         m_grid->runCommand(AdBrowser::CmdDelete);
         QCOMPARE(m_io->questions.last(), QStringLiteral("Удалить выделенные записи (всего 3)? [default No]"));
         QCOMPARE(ids().size(), 5);
-        QVERIFY(Db().CompactNeeded());
+        QVERIFY(Db().compactNeeded());
         m_io->answers << true;
         m_grid->runCommand(AdBrowser::CmdDelete);
         QCOMPARE(ids(), (QList<qint64>{2, 5}));
@@ -212,8 +216,8 @@ private slots:
         QCOMPARE(m_io->questions.last(),
                  QStringLiteral("Удалить абсолютно все записи таблицы (всего 5)? [default No]"));
         QVERIFY(Db().isOpen());
-        QCOMPARE(Db().CountTotalAds(), 0);
-        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAdFilters")).toInt(), 0);
+        QCOMPARE(Db().countTotalAds(), 0);
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAdFilters")).toInt(), 0);
         QCOMPARE(model()->adCount(), 0);
         QVERIFY(m_io->gridOpened >= 2);
     }

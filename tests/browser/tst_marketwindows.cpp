@@ -96,7 +96,7 @@ void TestMarketWindows::cleanup()
     delete m_grid;
     m_grid = nullptr;
     m_db = QSqlDatabase();
-    CloseDbConnection(QStringLiteral("market"));
+    closeDbConnection(QStringLiteral("market"));
     QVERIFY2(m_io->unexpected.isEmpty(), qPrintable(m_io->unexpected.join(QLatin1Char('\n'))));
     delete m_io;
     delete m_dir;
@@ -106,7 +106,7 @@ void TestMarketWindows::open(const QString& sql)
 {
     QVERIFY(makeDb(m_path, sql));
     QString error;
-    m_db = OpenDbConnection(QStringLiteral("market"), m_path, &error);
+    m_db = openDbConnection(QStringLiteral("market"), m_path, &error);
     QVERIFY2(m_db.isOpen(), qPrintable(error));
     m_grid->openDatabase(m_db);
 }

@@ -18,12 +18,12 @@ struct Run
     QString err;
 };
 
-Run runCli(const QStringList& args)
+Run runTool(const QStringList& args)
 {
     QString in, o, e;
     QTextStream sin(&in), sout(&o), serr(&e);
     CliStreams streams{sin, sout, serr};
-    const int rc = RunCli(QStringList{QStringLiteral("karvista-cli")} + args, streams);
+    const int rc = runCli(QStringList{QStringLiteral("karvista-cli")} + args, streams);
     sout.flush();
     serr.flush();
     return {rc, o, e};
@@ -46,7 +46,7 @@ Run runProgram(const QString& name, const QStringList& args)
 QStringList commandNames()
 {
     QStringList names;
-    for (const auto& c : AllCliCommands())
+    for (const auto& c : allCliCommands())
         names << c->name();
     return names;
 }
@@ -69,7 +69,7 @@ private slots:
         for (const QStringList& args :
              {QStringList{command, QStringLiteral("--help")}, QStringList{QStringLiteral("help"), command},
               QStringList{command, QStringLiteral("--bogus"), QStringLiteral("--help")}}) {
-            const Run help = runCli(args);
+            const Run help = runTool(args);
             QCOMPARE(help.rc, 0);
             QCOMPARE(help.err, QString());
             QVERIFY2(help.out.startsWith(QStringLiteral("Использование: karvista-cli ") + command + QLatin1Char(' ')),
@@ -79,11 +79,11 @@ private slots:
             QVERIFY2(!help.out.contains(QStringLiteral("Options:")) && !help.out.contains(QStringLiteral("Usage")),
                      qPrintable(help.out));
         }
-        const Run version = runCli({command, QStringLiteral("--version")});
+        const Run version = runTool({command, QStringLiteral("--version")});
         QCOMPARE(version.rc, 0);
         QCOMPARE(version.out, QStringLiteral("karvista-cli " KARVISTA_VERSION "\n"));
 
-        const Run wrong = runCli({command, QStringLiteral("--no-such-option")});
+        const Run wrong = runTool({command, QStringLiteral("--no-such-option")});
         QCOMPARE(wrong.rc, 2);
         QCOMPARE(wrong.out, QString());
         QVERIFY2(wrong.err.startsWith(command + QStringLiteral(": неизвестный параметр --no-such-option")),
@@ -118,7 +118,7 @@ private slots:
         QFETCH(int, rc);
         QFETCH(bool, toStdout);
         QFETCH(QString, start);
-        const Run r = runCli(args);
+        const Run r = runTool(args);
         QCOMPARE(r.rc, rc);
         const QString shown = toStdout ? r.out : r.err;
         QVERIFY2(shown.startsWith(start), qPrintable(shown));

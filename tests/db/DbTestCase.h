@@ -2,7 +2,7 @@
 
 // The fixture the tests of the database object share: a fresh folder with a
 // user settings file of its own, a scripted user, and the test database's path.
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 #include "db/UserSettings.h"
 #include "tests/support/ScriptedUserIo.h"
 
@@ -25,7 +25,7 @@ protected:
     }
     void tearDownDb()
     {
-        Db().CloseConnection();
+        Db().closeConnection();
         m_io.reset();
         UserSettings::instance().setFile(QString());
         m_dir.reset();

@@ -29,7 +29,7 @@ inline QString execOnFile(const QString& path, const QString& sql)
 inline bool makeDb(const QString& path, const QString& extraSql = QString())
 {
     QString error;
-    if (!CreateDatabaseFromSchema(path, &error)) {
+    if (!createDatabaseFromSchema(path, &error)) {
         qWarning("%s", qPrintable(error));
         return false;
     }

@@ -19,7 +19,7 @@ private slots:
                                             " ('белый', 'Белый', 16777215, 0), ('серый', 'Серый', NULL, 0),"
                                             " ('вишня', 'второй', 1, 0);")));
         {
-            QSqlDatabase con = OpenDbConnection(QStringLiteral("c"), path);
+            QSqlDatabase con = openDbConnection(QStringLiteral("c"), path);
             DbColorTable table(con);
             const auto cherry = table.lookup(QStringLiteral("вишня"));
             QVERIFY(cherry);
@@ -39,7 +39,7 @@ private slots:
             QVERIFY(!table.lookup(QStringLiteral("вишня")));
             QVERIFY(!table.errorString().isEmpty());
         }
-        CloseDbConnection(QStringLiteral("c"));
+        closeDbConnection(QStringLiteral("c"));
     }
 };
 

@@ -26,7 +26,7 @@ Run runCli(const QStringList& args)
     QTextStream sin(&in), sout(&out), serr(&err);
     CliStreams streams{sin, sout, serr};
     Run r;
-    r.rc = RunCli(QStringList{QStringLiteral("karvista-cli")} + args, streams);
+    r.rc = runCli(QStringList{QStringLiteral("karvista-cli")} + args, streams);
     serr.flush();
     r.err = err;
     return r;

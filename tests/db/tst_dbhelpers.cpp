@@ -1,7 +1,7 @@
 // The value, literal, path, text-file and settings helpers.
 #include "analysis/KvError.h"
-#include "db/MFiles.h"
-#include "db/MMain.h"
+#include "db/FileFunctions.h"
+#include "db/SqlHelpers.h"
 #include "db/UserSettings.h"
 
 #include <QDir>
@@ -15,7 +15,7 @@ class TestDbHelpers : public QObject
 {
     Q_OBJECT
 private slots:
-    void sqlText_data()
+    void quotesTextLiterals_data()
     {
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("expected");
@@ -25,20 +25,20 @@ private slots:
         QTest::newRow("both quotes kept") << QVariant(QStringLiteral("It's a \"deal\"")) << "'It''s a \"deal\"'";
         QTest::newRow("number") << QVariant(12.5) << "'12.5'";
     }
-    void sqlText()
+    void quotesTextLiterals()
     {
         QFETCH(QVariant, value);
         QFETCH(QString, expected);
-        QCOMPARE(SqlText(value), expected);
+        QCOMPARE(sqlText(value), expected);
     }
 
-    void sqlName()
+    void quotesNames()
     {
-        QCOMPARE(SqlName(QStringLiteral("UDF1")), QStringLiteral("\"UDF1\""));
-        QCOMPARE(SqlName(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
+        QCOMPARE(sqlName(QStringLiteral("UDF1")), QStringLiteral("\"UDF1\""));
+        QCOMPARE(sqlName(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
     }
 
-    void sqlDate_data()
+    void readsDates_data()
     {
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("date");
@@ -60,45 +60,45 @@ private slots:
         QTest::newRow("null") << QVariant() << ""
                               << "";
     }
-    void sqlDate()
+    void readsDates()
     {
         QFETCH(QVariant, value);
         QFETCH(QString, date);
         QFETCH(QString, dateTime);
-        QCOMPARE(SqlDate(value, QStringLiteral("#")), date);
-        QCOMPARE(SqlDateTime(value, QStringLiteral("#")), dateTime);
+        QCOMPARE(sqlDate(value, QStringLiteral("#")), date);
+        QCOMPARE(sqlDateTime(value, QStringLiteral("#")), dateTime);
     }
 
     void nzAndHasField()
     {
-        QCOMPARE(Nz(QVariant(), QStringLiteral("d")), QStringLiteral("d"));
-        QCOMPARE(Nz(QString(), QStringLiteral("d")), QStringLiteral("d"));
-        QCOMPARE(Nz(QStringLiteral("v"), QStringLiteral("d")), QStringLiteral("v"));
-        QCOMPARE(Nz(0, QStringLiteral("d")), QStringLiteral("0"));
+        QCOMPARE(textOrDefault(QVariant(), QStringLiteral("d")), QStringLiteral("d"));
+        QCOMPARE(textOrDefault(QString(), QStringLiteral("d")), QStringLiteral("d"));
+        QCOMPARE(textOrDefault(QStringLiteral("v"), QStringLiteral("d")), QStringLiteral("v"));
+        QCOMPARE(textOrDefault(0, QStringLiteral("d")), QStringLiteral("0"));
         QSqlRecord record;
         record.append(QSqlField(QStringLiteral("Phone1")));
-        QVERIFY(HasField(record, QStringLiteral("Phone1")));
-        QVERIFY(!HasField(record, QStringLiteral("phone1")));
+        QVERIFY(hasField(record, QStringLiteral("Phone1")));
+        QVERIFY(!hasField(record, QStringLiteral("phone1")));
     }
 
     void paths()
     {
         const QString s = QDir::separator();
         QString folder = s + QStringLiteral("data");
-        QCOMPARE(JoinPath(folder, QStringLiteral("ads.sqlite")),
+        QCOMPARE(joinPath(folder, QStringLiteral("ads.sqlite")),
                  s + QStringLiteral("data") + s + QStringLiteral("ads.sqlite"));
         QCOMPARE(folder, s + QStringLiteral("data") + s);
         QString empty;
-        QCOMPARE(JoinPath(empty, QStringLiteral("x")), s + QStringLiteral("x"));
+        QCOMPARE(joinPath(empty, QStringLiteral("x")), s + QStringLiteral("x"));
         const QString path = s + QStringLiteral("data") + s + QStringLiteral("ads.2004.sqlite");
-        QCOMPARE(GetFileName(path, false), QStringLiteral("ads"));
-        QCOMPARE(GetFileName(path, true), QStringLiteral("ads.2004.sqlite"));
-        QCOMPARE(GetFileName(QStringLiteral("ads.sqlite"), true), QString());
-        QCOMPARE(GetFolder(path), s + QStringLiteral("data") + s);
-        QCOMPARE(GetFolder(QStringLiteral("ads.sqlite")), QStringLiteral("ads.sqlite"));
+        QCOMPARE(fileNameOfPath(path, false), QStringLiteral("ads"));
+        QCOMPARE(fileNameOfPath(path, true), QStringLiteral("ads.2004.sqlite"));
+        QCOMPARE(fileNameOfPath(QStringLiteral("ads.sqlite"), true), QString());
+        QCOMPARE(folderOfPath(path), s + QStringLiteral("data") + s);
+        QCOMPARE(folderOfPath(QStringLiteral("ads.sqlite")), QStringLiteral("ads.sqlite"));
     }
 
-    void readLines_data()
+    void readsLinesOfAnyEncoding_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("lines");
@@ -110,7 +110,7 @@ private slots:
             << QStringList{QStringLiteral("ВАЗ №Ё"), QStringLiteral("x"), QStringLiteral("y")};
         QTest::newRow("empty lines kept") << QByteArray("a\n\nb") << QStringList{"a", "", "b"};
     }
-    void readLines()
+    void readsLinesOfAnyEncoding()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, lines);
@@ -119,12 +119,12 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         f.close();
-        QCOMPARE(ReadLines(f.fileName()), lines);
+        QCOMPARE(readLines(f.fileName()), lines);
     }
 
     void readLinesMissingFile()
     {
-        QVERIFY_THROWS_EXCEPTION(KvError, ReadLines(QStringLiteral("/nonexistent/file.txt")));
+        QVERIFY_THROWS_EXCEPTION(KvError, readLines(QStringLiteral("/nonexistent/file.txt")));
     }
 
     void userSettings()

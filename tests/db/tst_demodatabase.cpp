@@ -1,7 +1,7 @@
 // The demo database the build makes: it opens as a current database and
 // holds varied ads with their derived columns filled.
-#include "db/CDb.h"
-#include "db/MMain.h"
+#include "db/AdDatabase.h"
+#include "db/SqlHelpers.h"
 #include "db/UserSettings.h"
 #include "tests/support/ScriptedUserIo.h"
 #include "upkeep/AdFill.h"
@@ -26,13 +26,13 @@ private slots:
         QString path = dir.filePath(QStringLiteral("demo.sqlite"));
         QVERIFY(QFile::copy(shipped, path));
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        Db().ConnectToDb(path);
+        Db().connectToDb(path);
         QVERIFY(Db().isOpen());
         QVERIFY(io.questions.isEmpty());
-        QCOMPARE(Db().GetDbSetting(QStringLiteral("DbVersion"), QString()), QStringLiteral("5"));
-        QVERIFY(Db().CountTotalAds() >= 200);
+        QCOMPARE(Db().settings().value(QStringLiteral("DbVersion"), QString()), QStringLiteral("5"));
+        QVERIFY(Db().countTotalAds() >= 200);
         auto count = [](const char* where) {
-            return GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE ") + QString::fromUtf8(where)).toInt();
+            return runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE ") + QString::fromUtf8(where)).toInt();
         };
         QCOMPARE(count("Model IS NULL OR Model = ''"), 0);
         QVERIFY(count("Newspaper = 'Изрук'") > 50);
@@ -59,7 +59,7 @@ private slots:
         const QString everything = QStringLiteral("SELECT * FROM tblAd ORDER BY ID");
         auto rows = [&] {
             QStringList out;
-            QSqlQuery q(Db().Con());
+            QSqlQuery q(Db().connection());
             q.exec(everything);
             while (q.next()) {
                 QStringList fields;
@@ -77,7 +77,7 @@ private slots:
         QCOMPARE(after.size(), before.size());
         for (qsizetype i = 0; i < before.size(); ++i)
             QVERIFY2(after.at(i) == before.at(i), qPrintable(before.at(i) + QStringLiteral("\n") + after.at(i)));
-        Db().CloseConnection();
+        Db().closeConnection();
         UserSettings::instance().setFile(QString());
     }
 };

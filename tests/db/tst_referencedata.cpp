@@ -19,7 +19,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_path = m_dir.filePath(QStringLiteral("r.sqlite"));
         QVERIFY(makeDb(m_path));
-        m_con = OpenDbConnection(QStringLiteral("r"), m_path);
+        m_con = openDbConnection(QStringLiteral("r"), m_path);
         QVERIFY(m_con.isOpen());
         m_colors = std::make_unique<DbColorTable>(m_con);
     }
@@ -27,7 +27,7 @@ private slots:
     {
         m_colors.reset();
         m_con = QSqlDatabase();
-        CloseDbConnection(QStringLiteral("r"));
+        closeDbConnection(QStringLiteral("r"));
     }
 
     void colourNames_data()

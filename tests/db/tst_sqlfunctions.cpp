@@ -1,7 +1,7 @@
 // like() and kvfold() as SQL sees them, and the matcher behind them.
 #include "analysis/KvError.h"
 #include "db/DbFile.h"
-#include "db/SqlFunctions.h"
+#include "db/SqliteEngine.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -18,15 +18,15 @@ private slots:
         QVERIFY(m_dir.isValid());
         const QString path = m_dir.filePath(QStringLiteral("f.sqlite"));
         QFile::remove(path);
-        QVERIFY(CreateDatabaseFromSchema(path));
+        QVERIFY(createDatabaseFromSchema(path));
         QString error;
-        m_db = OpenDbConnection(QStringLiteral("f"), path, &error);
+        m_db = openDbConnection(QStringLiteral("f"), path, &error);
         QVERIFY2(m_db.isOpen(), qPrintable(error));
     }
     void cleanup()
     {
         m_db = QSqlDatabase();
-        CloseDbConnection(QStringLiteral("f"));
+        closeDbConnection(QStringLiteral("f"));
     }
 
     void like_data()
@@ -98,7 +98,7 @@ private slots:
         QFETCH(QString, pattern);
         QFETCH(QString, text);
         QFETCH(bool, expected);
-        QCOMPARE(LikeMatch(pattern, text), expected);
+        QCOMPARE(likeMatch(pattern, text), expected);
         QSqlQuery q(m_db);
         QVERIFY(q.prepare(QStringLiteral("SELECT ? LIKE ?")));
         q.addBindValue(text);
@@ -125,7 +125,7 @@ private slots:
         QSqlQuery q(m_db);
         QVERIFY(!q.exec(QStringLiteral("SELECT 'a' LIKE '[ab'")));
         QVERIFY(q.lastError().text().contains(QLatin1String("Invalid pattern string")));
-        QVERIFY_THROWS_EXCEPTION(KvError, LikeMatch(QStringLiteral("[!a"), QStringLiteral("b")));
+        QVERIFY_THROWS_EXCEPTION(KvError, likeMatch(QStringLiteral("[!a"), QStringLiteral("b")));
     }
 
     void fold()
@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(q.value(1).toInt(), 5);
         QVERIFY(q.value(2).isNull());
         QCOMPARE(q.value(3).toInt(), 1);
-        QCOMPARE(FoldText(QStringLiteral("ЁЖИК Abc Ü")), QStringLiteral("ёжик abc Ü"));
+        QCOMPARE(foldText(QStringLiteral("ЁЖИК Abc Ü")), QStringLiteral("ёжик abc Ü"));
     }
 
 private:

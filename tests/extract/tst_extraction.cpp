@@ -3,7 +3,7 @@
 // checked. One scenario per behaviour.
 #include "app/Extractors.h"
 #include "app/MainWindow.h"
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 #include "db/DbFile.h"
 #include "db/UserSettings.h"
 #include "extract/PageFunctions.h"
@@ -66,13 +66,13 @@ class TestExtraction : public QObject
     }
     static long long count(const QString& where = QStringLiteral("1"))
     {
-        QSqlQuery q(Db().Con());
+        QSqlQuery q(Db().connection());
         q.exec(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE ") + where);
         return q.next() ? q.value(0).toLongLong() : -1;
     }
     static QVariant value(const QString& sql)
     {
-        QSqlQuery q(Db().Con());
+        QSqlQuery q(Db().connection());
         q.exec(sql);
         return q.next() ? q.value(0) : QVariant();
     }
@@ -104,8 +104,8 @@ private slots:
         UserSettings::instance().setValue(QStringLiteral("Sites"), QStringLiteral("Izruk"), m_server->baseUrl());
         UserSettings::instance().setValue(QStringLiteral("Sites"), QStringLiteral("Chance"), m_server->baseUrl());
         QString path = m_dir->filePath(QStringLiteral("ads.sqlite"));
-        QVERIFY(CreateDatabaseFromSchema(path));
-        Db().ConnectToDb(path);
+        QVERIFY(createDatabaseFromSchema(path));
+        Db().connectToDb(path);
         QVERIFY(Db().isOpen());
         m_window = std::make_unique<MainWindow>();
         m_extractors = std::make_unique<Extractors>(*m_window);
@@ -118,7 +118,7 @@ private slots:
     {
         m_extractors.reset();
         m_window.reset();
-        Db().CloseConnection();
+        Db().closeConnection();
         m_server.reset();
         m_io.reset();
         UserSettings::instance().setFile(QString());

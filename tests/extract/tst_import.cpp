@@ -1,6 +1,6 @@
 // karvista-cli import over real pages in a headless browser page.
 #include "cli/CliCommand.h"
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 #include "db/DbFile.h"
 #include "extract/PageFunctions.h"
 #include "tests/support/FixtureServer.h"
@@ -30,7 +30,7 @@ class TestImport : public QObject
         QString in;
         QTextStream inStream(&in), outStream(out), errStream(err);
         CliStreams streams{inStream, outStream, errStream};
-        return RunCli(QStringList{QStringLiteral("karvista-cli"), QStringLiteral("import")} + args, streams);
+        return runCli(QStringList{QStringLiteral("karvista-cli"), QStringLiteral("import")} + args, streams);
     }
     QVariant value(const QString& sql)
     {
@@ -54,7 +54,7 @@ private slots:
     {
         IsolateUserFolders();
         m_db = m_dir.filePath(QStringLiteral("ads.sqlite"));
-        QVERIFY(CreateDatabaseFromSchema(m_db));
+        QVERIFY(createDatabaseFromSchema(m_db));
     }
 
     void importsPagesAndTextFiles()
@@ -103,7 +103,7 @@ private slots:
         QVERIFY(server.start());
         const QString previous = m_db;
         m_db = m_dir.filePath(QStringLiteral("sources.sqlite"));
-        QVERIFY(CreateDatabaseFromSchema(m_db));
+        QVERIFY(createDatabaseFromSchema(m_db));
         {
             QSqlDatabase con = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("seed"));
             con.setDatabaseName(m_db);
@@ -137,7 +137,7 @@ private slots:
     void busyDatabase()
     {
         const QString db = m_dir.filePath(QStringLiteral("busy.sqlite"));
-        QVERIFY(CreateDatabaseFromSchema(db));
+        QVERIFY(createDatabaseFromSchema(db));
         sqlite3* other = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &other), SQLITE_OK);
         QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -157,7 +157,7 @@ private slots:
     void refusedCandidateIsDropped()
     {
         const QString db = m_dir.filePath(QStringLiteral("refusing.sqlite"));
-        QVERIFY(CreateDatabaseFromSchema(db));
+        QVERIFY(createDatabaseFromSchema(db));
         sqlite3* other = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &other), SQLITE_OK);
         QCOMPARE(sqlite3_exec(other,
@@ -187,7 +187,7 @@ private slots:
         const QString text = home.filePath(QStringLiteral("ads.txt"));
         QVERIFY(QFile::copy(QStringLiteral(KARVISTA_TEST_DATA "/extract/ads.txt"), text));
         const QString db = home.filePath(QStringLiteral("cli.sqlite"));
-        QVERIFY(CreateDatabaseFromSchema(db));
+        QVERIFY(createDatabaseFromSchema(db));
         QProcess cli;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());

@@ -1,7 +1,9 @@
 // Storing a page of candidates: one whose handling throws is dropped while the
 // page's other ads are stored; a write the file refuses rolls the whole page back.
 #include "analysis/KvError.h"
+#include "db/AdStore.h"
 #include "extract/ExtractorBase.h"
+#include "extract/HeadlessHost.h"
 #include "tests/db/DbTestCase.h"
 #include "tests/db/DbTestSupport.h"
 
@@ -13,7 +15,7 @@ namespace {
 class PageStorer : public ExtractorBase
 {
 public:
-    PageStorer() : ExtractorBase(nullptr, QStringLiteral("URL")) {}
+    explicit PageStorer(ExtractorHost* host) : ExtractorBase(host, QStringLiteral("URL")) {}
     void startExtraction() override {}
     using ExtractorBase::insertRow;
     using ExtractorBase::storeEach;
@@ -24,9 +26,9 @@ protected:
     void endRunAfterFailedLoad() override {}
 };
 
-bool insertAd(const QString& text)
+bool insertAd(PageStorer& storer, const QString& text)
 {
-    return PageStorer::insertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper) VALUES (?, 'Изрук')"), {text});
+    return storer.insertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper) VALUES (?, 'Изрук')"), {text});
 }
 
 // The ads another connection sees in the file; -1 when it cannot read them.
@@ -57,20 +59,22 @@ private slots:
         setUpDb();
         QVERIFY(makeDb(m_path));
         QString name = m_path;
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         QVERIFY(Db().isOpen());
     }
     void cleanup() { tearDownDb(); }
 
     void failingCandidateIsDropped()
     {
-        PageStorer storer;
+        AdStore store(Db());
+        HeadlessHost host(nullptr, store);
+        PageStorer storer(&host);
         const QStringList texts = {QStringLiteral("ВАЗ 2106, 1990 г.в., 600$"), QStringLiteral("throws"),
                                    QStringLiteral("ВАЗ 2106, 1990 г.в., 600$"), QStringLiteral("Ока, 1995, 500$")};
-        const int stored = storer.storeEach(texts, [](const QString& text) {
+        const int stored = storer.storeEach(texts, [&](const QString& text) {
             if (text == QLatin1String("throws"))
                 throw KvError(QStringLiteral("the analysis failed"));
-            return insertAd(text);
+            return insertAd(storer, text);
         });
         // The throwing one and the repeat are not stored; the others are, and
         // committed: another connection sees them.
@@ -80,13 +84,15 @@ private slots:
 
     void refusedWriteRollsThePageBack()
     {
-        PageStorer storer;
+        AdStore store(Db());
+        HeadlessHost host(nullptr, store);
+        PageStorer storer(&host);
         const QStringList texts = {QStringLiteral("ВАЗ 2106, 1990 г.в., 600$"), QStringLiteral("refused"),
                                    QStringLiteral("Ока, 1995, 500$")};
-        QVERIFY_THROWS_EXCEPTION(StoreFailure, storer.storeEach(texts, [](const QString& text) {
+        QVERIFY_THROWS_EXCEPTION(StoreFailure, storer.storeEach(texts, [&](const QString& text) {
             if (text == QLatin1String("refused"))
                 throw StoreFailure(QStringLiteral("Не удалось записать в файл БД"));
-            return insertAd(text);
+            return insertAd(storer, text);
         }));
         QCOMPARE(adsOnFile(m_path), 0);
     }

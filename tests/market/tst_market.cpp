@@ -3,7 +3,7 @@
 // dealers, re-listings, clearing and filling, and a busy file.
 #include "tests/db/DbTestCase.h"
 #include "tests/db/DbTestSupport.h"
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 #include "analysis/KvError.h"
 #include "db/DbFile.h"
 #include "market/MarketRows.h"
@@ -53,7 +53,7 @@ private:
         if (!makeDb(m_path, sql))
             return false;
         QString error;
-        QSqlDatabase con = OpenDbConnection(kConnection, m_path, &error);
+        QSqlDatabase con = openDbConnection(kConnection, m_path, &error);
         if (!con.isOpen()) {
             qWarning("%s", qPrintable(error));
             return false;
@@ -145,7 +145,7 @@ private slots:
     void init() { setUpDb(); }
     void cleanup()
     {
-        CloseDbConnection(kConnection);
+        closeDbConnection(kConnection);
         tearDownDb();
     }
 
@@ -407,7 +407,7 @@ private slots:
         QVERIFY(!recomputeMarket(con(), &outcome));
         QCOMPARE(outcome.sqliteCode & 0xFF, SQLITE_BUSY);
         QVERIFY(!outcome.reading);
-        QVERIFY(DbFailureText(m_path, outcome.sqliteCode, outcome.engineText).contains(m_path));
+        QVERIFY(dbFailureText(m_path, outcome.sqliteCode, outcome.engineText).contains(m_path));
         QVERIFY(value(1, QStringLiteral("PriceUsd")).isNull());
 
         std::atomic<bool> released{false};
@@ -440,10 +440,10 @@ private slots:
                        .arg(1 + i % 3);
         QVERIFY(makeDb(m_path, sql + QLatin1Char(';')));
         QString name = m_path;
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         auto snapshot = [] {
             QStringList rows;
-            QSqlQuery q(Db().Con());
+            QSqlQuery q(Db().connection());
             q.exec(QStringLiteral("SELECT * FROM tblAd ORDER BY ID"));
             while (q.next()) {
                 QStringList fields;
@@ -454,7 +454,7 @@ private slots:
             return rows;
         };
         auto count = [](const QString& where) {
-            QSqlQuery q(Db().Con());
+            QSqlQuery q(Db().connection());
             q.exec(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE ") + where);
             return q.next() ? q.value(0).toInt() : -1;
         };
@@ -490,7 +490,7 @@ private slots:
                                               "CREATE TRIGGER refuse BEFORE UPDATE OF PriceUsd ON tblAd BEGIN "
                                               "SELECT RAISE(ABORT, 'market refused'); END;")));
         QString name = m_path;
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         try {
             AdFill(Db()).run(QString());
             QFAIL("the fill reported no failure");
@@ -499,7 +499,7 @@ private slots:
                      qPrintable(e.description()));
         }
         QVERIFY(!m_io->statusHistory.contains(QStringLiteral("Заполнили.")));
-        QSqlQuery q(Db().Con());
+        QSqlQuery q(Db().connection());
         QVERIFY(q.exec(QStringLiteral("SELECT Model, PriceUsd, PhoneAds FROM tblAd")) && q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("ВАЗ-2107"));
         QVERIFY(q.value(1).isNull());
@@ -558,13 +558,13 @@ private slots:
     {
         QVERIFY(makeDb(m_path, passMarket()));
         QString name = m_path;
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         m_io->waitsWithEvents = true;
         bool edited = false;
         bool counted = false; // as a fill: no other fill or watch starts meanwhile
         PausedPass pause([&] {
             counted = Db().fillRunning();
-            QSqlQuery q(Db().Con());
+            QSqlQuery q(Db().connection());
             edited = q.exec(QStringLiteral("UPDATE tblAd SET UserNotes='звонил', Favorites=1, Price=3000 WHERE ID=2"));
         });
         QVERIFY(MarketPass(Db()).run());
@@ -572,7 +572,7 @@ private slots:
         QVERIFY(edited);
         QVERIFY(counted);
         QVERIFY(!Db().fillRunning());
-        QSqlQuery q(Db().Con());
+        QSqlQuery q(Db().connection());
         QVERIFY(q.exec(QStringLiteral("SELECT UserNotes, Favorites, PriceUsd FROM tblAd WHERE ID=2")) && q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("звонил"));
         QCOMPARE(q.value(1).toInt(), 1);
@@ -594,19 +594,19 @@ private slots:
         const QString another = m_dir->filePath(QStringLiteral("another.sqlite"));
         QVERIFY(makeDb(another, QString()));
         QString name = m_path;
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         m_io->waitsWithEvents = true;
         PausedPass pause([&] {
             if (openAnother) {
                 QString path = another;
-                Db().ConnectToDb(path);
+                Db().connectToDb(path);
             } else {
-                Db().CloseConnection();
+                Db().closeConnection();
             }
         });
         QVERIFY(!MarketPass(Db()).run());
         QVERIFY(!pause.timedOut);
-        QCOMPARE(Db().DbName(), openAnother ? another : QString());
+        QCOMPARE(Db().filePath(), openAnother ? another : QString());
         QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
         check.setDatabaseName(m_path);
         QVERIFY(check.open());
@@ -626,8 +626,8 @@ private slots:
     {
         QVERIFY(makeDb(m_path, QStringLiteral("DROP TABLE tblRates;")));
         QString name = m_path;
-        Db().ConnectToDb(name);
-        QSqlQuery q(Db().Con());
+        Db().connectToDb(name);
+        QSqlQuery q(Db().connection());
         QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*), MIN(Year), MAX(Year) FROM tblRates WHERE Currency='руб'")));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 32);

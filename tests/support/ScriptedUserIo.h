@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/UserIo.h"
+#include "interaction/UserIo.h"
 
 #include <QQueue>
 #include <QStringList>

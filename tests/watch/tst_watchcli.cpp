@@ -40,13 +40,13 @@ class TestWatchCli : public QObject
         QString in;
         QTextStream inStream(&in), outStream(out), errStream(err);
         CliStreams streams{inStream, outStream, errStream};
-        return RunCli(QStringList{QStringLiteral("karvista-cli"), QStringLiteral("watch")} + args, streams);
+        return runCli(QStringList{QStringLiteral("karvista-cli"), QStringLiteral("watch")} + args, streams);
     }
     // A new database with the watches urls.
     QString database(const QStringList& urls)
     {
         const QString path = m_dir.filePath(QStringLiteral("w%1.sqlite").arg(++m_dbs));
-        if (!CreateDatabaseFromSchema(path))
+        if (!createDatabaseFromSchema(path))
             return {};
         sql(path, [&](QSqlQuery& q) {
             for (const QString& url : urls) {

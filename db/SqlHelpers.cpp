@@ -1,102 +1,17 @@
-#include "db/MMain.h"
+#include "db/SqlHelpers.h"
 
 #include "analysis/KvError.h"
-#include "db/CDb.h"
-#include "db/UserIo.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <chrono>
 #include <optional>
-#include <thread>
 
-void ShowStatus(const QString& text, double pause, bool typed, bool bold)
+QVariant runForFirstValue(const QSqlDatabase& con, const QString& sql, const QVariantList& binds)
 {
-    UserIo& io = userIo();
-    if (!typed && io.statusText() == text)
-        return;
-    io.setStatusBold(bold);
-    if (!io.mainWindowVisible()) {
-        io.setStatusText(text);
-        return;
-    }
-    // Keep a more specific navigation message while the browser is busy.
-    if (text == QStringLiteral("Переходим...") &&
-        io.statusText().startsWith(QStringLiteral("Переходим"), Qt::CaseInsensitive))
-        return;
-    if (!typed) {
-        io.setStatusText(text);
-        if (pause > 0)
-            Wait(pause);
-        return;
-    }
-    io.setStatusText(QString());
-    io.processEvents();
-    for (qsizetype i = 0; i < text.size(); i += 2) {
-        // Something else wrote to the line meanwhile: show the whole text at once.
-        if (io.statusText() != text.left(i)) {
-            io.setStatusText(text);
-            return;
-        }
-        io.setStatusText(text.left(i + 2));
-        Wait(0.001);
-    }
-}
-
-void ShowError(const QString& context, KvError::Kind kind, const QString& description)
-{
-    UserIo& io = userIo();
-    io.setBusy(false);
-    if (kind != KvError::Kind::Cancelled && kind != KvError::Kind::SilentOther && kind != KvError::Kind::DialogCancelled) {
-        QString text = QStringLiteral("ERROR");
-        if (!context.isEmpty())
-            text += QStringLiteral(" in ") + context;
-        text += QStringLiteral(": ") + description;
-        io.errorBox(text);
-    }
-    ShowStatus(QStringLiteral("Готово"));
-}
-
-void ShowError(const QString& context, const std::exception& error)
-{
-    if (const auto* kv = dynamic_cast<const KvError*>(&error))
-        ShowError(context, kv->kind(), kv->description());
-    else
-        ShowError(context, KvError::Kind::General, QString::fromLocal8Bit(error.what()));
-}
-
-void Wait(double seconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    const qint64 limitNs = static_cast<qint64>(seconds * 1e9);
-    // Events are handled every few milliseconds; in between the thread
-    // sleeps, so a pause costs next to no processor time.
-    constexpr qint64 sliceNs = 2'000'000;
-    while (true) {
-        userIo().processEvents();
-        const qint64 left = limitNs - timer.nsecsElapsed();
-        if (left < 0)
-            break;
-        std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(left + 1, sliceNs)));
-    }
-}
-
-// --- SQL and value helpers -------------------------------------------------
-
-QVariant GetScalar(const QString& sql)
-{
-    return GetScalar(sql, {});
-}
-
-QVariant GetScalar(const QString& sql, const QVariantList& binds)
-{
-    QSqlDatabase con = Db().Con();
     if (!con.isOpen())
         throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
     QSqlQuery q(con);
@@ -112,14 +27,14 @@ QVariant GetScalar(const QString& sql, const QVariantList& binds)
     return QVariant();
 }
 
-QString SqlText(const QVariant& value)
+QString sqlText(const QVariant& value)
 {
     QString text = value.isNull() ? QString() : value.toString();
     text.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
-QString SqlName(const QString& name)
+QString sqlName(const QString& name)
 {
     QString text = name;
     text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -177,7 +92,7 @@ std::optional<QDateTime> readDateTime(const QVariant& value)
 
 } // namespace
 
-QString SqlDate(const QVariant& value, const QString& delimiter)
+QString sqlDate(const QVariant& value, const QString& delimiter)
 {
     const auto dt = readDateTime(value);
     if (!dt)
@@ -185,7 +100,7 @@ QString SqlDate(const QVariant& value, const QString& delimiter)
     return delimiter + dt->date().toString(QStringLiteral("yyyy-MM-dd")) + delimiter;
 }
 
-QString SqlDateTime(const QVariant& value, const QString& delimiter)
+QString sqlDateTime(const QVariant& value, const QString& delimiter)
 {
     const auto dt = readDateTime(value);
     if (!dt)
@@ -193,14 +108,14 @@ QString SqlDateTime(const QVariant& value, const QString& delimiter)
     return delimiter + dt->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + delimiter;
 }
 
-QString Nz(const QVariant& value, const QVariant& defaultValue)
+QString textOrDefault(const QVariant& value, const QVariant& defaultValue)
 {
     if (value.isNull() || !value.isValid() || value.toString().isEmpty())
         return defaultValue.isNull() ? QString() : defaultValue.toString();
     return value.toString();
 }
 
-bool HasField(const QSqlRecord& record, const QString& fieldName)
+bool hasField(const QSqlRecord& record, const QString& fieldName)
 {
     for (int i = 0; i < record.count(); ++i) {
         if (record.fieldName(i) == fieldName)

@@ -1,4 +1,4 @@
-#include "db/UserIo.h"
+#include "interaction/UserIo.h"
 
 #include <QCoreApplication>
 

@@ -2,8 +2,8 @@
 #include "DbTestCase.h"
 #include "DbTestSupport.h"
 #include "analysis/KvError.h"
-#include "db/CDb.h"
-#include "db/MMain.h"
+#include "db/AdDatabase.h"
+#include "db/SqlHelpers.h"
 #include "db/TableColumns.h"
 #include "db/UserSettings.h"
 #include "tests/support/ScriptedUserIo.h"
@@ -32,11 +32,11 @@ QStringList columnNames(const QString& path)
 {
     QStringList names;
     {
-        QSqlDatabase con = OpenDbConnection(QStringLiteral("look"), path);
-        for (const TableColumn& c : TableColumns(con, QStringLiteral("tblAd")))
+        QSqlDatabase con = openDbConnection(QStringLiteral("look"), path);
+        for (const TableColumn& c : tableColumns(con, QStringLiteral("tblAd")))
             names << c.name;
     }
-    CloseDbConnection(QStringLiteral("look"));
+    closeDbConnection(QStringLiteral("look"));
     return names;
 }
 
@@ -44,18 +44,18 @@ QVariant scalarOnFile(const QString& path, const QString& sql)
 {
     QVariant v;
     {
-        QSqlDatabase con = OpenDbConnection(QStringLiteral("look"), path);
+        QSqlDatabase con = openDbConnection(QStringLiteral("look"), path);
         QSqlQuery q(con);
         if (q.exec(sql) && q.next())
             v = q.value(0);
     }
-    CloseDbConnection(QStringLiteral("look"));
+    closeDbConnection(QStringLiteral("look"));
     return v;
 }
 
 } // namespace
 
-class TestCDbMaintenance : public DbTestCase
+class TestAdDatabaseMaintenance : public DbTestCase
 {
     Q_OBJECT
 private slots:
@@ -66,7 +66,7 @@ private slots:
     {
         QVERIFY(makeDb(m_path, extraSql));
         QString name = m_path;
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         QVERIFY(Db().isOpen());
     }
 
@@ -85,11 +85,11 @@ private slots:
         writeBytes(target, "an old file the user chose to overwrite");
         m_io->fileNames.enqueue(target);
         m_io->answers << keep << false;
-        Db().CreateNewDb();
+        Db().createNewDb();
         QCOMPARE(m_io->questions, (QStringList{kKeepQuestion, kOpenQuestion}));
         QVERIFY(m_io->statusHistory.contains(QStringLiteral("Создаем новую базу данных...")));
         QVERIFY(m_io->statusHistory.contains(QStringLiteral("Новая база данных создана.")));
-        QCOMPARE(Db().DbName(), m_path);
+        QCOMPARE(Db().filePath(), m_path);
 
         QCOMPARE(scalarOnFile(target, QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 0);
         QCOMPARE(scalarOnFile(target, QStringLiteral("SELECT COUNT(*) FROM tblAdFilters")).toInt(), 0);
@@ -110,7 +110,7 @@ private slots:
             scalarOnFile(target, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name='idxAdText'")).toInt(),
             1);
         // Nothing of the open database changed, and no scratch file is left.
-        Db().CloseConnection();
+        Db().closeConnection();
         QCOMPARE(fileBytes(m_path), before);
         QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden), QStringList());
     }
@@ -121,8 +121,8 @@ private slots:
         const QString target = m_dir->filePath(QStringLiteral("second.sqlite"));
         m_io->fileNames.enqueue(target);
         m_io->answers << false << true;
-        Db().CreateNewDb();
-        QCOMPARE(Db().DbName(), target);
+        Db().createNewDb();
+        QCOMPARE(Db().filePath(), target);
         QCOMPARE(UserSettings::instance().get(UserSettings::Key::CurrentDb), target);
     }
 
@@ -131,24 +131,24 @@ private slots:
         open();
         // Cancelled dialog: silent, nothing asked.
         try {
-            Db().CreateNewDb();
+            Db().createNewDb();
             QFAIL("no error");
         } catch (const KvError& e) {
-            QCOMPARE(e.kind(), KvError::Kind::DialogCancelled);
+            QCOMPARE(e.number(), KvError::Kind::DialogCancelled);
         }
         QVERIFY(m_io->questions.isEmpty());
         // The open file itself.
         const QByteArray before = fileBytes(m_path);
         m_io->fileNames.enqueue(m_path);
-        QVERIFY_THROWS_EXCEPTION(KvError, Db().CreateNewDb());
+        QVERIFY_THROWS_EXCEPTION(KvError, Db().createNewDb());
         QVERIFY(m_io->questions.isEmpty());
-        QCOMPARE(Db().DbName(), m_path);
+        QCOMPARE(Db().filePath(), m_path);
         // A folder that does not exist: an error, no file left anywhere.
         m_io->fileNames.enqueue(m_dir->filePath(QStringLiteral("no/such/folder/x.sqlite")));
         m_io->answers << false;
-        QVERIFY_THROWS_EXCEPTION(KvError, Db().CreateNewDb());
+        QVERIFY_THROWS_EXCEPTION(KvError, Db().createNewDb());
         QVERIFY(Db().isOpen());
-        Db().CloseConnection();
+        Db().closeConnection();
         QCOMPARE(fileBytes(m_path), before);
     }
 
@@ -161,16 +161,16 @@ private slots:
         open(bulk);
         const qint64 before = QFileInfo(m_path).size();
         Db().setCompactNeeded(true);
-        Db().CompactDb(true);
+        Db().compactDb(true);
         QVERIFY(Db().lastCompactError().isEmpty());
-        QCOMPARE(Db().DbName(), m_path);
-        QVERIFY(!Db().CompactNeeded());
+        QCOMPARE(Db().filePath(), m_path);
+        QVERIFY(!Db().compactNeeded());
         QVERIFY(QFileInfo(m_path).size() < before / 4);
-        QCOMPARE(Db().CountTotalAds(), 10);
+        QCOMPARE(Db().countTotalAds(), 10);
         QVERIFY(m_io->statusHistory.contains(QStringLiteral("Идет сжатие БД...")));
         QCOMPARE(m_io->statusText(), QStringLiteral("Готово"));
 
-        Db().CompactDb(false);
+        Db().compactDb(false);
         QVERIFY(!Db().isOpen());
         QVERIFY(QFileInfo::exists(m_path));
     }
@@ -180,20 +180,64 @@ private slots:
     void compactFails()
     {
         open(QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('a'), ('b');"));
-        GetScalar(QStringLiteral("DELETE FROM tblAd WHERE Ad='a'"));
+        runForFirstValue(Db().connection(), QStringLiteral("DELETE FROM tblAd WHERE Ad='a'"));
         sqlite3* other = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &other), SQLITE_OK);
         QCOMPARE(sqlite3_exec(other, "BEGIN; SELECT COUNT(*) FROM tblAd;", nullptr, nullptr, nullptr), SQLITE_OK);
         const QByteArray before = fileBytes(m_path);
         Db().setCompactNeeded(true);
-        Db().CompactDb(true);
+        Db().compactDb(true);
         QVERIFY(!Db().lastCompactError().isEmpty());
         sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(other);
         QCOMPARE(fileBytes(m_path), before);
         QVERIFY(Db().isOpen());
-        QVERIFY(!Db().CompactNeeded());
-        QCOMPARE(Db().CountTotalAds(), 1);
+        QVERIFY(!Db().compactNeeded());
+        QCOMPARE(Db().countTotalAds(), 1);
+    }
+
+    void clear()
+    {
+        open(QStringLiteral(
+            "ALTER TABLE tblAd ADD COLUMN UDF1 VARCHAR(255);"
+            "INSERT INTO tblAd (Ad, Newspaper, Model, Price, PriceCurrency, Year, State, Color, ColorExample, Metallic,"
+            " Tonic, Phone1, Phone1District, UserNotes, Favorites, UDF1, AddTime) VALUES"
+            " ('a', 'Изрук', 'ВАЗ', 3000, '$', 1999, 'хор', 'белый', 255, -1, -1, '(812)3123456', 'Центр', 'мне', -1, "
+            "'u', '2004-03-07 09:05:03'),"
+            " ('b', 'Шанс', 'ГАЗ', 4000, 'руб', 2001, '', '', NULL, 0, -1, '', '', '', 0, NULL, '2004-03-08 00:00:00'),"
+            " ('c', 'Изрук', 'Ока', 500, '$', 1995, '', '', NULL, 0, -1, '', '', '', 0, NULL, '2004-03-08 "
+            "00:00:00');"));
+        Db().ClearAnalysisFields(QStringLiteral("ID<3"));
+        QVERIFY(Db().compactNeeded());
+        QVERIFY(m_io->statusHistory.contains(QStringLiteral("Очишаем вычисляемые поля...")));
+        QCOMPARE(m_io->statusText(), QStringLiteral("Очистили."));
+        QSqlQuery q(Db().connection());
+        QVERIFY(q.exec(
+            QStringLiteral("SELECT Model, Price, PriceCurrency, Year, State, ColorExample, Metallic, Tonic,"
+                           " Phone1, Phone1District, UserNotes, Favorites, UDF1, AddTime FROM tblAd ORDER BY ID")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString());
+        QVERIFY(!q.value(0).isNull());
+        QVERIFY(q.value(1).isNull());
+        QCOMPARE(q.value(2).toString(), QString());
+        QVERIFY(q.value(3).isNull());
+        QVERIFY(q.value(5).isNull());
+        QCOMPARE(q.value(6).toInt(), 0);
+        QCOMPARE(q.value(7).toInt(), 0);
+        QCOMPARE(q.value(8).toString(), QString());
+        QCOMPARE(q.value(9).toString(), QString());
+        QCOMPARE(q.value(10).toString(), QStringLiteral("мне"));
+        QCOMPARE(q.value(11).toInt(), -1);
+        QCOMPARE(q.value(12).toString(), QStringLiteral("u"));
+        QCOMPARE(q.value(13).toString(), QStringLiteral("2004-03-07 09:05:03"));
+        QVERIFY(q.next()); // "Шанс": the price stays
+        QCOMPARE(q.value(1).toInt(), 4000);
+        QCOMPARE(q.value(2).toString(), QStringLiteral("руб"));
+        QCOMPARE(q.value(7).toInt(), 0);
+        QVERIFY(q.next()); // outside the condition
+        QCOMPARE(q.value(0).toString(), QStringLiteral("Ока"));
+        QCOMPARE(q.value(1).toInt(), 500);
+        QCOMPARE(q.value(7).toInt(), -1);
     }
 
     void district_data()
@@ -256,12 +300,12 @@ private slots:
                             "INSERT INTO tblAtsZonesMsk VALUES ('200', 'ЦАО');"));
         QCOMPARE(Db().DistrictOfPhone(phone), zone);
         // Read anew for every number.
-        GetScalar(QStringLiteral("UPDATE tblAtsZonesSpb SET AtsZone='Новый' WHERE FirstNums='312-(0..4)'"));
+        runForFirstValue(Db().connection(), QStringLiteral("UPDATE tblAtsZonesSpb SET AtsZone='Новый' WHERE FirstNums='312-(0..4)'"));
         QCOMPARE(Db().DistrictOfPhone(QStringLiteral("(812)3128000")), QStringLiteral("Новый"));
     }
 
 private:
 };
 
-QTEST_GUILESS_MAIN(TestCDbMaintenance)
-#include "tst_cdbmaintenance.moc"
+QTEST_GUILESS_MAIN(TestAdDatabaseMaintenance)
+#include "tst_addatabasemaintenance.moc"

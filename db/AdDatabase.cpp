@@ -1,13 +1,17 @@
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 
-#include "db/CDbStatements.h"
+#include "db/AdDatabaseStatements.h"
+#include "db/Transaction.h"
 
 #include "analysis/KvError.h"
 #include "db/DbFile.h"
-#include "db/MMain.h"
-#include "db/SqlFunctions.h"
-#include "db/UserIo.h"
+#include "db/DbSettings.h"
+#include "interaction/StatusLine.h"
+#include "db/SqlHelpers.h"
+#include "db/SqliteEngine.h"
+#include "interaction/UserIo.h"
 #include "db/UserSettings.h"
+#include "market/Market.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,7 +20,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <sqlite3.h>
 
 namespace {
 
@@ -25,33 +28,21 @@ const QString kVersion = QStringLiteral("5");
 // by its reads.
 constexpr int kQuickCheckBudgetMs = 2000;
 
-// The value of DbVersion, "" when the file has no settings table or no such
-// row. Any other failure (not a database, locked, damaged) is thrown.
 QString readVersion(const QSqlDatabase& con)
 {
-    QSqlQuery q(con);
-    q.setForwardOnly(true);
-    if (q.prepare(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName=?"))) {
-        q.addBindValue(QStringLiteral("DbVersion"));
-        if (q.exec())
-            return q.next() ? q.value(0).toString() : QString();
-    }
-    const QString why = q.lastError().databaseText();
-    if (why.startsWith(QLatin1String("no such table")) || why.startsWith(QLatin1String("no such column")))
-        return QString();
-    throw KvError(why.isEmpty() ? q.lastError().text() : why, KvError::Kind::Database);
+    return DbSettings(con).version();
 }
 
 // Parses "1, 2,3" into numbers; throws for anything that is not a list of IDs.
-QList<qlonglong> parseIds(const QString& sIDs)
+QList<qlonglong> parseIds(const QString& idList)
 {
     QList<qlonglong> ids;
-    const QStringList parts = sIDs.split(QLatin1Char(','));
+    const QStringList parts = idList.split(QLatin1Char(','));
     for (const QString& part : parts) {
         bool ok = false;
         const qlonglong id = part.trimmed().toLongLong(&ok);
         if (!ok)
-            throw KvError(QStringLiteral("Неверный список ID: ") + sIDs, KvError::Kind::General);
+            throw KvError(QStringLiteral("Неверный список ID: ") + idList, KvError::Kind::General);
         ids << id;
     }
     return ids;
@@ -59,29 +50,29 @@ QList<qlonglong> parseIds(const QString& sIDs)
 
 } // namespace
 
-CDb& Db()
+AdDatabase& Db()
 {
-    static CDb db;
+    static AdDatabase db;
     return db;
 }
 
-CDb::CDb() : m_connectionName(QStringLiteral("karvista")) {}
+AdDatabase::AdDatabase() : m_connectionName(QStringLiteral("karvista")) {}
 
-// The program closes the connection at shutdown (CloseConnection); at exit
+// The program closes the connection at shutdown (closeConnection); at exit
 // QtSql's own registry may be gone already, so nothing is done here.
-CDb::~CDb() = default;
+AdDatabase::~AdDatabase() = default;
 
-QSqlDatabase CDb::Con() const
+QSqlDatabase AdDatabase::connection() const
 {
     if (!QSqlDatabase::contains(m_connectionName))
         return QSqlDatabase();
     return QSqlDatabase::database(m_connectionName, false);
 }
 
-QString DialogFolder()
+QString AdDatabase::dialogFolder() const
 {
-    if (!Db().DbName().isEmpty()) {
-        const QFileInfo open(Db().DbName());
+    if (!m_dbName.isEmpty()) {
+        const QFileInfo open(m_dbName);
         if (open.absoluteDir().exists())
             return open.absolutePath();
     }
@@ -91,47 +82,47 @@ QString DialogFolder()
     return QDir::homePath();
 }
 
-QString DatabaseFileFilter()
+QString databaseFileFilter()
 {
     return QStringLiteral("Базы данных Karvista (*.sqlite);;Все файлы (*)");
 }
 
-bool CDb::isOpen() const
+bool AdDatabase::isOpen() const
 {
-    return QSqlDatabase::contains(m_connectionName) && Con().isOpen();
+    return QSqlDatabase::contains(m_connectionName) && connection().isOpen();
 }
 
-void CDb::ConnectToDb(QString& sDbName)
+void AdDatabase::connectToDb(QString& dbPath)
 {
     UserIo& io = userIo();
-    if (sDbName.isEmpty()) {
+    if (dbPath.isEmpty()) {
         const QString chosen =
-            io.openFileName(QStringLiteral("Открыть базу данных"), DialogFolder(), DatabaseFileFilter());
+            io.openFileName(QStringLiteral("Открыть базу данных"), dialogFolder(), databaseFileFilter());
         if (chosen.isEmpty())
             throw KvError(QString(), KvError::Kind::DialogCancelled);
-        sDbName = chosen;
+        dbPath = chosen;
     }
 
     io.setBusy(true);
-    ShowStatus(QStringLiteral("Открываем базу данных..."), 1);
-    CloseConnection();
+    showStatus(QStringLiteral("Открываем базу данных..."), 1);
+    closeConnection();
     // Until this open succeeds no database is open: the panel says so.
     io.setDatabasePanel(QString());
 
     auto finish = [&]() {
         m_compactNeeded = false;
         if (io.mainWindowVisible())
-            ShowStatus(QStringLiteral("Готово"));
+            showStatus(QStringLiteral("Готово"));
         io.setBusy(false);
     };
     auto refuse = [&](const QString& why) {
-        CloseDbConnection(m_connectionName);
+        closeDbConnection(m_connectionName);
         io.setBusy(false);
-        throw KvError(QStringLiteral("Не удалось открыть файл БД ") + sDbName + QStringLiteral(": ") + why,
+        throw KvError(QStringLiteral("Не удалось открыть файл БД ") + dbPath + QStringLiteral(": ") + why,
                       KvError::Kind::Database);
     };
 
-    const QFileInfo file(sDbName);
+    const QFileInfo file(dbPath);
     if (!file.exists() || !file.isFile()) {
         io.notify(QStringLiteral("Не найден файл БД. Вам надо открыть файл БД вручную."));
         finish();
@@ -139,26 +130,26 @@ void CDb::ConnectToDb(QString& sDbName)
     }
 
     QString why;
-    if (!LooksLikeSqliteFile(sDbName, &why))
+    if (!looksLikeSqliteFile(dbPath, &why))
         refuse(why);
     if (!file.isWritable())
         refuse(QStringLiteral("файл доступен только для чтения"));
     QString version;
     {
-        const QSqlDatabase con = OpenDbConnection(m_connectionName, sDbName, &why);
+        const QSqlDatabase con = openDbConnection(m_connectionName, dbPath, &why);
         if (con.isValid()) {
-            if (sqlite3_db_readonly(NativeHandle(con), "main") == 1) {
+            if (isReadOnly(con)) {
                 why = QStringLiteral("файл доступен только для чтения");
             } else {
                 try {
-                    if (QuickCheckPasses(con, kQuickCheckBudgetMs, &why))
+                    if (quickCheckPasses(con, kQuickCheckBudgetMs, &why))
                         version = readVersion(con);
                 } catch (const KvError& e) {
                     why = e.description();
                 }
                 // A current file that lacks the columns added since gets them now.
                 QString added;
-                if (why.isEmpty() && version == kVersion && !AddMissingAdColumns(con, &added))
+                if (why.isEmpty() && version == kVersion && !addMissingAdColumns(con, &added))
                     why = QStringLiteral("не удалось добавить новые столбцы: ") + added;
             }
         }
@@ -173,8 +164,8 @@ void CDb::ConnectToDb(QString& sDbName)
                 QStringLiteral("Программа не будет работать корректно. Все равно попробовать открыть ее?"),
             false);
         if (!anyway) {
-            CloseDbConnection(m_connectionName);
-            ShowStatus(QStringLiteral("Готово"));
+            closeDbConnection(m_connectionName);
+            showStatus(QStringLiteral("Готово"));
             io.setBusy(false);
             return;
         }
@@ -183,18 +174,18 @@ void CDb::ConnectToDb(QString& sDbName)
     io.openGrid();
 
     m_dbName = file.absoluteFilePath();
-    sDbName = m_dbName;
+    dbPath = m_dbName;
     if (m_remembersPath)
         UserSettings::instance().set(UserSettings::Key::CurrentDb, m_dbName);
     io.setDatabasePanel(m_dbName);
     finish();
 }
 
-void CDb::CloseConnection()
+void AdDatabase::closeConnection()
 {
     // A market pass under way on its thread writes nothing after this.
-    if (m_cancelSideWork)
-        m_cancelSideWork();
+    if (m_marketPass)
+        m_marketPass->cancel();
     if (!isOpen())
         return;
     try {
@@ -203,32 +194,32 @@ void CDb::CloseConnection()
         // Closing goes on whatever the grid reports.
     }
     m_statements.reset();
-    CloseDbConnection(m_connectionName);
+    closeDbConnection(m_connectionName);
     m_dbName.clear();
 }
 
-long long CDb::CountTotalAds()
+long long AdDatabase::countTotalAds()
 {
-    return GetScalar(QStringLiteral("SELECT COUNT(1) FROM tblAd")).toLongLong();
+    return runForFirstValue(connection(), QStringLiteral("SELECT COUNT(1) FROM tblAd")).toLongLong();
 }
 
-void CDb::deleteRows(const QString& table, const QString& sIDs, bool alsoFilters)
+void AdDatabase::deleteRows(const QString& table, const QString& idList, bool alsoFilters)
 {
     UserIo& io = userIo();
     io.setBusy(true);
-    ShowStatus(QStringLiteral("Удаление..."), 1);
-    QSqlDatabase con = Con();
+    showStatus(QStringLiteral("Удаление..."), 1);
+    QSqlDatabase con = connection();
     if (!con.isOpen()) {
         io.setBusy(false);
         throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
     }
-    const QList<qlonglong> ids = sIDs.trimmed().isEmpty() ? QList<qlonglong>() : parseIds(sIDs);
-    con.transaction();
+    const QList<qlonglong> ids = idList.trimmed().isEmpty() ? QList<qlonglong>() : parseIds(idList);
     try {
+        Transaction transaction(con);
         if (ids.isEmpty()) {
-            GetScalar(QStringLiteral("DELETE FROM ") + table);
+            runForFirstValue(connection(), QStringLiteral("DELETE FROM ") + table);
             if (alsoFilters)
-                GetScalar(QStringLiteral("DELETE FROM tblAdFilters"));
+                runForFirstValue(connection(), QStringLiteral("DELETE FROM tblAdFilters"));
         } else {
             constexpr qsizetype chunk = 500;
             for (qsizetype i = 0; i < ids.size(); i += chunk) {
@@ -239,62 +230,32 @@ void CDb::deleteRows(const QString& table, const QString& sIDs, bool alsoFilters
                     marks << QStringLiteral("?");
                     binds << ids.at(i + k);
                 }
-                GetScalar(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ID IN (") +
+                runForFirstValue(connection(), QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ID IN (") +
                               marks.join(QLatin1Char(',')) + QLatin1Char(')'),
                           binds);
             }
         }
-        if (!con.commit())
-            throw KvError(con.lastError().text(), KvError::Kind::Database);
+        if (!transaction.commit())
+            throw KvError(transaction.errorText(), KvError::Kind::Database);
     } catch (...) {
-        con.rollback();
         io.setBusy(false);
         throw;
     }
     io.setBusy(false);
-    ShowStatus(QStringLiteral("Готово"));
+    showStatus(QStringLiteral("Готово"));
 }
 
-void CDb::DeleteAds(const QString& sIDs)
+void AdDatabase::deleteAds(const QString& ids)
 {
-    deleteRows(QStringLiteral("tblAd"), sIDs, true);
+    deleteRows(QStringLiteral("tblAd"), ids, true);
 }
 
-void CDb::DeleteFilters(const QString& sIDs)
+void AdDatabase::deleteFilters(const QString& ids)
 {
-    deleteRows(QStringLiteral("tblAdFilters"), sIDs, false);
+    deleteRows(QStringLiteral("tblAdFilters"), ids, false);
 }
 
-QString CDb::GetDbSetting(const QString& sSettingName, const QString& sDefault)
+DbSettings AdDatabase::settings() const
 {
-    QString value;
-    try {
-        const QVariant v =
-            GetScalar(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName=?"), {sSettingName});
-        if (v.isValid() && !v.isNull())
-            value = v.toString();
-    } catch (const KvError&) {
-        value.clear();
-    }
-    if (value.isEmpty() && !sDefault.isEmpty())
-        return sDefault;
-    return value;
-}
-
-void CDb::UpdateDbSetting(const QString& sSettingName, const QString& sSettingValue)
-{
-    if (sSettingName.isEmpty() || sSettingValue.isEmpty() || !isOpen())
-        return;
-    try {
-        const QVariant found =
-            GetScalar(QStringLiteral("SELECT 1 FROM tblSettings WHERE SettingName=?"), {sSettingName});
-        if (found.isValid())
-            GetScalar(QStringLiteral("UPDATE tblSettings SET SettingValue=? WHERE SettingName=?"),
-                      {sSettingValue, sSettingName});
-        else
-            GetScalar(QStringLiteral("INSERT INTO tblSettings (SettingName, SettingValue) VALUES (?, ?)"),
-                      {sSettingName, sSettingValue});
-    } catch (const KvError&) {
-        // A setting that cannot be written is left as it was.
-    }
+    return DbSettings(connection());
 }

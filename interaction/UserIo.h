@@ -13,7 +13,7 @@ public:
     virtual ~UserIo() = default;
 
     // The status line: its text exactly as it was set, its bold flag, and
-    // whether the main window is visible (ShowStatus types only then).
+    // whether the main window is visible (showStatus types only then).
     virtual QString statusText() const = 0;
     virtual void setStatusText(const QString& text) = 0;
     virtual bool statusBold() const = 0;

@@ -4,9 +4,9 @@
 #include "DbTestSupport.h"
 #include "db/TableColumns.h"
 #include "analysis/KvError.h"
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 #include "db/DbFile.h"
-#include "db/MMain.h"
+#include "db/SqlHelpers.h"
 #include "db/UserSettings.h"
 #include "tests/support/ScriptedUserIo.h"
 
@@ -24,7 +24,7 @@ const QString kVersionQuestion =
                    "работать корректно. Все равно попробовать открыть ее? [default No]");
 }
 
-class TestCDb : public DbTestCase
+class TestAdDatabase : public DbTestCase
 {
     Q_OBJECT
 private slots:
@@ -38,20 +38,20 @@ private slots:
         QVERIFY(makeDb(m_path));
         Db().setCompactNeeded(true);
         QString name = m_path;
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         QVERIFY(Db().isOpen());
-        QCOMPARE(Db().DbName(), m_path);
+        QCOMPARE(Db().filePath(), m_path);
         QCOMPARE(UserSettings::instance().get(UserSettings::Key::CurrentDb), m_path);
         QCOMPARE(m_io->databasePanel, m_path);
         QCOMPARE(m_io->gridOpened, 1);
-        QVERIFY(!Db().CompactNeeded());
+        QVERIFY(!Db().compactNeeded());
         QVERIFY(m_io->questions.isEmpty());
         QVERIFY(!m_io->busy);
 
-        Db().CloseConnection();
+        Db().closeConnection();
         QCOMPARE(m_io->gridClosed, 1);
-        QVERIFY(Db().DbName().isEmpty());
-        Db().CloseConnection(); // nothing open: nothing happens
+        QVERIFY(Db().filePath().isEmpty());
+        Db().closeConnection(); // nothing open: nothing happens
         QCOMPARE(m_io->gridClosed, 1);
     }
 
@@ -59,9 +59,9 @@ private slots:
     {
         UserSettings::instance().set(UserSettings::Key::CurrentDb, QStringLiteral("/before"));
         QString name = m_dir->filePath(QStringLiteral("nothing.sqlite"));
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         QVERIFY(!Db().isOpen());
-        QVERIFY(Db().DbName().isEmpty());
+        QVERIFY(Db().filePath().isEmpty());
         QCOMPARE(m_io->notices, QStringList{QStringLiteral("Не найден файл БД. Вам надо открыть файл БД вручную.")});
         QCOMPARE(UserSettings::instance().get(UserSettings::Key::CurrentDb), QStringLiteral("/before"));
         QVERIFY(!QFile::exists(name));
@@ -72,19 +72,19 @@ private slots:
         QVERIFY(makeDb(m_path));
         QString name;
         m_io->fileNames.enqueue(m_path);
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         QCOMPARE(name, m_path);
         QVERIFY(Db().isOpen());
 
         // Cancelled: the silent error, and the open database stays open.
         QString none;
         try {
-            Db().ConnectToDb(none);
+            Db().connectToDb(none);
             QFAIL("no error");
         } catch (const KvError& e) {
-            QCOMPARE(e.kind(), KvError::Kind::DialogCancelled);
+            QCOMPARE(e.number(), KvError::Kind::DialogCancelled);
         }
-        QCOMPARE(Db().DbName(), m_path);
+        QCOMPARE(Db().filePath(), m_path);
     }
 
     void connectWrongVersion_data()
@@ -101,10 +101,10 @@ private slots:
         const QByteArray before = fileBytes(m_path);
         QString name = m_path;
         m_io->answers.enqueue(false);
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         QCOMPARE(m_io->questions, QStringList{kVersionQuestion});
         QVERIFY(!Db().isOpen());
-        QVERIFY(Db().DbName().isEmpty());
+        QVERIFY(Db().filePath().isEmpty());
         QVERIFY(m_io->databasePanel.isEmpty());
         QCOMPARE(m_io->gridOpened, 0);
         QCOMPARE(m_io->statusText(), QStringLiteral("Готово"));
@@ -112,9 +112,9 @@ private slots:
         QVERIFY(!UserSettings::instance().contains(UserSettings::Key::CurrentDb));
 
         m_io->answers.enqueue(true);
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         QVERIFY(Db().isOpen());
-        QCOMPARE(Db().DbName(), m_path);
+        QCOMPARE(Db().filePath(), m_path);
     }
 
     // Files that are no database of ours: a clear error or the version
@@ -152,22 +152,22 @@ private slots:
         // the panel shows no path.
         QString good = m_dir->filePath(QStringLiteral("good.sqlite"));
         QVERIFY(makeDb(good));
-        Db().ConnectToDb(good);
+        Db().connectToDb(good);
         QCOMPARE(m_io->databasePanel, good);
         QString name = m_path;
         bool thrown = false;
         try {
-            Db().ConnectToDb(name); // the question gets No
+            Db().connectToDb(name); // the question gets No
         } catch (const KvError& e) {
             thrown = true;
             QVERIFY(e.description().contains(m_path));
-            QVERIFY(e.kind() != KvError::Kind::DialogCancelled);
+            QVERIFY(e.number() != KvError::Kind::DialogCancelled);
         }
         QCOMPARE(thrown, !question);
         QCOMPARE(m_io->questions.size(), question ? 1 : 0);
         QVERIFY(!Db().isOpen());
         QVERIFY(!QSqlDatabase::contains(QStringLiteral("karvista")));
-        QVERIFY(Db().DbName().isEmpty());
+        QVERIFY(Db().filePath().isEmpty());
         QVERIFY(m_io->databasePanel.isEmpty());
         QCOMPARE(fileBytes(m_path), before);
         QVERIFY(!m_io->busy);
@@ -191,36 +191,36 @@ private slots:
                                               "DROP TABLE tblColors;"
                                               "DROP TABLE tblWatch;")));
         QString name = m_path;
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         QVERIFY(Db().isOpen());
         QStringList columns;
-        for (const TableColumn& c : TableColumns(Db().Con(), QStringLiteral("tblAd")))
+        for (const TableColumn& c : tableColumns(Db().connection(), QStringLiteral("tblAd")))
             columns << c.name;
         QCOMPARE(columns.mid(columns.size() - 10),
                  (QStringList{QStringLiteral("Favorites"), QStringLiteral("CityCode"), QStringLiteral("SourceUrl"),
                               QStringLiteral("PriceUsd"), QStringLiteral("FairPrice"), QStringLiteral("PriceDeviation"),
                               QStringLiteral("PhoneAds"), QStringLiteral("Dealer"), QStringLiteral("FirstSeen"),
                               QStringLiteral("FirstPrice")}));
-        QCOMPARE(GetScalar(QStringLiteral("SELECT CityCode || '|' || SourceUrl || '|' || Ad FROM tblAd")).toString(),
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT CityCode || '|' || SourceUrl || '|' || Ad FROM tblAd")).toString(),
                  QStringLiteral("||ВАЗ 2107, 1995 г."));
-        QCOMPARE(Db().GetDbSetting(QStringLiteral("DbVersion"), QString()), QStringLiteral("5"));
+        QCOMPARE(Db().settings().value(QStringLiteral("DbVersion"), QString()), QStringLiteral("5"));
         // A table it lacks comes back with its index and its reference rows.
-        QVERIFY(GetScalar(QStringLiteral("SELECT count(*) FROM tblColors WHERE ColorName='белый'")).toInt() > 0);
-        QCOMPARE(GetScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='idxColorsName'")).toInt(), 1);
+        QVERIFY(runForFirstValue(Db().connection(), QStringLiteral("SELECT count(*) FROM tblColors WHERE ColorName='белый'")).toInt() > 0);
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='idxColorsName'")).toInt(), 1);
         // The watch list comes back empty, with its columns and its index.
         QStringList watchColumns;
-        for (const TableColumn& c : TableColumns(Db().Con(), QStringLiteral("tblWatch")))
+        for (const TableColumn& c : tableColumns(Db().connection(), QStringLiteral("tblWatch")))
             watchColumns << c.name;
         QCOMPARE(watchColumns, (QStringList{QStringLiteral("ID"), QStringLiteral("Url"), QStringLiteral("Title"),
                                             QStringLiteral("EveryMinutes"), QStringLiteral("AllPages"),
                                             QStringLiteral("TurnOn"), QStringLiteral("LastRun"),
                                             QStringLiteral("LastFound"), QStringLiteral("LastNew"),
                                             QStringLiteral("LastError")}));
-        QCOMPARE(GetScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='idxWatchUrl'")).toInt(), 1);
-        Db().CloseConnection();
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='idxWatchUrl'")).toInt(), 1);
+        Db().closeConnection();
         // Opened again, nothing more is added.
-        Db().ConnectToDb(name);
-        QCOMPARE(TableColumns(Db().Con(), QStringLiteral("tblAd")).size(), columns.size());
+        Db().connectToDb(name);
+        QCOMPARE(tableColumns(Db().connection(), QStringLiteral("tblAd")).size(), columns.size());
     }
 
     void lockedFile()
@@ -231,7 +231,7 @@ private slots:
         QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &other), SQLITE_OK);
         QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
         QString name = m_path;
-        QVERIFY_THROWS_EXCEPTION(KvError, Db().ConnectToDb(name));
+        QVERIFY_THROWS_EXCEPTION(KvError, Db().connectToDb(name));
         QVERIFY(!Db().isOpen());
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(other);
@@ -256,12 +256,12 @@ private slots:
         QString name = m_path;
         bool thrown = false;
         try {
-            Db().ConnectToDb(name);
+            Db().connectToDb(name);
         } catch (const KvError& e) {
             thrown = e.description().contains(QStringLiteral("только для чтения"));
         }
         const bool open = Db().isOpen();
-        Db().CloseConnection();
+        Db().closeConnection();
         if (immutable)
             QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
         QVERIFY(thrown);
@@ -273,49 +273,49 @@ private slots:
     {
         QVERIFY(makeDb(m_path));
         QString name = m_path;
-        Db().ConnectToDb(name);
-        CDb& db = Db();
-        QCOMPARE(db.GetDbSetting(QStringLiteral("DbVersion"), QStringLiteral("x")), QStringLiteral("5"));
-        QCOMPARE(db.GetDbSetting(QStringLiteral("Missing"), QStringLiteral("d")), QStringLiteral("d"));
-        QCOMPARE(db.GetDbSetting(QStringLiteral("Missing"), QString()), QString());
+        Db().connectToDb(name);
+        AdDatabase& db = Db();
+        QCOMPARE(db.settings().value(QStringLiteral("DbVersion"), QStringLiteral("x")), QStringLiteral("5"));
+        QCOMPARE(db.settings().value(QStringLiteral("Missing"), QStringLiteral("d")), QStringLiteral("d"));
+        QCOMPARE(db.settings().value(QStringLiteral("Missing"), QString()), QString());
         const QString tricky = QStringLiteral("It's a \"deal\"");
-        db.UpdateDbSetting(QStringLiteral("GridSort"), tricky);
-        db.UpdateDbSetting(QStringLiteral("GridSort"), tricky + QLatin1Char('!'));
-        db.UpdateDbSetting(QStringLiteral("GridSort"), QString()); // never stored
-        db.UpdateDbSetting(tricky, tricky);
-        QCOMPARE(db.GetDbSetting(QStringLiteral("GridSort"), QString()), tricky + QLatin1Char('!'));
-        QCOMPARE(db.GetDbSetting(tricky, QString()), tricky);
-        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblSettings")).toInt(), 4); // two of the reference, two stored
-        db.CloseConnection();
-        QCOMPARE(db.GetDbSetting(QStringLiteral("DbVersion"), QStringLiteral("d")), QStringLiteral("d"));
-        db.UpdateDbSetting(QStringLiteral("X"), QStringLiteral("y")); // no connection: nothing
+        db.settings().setValue(QStringLiteral("GridSort"), tricky);
+        db.settings().setValue(QStringLiteral("GridSort"), tricky + QLatin1Char('!'));
+        db.settings().setValue(QStringLiteral("GridSort"), QString()); // never stored
+        db.settings().setValue(tricky, tricky);
+        QCOMPARE(db.settings().value(QStringLiteral("GridSort"), QString()), tricky + QLatin1Char('!'));
+        QCOMPARE(db.settings().value(tricky, QString()), tricky);
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblSettings")).toInt(), 4); // two of the reference, two stored
+        db.closeConnection();
+        QCOMPARE(db.settings().value(QStringLiteral("DbVersion"), QStringLiteral("d")), QStringLiteral("d"));
+        db.settings().setValue(QStringLiteral("X"), QStringLiteral("y")); // no connection: nothing
     }
 
-    void getScalar()
+    void runsStatementForFirstValue()
     {
         QVERIFY(makeDb(m_path));
         QString name = m_path;
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         const QString ad = QStringLiteral("Продаю ВАЗ; 'дешево'\" -- DROP TABLE tblAd");
         QVERIFY(
-            !GetScalar(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper) VALUES (?, ?)"), {ad, QString()}).isValid());
+            !runForFirstValue(Db().connection(), QStringLiteral("INSERT INTO tblAd (Ad, Newspaper) VALUES (?, ?)"), {ad, QString()}).isValid());
         QCOMPARE(
-            GetScalar(QStringLiteral("SELECT Ad FROM tblAd WHERE Ad LIKE ?"), {QStringLiteral("%ваз%")}).toString(),
+            runForFirstValue(Db().connection(), QStringLiteral("SELECT Ad FROM tblAd WHERE Ad LIKE ?"), {QStringLiteral("%ваз%")}).toString(),
             ad);
-        QVERIFY(GetScalar(QStringLiteral("SELECT Newspaper FROM tblAd")).isNull());
-        QVERIFY(!GetScalar(QStringLiteral("SELECT Ad FROM tblAd WHERE 0")).isValid());
-        QCOMPARE(Db().CountTotalAds(), 1);
+        QVERIFY(runForFirstValue(Db().connection(), QStringLiteral("SELECT Newspaper FROM tblAd")).isNull());
+        QVERIFY(!runForFirstValue(Db().connection(), QStringLiteral("SELECT Ad FROM tblAd WHERE 0")).isValid());
+        QCOMPARE(Db().countTotalAds(), 1);
         // The unique index refuses an ad stored before, but not empty texts.
-        QVERIFY_THROWS_EXCEPTION(KvError, GetScalar(QStringLiteral("INSERT INTO tblAd (Ad) VALUES (?)"), {ad}));
-        GetScalar(QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('')"));
-        GetScalar(QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('')"));
-        QCOMPARE(Db().CountTotalAds(), 3);
+        QVERIFY_THROWS_EXCEPTION(KvError, runForFirstValue(Db().connection(), QStringLiteral("INSERT INTO tblAd (Ad) VALUES (?)"), {ad}));
+        runForFirstValue(Db().connection(), QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('')"));
+        runForFirstValue(Db().connection(), QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('')"));
+        QCOMPARE(Db().countTotalAds(), 3);
         // A literal, where a condition must be text, keeps every character.
         for (const QString& text : {QStringLiteral("It's a \"deal\""), QStringLiteral("''"), QStringLiteral("a'; --")})
-            QCOMPARE(GetScalar(QStringLiteral("SELECT ") + SqlText(text)).toString(), text);
-        QVERIFY_THROWS_EXCEPTION(KvError, GetScalar(QStringLiteral("SELECT nothing FROM nowhere")));
-        Db().CloseConnection();
-        QVERIFY_THROWS_EXCEPTION(KvError, GetScalar(QStringLiteral("SELECT 1")));
+            QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT ") + sqlText(text)).toString(), text);
+        QVERIFY_THROWS_EXCEPTION(KvError, runForFirstValue(Db().connection(), QStringLiteral("SELECT nothing FROM nowhere")));
+        Db().closeConnection();
+        QVERIFY_THROWS_EXCEPTION(KvError, runForFirstValue(Db().connection(), QStringLiteral("SELECT 1")));
     }
 
     void deleting_data()
@@ -334,10 +334,10 @@ private slots:
         QVERIFY(makeDb(m_path, QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('a'), ('b'), ('c'), ('d');"
                                               "INSERT INTO tblAdFilters (Field) VALUES ('Цена'), ('Год выпуска');")));
         QString name = m_path;
-        Db().ConnectToDb(name);
-        Db().DeleteAds(ids);
-        QCOMPARE(Db().CountTotalAds(), adsLeft);
-        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAdFilters")).toInt(), filtersLeft);
+        Db().connectToDb(name);
+        Db().deleteAds(ids);
+        QCOMPARE(Db().countTotalAds(), adsLeft);
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAdFilters")).toInt(), filtersLeft);
         QVERIFY(m_io->statusHistory.contains(QStringLiteral("Удаление...")));
         QCOMPARE(m_io->statusText(), QStringLiteral("Готово"));
     }
@@ -347,14 +347,14 @@ private slots:
         QVERIFY(makeDb(m_path, QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('a'), ('b');"
                                               "INSERT INTO tblAdFilters (Field) VALUES ('Цена'), ('Марка авто');")));
         QString name = m_path;
-        Db().ConnectToDb(name);
-        QVERIFY_THROWS_EXCEPTION(KvError, Db().DeleteAds(QStringLiteral("1) OR (1=1")));
-        QCOMPARE(Db().CountTotalAds(), 2);
-        Db().DeleteFilters(QStringLiteral("2"));
-        QCOMPARE(GetScalar(QStringLiteral("SELECT Field FROM tblAdFilters")).toString(), QStringLiteral("Цена"));
-        Db().DeleteFilters(QString());
-        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAdFilters")).toInt(), 0);
-        QCOMPARE(Db().CountTotalAds(), 2);
+        Db().connectToDb(name);
+        QVERIFY_THROWS_EXCEPTION(KvError, Db().deleteAds(QStringLiteral("1) OR (1=1")));
+        QCOMPARE(Db().countTotalAds(), 2);
+        Db().deleteFilters(QStringLiteral("2"));
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT Field FROM tblAdFilters")).toString(), QStringLiteral("Цена"));
+        Db().deleteFilters(QString());
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAdFilters")).toInt(), 0);
+        QCOMPARE(Db().countTotalAds(), 2);
     }
 
     void firstStartCopiesDemo()
@@ -368,17 +368,17 @@ private slots:
         const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QDir(dataFolder).removeRecursively();
 
-        const QString path = DefaultDatabasePath(program);
+        const QString path = defaultDatabasePath(program);
         QVERIFY(path.startsWith(dataFolder));
         QCOMPARE(fileBytes(path), shippedBytes);
         QVERIFY(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
         // A copy that is there already is kept.
         QVERIFY(execOnFile(path, QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('mine')")).isEmpty());
-        QCOMPARE(DefaultDatabasePath(program), path);
+        QCOMPARE(defaultDatabasePath(program), path);
         QVERIFY(fileBytes(path) != shippedBytes);
         // A stored choice wins.
         UserSettings::instance().set(UserSettings::Key::CurrentDb, m_path);
-        QCOMPARE(DefaultDatabasePath(program), m_path);
+        QCOMPARE(defaultDatabasePath(program), m_path);
         QCOMPARE(fileBytes(shipped), shippedBytes);
         QDir(dataFolder).removeRecursively();
     }
@@ -386,5 +386,5 @@ private slots:
 private:
 };
 
-QTEST_GUILESS_MAIN(TestCDb)
-#include "tst_cdb.moc"
+QTEST_GUILESS_MAIN(TestAdDatabase)
+#include "tst_addatabase.moc"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/UserIo.h"
+#include "interaction/UserIo.h"
 
 #include <QString>
 #include <QTextStream>
@@ -40,11 +40,3 @@ private:
     QTextStream& m_err;
     QString m_status;
 };
-
-// Opens path for a command: no question can be asked, so a file that is not a
-// current database of ours is refused unless force (which answers the
-// version question with Yes). The user's remembered database is left as it was.
-// Returns the command's exit code: 0 when the database is open; 2 when no path
-// was given, the file is missing or is not an ad database of this version;
-// 1 when it could not be used (busy, read-only, damaged). The reason goes to err.
-int OpenDatabaseForTool(const QString& path, bool force, ConsoleUserIo& io, QTextStream& err);

@@ -1,4 +1,4 @@
-#include "db/SqlFunctions.h"
+#include "db/SqliteEngine.h"
 
 #include "analysis/KvError.h"
 
@@ -335,7 +335,7 @@ void foldFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 } // namespace
 
-bool InstallSqlFunctions(sqlite3* handle, QString* error)
+bool installSqlFunctions(sqlite3* handle, QString* error)
 {
     if (!handle) {
         if (error)
@@ -354,22 +354,12 @@ bool InstallSqlFunctions(sqlite3* handle, QString* error)
     return true;
 }
 
-sqlite3* NativeHandle(const QSqlDatabase& db)
+bool installSqlFunctions(const QSqlDatabase& db, QString* error)
 {
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
+    return installSqlFunctions(nativeHandle(db), error);
 }
 
-bool InstallSqlFunctions(const QSqlDatabase& db, QString* error)
-{
-    return InstallSqlFunctions(NativeHandle(db), error);
-}
-
-QString FoldText(const QString& text)
+QString foldText(const QString& text)
 {
     QString out = text;
     for (QChar& ch : out) {
@@ -382,7 +372,7 @@ QString FoldText(const QString& text)
     return out;
 }
 
-bool LikeMatch(const QString& pattern, const QString& text)
+bool likeMatch(const QString& pattern, const QString& text)
 {
     const QByteArray p = pattern.toUtf8();
     const QByteArray t = text.toUtf8();

@@ -1,13 +1,17 @@
-// New and compacted databases and the district lookup.
-#include "db/CDb.h"
+// New and compacted databases, clearing the derived columns, and the district
+// lookup.
+#include "db/AdDatabase.h"
 
 #include "analysis/KvError.h"
-#include "db/CDbStatements.h"
+#include "db/AdDatabaseStatements.h"
 #include "db/DbFile.h"
-#include "db/MMain.h"
-#include "db/SqlFunctions.h"
+#include "interaction/StatusLine.h"
+#include "db/SqlHelpers.h"
+#include "db/SqliteEngine.h"
 #include "db/TableColumns.h"
-#include "db/UserIo.h"
+#include "db/Transaction.h"
+#include "interaction/UserIo.h"
+#include "market/Market.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,8 +19,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
-
-#include <sqlite3.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -185,54 +187,26 @@ void execOrThrow(QSqlQuery& q, const QString& sql, const QVariantList& binds = {
 
 } // namespace
 
-NativeStatement::~NativeStatement()
-{
-    sqlite3_finalize(m_stmt);
-}
-
-bool NativeStatement::prepare(sqlite3* db, const char* sql)
-{
-    sqlite3_finalize(m_stmt);
-    m_stmt = nullptr;
-    return db && sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) == SQLITE_OK;
-}
-
-CDb::Statements& CDb::statements()
+AdDatabase::Statements& AdDatabase::statements()
 {
     if (!m_statements)
         m_statements = std::make_unique<Statements>();
     Statements& st = *m_statements;
     if (!st.prepared && isOpen()) {
-        sqlite3* db = NativeHandle(Con());
-        st.prepared = st.zonesSpb.prepare(db, "SELECT FirstNums, AtsZone FROM tblAtsZonesSpb"
-                                              " WHERE FirstNums >= ?1 AND FirstNums < ?2 ORDER BY FirstNums") &&
-                      st.zonesMsk.prepare(db, "SELECT FirstNums, AtsZone FROM tblAtsZonesMsk"
-                                              " WHERE FirstNums >= ?1 AND FirstNums < ?2 ORDER BY FirstNums");
+        const QSqlDatabase con = connection();
+        st.prepared = st.zonesSpb.prepare(con,
+                                          "SELECT FirstNums, AtsZone FROM tblAtsZonesSpb"
+                                          " WHERE FirstNums >= ?1 AND FirstNums < ?2 ORDER BY FirstNums",
+                                          Statement::Reuse::Persistent) &&
+                      st.zonesMsk.prepare(con,
+                                          "SELECT FirstNums, AtsZone FROM tblAtsZonesMsk"
+                                          " WHERE FirstNums >= ?1 AND FirstNums < ?2 ORDER BY FirstNums",
+                                          Statement::Reuse::Persistent);
     }
     return st;
 }
 
-FillStatements& CDb::fillStatements()
-{
-    return statements().fill;
-}
-
-bool CDb::keepsFillStatements(const FillStatements* fill) const
-{
-    return m_statements && &m_statements->fill == fill;
-}
-
-namespace {
-
-QString columnText(sqlite3_stmt* st, int i)
-{
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-    return text ? QString::fromUtf8(text, sqlite3_column_bytes(st, i)) : QString();
-}
-
-} // namespace
-
-QString CDb::DistrictOfPhone(const QString& phone, DistrictRanges* ranges)
+QString AdDatabase::DistrictOfPhone(const QString& phone, DistrictRanges* ranges)
 {
     // The last "(" and the last ")", by hand: this runs for every number of a fill.
     qsizetype open = -1, close = -1;
@@ -245,7 +219,7 @@ QString CDb::DistrictOfPhone(const QString& phone, DistrictRanges* ranges)
     }
     const QStringView code =
         open >= 0 && open < close ? QStringView(phone).sliced(open + 1, close - open - 1) : QStringView();
-    NativeStatement* table = nullptr;
+    Statement* table = nullptr;
     Statements& st = statements();
     if (code == u"812")
         table = &st.zonesSpb;
@@ -277,16 +251,16 @@ QString CDb::DistrictOfPhone(const QString& phone, DistrictRanges* ranges)
         ranges && known != ranges->constEnd()) {
         rows = known.value();
     } else {
-        sqlite3_stmt* q = table->get();
-        sqlite3_reset(q);
-        sqlite3_bind_text(q, 1, low, 3, SQLITE_STATIC);
-        sqlite3_bind_text(q, 2, high, 3, SQLITE_STATIC);
-        int rc = SQLITE_ROW;
-        while ((rc = sqlite3_step(q)) == SQLITE_ROW)
-            rows.append({columnText(q, 0), columnText(q, 1)});
-        sqlite3_reset(q);
-        sqlite3_clear_bindings(q);
-        if (rc != SQLITE_DONE)
+        Statement& q = *table;
+        q.reset();
+        q.bindUtf8(1, QByteArrayView(low, 3), true);
+        q.bindUtf8(2, QByteArrayView(high, 3), true);
+        while (q.step())
+            rows.append({q.text(0), q.text(1)});
+        const bool failed = q.failed();
+        q.reset();
+        q.clearBindings();
+        if (failed)
             return QString();
         if (ranges)
             ranges->insert(QByteArray(key, 4), rows);
@@ -308,12 +282,12 @@ QString CDb::DistrictOfPhone(const QString& phone, DistrictRanges* ranges)
     return QString();
 }
 
-void CDb::CreateNewDb()
+void AdDatabase::createNewDb()
 {
     UserIo& io = userIo();
     const QString chosen = io.saveFileName(QStringLiteral("Создать новую базу данных"),
-                                           QDir(DialogFolder()).filePath(QStringLiteral("NewDatabase.sqlite")),
-                                           DatabaseFileFilter());
+                                           QDir(dialogFolder()).filePath(QStringLiteral("NewDatabase.sqlite")),
+                                           databaseFileFilter());
     if (chosen.isEmpty())
         throw KvError(QString(), KvError::Kind::DialogCancelled);
     if (!isOpen())
@@ -322,7 +296,7 @@ void CDb::CreateNewDb()
         throw KvError(QStringLiteral("Новая база данных не может заменить открытую: ") + chosen, KvError::Kind::General);
 
     io.setBusy(true);
-    ShowStatus(QStringLiteral("Создаем новую базу данных..."), 1);
+    showStatus(QStringLiteral("Создаем новую базу данных..."), 1);
     const bool keep =
         io.ask(QStringLiteral("Сохранить настройки текущей базы данных (ширина полей, их порядок и видимость) в новой "
                               "базе данных?"),
@@ -337,37 +311,36 @@ void CDb::CreateNewDb()
     }
     const QString copyName = m_connectionName + QStringLiteral("-new");
     try {
+        copyDatabaseInto(connection(), scratch);
         {
-            QSqlQuery q(Con());
-            execOrThrow(q, QStringLiteral("VACUUM INTO ?"), {scratch});
-        }
-        {
-            QSqlDatabase copy = OpenDbConnection(copyName, scratch, &error);
+            QSqlDatabase copy = openDbConnection(copyName, scratch, &error);
             if (!copy.isValid())
                 throw KvError(error, KvError::Kind::Database);
             QSqlQuery q(copy);
-            if (!copy.transaction())
-                throw KvError(copy.lastError().text(), KvError::Kind::Database);
+            Transaction transaction(copy);
+            if (!transaction.active())
+                throw KvError(transaction.errorText(), KvError::Kind::Database);
             if (!keep) {
                 QStringList udf;
-                for (const TableColumn& c : TableColumns(copy, QStringLiteral("tblAd"))) {
+                for (const TableColumn& c : tableColumns(copy, QStringLiteral("tblAd"))) {
                     if (c.name.startsWith(QLatin1String("UDF"), Qt::CaseInsensitive))
                         udf << c.name;
                 }
                 for (const QString& name : udf)
-                    execOrThrow(q, QStringLiteral("ALTER TABLE tblAd DROP COLUMN ") + SqlName(name));
+                    execOrThrow(q, QStringLiteral("ALTER TABLE tblAd DROP COLUMN ") + sqlName(name));
             }
             execOrThrow(q, QStringLiteral("DELETE FROM tblAd"));
             execOrThrow(q, QStringLiteral("DELETE FROM tblAdFilters"));
             if (!keep)
                 execOrThrow(q, QStringLiteral("DELETE FROM tblSettings WHERE SettingName<>'DbVersion'"));
             // The new file numbers its ads from 1 again.
-            q.exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name IN ('tblAd', 'tblAdFilters')"));
-            if (!copy.commit())
-                throw KvError(copy.lastError().text(), KvError::Kind::Database);
-            execOrThrow(q, QStringLiteral("VACUUM"));
+            resetAutoNumbers(copy, {QStringLiteral("tblAd"), QStringLiteral("tblAdFilters")});
+            if (!transaction.commit())
+                throw KvError(transaction.errorText(), KvError::Kind::Database);
+            if (!vacuum(copy, &error))
+                throw KvError(error, KvError::Kind::Database);
         }
-        CloseDbConnection(copyName);
+        closeDbConnection(copyName);
         // A replaced file keeps its permissions; a new one gets the user's umask.
         QFile::setPermissions(scratch, QFileInfo::exists(chosen) ? QFile::permissions(chosen) : newFilePermissions());
         // Replaces a file the user chose to overwrite in one step.
@@ -375,49 +348,47 @@ void CDb::CreateNewDb()
             throw KvError(QStringLiteral("Не удалось записать ") + chosen + QStringLiteral(": ") +
                           QString::fromLocal8Bit(std::strerror(errno)));
     } catch (...) {
-        CloseDbConnection(copyName);
+        closeDbConnection(copyName);
         QFile::remove(scratch);
         io.setBusy(false);
         throw;
     }
 
     io.setBusy(false);
-    ShowStatus(QStringLiteral("Новая база данных создана."), 1);
-    ShowStatus(QStringLiteral("Готово"));
+    showStatus(QStringLiteral("Новая база данных создана."), 1);
+    showStatus(QStringLiteral("Готово"));
     if (io.ask(QStringLiteral("Новая база данных создана. Вы хотите ее открыть?"), true)) {
         QString path = chosen;
-        ConnectToDb(path);
+        connectToDb(path);
     }
 }
 
-void CDb::CompactDb(bool bReconnect)
+void AdDatabase::compactDb(bool reconnect)
 {
     UserIo& io = userIo();
     io.setBusy(true);
-    ShowStatus(QStringLiteral("Идет сжатие БД..."), 1);
+    showStatus(QStringLiteral("Идет сжатие БД..."), 1);
     m_compactError.clear();
     const QString path = m_dbName;
-    CloseConnection();
+    closeConnection();
     if (!path.isEmpty()) {
         // VACUUM rewrites the file through the engine's journal: whatever
         // fails, the file stays whole under its own name.
         const QString name = m_connectionName + QStringLiteral("-compact");
         {
             QString error;
-            QSqlDatabase con = OpenDbConnection(name, path, &error);
+            QSqlDatabase con = openDbConnection(name, path, &error);
             if (!con.isValid()) {
                 m_compactError = error;
             } else {
-                QSqlQuery q(con);
-                if (!q.exec(QStringLiteral("VACUUM")))
-                    m_compactError = q.lastError().text();
+                vacuum(con, &m_compactError);
             }
         }
-        CloseDbConnection(name);
-        if (bReconnect) {
+        closeDbConnection(name);
+        if (reconnect) {
             QString reopen = path;
             try {
-                ConnectToDb(reopen);
+                connectToDb(reopen);
             } catch (const KvError& e) {
                 if (m_compactError.isEmpty())
                     m_compactError = e.description();
@@ -426,5 +397,54 @@ void CDb::CompactDb(bool bReconnect)
     }
     m_compactNeeded = false;
     io.setBusy(false);
-    ShowStatus(QStringLiteral("Готово"));
+    showStatus(QStringLiteral("Готово"));
+}
+
+void AdDatabase::ClearAnalysisFields(const QString& condition)
+{
+    UserIo& io = userIo();
+    QSqlDatabase con = connection();
+    if (!con.isOpen())
+        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
+    io.setBusy(true);
+    showStatus(QStringLiteral("Очишаем вычисляемые поля..."), 1);
+    QStringList sets;
+    for (const TableColumn& c : tableColumns(con, QStringLiteral("tblAd"))) {
+        // The market columns are derived too: emptied with the rest, worked
+        // out again by the next fill.
+        const bool market = marketColumnNames().contains(c.name, Qt::CaseInsensitive);
+        if ((isNeverTouchedColumn(c.name) && !market) || c.name == QLatin1String("Price") ||
+            c.name == QLatin1String("PriceCurrency"))
+            continue;
+        const char* value = c.kind == TableColumn::Kind::YesNo  ? "0"
+                            : c.kind == TableColumn::Kind::Text ? "''"
+                                                                : "NULL";
+        sets << sqlName(c.name) + QLatin1Char('=') + QLatin1String(value);
+    }
+    const QString where = condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition;
+    const QString andWhere = condition.isEmpty() ? QString() : QStringLiteral(" AND (") + condition + QLatin1Char(')');
+    // Both statements or neither: a kill or a refusal leaves no row half cleared.
+    QStringList updates;
+    if (!sets.isEmpty())
+        updates << QStringLiteral("UPDATE tblAd SET ") + sets.join(QStringLiteral(", ")) + where;
+    updates << QStringLiteral("UPDATE tblAd SET Price=NULL, PriceCurrency='' WHERE Newspaper<>'Шанс'") + andWhere;
+    const auto refuse = [&](int code, const QString& text) {
+        io.setBusy(false);
+        throw KvError(dbFailureText(m_dbName, code, text), KvError::Kind::Database);
+    };
+    {
+        Transaction transaction(con);
+        if (!transaction.active())
+            refuse(transaction.errorCode(), transaction.errorText());
+        for (const QString& sql : updates) {
+            Statement update(con, sql);
+            if (!update.run())
+                refuse(update.errorCode(), update.errorText());
+        }
+        if (!transaction.commit())
+            refuse(transaction.errorCode(), transaction.errorText());
+    }
+    m_compactNeeded = true;
+    showStatus(QStringLiteral("Очистили."), 1);
+    io.setBusy(false);
 }

@@ -1,4 +1,4 @@
-#include "db/MFiles.h"
+#include "db/FileFunctions.h"
 
 #include "analysis/KvError.h"
 
@@ -40,14 +40,14 @@ QString fromCp1251(const QByteArray& bytes)
 
 } // namespace
 
-QString JoinPath(QString& folder, const QString& name)
+QString joinPath(QString& folder, const QString& name)
 {
     if (!folder.endsWith(separator()))
         folder += separator();
     return folder + name;
 }
 
-QString GetFileName(const QString& path, bool withExtension)
+QString fileNameOfPath(const QString& path, bool withExtension)
 {
     const qsizetype slash = path.lastIndexOf(separator());
     if (slash < 0)
@@ -61,7 +61,7 @@ QString GetFileName(const QString& path, bool withExtension)
     return name;
 }
 
-QString GetFolder(const QString& path)
+QString folderOfPath(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(separator());
     if (slash < 0)
@@ -69,7 +69,7 @@ QString GetFolder(const QString& path)
     return path.left(slash + 1);
 }
 
-QString DecodeText(const QByteArray& bytes)
+QString decodeText(const QByteArray& bytes)
 {
     QByteArray data = bytes;
     if (data.startsWith("\xEF\xBB\xBF"))
@@ -81,12 +81,12 @@ QString DecodeText(const QByteArray& bytes)
     return fromCp1251(bytes);
 }
 
-QStringList ReadLines(const QString& path)
+QStringList readLines(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw KvError(QStringLiteral("Не удалось прочитать файл ") + path + QStringLiteral(": ") + file.errorString());
-    const QString text = DecodeText(file.readAll());
+    const QString text = decodeText(file.readAll());
     QStringList lines;
     qsizetype start = 0;
     const qsizetype n = text.size();

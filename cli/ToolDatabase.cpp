@@ -1,0 +1,41 @@
+#include "cli/ToolDatabase.h"
+
+#include "analysis/KvError.h"
+#include "db/AdDatabase.h"
+#include "db/DbFile.h"
+
+#include <QFileInfo>
+
+int openDatabaseForTool(AdDatabase& db, const QString& path, bool force, ConsoleUserIo& io, QTextStream& err)
+{
+    if (path.isEmpty()) {
+        err << "не указана база данных (--db ФАЙЛ)\n";
+        return 2;
+    }
+    if (!QFileInfo(path).isFile()) {
+        err << "не найден файл базы данных " << path << "\n";
+        return 2;
+    }
+    QString why;
+    if (!looksLikeSqliteFile(path, &why)) {
+        err << "не база данных объявлений: " << path << ": " << why << "\n";
+        return 2;
+    }
+    io.answer = [force](const QString& question) {
+        return force && question.startsWith(QStringLiteral("Данная база данных старой версии"));
+    };
+    db.setRemembersPath(false);
+    QString name = path;
+    try {
+        db.connectToDb(name);
+    } catch (const KvError& e) {
+        err << e.description() << '\n';
+        return 1;
+    }
+    if (!db.isOpen()) {
+        err << "не база данных объявлений текущей версии: " << path
+            << (force ? "\n" : " (--force откроет её всё равно)\n");
+        return 2;
+    }
+    return 0;
+}
