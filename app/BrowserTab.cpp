@@ -1,8 +1,9 @@
 #include "app/BrowserTab.h"
 
 #include "app/Sites.h"
-#include "db/MMain.h"
-#include "db/UserIo.h"
+#include "interaction/StatusLine.h"
+#include "interaction/ErrorReporter.h"
+#include "interaction/UserIo.h"
 #include "extract/Extractor.h"
 #include "extract/PageFunctions.h"
 
@@ -132,7 +133,7 @@ void BrowserTab::go()
         m_focusOnGo->setFocus();
         if (m_address->currentText().trimmed().isEmpty())
             m_address->setEditText(QStringLiteral("about:blank"));
-        ShowStatus(Going, m_site == Site::Chance ? 0 : 1);
+        showStatus(Going, m_site == Site::Chance ? 0 : 1);
         const QString text = m_address->currentText();
         if (m_site == Site::Izruk) {
             m_web->load(QUrl::fromUserInput(text));
@@ -141,11 +142,11 @@ void BrowserTab::go()
         } else if (!text.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive)) {
             m_web->load(QUrl::fromUserInput(text));
         } else {
-            ShowStatus(QStringLiteral("Конвертируем текстовый файл в html..."), 2);
+            showStatus(QStringLiteral("Конвертируем текстовый файл в html..."), 2);
             const QString textFile =
                 text.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive) ? QUrl(text).toLocalFile() : text;
             const QString page = textFileToHtml(textFile);
-            ShowStatus(QStringLiteral("Переходим к конвертированному файлу ") + QDir::toNativeSeparators(page) +
+            showStatus(QStringLiteral("Переходим к конвертированному файлу ") + QDir::toNativeSeparators(page) +
                            QStringLiteral("..."),
                        3);
             m_textFile = textFile;
@@ -153,7 +154,7 @@ void BrowserTab::go()
             m_web->load(QUrl::fromLocalFile(page));
         }
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
 }
 
@@ -171,12 +172,12 @@ void BrowserTab::startClicked()
             if (m_extractor)
                 m_extractor->endExtraction();
             m_web->stop();
-            ShowStatus(QStringLiteral("Остановлено. Вычисляемые поля не были заполнены. Чтобы заполнить их "
+            showStatus(QStringLiteral("Остановлено. Вычисляемые поля не были заполнены. Чтобы заполнить их "
                                       "вручную, нажмите Shift+F2."),
                        3);
         }
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
 }
 
@@ -188,17 +189,17 @@ void BrowserTab::downloadBegins()
         const QString status = userIo().statusText();
         if (m_site == Site::Izruk) {
             if (!status.startsWith(QStringLiteral("Переходим"), Qt::CaseInsensitive))
-                ShowStatus(Going, 1);
+                showStatus(Going, 1);
         } else if (m_site == Site::Chance) {
             if (!status.startsWith(QStringLiteral("Заполните форму"), Qt::CaseInsensitive))
-                ShowStatus(Going);
+                showStatus(Going);
         } else {
             if (m_extractor)
                 m_extractor->setExtractionComplete(false);
-            ShowStatus(Going);
+            showStatus(Going);
         }
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
 }
 
@@ -212,7 +213,7 @@ void BrowserTab::documentComplete(bool ok)
             if (m_web->page()->isLoading())
                 return;
             if (userIo().statusText() == Going)
-                ShowStatus(Ready);
+                showStatus(Ready);
             if (m_extractor && m_extractor->runState() > 0)
                 m_extractor->loadFailed();
             return;
@@ -226,7 +227,7 @@ void BrowserTab::documentComplete(bool ok)
                     m_extractor->documentComplete(false);
             }
             if (userIo().statusText() == Going)
-                ShowStatus(Ready);
+                showStatus(Ready);
         } else if (m_site == Site::Chance) {
             if (isRealAddress(address) && address.startsWith(Sites::chanceRoot(), Qt::CaseInsensitive)) {
                 m_address->setEditText(address);
@@ -234,7 +235,7 @@ void BrowserTab::documentComplete(bool ok)
                     m_extractor->documentComplete(false);
             }
             if (!m_web->page()->isLoading() && userIo().statusText() == Going)
-                ShowStatus(Ready);
+                showStatus(Ready);
         } else {
             if (isRealAddress(address)) {
                 m_address->setEditText(address);
@@ -242,17 +243,17 @@ void BrowserTab::documentComplete(bool ok)
                     m_extractor->documentComplete(false);
             }
             if (userIo().statusText() == Going)
-                ShowStatus(Ready);
+                showStatus(Ready);
         }
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
 }
 
 void BrowserTab::callExtractor(bool tabWasClicked)
 {
     if (m_web->page()->isLoading())
-        ShowStatus(Going);
+        showStatus(Going);
     else if (m_extractor)
         m_extractor->documentComplete(m_site == Site::Chance && tabWasClicked);
 }

@@ -1,9 +1,10 @@
 #include "app/DatabaseMenu.h"
 
 #include "browser/widgets/AdBrowser.h"
-#include "db/CDb.h"
-#include "db/MMain.h"
-#include "db/UserIo.h"
+#include "db/AdDatabase.h"
+#include "interaction/StatusLine.h"
+#include "interaction/ErrorReporter.h"
+#include "interaction/UserIo.h"
 #include "upkeep/AdFill.h"
 
 #include <QAction>
@@ -51,14 +52,14 @@ void DatabaseMenu::createNewDb()
 {
     try {
         if (Db().isOpen())
-            Db().CreateNewDb();
+            Db().createNewDb();
         else
             userIo().notify(
                 QStringLiteral("Новая БД создается на основе структуры текущей БД,") +
                 QStringLiteral(" поэтому Вы не можете создать новую БД не имея соединения с какой-либо БД.") +
                 QStringLiteral(" Вам надо сначала открыть какую-либо Вашу БД или демо-БД."));
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
 }
 
@@ -66,9 +67,9 @@ void DatabaseMenu::openExistingDb()
 {
     try {
         QString path;
-        Db().ConnectToDb(path);
+        Db().connectToDb(path);
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
 }
 
@@ -94,7 +95,7 @@ void DatabaseMenu::fillAnalysisFields()
     });
     // How far a stopped fill got stays on the line after the grid's refresh.
     if (!stopped.isEmpty())
-        ShowStatus(stopped);
+        showStatus(stopped);
 }
 
 void DatabaseMenu::runOnAllAds(const QString& question, const std::function<void()>& work)
@@ -109,6 +110,6 @@ void DatabaseMenu::runOnAllAds(const QString& question, const std::function<void
         work();
         m_grid->refresh();
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
 }

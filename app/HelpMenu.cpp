@@ -2,7 +2,7 @@
 
 #include "analysis/KvError.h"
 #include "app/AboutDialog.h"
-#include "db/MMain.h"
+#include "interaction/ErrorReporter.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -73,6 +73,6 @@ void HelpMenu::showAbout()
         AboutDialog about(m_window);
         about.exec();
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
 }

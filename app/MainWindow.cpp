@@ -13,10 +13,11 @@
 #include "app/Sites.h"
 #include "browser/widgets/AdBrowser.h"
 #include "browser/widgets/GridCommands.h"
-#include "db/CDb.h"
-#include "db/MFiles.h"
-#include "db/MMain.h"
-#include "db/UserIo.h"
+#include "db/AdDatabase.h"
+#include "db/FileFunctions.h"
+#include "interaction/StatusLine.h"
+#include "interaction/ErrorReporter.h"
+#include "interaction/UserIo.h"
 #include "extract/Extractor.h"
 #include "extract/PageFunctions.h"
 
@@ -163,7 +164,7 @@ void MainWindow::buildMenus()
                 if (m_tabs->currentIndex() == TabAnalysis)
                     m_grid->runCommand(command);
             } catch (const std::exception& e) {
-                ShowError(QString(), e);
+                showError(QString(), e);
             }
         });
         m_gridActions << action;
@@ -215,7 +216,7 @@ void MainWindow::load()
     try {
         for (const BrowserTab* tab : m_browsers)
             tab->web()->setUrl(QUrl(QStringLiteral("about:blank")));
-        const QStringList urls = ReadLines(shippedPath(QStringLiteral("UrlList.txt")));
+        const QStringList urls = readLines(shippedPath(QStringLiteral("UrlList.txt")));
         if (urls.isEmpty())
             throw KvError(QStringLiteral("Файл UrlList.txt пуст"));
         QComboBox* urlBox = m_browsers[TabUrl]->addressBox();
@@ -227,7 +228,7 @@ void MainWindow::load()
         tabSwitched(TabIzruk);
         m_watches->start();
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("frmMain.Form_Load"), e);
+        showError(QStringLiteral("frmMain.Form_Load"), e);
     }
 }
 
@@ -345,7 +346,7 @@ void MainWindow::tabSwitched(int index)
                 userIo().processEvents();
                 m_grid->refresh();
             } else {
-                ShowStatus(QStringLiteral("Готово"));
+                showStatus(QStringLiteral("Готово"));
             }
             if (QTableView* grid = m_grid->adGrid())
                 grid->setFocus();
@@ -368,7 +369,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     try {
         return keyPressed(static_cast<QKeyEvent*>(event));
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
         return true;
     }
 }
@@ -500,7 +501,7 @@ void MainWindow::refreshAfterWatch()
     try {
         m_grid->refresh();
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
 }
 
@@ -515,7 +516,7 @@ void MainWindow::showWatchDialog()
         WatchDialog dialog(Db(), m_watches, [this] { return currentUrlPage(); }, this);
         dialog.exec();
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
 }
 
@@ -528,8 +529,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // Closing goes on whatever a step of it says: the window always closes.
     ignoringErrors([this] { savePlacement(*this); });
     ignoringErrors([] {
-        if (Db().CompactNeeded())
-            Db().CompactDb(false);
+        if (Db().compactNeeded())
+            Db().compactDb(false);
     });
     ignoringErrors([] { endProgram(); });
     event->accept();

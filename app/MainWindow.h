@@ -1,5 +1,8 @@
 #pragma once
 
+#include "db/AdStore.h"
+#include "db/AdDatabase.h"
+
 #include "extract/ExtractorHost.h"
 
 #include <QMainWindow>
@@ -56,6 +59,7 @@ public:
     void refreshGrid() override;
     QString addressText(const QString& tab) const override;
     QString urlTextFile() const override;
+    AdStore& adStore() override { return m_adStore; }
 
     StatusPanel* statusPanel() const { return m_status1; }
     StatusPanel* databasePanel() const { return m_status2; }
@@ -123,4 +127,5 @@ private:
     Notifier* m_notifier = nullptr;
     WatchScheduler* m_watches = nullptr;
     bool m_gridStale = false; // a watch stored ads the grid does not show yet
+    AdStore m_adStore{Db()}; // where the extractors store, on the program's database
 };

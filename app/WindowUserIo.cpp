@@ -2,7 +2,7 @@
 
 #include "app/StatusPanel.h"
 #include "browser/widgets/AdBrowser.h"
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -123,7 +123,7 @@ void WindowUserIo::processEvents()
 void WindowUserIo::openGrid()
 {
     if (m_grid)
-        m_grid->openDatabase(Db().Con());
+        m_grid->openDatabase(Db().connection());
 }
 
 void WindowUserIo::closeGrid()

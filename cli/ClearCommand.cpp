@@ -4,6 +4,7 @@
 #include "db/AdDatabase.h"
 #include "cli/ToolDatabase.h"
 #include "interaction/ConsoleUserIo.h"
+#include "upkeep/AdFill.h"
 
 #include <QCommandLineParser>
 
@@ -20,7 +21,7 @@ int ClearCommand::execute(const QStringList& args, CliStreams& streams)
         return opened;
     int rc = 0;
     try {
-        Db().ClearAnalysisFields(QString());
+        AdFill(Db()).clear(QString());
     } catch (const KvError& e) {
         streams.err << "clear: " << e.description() << "\n";
         rc = 1;

@@ -10,6 +10,7 @@
 #include "extract/HeadlessHost.h"
 #include "extract/PageFunctions.h"
 #include "extract/WebDocument.h"
+#include "upkeep/AdFill.h"
 
 #include <QCommandLineParser>
 #include <QEventLoop>
@@ -211,7 +212,7 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
     // The ads of this run, and any a killed run left unfilled.
     try {
         if (!storeFailed)
-            Db().UpdateAnalysisFields(unfilledAdsCondition(stamp));
+            AdFill(Db()).run(unfilledAdsCondition(stamp));
     } catch (const std::exception& e) {
         streams.err << "import: вычисляемые поля не заполнены: " << QString::fromUtf8(e.what()) << "\n";
         rc = 1;

@@ -5,6 +5,7 @@
 #include "cli/ToolDatabase.h"
 #include "interaction/ConsoleUserIo.h"
 #include "db/SqlHelpers.h"
+#include "upkeep/AdFill.h"
 
 #include <QCommandLineParser>
 
@@ -34,7 +35,7 @@ int UpdateCommand::execute(const QStringList& args, CliStreams& streams)
     }
     int rc = 0;
     try {
-        Db().UpdateAnalysisFields(condition);
+        AdFill(Db()).run(condition);
     } catch (const KvError& e) {
         streams.err << "update: " << e.description() << "\n";
         rc = 1;

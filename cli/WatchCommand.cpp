@@ -114,7 +114,7 @@ int WatchCommand::execute(const QStringList& args, CliStreams& streams)
     }
 
     StopSignals stops;
-    PageWatch watch;
+    PageWatch watch(Db());
     QEventLoop loop;
     bool running = false;
     stops.onStop = [&] {
@@ -172,7 +172,7 @@ int WatchCommand::execute(const QStringList& args, CliStreams& streams)
         if (outcome.stored > 0) {
             try {
                 QuietUserIoScope quiet;
-                afterWatchStored(outcome);
+                afterWatchStored(Db(), outcome);
             } catch (const std::exception& e) {
                 if (error.isEmpty())
                     error = QString::fromUtf8(e.what());

@@ -11,7 +11,6 @@
 #include "db/SqliteEngine.h"
 #include "interaction/UserIo.h"
 #include "db/UserSettings.h"
-#include "market/Market.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -184,8 +183,8 @@ void AdDatabase::connectToDb(QString& dbPath)
 void AdDatabase::closeConnection()
 {
     // A market pass under way on its thread writes nothing after this.
-    if (m_marketPass)
-        m_marketPass->cancel();
+    if (m_cancelSideWork)
+        m_cancelSideWork();
     if (!isOpen())
         return;
     try {

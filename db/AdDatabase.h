@@ -8,14 +8,15 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
 // The open ad database: the one connection, the version check, per-database
 // settings, counting and deleting, new and compacted databases, and the
-// upkeep of the derived columns. One object exists for the whole run (Db()).
+// district lookup. One object exists for the whole run (Db()).
 // Errors of the engine are raised as KvError to the caller.
-class MarketPass;
+struct FillStatements;
 
 class AdDatabase
 {
@@ -50,38 +51,30 @@ public:
     void createNewDb();
     void compactDb(bool reconnect);
 
-    // What a fill did: the rows it was to fill, those written, those the
-    // database refused for their content (left as they were), and whether it
-    // was stopped (StopFill, or the database closed) before the end.
-    struct FillOutcome
-    {
-        long long rows = 0;
-        long long written = 0;
-        long long skipped = 0;
-        bool stopped = false;
-    };
-
-    // condition: a condition on tblAd (empty for all rows). Both write in
-    // transactions and raise a KvError naming the file and the cause when a
-    // read or a write fails (a busy file after the busy timeout); they say
-    // "Очистили." / "Заполнили." only for work that was done.
-    void ClearAnalysisFields(const QString& condition);
-    // withMarket: the market columns are worked out again over the whole
-    // table after the rows (the caller that leaves them out runs
-    // RecomputeMarketColumns itself once its work is done).
-    FillOutcome UpdateAnalysisFields(const QString& condition, bool withMarket = true);
-    // Asks a running fill to stop after the batch it is writing; the batches
-    // written stay. For window events (Esc, the Stop button).
+    // The fill and the market pass (upkeep/) mark here that they run, so
+    // that the window starts no other fill and no watch meanwhile, and read
+    // here whether the user asked them to stop after the batch they are
+    // writing (the batches written stay). For window events (Esc, the Stop
+    // button).
     void stopFill() { m_stopFill = true; }
     bool fillRunning() const { return m_filling; }
+    void setFillRunning(bool running) { m_filling = running; }
+    bool fillStopAsked() const { return m_stopFill; }
+    void clearFillStop() { m_stopFill = false; }
 
-    // Works the market columns out again over the whole database. Where the
-    // user's events run (UserIo::turnsEventLoop) it runs on a thread and a
-    // connection of its own while the events run; a database closed or
-    // opened meanwhile cancels it (nothing written) and then it returns
-    // false. Raises a KvError worded like the fill's for a refused read or
-    // write. FillRunning is true while it runs.
-    bool RecomputeMarketColumns();
+    // Work on a connection of its own to the open file (the market pass on
+    // its thread): cancel is called when this connection closes, so it
+    // writes nothing after. Empty for none; one at a time.
+    void setSideWork(std::function<void()> cancel) { m_cancelSideWork = std::move(cancel); }
+    bool sideWorkRunning() const { return static_cast<bool>(m_cancelSideWork); }
+
+    // The fill's prepared statements, kept with the connection's own so
+    // that they are finalized before it closes (an event handler run during
+    // a fill may close it). Made anew on every open and close: a fill that
+    // no longer finds its own here after the events knows the database was
+    // closed or changed.
+    FillStatements& fillStatements();
+    bool keepsFillStatements(const FillStatements* statements) const;
 
     // The city district of a telephone number "(code)digits" from the
     // exchange tables of St Petersburg (812) and Moscow (095, 495, 499); ""
@@ -112,7 +105,7 @@ private:
     QString m_compactError;
     bool m_stopFill = false;
     bool m_filling = false;
-    MarketPass* m_marketPass = nullptr;       // the pass under way on its thread
+    std::function<void()> m_cancelSideWork;   // the market pass under way on its thread
     std::unique_ptr<Statements> m_statements; // prepared on connection(), dropped before it closes
 };
 

@@ -1,5 +1,4 @@
-// New and compacted databases, clearing the derived columns, and the district
-// lookup.
+// New and compacted databases and the district lookup.
 #include "db/AdDatabase.h"
 
 #include "analysis/KvError.h"
@@ -11,7 +10,6 @@
 #include "db/TableColumns.h"
 #include "db/Transaction.h"
 #include "interaction/UserIo.h"
-#include "market/Market.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -206,6 +204,16 @@ AdDatabase::Statements& AdDatabase::statements()
     return st;
 }
 
+FillStatements& AdDatabase::fillStatements()
+{
+    return statements().fill;
+}
+
+bool AdDatabase::keepsFillStatements(const FillStatements* fill) const
+{
+    return m_statements && &m_statements->fill == fill;
+}
+
 QString AdDatabase::DistrictOfPhone(const QString& phone, DistrictRanges* ranges)
 {
     // The last "(" and the last ")", by hand: this runs for every number of a fill.
@@ -398,53 +406,4 @@ void AdDatabase::compactDb(bool reconnect)
     m_compactNeeded = false;
     io.setBusy(false);
     showStatus(QStringLiteral("Готово"));
-}
-
-void AdDatabase::ClearAnalysisFields(const QString& condition)
-{
-    UserIo& io = userIo();
-    QSqlDatabase con = connection();
-    if (!con.isOpen())
-        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
-    io.setBusy(true);
-    showStatus(QStringLiteral("Очишаем вычисляемые поля..."), 1);
-    QStringList sets;
-    for (const TableColumn& c : tableColumns(con, QStringLiteral("tblAd"))) {
-        // The market columns are derived too: emptied with the rest, worked
-        // out again by the next fill.
-        const bool market = marketColumnNames().contains(c.name, Qt::CaseInsensitive);
-        if ((isNeverTouchedColumn(c.name) && !market) || c.name == QLatin1String("Price") ||
-            c.name == QLatin1String("PriceCurrency"))
-            continue;
-        const char* value = c.kind == TableColumn::Kind::YesNo  ? "0"
-                            : c.kind == TableColumn::Kind::Text ? "''"
-                                                                : "NULL";
-        sets << sqlName(c.name) + QLatin1Char('=') + QLatin1String(value);
-    }
-    const QString where = condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition;
-    const QString andWhere = condition.isEmpty() ? QString() : QStringLiteral(" AND (") + condition + QLatin1Char(')');
-    // Both statements or neither: a kill or a refusal leaves no row half cleared.
-    QStringList updates;
-    if (!sets.isEmpty())
-        updates << QStringLiteral("UPDATE tblAd SET ") + sets.join(QStringLiteral(", ")) + where;
-    updates << QStringLiteral("UPDATE tblAd SET Price=NULL, PriceCurrency='' WHERE Newspaper<>'Шанс'") + andWhere;
-    const auto refuse = [&](int code, const QString& text) {
-        io.setBusy(false);
-        throw KvError(dbFailureText(m_dbName, code, text), KvError::Kind::Database);
-    };
-    {
-        Transaction transaction(con);
-        if (!transaction.active())
-            refuse(transaction.errorCode(), transaction.errorText());
-        for (const QString& sql : updates) {
-            Statement update(con, sql);
-            if (!update.run())
-                refuse(update.errorCode(), update.errorText());
-        }
-        if (!transaction.commit())
-            refuse(transaction.errorCode(), transaction.errorText());
-    }
-    m_compactNeeded = true;
-    showStatus(QStringLiteral("Очистили."), 1);
-    io.setBusy(false);
 }

@@ -2,8 +2,8 @@
 
 #include "analysis/AdText.h"
 #include "analysis/KvError.h"
-#include "db/MMain.h"
-#include "db/UserIo.h"
+#include "interaction/StatusLine.h"
+#include "interaction/UserIo.h"
 #include "extract/ExtractorHost.h"
 #include "extract/PageFunctions.h"
 #include "extract/WebDocument.h"
@@ -88,31 +88,31 @@ void AnyPageExtractor::handlePage(const PageSnapshot& doc, bool)
         m_page = 1;
         m_addedCount = 0;
         if (!doc.valid || doc.length() <= 4) {
-            ShowStatus(QStringLiteral("Введите адрес и нажмите кнопку \"Переход\" чтобы перейти на страницу"), 1, true,
+            showStatus(QStringLiteral("Введите адрес и нажмите кнопку \"Переход\" чтобы перейти на страницу"), 1, true,
                        true);
             return;
         }
         if (extractionComplete) {
-            ShowStatus(urlNewStartHint());
+            showStatus(urlNewStartHint());
             return;
         }
-        ShowStatus(QStringLiteral("Страница загружена."), 1);
-        ShowStatus(QStringLiteral("Пытаемся найти объявление(я) о продаже авто..."), 2);
+        showStatus(QStringLiteral("Страница загружена."), 1);
+        showStatus(QStringLiteral("Пытаемся найти объявление(я) о продаже авто..."), 2);
         const int n = countAds(doc);
         if (n > 0) {
-            ShowStatus(QStringLiteral("На данной HTML странице обнаружено объявлений: ") + QString::number(n) +
+            showStatus(QStringLiteral("На данной HTML странице обнаружено объявлений: ") + QString::number(n) +
                            QStringLiteral(". Если это так, нажмите кнопку \"Старт\" чтобы извлечь."),
                        1);
             enableStart();
             return;
         }
-        ShowStatus(QStringLiteral("Не удалось найти ни одного объявления на данной странице."), 1);
+        showStatus(QStringLiteral("Не удалось найти ни одного объявления на данной странице."), 1);
         return;
     }
     if (m_runState != 1)
         return;
     if (m_page > 1)
-        ShowStatus(QStringLiteral("Страница загружена."), 1);
+        showStatus(QStringLiteral("Страница загружена."), 1);
     stampRun();
     m_addedCount += storeAds(doc);
     int next = findLink(doc, QString::number(m_page + 1));
@@ -122,7 +122,7 @@ void AnyPageExtractor::handlePage(const PageSnapshot& doc, bool)
                       true))
         next = -1;
     if (next >= 0) {
-        ShowStatus(QStringLiteral("Переходим к слеюующей странице с объявлениями..."), 1);
+        showStatus(QStringLiteral("Переходим к слеюующей странице с объявлениями..."), 1);
         ++m_page;
         click(next);
         return;

@@ -2,8 +2,8 @@
 
 #include "analysis/AdText.h"
 #include "analysis/TextFunctions.h"
-#include "db/MMain.h"
-#include "db/UserIo.h"
+#include "interaction/StatusLine.h"
+#include "interaction/UserIo.h"
 #include "extract/PageFunctions.h"
 #include "extract/WebDocument.h"
 
@@ -23,7 +23,7 @@ void ChanceExtractor::startExtraction()
     if (button < 0)
         return;
     beginRun();
-    ShowStatus(QStringLiteral("Переходим..."));
+    showStatus(QStringLiteral("Переходим..."));
     click(button);
 }
 
@@ -34,7 +34,7 @@ void ChanceExtractor::handlePage(const PageSnapshot& doc, bool tabWasClicked)
         m_page = 1;
         m_addedCount = 0;
         if (!doc.valid || doc.length() <= 4) {
-            ShowStatus(QStringLiteral("Нажмите кнопку \"Переход\" чтобы перейти на страницу"), 1, true, true);
+            showStatus(QStringLiteral("Нажмите кнопку \"Переход\" чтобы перейти на страницу"), 1, true, true);
             return;
         }
         const bool formTitle = isFormTitle(doc.title, m_host);
@@ -43,7 +43,7 @@ void ChanceExtractor::handlePage(const PageSnapshot& doc, bool tabWasClicked)
             const QString prompt = QStringLiteral("Заполните форму на странице и нажмите кнопку \"Старт\" программы");
             if (tabWasClicked ||
                 !userIo().statusText().startsWith(QStringLiteral("Заполните форму"), Qt::CaseInsensitive))
-                ShowStatus(prompt, 1, true, true);
+                showStatus(prompt, 1, true, true);
             enableStart();
             QList<PageAction> actions{
                 PageAction{PageAction::Kind::SetTitle, button, QStringLiteral("Karvista: Эту кнопку не нажимать")}};
@@ -54,19 +54,19 @@ void ChanceExtractor::handlePage(const PageSnapshot& doc, bool tabWasClicked)
             return;
         }
         if (formTitle && countCheckBoxes(doc) >= 10) {
-            ShowStatus(newStartHint(), 2);
+            showStatus(newStartHint(), 2);
             return;
         }
-        ShowStatus(QStringLiteral("Незнакомая страница. Если Вы попали сюда случайно, выберите \"Назад\" из "
+        showStatus(QStringLiteral("Незнакомая страница. Если Вы попали сюда случайно, выберите \"Назад\" из "
                                   "контекстного меню по правому клику на странице."),
                    2);
         return;
     }
     if (m_runState != 1)
         return;
-    ShowStatus(QStringLiteral("Страница загружена."), 1);
+    showStatus(QStringLiteral("Страница загружена."), 1);
     if (like(doc.bodyText, QStringLiteral("*не найдено ни одного объявления*"))) {
-        ShowStatus(QStringLiteral("Ничего не найдено. Чтобы вернуться к форме, выберите \"Назад\" из контекстного "
+        showStatus(QStringLiteral("Ничего не найдено. Чтобы вернуться к форме, выберите \"Назад\" из контекстного "
                                   "меню по правому клику на странице."),
                    2);
         endExtraction();
@@ -76,7 +76,7 @@ void ChanceExtractor::handlePage(const PageSnapshot& doc, bool tabWasClicked)
     m_addedCount += storeAds(doc);
     const int next = findLink(doc, QString::number(m_page + 1));
     if (next >= 0) {
-        ShowStatus(QStringLiteral("Переходим к слеюующей странице с объявлениями..."), 1);
+        showStatus(QStringLiteral("Переходим к слеюующей странице с объявлениями..."), 1);
         ++m_page;
         click(next);
         return;

@@ -2,7 +2,7 @@
 
 #include "analysis/AdText.h"
 #include "analysis/KvError.h"
-#include "db/MMain.h"
+#include "interaction/StatusLine.h"
 #include "extract/PageFunctions.h"
 #include "extract/WebDocument.h"
 
@@ -31,7 +31,7 @@ void IzrukExtractor::handlePage(const PageSnapshot& doc, bool)
 {
     if (m_runState >= 1 && m_runState <= 3 && isServerProblem(doc)) {
         endExtraction();
-        ShowStatus(QStringLiteral("Проблемы с сервером."));
+        showStatus(QStringLiteral("Проблемы с сервером."));
         return;
     }
     switch (m_runState) {
@@ -43,68 +43,68 @@ void IzrukExtractor::handlePage(const PageSnapshot& doc, bool)
         const QString online = QStringLiteral("Выберите \"ИЗ РУК В РУКИ ON-LINE\"");
         switch (pageRule(doc)) {
         case 1:
-            ShowStatus(QStringLiteral("Нажмите кнопку \"Переход\" чтобы перейти на страницу"), 1, true, true);
+            showStatus(QStringLiteral("Нажмите кнопку \"Переход\" чтобы перейти на страницу"), 1, true, true);
             break;
         case 2:
-            ShowStatus(QStringLiteral("Выберите город"), 1, true, true);
+            showStatus(QStringLiteral("Выберите город"), 1, true, true);
             break;
         case 3:
             m_cityCode = cityCodeFromTitle(doc.title);
-            ShowStatus(online, 1, true, true);
+            showStatus(online, 1, true, true);
             break;
         case 4:
-            ShowStatus(QStringLiteral("Нажмите кнопку \"Просмотр объявлений\" на странице"), 1, true, true);
+            showStatus(QStringLiteral("Нажмите кнопку \"Просмотр объявлений\" на странице"), 1, true, true);
             break;
         case 5:
-            ShowStatus(QStringLiteral("Переходим..."));
+            showStatus(QStringLiteral("Переходим..."));
             break;
         case 6:
-            ShowStatus(QStringLiteral("Выберите рубрику \"Автотранспорт\""), 1, true, true);
+            showStatus(QStringLiteral("Выберите рубрику \"Автотранспорт\""), 1, true, true);
             break;
         case 7:
-            ShowStatus(QStringLiteral("Заполните форму на странице и нажмите кнопку \"Старт\" программы"), 1, true,
+            showStatus(QStringLiteral("Заполните форму на странице и нажмите кнопку \"Старт\" программы"), 1, true,
                        true);
             enableStart();
             act({PageAction{PageAction::Kind::SetTitle, findInput(doc, QStringLiteral("Показать")),
                             QStringLiteral("Karvista: Эту кнопку не нажимать")}});
             break;
         case 8:
-            ShowStatus(newStartHint());
+            showStatus(newStartHint());
             break;
         case 9:
-            ShowStatus(online, 1, true, true);
+            showStatus(online, 1, true, true);
             break;
         default:
-            ShowStatus(QStringLiteral("Незнакомая страница. Если Вы попали сюда случайно, выберите \"Назад\" из "
+            showStatus(QStringLiteral("Незнакомая страница. Если Вы попали сюда случайно, выберите \"Назад\" из "
                                       "контекстного меню по правому клику на странице."));
             break;
         }
         return;
     }
     case 1: {
-        ShowStatus(kLoaded, 1);
+        showStatus(kLoaded, 1);
         if (m_startPos == 0)
             m_firstListUrl = doc.url;
         const int getRf = doc.byName(QStringLiteral("GET_RF"));
         if (getRf < 0) {
-            ShowStatus(QStringLiteral("Ничего не найдено. Чтобы вернуться к форме, выберите \"Назад\" из "
+            showStatus(QStringLiteral("Ничего не найдено. Чтобы вернуться к форме, выберите \"Назад\" из "
                                       "контекстного меню по правому клику на странице."));
             endExtraction();
             return;
         }
-        ShowStatus(QStringLiteral("Выставляем галочки..."), 1);
+        showStatus(QStringLiteral("Выставляем галочки..."), 1);
         checkAllBoxes(page(), doc);
-        ShowStatus(QStringLiteral("Переходим на страницу с полным текстом объявлений..."), 1);
+        showStatus(QStringLiteral("Переходим на страницу с полным текстом объявлений..."), 1);
         m_startPos += 10;
         m_runState = 2;
         click(getRf);
         return;
     }
     case 2: {
-        ShowStatus(kLoaded, 1);
+        showStatus(kLoaded, 1);
         stampRun();
         m_addedCount += storeAds(doc);
-        ShowStatus(QStringLiteral("Переходим к первой странице с объявлениями..."), 1);
+        showStatus(QStringLiteral("Переходим к первой странице с объявлениями..."), 1);
         m_runState = 3;
         continueRun();
         if (QWebEnginePage* view = page())
@@ -112,7 +112,7 @@ void IzrukExtractor::handlePage(const PageSnapshot& doc, bool)
         return;
     }
     case 3: {
-        ShowStatus(kLoaded, 1);
+        showStatus(kLoaded, 1);
         const int startPos = doc.byName(QStringLiteral("START_POS"));
         if (startPos < 0)
             return;
@@ -124,7 +124,7 @@ void IzrukExtractor::handlePage(const PageSnapshot& doc, bool)
         if (!ok)
             throw KvError(QStringLiteral("Поле N_TOTAL не содержит числа: ") + doc.elements.at(total).value);
         if (siteTotal > m_startPos) {
-            ShowStatus(QStringLiteral("Переходим к слеюующей странице с объявлениями..."), 1);
+            showStatus(QStringLiteral("Переходим к слеюующей странице с объявлениями..."), 1);
             m_runState = 1;
             act({PageAction{PageAction::Kind::SetValue, startPos, QString::number(m_startPos)},
                  PageAction{PageAction::Kind::SubmitForm, startPos, {}}});
@@ -142,7 +142,7 @@ void IzrukExtractor::endRunAfterFailedLoad()
 {
     // As the server's own problem page ends it.
     endExtraction();
-    ShowStatus(QStringLiteral("Проблемы с сервером."));
+    showStatus(QStringLiteral("Проблемы с сервером."));
 }
 
 int IzrukExtractor::storeAds(const PageSnapshot& doc)

@@ -2,8 +2,8 @@
 
 #include "analysis/KvError.h"
 #include "analysis/TextFunctions.h"
-#include "db/MFiles.h"
-#include "db/MMain.h"
+#include "db/FileFunctions.h"
+#include "interaction/StatusLine.h"
 #include "extract/WebDocument.h"
 
 #include <QDir>
@@ -89,7 +89,7 @@ void checkAllBoxes(QWebEnginePage* page, const PageSnapshot& doc)
         if (!isCheckBox(doc.elements.at(i)))
             continue;
         runActions(page, {PageAction{PageAction::Kind::Check, static_cast<int>(i), {}}});
-        Wait(0.01);
+        wait(0.01);
     }
 }
 
@@ -137,7 +137,7 @@ QString tempHtmlName()
 
 QString textFileToHtml(const QString& path)
 {
-    return textLinesToHtml(ReadLines(path), path); // throws for a missing or unreadable file
+    return textLinesToHtml(readLines(path), path); // throws for a missing or unreadable file
 }
 
 QString textLinesToHtml(const QStringList& lines, const QString& origin)

@@ -4,11 +4,12 @@
 #include "interaction/StatusLine.h"
 #include "interaction/UserIo.h"
 
-void showError(const QString& context, int number, const QString& description)
+void showError(const QString& context, KvError::Kind kind, const QString& description)
 {
     UserIo& io = userIo();
     io.setBusy(false);
-    if (number != KvError::Kind::Cancelled && number != KvError::Kind::SilentOther && number != KvError::Kind::DialogCancelled) {
+    if (kind != KvError::Kind::Cancelled && kind != KvError::Kind::SilentOther &&
+        kind != KvError::Kind::DialogCancelled) {
         QString text = QStringLiteral("ERROR");
         if (!context.isEmpty())
             text += QStringLiteral(" in ") + context;
@@ -21,7 +22,7 @@ void showError(const QString& context, int number, const QString& description)
 void showError(const QString& context, const std::exception& error)
 {
     if (const auto* kv = dynamic_cast<const KvError*>(&error))
-        showError(context, kv->number(), kv->description());
+        showError(context, kv->kind(), kv->description());
     else
         showError(context, KvError::Kind::General, QString::fromLocal8Bit(error.what()));
 }

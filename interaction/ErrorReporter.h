@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/KvError.h"
+
 #include <QString>
 
 #include <exception>
@@ -8,5 +10,5 @@
 // "ERROR" [" in " + context] ": " + description (silent for the cancelled
 // conditions), then "Готово" on the status line.
 void showError(const QString& context, const std::exception& error);
-// The same for an error known only by its number and description.
-void showError(const QString& context, int number, const QString& description);
+// The same for an error known only by its kind and description.
+void showError(const QString& context, KvError::Kind kind, const QString& description);

@@ -1,14 +1,15 @@
 #include "upkeep/AdFill.h"
 
 #include "analysis/KvError.h"
-#include "db/CDb.h"
-#include "db/CDbStatements.h"
+#include "db/AdDatabase.h"
+#include "db/AdDatabaseStatements.h"
 #include "db/DbColorTable.h"
 #include "db/DbFile.h"
-#include "db/MMain.h"
-#include "db/SqlFunctions.h"
+#include "interaction/StatusLine.h"
+#include "db/SqlHelpers.h"
+#include "db/SqliteEngine.h"
 #include "db/TableColumns.h"
-#include "db/UserIo.h"
+#include "interaction/UserIo.h"
 #include "upkeep/FillReader.h"
 #include "upkeep/FillWriter.h"
 #include "upkeep/MarketPass.h"
@@ -59,7 +60,7 @@ private:
 // Reads, analyses and writes the batches: one batch is analysed by the
 // workers while the one before is written. False when the events run
 // between batches stopped the fill.
-bool fillBatches(CDb& db, const FillStatements* statements, FillReader& reader, FillWriter& writer,
+bool fillBatches(AdDatabase& db, const FillStatements* statements, FillReader& reader, FillWriter& writer,
                  const UpkeepPlan& plan, const ColorTable* colors, FillProgress& progress)
 {
     std::unique_ptr<AnalysisBatch> current;
@@ -101,14 +102,14 @@ bool fillBatches(CDb& db, const FillStatements* statements, FillReader& reader, 
 void reportFill(const FillOutcome& outcome, long long done)
 {
     if (outcome.stopped) {
-        ShowStatus(QStringLiteral("Остановлено. Заполнено объявлений: ") + QString::number(done) +
+        showStatus(QStringLiteral("Остановлено. Заполнено объявлений: ") + QString::number(done) +
                        QStringLiteral(" из ") + QString::number(outcome.rows) + QLatin1Char('.'),
                    1);
         return;
     }
-    ShowStatus(QStringLiteral("Заполнили."), 1);
+    showStatus(QStringLiteral("Заполнили."), 1);
     if (outcome.skipped > 0)
-        ShowStatus(QStringLiteral("База данных не приняла значения объявлений, они остались как были: ") +
+        showStatus(QStringLiteral("База данных не приняла значения объявлений, они остались как были: ") +
                        QString::number(outcome.skipped),
                    1);
 }
@@ -118,7 +119,7 @@ void reportFill(const FillOutcome& outcome, long long done)
 FillOutcome AdFill::run(const QString& where, bool withMarket)
 {
     UserIo& io = userIo();
-    QSqlDatabase con = m_db.Con();
+    QSqlDatabase con = m_db.connection();
     if (!con.isOpen())
         throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
     io.setBusy(true);
@@ -126,7 +127,7 @@ FillOutcome AdFill::run(const QString& where, bool withMarket)
     m_db.setFillRunning(true);
     struct Running
     {
-        CDb& db;
+        AdDatabase& db;
         UserIo& io;
         ~Running()
         {
@@ -136,7 +137,7 @@ FillOutcome AdFill::run(const QString& where, bool withMarket)
     } running{m_db, io};
 
     FillOutcome outcome;
-    const QList<TableColumn> columns = TableColumns(con, QStringLiteral("tblAd"));
+    const QList<TableColumn> columns = tableColumns(con, QStringLiteral("tblAd"));
     // Kept with the connection's statements, which are finalized before it
     // closes (an event handler may close it between batches).
     FillStatements& statements = m_db.fillStatements();
@@ -167,23 +168,23 @@ FillOutcome AdFill::run(const QString& where, bool withMarket)
 void AdFill::clear(const QString& where)
 {
     UserIo& io = userIo();
-    QSqlDatabase con = m_db.Con();
+    QSqlDatabase con = m_db.connection();
     if (!con.isOpen())
         throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
     io.setBusy(true);
-    ShowStatus(QStringLiteral("Очишаем вычисляемые поля..."), 1);
+    showStatus(QStringLiteral("Очишаем вычисляемые поля..."), 1);
     QStringList sets;
-    for (const TableColumn& c : TableColumns(con, QStringLiteral("tblAd"))) {
+    for (const TableColumn& c : tableColumns(con, QStringLiteral("tblAd"))) {
         // The market columns are derived too: emptied with the rest, worked
         // out again by the next fill.
         const bool market = marketColumnNames().contains(c.name, Qt::CaseInsensitive);
-        if ((IsNeverTouchedColumn(c.name) && !market) || c.name == QLatin1String("Price") ||
+        if ((isNeverTouchedColumn(c.name) && !market) || c.name == QLatin1String("Price") ||
             c.name == QLatin1String("PriceCurrency"))
             continue;
         const char* value = c.kind == TableColumn::Kind::YesNo  ? "0"
                             : c.kind == TableColumn::Kind::Text ? "''"
                                                                 : "NULL";
-        sets << SqlName(c.name) + QLatin1Char('=') + QLatin1String(value);
+        sets << sqlName(c.name) + QLatin1Char('=') + QLatin1String(value);
     }
     const QString whereClause = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
     const QString andWhere = where.isEmpty() ? QString() : QStringLiteral(" AND (") + where + QLatin1Char(')');
@@ -195,17 +196,17 @@ void AdFill::clear(const QString& where)
     script +=
         (QStringLiteral("UPDATE tblAd SET Price=NULL, PriceCurrency='' WHERE Newspaper<>'Шанс'") + andWhere).toUtf8() +
         ";\nCOMMIT;\n";
-    sqlite3* handle = NativeHandle(con);
+    sqlite3* handle = nativeHandle(con);
     const int rc = sqlite3_exec(handle, script.constData(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         const QString why =
-            DbFailureText(m_db.DbName(), sqlite3_extended_errcode(handle), QString::fromUtf8(sqlite3_errmsg(handle)));
+            dbFailureText(m_db.filePath(), sqlite3_extended_errcode(handle), QString::fromUtf8(sqlite3_errmsg(handle)));
         if (!sqlite3_get_autocommit(handle))
             sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
         io.setBusy(false);
         throw KvError(why, KvError::Kind::Database);
     }
     m_db.setCompactNeeded(true);
-    ShowStatus(QStringLiteral("Очистили."), 1);
+    showStatus(QStringLiteral("Очистили."), 1);
     io.setBusy(false);
 }

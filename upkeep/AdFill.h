@@ -3,11 +3,11 @@
 // Filling the derived columns of tblAd from the ad texts, and emptying them.
 #include <QString>
 
-class CDb;
+class AdDatabase;
 
 // What a fill did: the rows it was to fill, those written, those the
 // database refused for their content (left as they were), and whether it
-// was stopped (CDb::stopFill, or the database closed) before the end.
+// was stopped (AdDatabase::stopFill, or the database closed) before the end.
 struct FillOutcome
 {
     long long rows = 0;
@@ -22,7 +22,7 @@ struct FillOutcome
 class AdFill
 {
 public:
-    explicit AdFill(CDb& db) : m_db(db) {}
+    explicit AdFill(AdDatabase& db) : m_db(db) {}
 
     // where: a condition on tblAd (empty for all rows). Both write in
     // transactions and raise a KvError naming the file and the cause when a
@@ -35,5 +35,5 @@ public:
     void clear(const QString& where);
 
 private:
-    CDb& m_db;
+    AdDatabase& m_db;
 };

@@ -1,10 +1,10 @@
 #include "upkeep/FillReader.h"
 
 #include "analysis/KvError.h"
-#include "db/CDb.h"
-#include "db/CDbStatements.h"
+#include "db/AdDatabase.h"
+#include "db/AdDatabaseStatements.h"
 #include "db/DbFile.h"
-#include "db/SqlFunctions.h"
+#include "db/SqliteEngine.h"
 #include "upkeep/RowAnalysis.h"
 
 #include <sqlite3.h>
@@ -66,17 +66,17 @@ const QString& readShared(sqlite3_stmt* q, int i, QString& last, QByteArray& las
 
 } // namespace
 
-KvError fillFailure(CDb& db, int sqliteCode, bool reading)
+KvError fillFailure(AdDatabase& db, int sqliteCode, bool reading)
 {
-    sqlite3* handle = NativeHandle(db.Con());
-    return KvError(DbFailureText(db.DbName(), sqliteCode, QString::fromUtf8(sqlite3_errmsg(handle)), reading),
+    sqlite3* handle = nativeHandle(db.connection());
+    return KvError(dbFailureText(db.filePath(), sqliteCode, QString::fromUtf8(sqlite3_errmsg(handle)), reading),
                    KvError::Kind::Database);
 }
 
-FillReader::FillReader(CDb& db, FillStatements& statements, const QList<TableColumn>& columns, const QString& where)
+FillReader::FillReader(AdDatabase& db, FillStatements& statements, const QList<TableColumn>& columns, const QString& where)
     : m_db(db), m_statements(statements)
 {
-    sqlite3* handle = NativeHandle(db.Con());
+    sqlite3* handle = nativeHandle(db.connection());
     {
         NativeStatement count;
         if (!count.prepare(handle, ("SELECT COUNT(*) FROM tblAd WHERE " + where).toUtf8().constData()))

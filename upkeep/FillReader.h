@@ -11,7 +11,7 @@
 
 #include <cstddef>
 
-class CDb;
+class AdDatabase;
 struct FillStatements;
 struct UpkeepBatch;
 
@@ -24,7 +24,7 @@ public:
     // where: a condition on tblAd, "1" for all rows; it is counted here and
     // its statement kept in statements. Raises a KvError naming the file
     // when the engine refuses it.
-    FillReader(CDb& db, FillStatements& statements, const QList<TableColumn>& columns, const QString& where);
+    FillReader(AdDatabase& db, FillStatements& statements, const QList<TableColumn>& columns, const QString& where);
 
     // How many rows the condition gives.
     long long rows() const { return m_rows; }
@@ -34,7 +34,7 @@ public:
     void read(qlonglong after, UpkeepBatch& into);
 
 private:
-    CDb& m_db;
+    AdDatabase& m_db;
     FillStatements& m_statements;
     long long m_rows = 0;
     // A newspaper or city code the same as the row before shares its string;
@@ -45,4 +45,4 @@ private:
 
 // A KvError for a failed read (reading) or write of the fill, naming the
 // file and the engine's cause.
-KvError fillFailure(CDb& db, int sqliteCode, bool reading);
+KvError fillFailure(AdDatabase& db, int sqliteCode, bool reading);

@@ -1,9 +1,9 @@
 #include "upkeep/FillWriter.h"
 
 #include "analysis/KvError.h"
-#include "db/CDbStatements.h"
-#include "db/MMain.h"
-#include "db/SqlFunctions.h"
+#include "db/AdDatabaseStatements.h"
+#include "db/SqlHelpers.h"
+#include "db/SqliteEngine.h"
 #include "upkeep/FillReader.h"
 #include "upkeep/RowAnalysis.h"
 
@@ -21,8 +21,8 @@ bool refusedForContent(int rc)
 
 } // namespace
 
-FillWriter::FillWriter(CDb& db, FillStatements& statements, const QList<TableColumn>& columns, int batchesPerCommit)
-    : m_db(db), m_statements(statements), m_columns(columns), m_handle(NativeHandle(db.Con())),
+FillWriter::FillWriter(AdDatabase& db, FillStatements& statements, const QList<TableColumn>& columns, int batchesPerCommit)
+    : m_db(db), m_statements(statements), m_columns(columns), m_handle(nativeHandle(db.connection())),
       m_batchesPerCommit(batchesPerCommit)
 {
 }
@@ -76,7 +76,7 @@ sqlite3_stmt* FillWriter::statementFor(const QByteArray& signature)
             if (c > 0)
                 sql += QStringLiteral(", ");
             const int column = signatureColumn(signature, c);
-            sql += SqlName(column < 0 ? QStringLiteral("PriceCurrency") : m_columns.at(column).name) +
+            sql += sqlName(column < 0 ? QStringLiteral("PriceCurrency") : m_columns.at(column).name) +
                    QStringLiteral("=?");
         }
         sql += QStringLiteral(" WHERE ID=?");

@@ -2,7 +2,7 @@
 
 // The writing side of the fill: each analysed row's values bound to the
 // UPDATE of its columns, in transactions of a few batches.
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 #include "db/TableColumns.h"
 
 #include <QByteArray>
@@ -31,7 +31,7 @@ public:
 
     // batchesPerCommit: batches written in one transaction. The statements
     // of each set of columns are kept in statements for the fills after.
-    FillWriter(CDb& db, FillStatements& statements, const QList<TableColumn>& columns, int batchesPerCommit);
+    FillWriter(AdDatabase& db, FillStatements& statements, const QList<TableColumn>& columns, int batchesPerCommit);
     ~FillWriter();
     FillWriter(const FillWriter&) = delete;
     FillWriter& operator=(const FillWriter&) = delete;
@@ -55,14 +55,14 @@ private:
     sqlite3_stmt* statementFor(const QByteArray& signature);
     void rollback();
 
-    CDb& m_db;
+    AdDatabase& m_db;
     FillStatements& m_statements;
     const QList<TableColumn>& m_columns;
     sqlite3* m_handle;
     const int m_batchesPerCommit;
     int m_uncommitted = 0; // batches written in the open transaction
     Counts m_counts;
-    CDb::DistrictRanges m_ranges; // the exchange tables do not change during a fill
+    AdDatabase::DistrictRanges m_ranges; // the exchange tables do not change during a fill
     QByteArray m_lastSignature;
     sqlite3_stmt* m_update = nullptr; // the statement of m_lastSignature
     std::vector<QByteArray> m_rowDistricts;

@@ -1,10 +1,10 @@
 #include "upkeep/MarketPass.h"
 
 #include "analysis/KvError.h"
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 #include "db/DbFile.h"
-#include "db/SqlFunctions.h"
-#include "db/UserIo.h"
+#include "db/SqliteEngine.h"
+#include "interaction/UserIo.h"
 #include "upkeep/MarketStore.h"
 
 #include <QFile>
@@ -53,7 +53,7 @@ bool recomputeMarket(const QSqlDatabase& con, MarketOutcome* outcome)
     MarketOutcome local;
     MarketOutcome& result = outcome ? *outcome : local;
     result = MarketOutcome();
-    sqlite3* db = NativeHandle(con);
+    sqlite3* db = nativeHandle(con);
     if (!db) {
         result.sqliteCode = SQLITE_MISUSE;
         result.engineText = QStringLiteral("Нет открытой базы данных");
@@ -191,18 +191,18 @@ bool DetachedMarketPass::runOn(sqlite3* db, MarketOutcome& result)
 bool MarketPass::run()
 {
     UserIo& io = userIo();
-    const QString path = m_db.DbName();
+    const QString path = m_db.filePath();
     MarketOutcome market;
     {
         // No copy of the connection is kept while the events run: a handler
         // may close it.
-        const QSqlDatabase con = m_db.Con();
-        sqlite3* handle = con.isOpen() ? NativeHandle(con) : nullptr;
+        const QSqlDatabase con = m_db.connection();
+        sqlite3* handle = con.isOpen() ? nativeHandle(con) : nullptr;
         // A transaction of this connection left open would hold the other
         // connection off: then the pass runs here.
         if (!io.turnsEventLoop() || !handle || !sqlite3_get_autocommit(handle) || m_db.sideWorkRunning()) {
             if (!recomputeMarket(con, &market))
-                throw KvError(DbFailureText(path, market.sqliteCode, market.engineText, market.reading),
+                throw KvError(dbFailureText(path, market.sqliteCode, market.engineText, market.reading),
                               KvError::Kind::Database);
             return true;
         }
@@ -213,7 +213,7 @@ bool MarketPass::run()
     // no watch meanwhile.
     struct Clear
     {
-        CDb& db;
+        AdDatabase& db;
         bool filling;
         ~Clear()
         {
@@ -232,5 +232,5 @@ bool MarketPass::run()
         return true;
     if (market.cancelled)
         return false;
-    throw KvError(DbFailureText(path, market.sqliteCode, market.engineText, market.reading), KvError::Kind::Database);
+    throw KvError(dbFailureText(path, market.sqliteCode, market.engineText, market.reading), KvError::Kind::Database);
 }

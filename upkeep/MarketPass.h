@@ -8,7 +8,7 @@
 #include <functional>
 #include <mutex>
 
-class CDb;
+class AdDatabase;
 struct sqlite3;
 
 // What a recomputation did, or why it failed. On failure sqliteCode and
@@ -81,12 +81,12 @@ void setMarketPassPause(std::function<void()> pause);
 class MarketPass
 {
 public:
-    explicit MarketPass(CDb& db) : m_db(db) {}
+    explicit MarketPass(AdDatabase& db) : m_db(db) {}
 
     // False when cancelled. Raises a KvError worded like the fill's for a
     // refused read or write.
     bool run();
 
 private:
-    CDb& m_db;
+    AdDatabase& m_db;
 };

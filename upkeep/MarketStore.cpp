@@ -1,6 +1,6 @@
 #include "upkeep/MarketStore.h"
 
-#include "db/SqlFunctions.h"
+#include "db/SqliteEngine.h"
 #include "market/Market.h"
 #include "market/Relistings.h"
 
@@ -347,7 +347,7 @@ QList<qlonglong> sameCarAds(const QSqlDatabase& con, qlonglong adId, QString* er
             *error = why;
         return QList<qlonglong>();
     };
-    sqlite3* db = NativeHandle(con);
+    sqlite3* db = nativeHandle(con);
     if (!db)
         return fail(QStringLiteral("Нет открытой базы данных"));
     // The ad and every ad that could be the same car: its telephone, Model

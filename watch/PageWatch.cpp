@@ -1,7 +1,7 @@
 #include "watch/PageWatch.h"
 
-#include "db/CDb.h"
-#include "db/UserIo.h"
+#include "db/AdDatabase.h"
+#include "interaction/UserIo.h"
 #include "extract/ExtractDates.h"
 #include "extract/PageFunctions.h"
 #include "extract/WebDocument.h"
@@ -13,17 +13,17 @@
 
 namespace {
 
-qint64 highestAdId(CDb& db)
+qint64 highestAdId(AdDatabase& db)
 {
-    QSqlQuery q(db.Con());
+    QSqlQuery q(db.connection());
     return q.exec(QStringLiteral("SELECT MAX(ID) FROM tblAd")) && q.next() ? q.value(0).toLongLong() : 0;
 }
 
 } // namespace
 
-PageWatch::PageWatch(CDb& db, QObject* parent)
+PageWatch::PageWatch(AdDatabase& db, QObject* parent)
     : QObject(parent), m_db(db), m_profile(new QWebEngineProfile(this)), m_page(new QWebEnginePage(m_profile, this)),
-      m_host(m_page), m_extractor(&m_host)
+      m_store(db), m_host(m_page, m_store), m_extractor(&m_host)
 {
     qRegisterMetaType<WatchOutcome>();
     // Each run asks the site again: a copy kept from the last run would hide the new ads.
@@ -55,7 +55,7 @@ void PageWatch::start(const QString& url, bool allPages)
     m_allPages = allPages;
     m_lastPage = false;
     m_pageNumber = 1;
-    m_dbName = m_db.DbName();
+    m_dbName = m_db.filePath();
     m_extractor.setAddTime(QString());
     load(url);
 }
@@ -129,7 +129,7 @@ void PageWatch::handlePage()
             finish();
         return;
     }
-    if (!m_db.isOpen() || m_db.DbName() != m_dbName) {
+    if (!m_db.isOpen() || m_db.filePath() != m_dbName) {
         // Another database was opened meanwhile: this one's watch waits for it.
         if (m_outcome.addTime.isEmpty())
             m_outcome.abandoned = true;

@@ -2,12 +2,13 @@
 
 #include "extract/AnyPageExtractor.h"
 #include "extract/HeadlessHost.h"
+#include "db/AdStore.h"
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
-class CDb;
+class AdDatabase;
 class QWebEnginePage;
 class QWebEngineProfile;
 
@@ -33,7 +34,7 @@ class PageWatch : public QObject
     Q_OBJECT
 public:
     // db: the database the runs store into (not owned, outlives the watch).
-    explicit PageWatch(CDb& db, QObject* parent = nullptr);
+    explicit PageWatch(AdDatabase& db, QObject* parent = nullptr);
     ~PageWatch() override;
 
     void start(const QString& url, bool allPages);
@@ -60,9 +61,10 @@ private:
     // the next turn of the event loop, the run counting as under way until then.
     void finish(const QString& error = QString(), bool atOnce = false);
 
-    CDb& m_db;
+    AdDatabase& m_db;
     QWebEngineProfile* m_profile = nullptr;
     QWebEnginePage* m_page = nullptr;
+    AdStore m_store;
     HeadlessHost m_host;
     AnyPageExtractor m_extractor;
     QTimer m_timeout;

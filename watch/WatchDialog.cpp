@@ -1,9 +1,9 @@
 #include "watch/WatchDialog.h"
 
 #include "watch/WatchScheduler.h"
-#include "db/CDb.h"
-#include "db/MMain.h"
-#include "db/UserIo.h"
+#include "db/AdDatabase.h"
+#include "interaction/ErrorReporter.h"
+#include "interaction/UserIo.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -54,7 +54,7 @@ QString countText(int n)
 
 } // namespace
 
-WatchDialog::WatchDialog(CDb& db, WatchScheduler* scheduler, std::function<std::pair<QString, QString>()> currentPage,
+WatchDialog::WatchDialog(AdDatabase& db, WatchScheduler* scheduler, std::function<std::pair<QString, QString>()> currentPage,
                    QWidget* parent)
     : QDialog(parent), m_db(db), m_scheduler(scheduler), m_currentPage(std::move(currentPage))
 {
@@ -122,9 +122,9 @@ WatchDialog::WatchDialog(CDb& db, WatchScheduler* scheduler, std::function<std::
         if (m_filling)
             return;
         try {
-            m_db.UpdateDbSetting(WatchScheduler::filteredSettingName(), on ? QStringLiteral("1") : QStringLiteral("0"));
+            m_db.settings().setWatchFiltered(on);
         } catch (const std::exception& e) {
-            ShowError(QString(), e);
+            showError(QString(), e);
         }
     });
     if (m_scheduler)
@@ -139,13 +139,12 @@ void WatchDialog::reload()
     const qint64 selected = selectedId();
     m_filling = true;
     try {
-        m_watches = readWatches(m_db.Con());
-        m_filtered->setChecked(m_db.GetDbSetting(WatchScheduler::filteredSettingName(), QStringLiteral("0")) ==
-                               QLatin1String("1"));
+        m_watches = readWatches(m_db.connection());
+        m_filtered->setChecked(m_db.settings().watchFiltered());
     } catch (const std::exception& e) {
         m_watches.clear();
         m_filling = false;
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
     m_table->setRowCount(static_cast<int>(m_watches.size()));
     for (int row = 0; row < m_watches.size(); ++row) {
@@ -207,9 +206,9 @@ void WatchDialog::saveRow(int row)
     w.allPages = m_table->item(row, ColAllPages)->checkState() == Qt::Checked;
     w.turnOn = m_table->item(row, ColOn)->checkState() == Qt::Checked;
     try {
-        saveWatchSettings(m_db.Con(), w);
+        saveWatchSettings(m_db.connection(), w);
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
 }
 
@@ -222,9 +221,9 @@ void WatchDialog::addCurrentPage()
         return;
     }
     try {
-        addWatch(m_db.Con(), url, title);
+        addWatch(m_db.connection(), url, title);
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
         return;
     }
     reload();
@@ -249,9 +248,9 @@ void WatchDialog::deleteSelected()
     if (!userIo().ask(tr("Удалить страницу из списка наблюдения?\n") + m_watches.at(row).url, false))
         return;
     try {
-        deleteWatch(m_db.Con(), id);
+        deleteWatch(m_db.connection(), id);
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
     reload();
 }

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class CDb;
+class AdDatabase;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -25,7 +25,7 @@ public:
     // currentPage: the address and title of the page the any-page tab shows
     // (empty address when none). db: the database whose watch list it shows;
     // scheduler: runs a watch at once. Neither is owned.
-    WatchDialog(CDb& db, WatchScheduler* scheduler, std::function<std::pair<QString, QString>()> currentPage,
+    WatchDialog(AdDatabase& db, WatchScheduler* scheduler, std::function<std::pair<QString, QString>()> currentPage,
              QWidget* parent = nullptr);
 
     enum Column { ColUrl, ColEvery, ColAllPages, ColOn, ColLastRun, ColFound, ColNew, ColError, ColumnCount };
@@ -43,7 +43,7 @@ private:
     void updateButtons();
     qint64 selectedId() const;
 
-    CDb& m_db;
+    AdDatabase& m_db;
     WatchScheduler* m_scheduler;
     std::function<std::pair<QString, QString>()> m_currentPage;
     QList<Watch> m_watches;

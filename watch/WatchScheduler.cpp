@@ -4,15 +4,15 @@
 #include "watch/WatchSteps.h"
 #include "browser/core/AdColumn.h"
 #include "browser/core/FilterCondition.h"
-#include "db/CDb.h"
-#include "db/UserIo.h"
+#include "db/AdDatabase.h"
+#include "interaction/UserIo.h"
 #include "watch/WatchList.h"
 
 #include <QSqlQuery>
 
 #include <utility>
 
-WatchScheduler::WatchScheduler(CDb& db, Notifier* notifier, QObject* parent)
+WatchScheduler::WatchScheduler(AdDatabase& db, Notifier* notifier, QObject* parent)
     : QObject(parent), m_db(db), m_notifier(notifier), m_watch(db, this)
 {
     connect(&m_timer, &QTimer::timeout, this, &WatchScheduler::tick);
@@ -41,7 +41,7 @@ void WatchScheduler::tick()
         return;
     QList<Watch> watches;
     try {
-        watches = readWatches(m_db.Con());
+        watches = readWatches(m_db.connection());
     } catch (const std::exception&) {
         return; // an older file that cannot take the table, a busy one: next time
     }
@@ -61,7 +61,7 @@ void WatchScheduler::tick()
     m_current = w.id;
     m_currentUrl = w.url;
     m_currentStart = now;
-    m_currentDb = m_db.DbName();
+    m_currentDb = m_db.filePath();
     m_watch.start(w.url, w.allPages);
 }
 
@@ -73,7 +73,7 @@ void WatchScheduler::finished(const WatchOutcome& outcome)
         emit watchFinished(id, outcome);
         return; // not run: it stays due
     }
-    if (!m_db.isOpen() || m_db.DbName() != m_currentDb) {
+    if (!m_db.isOpen() || m_db.filePath() != m_currentDb) {
         m_stored.clear();
         // Another database was opened after a page was stored: the watch
         // list and the grid are another's now. Its rows get their derived
@@ -99,14 +99,14 @@ void WatchScheduler::finished(const WatchOutcome& outcome)
         const QString settled = settleStored();
         if (error.isEmpty())
             error = settled;
-        if (!m_db.isOpen() || m_db.DbName() != m_currentDb) {
+        if (!m_db.isOpen() || m_db.filePath() != m_currentDb) {
             // The user opened another database meanwhile.
             emit watchFinished(id, outcome);
             return;
         }
     }
     try {
-        recordWatchRun(m_db.Con(), id, m_currentStart, outcome.found, outcome.stored, error);
+        recordWatchRun(m_db.connection(), id, m_currentStart, outcome.found, outcome.stored, error);
     } catch (const std::exception&) {
         // The file refuses the record now; the run is done all the same.
     }
@@ -120,7 +120,7 @@ bool WatchScheduler::anotherDue(qint64 id) const
     if (m_runNow != 0)
         return true;
     try {
-        QList<Watch> watches = readWatches(m_db.Con());
+        QList<Watch> watches = readWatches(m_db.connection());
         watches.removeIf([id](const Watch& w) { return w.id == id; });
         return firstDueWatch(watches, ExtractorBase::now()) >= 0;
     } catch (const std::exception&) {
@@ -142,7 +142,7 @@ QString WatchScheduler::settleStored()
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
-    if (!m_db.isOpen() || m_db.DbName() != m_currentDb)
+    if (!m_db.isOpen() || m_db.filePath() != m_currentDb)
         return error; // another database's grid and notifications now
     emit adsStored();
     for (const StoredRun& run : runs) {
@@ -155,9 +155,9 @@ QString WatchScheduler::settleStored()
 
 long long WatchScheduler::notifiedCount(const WatchOutcome& outcome) const
 {
-    if (m_db.GetDbSetting(filteredSettingName(), QStringLiteral("0")) != QLatin1String("1"))
+    if (!m_db.settings().watchFiltered())
         return outcome.stored;
-    const QSqlDatabase con = m_db.Con();
+    const QSqlDatabase con = m_db.connection();
     QString error;
     const QList<FilterRow> rows = readFilterRows(con, &error);
     const AdCatalogue catalogue = AdCatalogue::fromDatabase(con);

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-class CDb;
+class AdDatabase;
 class Notifier;
 
 // Runs the due watches of the open database in the background, one at a
@@ -25,8 +25,8 @@ class WatchScheduler : public QObject
 public:
     // notifier: not owned, outlives the scheduler.
     // db: the database whose watch list runs (not owned, outlives the scheduler).
-    WatchScheduler(CDb& db, Notifier* notifier, QObject* parent = nullptr);
-    CDb& database() const { return m_db; }
+    WatchScheduler(AdDatabase& db, Notifier* notifier, QObject* parent = nullptr);
+    AdDatabase& database() const { return m_db; }
 
     void setNotifier(Notifier* notifier) { m_notifier = notifier; }
     // Whether the user's own work holds the tabs (a run, a fill).
@@ -69,7 +69,7 @@ private:
     };
     QList<StoredRun> m_stored; // runs whose notifications wait for the steps
 
-    CDb& m_db;
+    AdDatabase& m_db;
     Notifier* m_notifier;
     PageWatch m_watch;
     QTimer m_timer;

@@ -1,7 +1,7 @@
 #include "watch/WatchSteps.h"
 
-#include "db/CDb.h"
-#include "db/MMain.h"
+#include "db/AdDatabase.h"
+#include "db/SqlHelpers.h"
 #include "watch/WatchList.h"
 #include "extract/ExtractorBase.h"
 #include "upkeep/AdFill.h"
@@ -14,17 +14,17 @@ QString watchRunRowsCondition(const WatchOutcome& run)
     // Only the run's own rows: twenty watches due in one minute share a
     // stamp, and each fills its own hundred, not all before it again.
     return QStringLiteral("ID > ") + QString::number(run.lastIdBefore) + QStringLiteral(" AND AddTime = ") +
-           SqlText(run.addTime);
+           sqlText(run.addTime);
 }
 
-void afterWatchStored(CDb& db, const WatchOutcome& run, bool withWholeDatabase)
+void afterWatchStored(AdDatabase& db, const WatchOutcome& run, bool withWholeDatabase)
 {
     // The fill also works the market columns out again over the whole
     // database.
     AdFill(db).run(watchRunRowsCondition(run), withWholeDatabase);
 }
 
-void afterWatchesStored(CDb& db)
+void afterWatchesStored(AdDatabase& db)
 {
     // Further whole-database steps go here too.
     MarketPass(db).run();

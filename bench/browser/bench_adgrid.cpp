@@ -9,7 +9,7 @@
 #include "browser/widgets/FilterListModel.h"
 #include "browser/widgets/AdBrowser.h"
 #include "browser/widgets/GridCommands.h"
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 #include "db/DbFile.h"
 
 #include <QApplication>
@@ -84,7 +84,7 @@ struct Fixture
     Fixture()
     {
         QString error;
-        db = OpenDbConnection(QStringLiteral("bench"), benchDbPath(), &error);
+        db = openDbConnection(QStringLiteral("bench"), benchDbPath(), &error);
         new GridCommands(&grid, Db());
         grid.resize(1000, 700);
         grid.show();

@@ -1,7 +1,7 @@
 #include "browser/data/CsvExport.h"
 
 #include "browser/data/AdRows.h"
-#include "db/SqlFunctions.h"
+#include "db/SqliteEngine.h"
 
 #include <QIODevice>
 #include <QSaveFile>
@@ -315,7 +315,7 @@ bool exportAdsCsv(QIODevice* device, const QSqlDatabase& db, const AdQuery& quer
             *error = QStringLiteral("Нет видимых столбцов");
         return false;
     }
-    if (sqlite3* handle = NativeHandle(db))
+    if (sqlite3* handle = nativeHandle(db))
         return exportFast(handle, w, query, error);
     QString readError;
     const bool read = readGuardedAdRows(

@@ -1,6 +1,6 @@
 #include "browser/data/SettingStore.h"
 
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -36,10 +36,10 @@ void SqlSettingStore::setValue(const QString& name, const QString& value)
 
 QString AdDatabaseSettingStore::value(const QString& name, const QString& fallback) const
 {
-    return m_db.GetDbSetting(name, fallback);
+    return m_db.settings().value(name, fallback);
 }
 
 void AdDatabaseSettingStore::setValue(const QString& name, const QString& value)
 {
-    m_db.UpdateDbSetting(name, value);
+    m_db.settings().setValue(name, value);
 }

@@ -3,7 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
-class CDb;
+class AdDatabase;
 
 // Per-database settings as the ad browser uses them: a text per name, and a
 // default when nothing (or the empty text) is stored. Writing the empty text
@@ -35,10 +35,10 @@ private:
 class AdDatabaseSettingStore : public SettingStore
 {
 public:
-    explicit AdDatabaseSettingStore(CDb& db) : m_db(db) {}
+    explicit AdDatabaseSettingStore(AdDatabase& db) : m_db(db) {}
     QString value(const QString& name, const QString& fallback = QString()) const override;
     void setValue(const QString& name, const QString& value) override;
 
 private:
-    CDb& m_db;
+    AdDatabase& m_db;
 };

@@ -13,8 +13,9 @@
 #include "browser/widgets/PaneDivider.h"
 #include "browser/widgets/SortSigns.h"
 #include "browser/widgets/ToolbarIcons.h"
-#include "db/MMain.h"
-#include "db/UserIo.h"
+#include "interaction/StatusLine.h"
+#include "interaction/ErrorReporter.h"
+#include "interaction/UserIo.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -240,7 +241,7 @@ void AdBrowser::openDatabase(const QSqlDatabase& con)
         refresh(QStringLiteral("Обновление..."));
         enableControls(true);
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("MyGrid.OpenGrid"), e);
+        showError(QStringLiteral("MyGrid.OpenGrid"), e);
     }
 }
 
@@ -285,12 +286,12 @@ void AdBrowser::refresh(const QString& statusText)
     // editor is kept, not lost with the re-read lists.
     commitPendingEdits();
     userIo().setBusy(true);
-    ShowStatus(statusText);
+    showStatus(statusText);
     if (!m_con.isOpen()) {
         // No database: nothing to list.
         m_adModel->close();
         m_filterModel->close();
-        ShowStatus(QStringLiteral("Готово"));
+        showStatus(QStringLiteral("Готово"));
         userIo().setBusy(false);
         return;
     }
@@ -328,7 +329,7 @@ void AdBrowser::refresh(const QString& statusText)
     if (open)
         updateCountLabel();
     emit refreshed();
-    ShowStatus(QStringLiteral("Готово"));
+    showStatus(QStringLiteral("Готово"));
     userIo().setBusy(false);
 }
 
@@ -566,7 +567,7 @@ void AdBrowser::runCommand(int command)
             break;
         }
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
     }
 }
 

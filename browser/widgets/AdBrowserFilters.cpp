@@ -5,7 +5,7 @@
 #include "browser/core/FilterCondition.h"
 #include "browser/widgets/AdTableModel.h"
 #include "browser/widgets/FilterListModel.h"
-#include "db/UserIo.h"
+#include "interaction/UserIo.h"
 
 #include <QTableView>
 

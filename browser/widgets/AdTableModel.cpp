@@ -1,7 +1,7 @@
 #include "browser/widgets/AdTableModel.h"
 
 #include "browser/core/FilterCondition.h"
-#include "db/SqlFunctions.h"
+#include "db/SqliteEngine.h"
 
 #include <QBrush>
 #include <QColor>
@@ -113,7 +113,7 @@ bool AdTableModel::requery(const QString& where, const QString& orderBy, QString
     if (!m_catalogue.isEmpty()) {
         // The keys of a million ads come straight from the engine: no
         // per-row variant on the way.
-        if (sqlite3* handle = NativeHandle(m_db)) {
+        if (sqlite3* handle = nativeHandle(m_db)) {
             sqlite3_stmt* stmt = nullptr;
             const QByteArray utf8 = sql.toUtf8();
             int rc = sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &stmt, nullptr);

@@ -3,8 +3,9 @@
 #include "browser/widgets/FindTarget.h"
 #include "browser/data/StoredLayout.h"
 #include "browser/widgets/LikeTipDialog.h"
-#include "db/MMain.h"
-#include "db/UserIo.h"
+#include "interaction/StatusLine.h"
+#include "interaction/ErrorReporter.h"
+#include "interaction/UserIo.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -192,7 +193,7 @@ void FindDialog::findNext()
             m_findWhat->setCurrentIndex(0);
         }
         userIo().setBusy(true);
-        ShowStatus(tr("Выполяется поиск..."));
+        showStatus(tr("Выполяется поиск..."));
         const QString caption = m_field->currentText();
         FindOptions o;
         o.wholeField = m_wholeWord->isChecked();
@@ -207,15 +208,15 @@ void FindDialog::findNext()
         if (row >= 0) {
             t->showFound(row, caption);
         } else {
-            ShowStatus(tr("Готово"));
+            showStatus(tr("Готово"));
             userIo().setBusy(false);
             userIo().notify(tr("Поиск завершен. Совпадения не найдено."));
         }
         setLockForm(false);
-        ShowStatus(tr("Готово"));
+        showStatus(tr("Готово"));
         userIo().setBusy(false);
     } catch (const std::exception& e) {
-        ShowError(QString(), e);
+        showError(QString(), e);
         setLockForm(false);
         m_findWhat->setFocus();
     }

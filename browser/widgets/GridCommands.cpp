@@ -16,10 +16,11 @@
 #include "browser/widgets/FindDialog.h"
 #include "browser/widgets/LikeTipDialog.h"
 #include "browser/widgets/MarketChartWindow.h"
-#include "db/CDb.h"
-#include "db/MFiles.h"
-#include "db/MMain.h"
-#include "db/UserIo.h"
+#include "db/AdDatabase.h"
+#include "db/FileFunctions.h"
+#include "interaction/StatusLine.h"
+#include "interaction/ErrorReporter.h"
+#include "interaction/UserIo.h"
 #include "db/UserSettings.h"
 
 #include <QApplication>
@@ -53,7 +54,7 @@ QString quotedCaption(const QString& caption)
 
 } // namespace
 
-GridCommands::GridCommands(AdBrowser* grid, CDb& db) : QObject(grid), m_grid(grid), m_db(db)
+GridCommands::GridCommands(AdBrowser* grid, AdDatabase& db) : QObject(grid), m_grid(grid), m_db(db)
 {
     grid->setOrderByProvider([this] { return orderBy(); });
     grid->setRestoreSortSigns([this] { restoreSortSigns(); });
@@ -113,7 +114,7 @@ void GridCommands::showChart()
     if (!model->isOpen())
         return;
     userIo().setBusy(true);
-    ShowStatus(QStringLiteral("Строим график..."), 1);
+    showStatus(QStringLiteral("Строим график..."), 1);
     QString error;
     const ChartAds ads = readChartAds(m_grid->connection(), model->where(), &error);
     if (!error.isEmpty()) {
@@ -131,7 +132,7 @@ void GridCommands::showChart()
     connect(chart, &MarketChartWindow::adClicked, m_grid, [grid = m_grid](qlonglong id) { grid->showAd(id); });
     m_chart = chart;
     chart->show();
-    ShowStatus(QStringLiteral("Готово"));
+    showStatus(QStringLiteral("Готово"));
     userIo().setBusy(false);
 }
 
@@ -284,12 +285,12 @@ void GridCommands::deleteAds()
     if (!ids.isEmpty()) {
         if (userIo().ask(QStringLiteral("Удалить выделенные записи (всего %1)?").arg(ids.size()), false)) {
             userIo().setBusy(true);
-            ShowStatus(QStringLiteral("Удаление..."), 1);
+            showStatus(QStringLiteral("Удаление..."), 1);
             QStringList list;
             for (qint64 id : ids)
                 list << QString::number(id);
             // A refused deletion shows no message of its own.
-            ignoringErrors([&] { m_db.DeleteAds(list.join(QLatin1Char(','))); });
+            ignoringErrors([&] { m_db.deleteAds(list.join(QLatin1Char(','))); });
             m_grid->refresh(QStringLiteral("Обновление..."));
             userIo().setBusy(false);
         }
@@ -305,7 +306,7 @@ void GridCommands::deleteAds()
     if (!userIo().ask(QStringLiteral("Удалить текущую запись (ID=%1)?").arg(id), false))
         return;
     // A refused deletion shows no message of its own.
-    ignoringErrors([&] { m_db.DeleteAds(QString::number(id)); });
+    ignoringErrors([&] { m_db.deleteAds(QString::number(id)); });
     m_grid->refresh(QStringLiteral("Обновление..."));
     // On to the first row after it by ID in the list's order, else the last.
     int next = -1;
@@ -323,11 +324,11 @@ void GridCommands::deleteAds()
 
 void GridCommands::deleteAllAds()
 {
-    const long long n = m_db.CountTotalAds();
+    const long long n = m_db.countTotalAds();
     if (!userIo().ask(QStringLiteral("Удалить абсолютно все записи таблицы (всего %1)?").arg(n), false))
         return;
-    m_db.DeleteAds(QString());
-    m_db.CompactDb(true);
+    m_db.deleteAds(QString());
+    m_db.compactDb(true);
 }
 
 void GridCommands::find()
@@ -395,7 +396,7 @@ AdQuery GridCommands::shownRows(int* selected) const
 void GridCommands::printAds()
 {
     userIo().setBusy(true);
-    ShowStatus(QStringLiteral("Показываем отчет..."));
+    showStatus(QStringLiteral("Показываем отчет..."));
     int selected = 0;
     const AdQuery q = shownRows(&selected);
     QList<int> widths;
@@ -416,7 +417,7 @@ void GridCommands::printAds()
         const int pages = report.estimatePages(&paper);
         userIo().setBusy(false);
         if (!userIo().ask(AdReport::bigReportQuestion(report.rowCount(), pages), true)) {
-            ShowStatus(QStringLiteral("Готово"));
+            showStatus(QStringLiteral("Готово"));
             return;
         }
         userIo().setBusy(true);
@@ -426,31 +427,31 @@ void GridCommands::printAds()
     m_preview = new PrintPreviewWindow(std::move(report), m_grid->window());
     m_preview->setWindowFlag(Qt::Window);
     m_preview->showMaximized();
-    ShowStatus(QStringLiteral("Готово"));
+    showStatus(QStringLiteral("Готово"));
     userIo().setBusy(false);
 }
 
 void GridCommands::exportAds()
 {
     const QString name =
-        GetFileName(m_db.DbName().isEmpty() ? m_grid->connection().databaseName() : m_db.DbName(), false) +
+        fileNameOfPath(m_db.filePath().isEmpty() ? m_grid->connection().databaseName() : m_db.filePath(), false) +
         QStringLiteral(".csv");
     QString chosenFilter;
     const QString chosenPath = userIo().saveFileNameWithFormat(
-        QStringLiteral("Экспорт"), QDir(DialogFolder()).filePath(name),
+        QStringLiteral("Экспорт"), QDir(m_db.dialogFolder()).filePath(name),
         exportDialogFilters().join(QStringLiteral(";;")) + QStringLiteral(";;Все файлы (*)"), &chosenFilter);
     if (chosenPath.isEmpty())
         return;
     const ExportFormat format = exportFormatFromDialog(chosenFilter, chosenPath);
     const QString path = exportPathFor(format, chosenPath);
     userIo().setBusy(true);
-    ShowStatus(QStringLiteral("Экспортируем..."), 1);
+    showStatus(QStringLiteral("Экспортируем..."), 1);
     QString error;
     if (!exportAdsFile(path, format, m_grid->connection(), shownRows(nullptr), &error)) {
         userIo().setBusy(false);
         throw KvError(path + QStringLiteral(": ") + error, KvError::Kind::Database);
     }
-    ShowStatus(QStringLiteral("Готово"));
+    showStatus(QStringLiteral("Готово"));
     userIo().setBusy(false);
 }
 
@@ -460,20 +461,20 @@ void GridCommands::addUserField()
         [this](UdfType type, const QString& caption) {
             try {
                 userIo().setBusy(true);
-                ShowStatus(QStringLiteral("Добавляем новое поле..."), 1);
+                showStatus(QStringLiteral("Добавляем новое поле..."), 1);
                 m_grid->adModel()->close();
                 SqlSettingStore store(m_grid->connection());
                 QString error;
                 if (::addUserField(m_grid->connection(), store, type, caption, &error) == 0)
                     throw KvError(error, KvError::Kind::Database);
                 m_grid->refresh(QStringLiteral("Обновление..."));
-                ShowStatus(QStringLiteral("Поле ") + quotedCaption(caption) + QStringLiteral(" создано."), 1);
-                ShowStatus(QStringLiteral("Готово"));
+                showStatus(QStringLiteral("Поле ") + quotedCaption(caption) + QStringLiteral(" создано."), 1);
+                showStatus(QStringLiteral("Готово"));
                 userIo().setBusy(false);
                 return true;
             } catch (const std::exception& e) {
                 userIo().setBusy(false);
-                ShowError(QString(), e);
+                showError(QString(), e);
                 return false;
             }
         },

@@ -7,7 +7,7 @@
 #include <QPointer>
 
 class AdBrowser;
-class CDb;
+class AdDatabase;
 class FindDialog;
 class LikeTipDialog;
 class MarketChartWindow;
@@ -24,7 +24,7 @@ class GridCommands : public QObject
 {
     Q_OBJECT
 public:
-    GridCommands(AdBrowser* grid, CDb& db);
+    GridCommands(AdBrowser* grid, AdDatabase& db);
     ~GridCommands() override;
 
     void addAd();
@@ -72,7 +72,7 @@ private:
     void mergePhoneCells();
 
     AdBrowser* m_grid;
-    CDb& m_db;
+    AdDatabase& m_db;
     SortOrder m_sort;
     bool m_multiSort = false;
     QPointer<FindDialog> m_find;

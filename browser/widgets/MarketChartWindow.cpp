@@ -2,8 +2,8 @@
 
 #include "analysis/KvError.h"
 #include "browser/core/AdColumn.h"
-#include "db/CDb.h"
-#include "db/UserIo.h"
+#include "db/AdDatabase.h"
+#include "interaction/UserIo.h"
 
 #include <QChart>
 #include <QChartView>
@@ -392,7 +392,7 @@ bool MarketChartWindow::savePng(const QString& path) const
 void MarketChartWindow::saveAs()
 {
     const QString path = userIo().saveFileName(QStringLiteral("Сохранить график"),
-                                               QDir(DialogFolder()).filePath(QStringLiteral("график.png")),
+                                               QDir(Db().dialogFolder()).filePath(QStringLiteral("график.png")),
                                                QStringLiteral("Рисунки PNG (*.png);;Все файлы (*)"));
     if (path.isEmpty())
         return;

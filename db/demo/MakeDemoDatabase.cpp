@@ -17,6 +17,7 @@
 #include "db/SqlHelpers.h"
 #include "interaction/UserIo.h"
 #include "db/UserSettings.h"
+#include "upkeep/AdFill.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -89,7 +90,7 @@ int main(int argc, char** argv)
             if (!transaction.commit())
                 throw KvError(transaction.errorText());
         }
-        Db().UpdateAnalysisFields(QString());
+        AdFill(Db()).run(QString());
         Db().closeConnection();
     } catch (const KvError& e) {
         Db().closeConnection();

@@ -497,8 +497,8 @@ private slots:
                                             QStringLiteral(". Открывается демонстрационная БД.")));
         QVERIFY(m_io->errors.isEmpty());
         QVERIFY(Db().isOpen());
-        QCOMPARE(Db().DbName(), copy);
-        QSqlQuery count(Db().Con());
+        QCOMPARE(Db().filePath(), copy);
+        QSqlQuery count(Db().connection());
         QVERIFY(count.exec(QStringLiteral("SELECT COUNT(*) FROM tblAd")) && count.next());
         QCOMPARE(count.value(0).toInt(), copyThere ? 2 : 1);
         QCOMPARE(UserSettings::instance().get(UserSettings::Key::CurrentDb), copy);

@@ -5,7 +5,7 @@
 #include "browser/widgets/FilterListModel.h"
 #include "browser/widgets/AdBrowser.h"
 #include "browser/widgets/GridCommands.h"
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 #include "db/DbFile.h"
 #include "tests/db/DbTestSupport.h"
 #include "tests/support/ScriptedUserIo.h"
@@ -97,7 +97,7 @@ void TestAdBrowser::cleanup()
     delete m_grid;
     m_grid = nullptr;
     m_db = QSqlDatabase();
-    CloseDbConnection(QStringLiteral("grid"));
+    closeDbConnection(QStringLiteral("grid"));
     delete m_io;
     delete m_dir;
 }
@@ -106,7 +106,7 @@ void TestAdBrowser::open(const QString& extraSql)
 {
     QVERIFY(makeDb(m_path, QString::fromUtf8(kAds) + extraSql));
     QString error;
-    m_db = OpenDbConnection(QStringLiteral("grid"), m_path, &error);
+    m_db = openDbConnection(QStringLiteral("grid"), m_path, &error);
     QVERIFY2(m_db.isOpen(), qPrintable(error));
     m_grid->openDatabase(m_db);
 }
@@ -398,9 +398,9 @@ void TestAdBrowser::opensOnTheProgramsDatabase()
 {
     QVERIFY(makeDb(m_path, QString::fromUtf8(kAds)));
     QString path = m_path;
-    Db().ConnectToDb(path);
+    Db().connectToDb(path);
     QVERIFY(Db().isOpen());
-    m_grid->openDatabase(Db().Con());
+    m_grid->openDatabase(Db().connection());
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 120"));
     QCOMPARE(m_grid->adModel()->index(0, 1).data().toString(), QStringLiteral("ad 1"));
     // A note still in its editor is saved by closing.
@@ -417,10 +417,10 @@ void TestAdBrowser::opensOnTheProgramsDatabase()
     line->setText(QStringLiteral("звонить вечером"));
     m_grid->closeDatabase();
     QVERIFY(!m_grid->adModel()->isOpen());
-    QSqlQuery q(Db().Con());
+    QSqlQuery q(Db().connection());
     QVERIFY(q.exec(QStringLiteral("SELECT UserNotes FROM tblAd WHERE ID = 1")) && q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("звонить вечером"));
-    Db().CloseConnection();
+    Db().closeConnection();
     QVERIFY(!Db().isOpen());
     QVERIFY(m_io->errors.isEmpty());
 }
@@ -535,7 +535,7 @@ void TestAdBrowser::demoFiltersShowTheirAds()
     QVERIFY(QFile::copy(shipped, m_path));
     QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QString error;
-    m_db = OpenDbConnection(QStringLiteral("grid"), m_path, &error);
+    m_db = openDbConnection(QStringLiteral("grid"), m_path, &error);
     QVERIFY2(m_db.isOpen(), qPrintable(error));
     m_grid->openDatabase(m_db);
     FilterListModel* filters = m_grid->filterModel();

@@ -3,7 +3,7 @@
 // dragged, and the panes following a release and a resize of the control.
 #include "browser/widgets/AdBrowser.h"
 #include "browser/widgets/GridCommands.h"
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 #include "db/DbFile.h"
 #include "db/UserSettings.h"
 #include "tests/db/DbTestSupport.h"

@@ -7,8 +7,7 @@
 #include "browser/widgets/AdBrowser.h"
 #include "browser/widgets/PrintPreviewWindow.h"
 #include "browser/widgets/FindDialog.h"
-#include "db/CDb.h"
-#include "db/MMain.h"
+#include "db/AdDatabase.h"
 #include "browser/widgets/AdReport.h"
 #include "browser/widgets/FindDialog.h"
 #include "db/AdDatabase.h"
@@ -40,7 +39,7 @@ public:
     {
         ScriptedUserIo::openGrid();
         if (grid)
-            grid->openDatabase(Db().Con());
+            grid->openDatabase(Db().connection());
     }
     void closeGrid() override
     {

@@ -8,7 +8,7 @@
 #include "browser/widgets/GridCommands.h"
 #include "browser/widgets/MarketChartWindow.h"
 #include "browser/widgets/PriceHistoryWindow.h"
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 #include "db/DbFile.h"
 #include "tests/db/DbTestSupport.h"
 #include "tests/support/ScriptedUserIo.h"

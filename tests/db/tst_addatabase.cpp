@@ -82,7 +82,7 @@ private slots:
             Db().connectToDb(none);
             QFAIL("no error");
         } catch (const KvError& e) {
-            QCOMPARE(e.number(), KvError::Kind::DialogCancelled);
+            QCOMPARE(e.kind(), KvError::Kind::DialogCancelled);
         }
         QCOMPARE(Db().filePath(), m_path);
     }
@@ -161,7 +161,7 @@ private slots:
         } catch (const KvError& e) {
             thrown = true;
             QVERIFY(e.description().contains(m_path));
-            QVERIFY(e.number() != KvError::Kind::DialogCancelled);
+            QVERIFY(e.kind() != KvError::Kind::DialogCancelled);
         }
         QCOMPARE(thrown, !question);
         QCOMPARE(m_io->questions.size(), question ? 1 : 0);

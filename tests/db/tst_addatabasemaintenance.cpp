@@ -134,7 +134,7 @@ private slots:
             Db().createNewDb();
             QFAIL("no error");
         } catch (const KvError& e) {
-            QCOMPARE(e.number(), KvError::Kind::DialogCancelled);
+            QCOMPARE(e.kind(), KvError::Kind::DialogCancelled);
         }
         QVERIFY(m_io->questions.isEmpty());
         // The open file itself.
@@ -194,50 +194,6 @@ private slots:
         QVERIFY(Db().isOpen());
         QVERIFY(!Db().compactNeeded());
         QCOMPARE(Db().countTotalAds(), 1);
-    }
-
-    void clear()
-    {
-        open(QStringLiteral(
-            "ALTER TABLE tblAd ADD COLUMN UDF1 VARCHAR(255);"
-            "INSERT INTO tblAd (Ad, Newspaper, Model, Price, PriceCurrency, Year, State, Color, ColorExample, Metallic,"
-            " Tonic, Phone1, Phone1District, UserNotes, Favorites, UDF1, AddTime) VALUES"
-            " ('a', 'Изрук', 'ВАЗ', 3000, '$', 1999, 'хор', 'белый', 255, -1, -1, '(812)3123456', 'Центр', 'мне', -1, "
-            "'u', '2004-03-07 09:05:03'),"
-            " ('b', 'Шанс', 'ГАЗ', 4000, 'руб', 2001, '', '', NULL, 0, -1, '', '', '', 0, NULL, '2004-03-08 00:00:00'),"
-            " ('c', 'Изрук', 'Ока', 500, '$', 1995, '', '', NULL, 0, -1, '', '', '', 0, NULL, '2004-03-08 "
-            "00:00:00');"));
-        Db().ClearAnalysisFields(QStringLiteral("ID<3"));
-        QVERIFY(Db().compactNeeded());
-        QVERIFY(m_io->statusHistory.contains(QStringLiteral("Очишаем вычисляемые поля...")));
-        QCOMPARE(m_io->statusText(), QStringLiteral("Очистили."));
-        QSqlQuery q(Db().connection());
-        QVERIFY(q.exec(
-            QStringLiteral("SELECT Model, Price, PriceCurrency, Year, State, ColorExample, Metallic, Tonic,"
-                           " Phone1, Phone1District, UserNotes, Favorites, UDF1, AddTime FROM tblAd ORDER BY ID")));
-        QVERIFY(q.next());
-        QCOMPARE(q.value(0).toString(), QString());
-        QVERIFY(!q.value(0).isNull());
-        QVERIFY(q.value(1).isNull());
-        QCOMPARE(q.value(2).toString(), QString());
-        QVERIFY(q.value(3).isNull());
-        QVERIFY(q.value(5).isNull());
-        QCOMPARE(q.value(6).toInt(), 0);
-        QCOMPARE(q.value(7).toInt(), 0);
-        QCOMPARE(q.value(8).toString(), QString());
-        QCOMPARE(q.value(9).toString(), QString());
-        QCOMPARE(q.value(10).toString(), QStringLiteral("мне"));
-        QCOMPARE(q.value(11).toInt(), -1);
-        QCOMPARE(q.value(12).toString(), QStringLiteral("u"));
-        QCOMPARE(q.value(13).toString(), QStringLiteral("2004-03-07 09:05:03"));
-        QVERIFY(q.next()); // "Шанс": the price stays
-        QCOMPARE(q.value(1).toInt(), 4000);
-        QCOMPARE(q.value(2).toString(), QStringLiteral("руб"));
-        QCOMPARE(q.value(7).toInt(), 0);
-        QVERIFY(q.next()); // outside the condition
-        QCOMPARE(q.value(0).toString(), QStringLiteral("Ока"));
-        QCOMPARE(q.value(1).toInt(), 500);
-        QCOMPARE(q.value(7).toInt(), -1);
     }
 
     void district_data()

@@ -3,9 +3,9 @@
 #include "tests/db/DbTestCase.h"
 #include "tests/db/DbTestSupport.h"
 #include "analysis/AdText.h"
-#include "db/CDb.h"
+#include "db/AdDatabase.h"
 #include "db/DbColorTable.h"
-#include "db/MMain.h"
+#include "db/SqlHelpers.h"
 #include "db/UserSettings.h"
 #include "tests/support/ScriptedUserIo.h"
 #include "upkeep/AdFill.h"
@@ -33,13 +33,13 @@ private slots:
     {
         QVERIFY(makeDb(m_path, sql));
         QString name = m_path;
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         QVERIFY(Db().isOpen());
     }
 
     QSqlRecord row(int id)
     {
-        QSqlQuery q(Db().Con());
+        QSqlQuery q(Db().connection());
         q.prepare(QStringLiteral("SELECT * FROM tblAd WHERE ID=?"));
         q.addBindValue(id);
         if (!q.exec() || !q.next())
@@ -53,7 +53,7 @@ private slots:
         AdFill(Db()).run(QString());
         QCOMPARE(m_io->statusHistory.filter(QStringLiteral("Заполняем")), QStringList());
         QCOMPARE(m_io->statusText(), QStringLiteral("Заполнили."));
-        QVERIFY(Db().CompactNeeded());
+        QVERIFY(Db().compactNeeded());
         QVERIFY(!m_io->busy);
     }
 
@@ -68,9 +68,9 @@ private slots:
                            " (:a2, 'Шанс', '(812)3255000', '', '', 0, NULL, -1),"
                            " (:a3, 'Шанс', NULL, NULL, '', 0, NULL, 0);"
                            "UPDATE tblAd SET Price=999, PriceCurrency='руб' WHERE ID=2;")
-                .replace(QStringLiteral(":a1"), SqlText(kAd1))
-                .replace(QStringLiteral(":a2"), SqlText(kAd2))
-                .replace(QStringLiteral(":a3"), SqlText(kAd3)));
+                .replace(QStringLiteral(":a1"), sqlText(kAd1))
+                .replace(QStringLiteral(":a2"), sqlText(kAd2))
+                .replace(QStringLiteral(":a3"), sqlText(kAd3)));
         AdFill(Db()).run(QString());
         QCOMPARE(m_io->statusHistory.filter(QStringLiteral("Заполняем")),
                  (QStringList{QStringLiteral("Заполняем вычисляемые поля... (0%)"),
@@ -78,7 +78,7 @@ private slots:
                               QStringLiteral("Заполняем вычисляемые поля... (67%)")}));
         QCOMPARE(m_io->statusText(), QStringLiteral("Заполнили."));
 
-        DbColorTable colors(Db().Con());
+        DbColorTable colors(Db().connection());
         AdText ad(&colors);
         ad.init(kAd1, QStringLiteral("Изрук"), QString());
         const QSqlRecord r1 = row(1);
@@ -137,9 +137,9 @@ private slots:
             m_path, QStringLiteral("DROP TABLE tblAd; CREATE TABLE tblAd (ID INTEGER PRIMARY KEY AUTOINCREMENT,"
                                    " Ad VARCHAR(255), Newspaper VARCHAR(255), Model VARCHAR(3), Extra VARCHAR(10));"
                                    "INSERT INTO tblAd (Ad, Newspaper, Model, Extra) VALUES (:a, 'Изрук', 'x', 'old');")
-                        .replace(QStringLiteral(":a"), SqlText(kAd1))));
+                        .replace(QStringLiteral(":a"), sqlText(kAd1))));
         QString name = m_path;
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         AdFill(Db()).run(QString());
         AdText ad;
         ad.init(kAd1, QStringLiteral("Изрук"), QString());
@@ -147,10 +147,10 @@ private slots:
         QCOMPARE(row(1).value(QStringLiteral("Extra")).toString(), QString());
 
         // A number column without a property: the row's statement is refused.
-        GetScalar(QStringLiteral("ALTER TABLE tblAd ADD COLUMN ExtraNum REAL"));
-        GetScalar(QStringLiteral("UPDATE tblAd SET Model='y', ExtraNum=7"));
-        Db().CloseConnection();
-        Db().ConnectToDb(name);
+        runForFirstValue(Db().connection(), QStringLiteral("ALTER TABLE tblAd ADD COLUMN ExtraNum REAL"));
+        runForFirstValue(Db().connection(), QStringLiteral("UPDATE tblAd SET Model='y', ExtraNum=7"));
+        Db().closeConnection();
+        Db().connectToDb(name);
         AdFill(Db()).run(QString());
         QCOMPARE(row(1).value(QStringLiteral("Model")).toString(), QStringLiteral("y"));
         QCOMPARE(row(1).value(QStringLiteral("ExtraNum")).toInt(), 7);
@@ -166,11 +166,11 @@ private slots:
         QStringList values;
         for (int i = 0; i < 5000; ++i)
             values << QStringLiteral("(%1, 'Изрук', '', '')")
-                          .arg(SqlText(texts.at(i % 3) + QStringLiteral(" №%1").arg(i)));
+                          .arg(sqlText(texts.at(i % 3) + QStringLiteral(" №%1").arg(i)));
         open(sql + values.join(QLatin1Char(',')));
         AdFill(Db()).run(QString());
-        DbColorTable colors(Db().Con());
-        QSqlQuery q(Db().Con());
+        DbColorTable colors(Db().connection());
+        QSqlQuery q(Db().connection());
         QVERIFY(q.exec(QStringLiteral("SELECT Ad, Model, Price, Color, Phone1, Phone2 FROM tblAd ORDER BY ID")));
         int n = 0;
         while (q.next()) {
@@ -205,7 +205,7 @@ private slots:
         QFETCH(int, ads);
         QStringList values;
         for (int i = 0; i < ads; ++i)
-            values << QStringLiteral("(%1, 'Изрук', '', '')").arg(SqlText(kAd2 + QStringLiteral(" №%1").arg(i)));
+            values << QStringLiteral("(%1, 'Изрук', '', '')").arg(sqlText(kAd2 + QStringLiteral(" №%1").arg(i)));
         open(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES ") +
              values.join(QLatin1Char(',')));
         FillOutcome outcome;
@@ -216,10 +216,10 @@ private slots:
         QVERIFY(!outcome.stopped);
         QCOMPARE(outcome.written, ads);
         QCOMPARE(execOnFile(m_path, QStringLiteral("BEGIN IMMEDIATE; ROLLBACK;")), QString());
-        Db().CloseConnection();
+        Db().closeConnection();
         QString name = m_path;
-        Db().ConnectToDb(name);
-        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model = 'МОСКВИЧ-2141' AND Price = 800")).toInt(), ads);
+        Db().connectToDb(name);
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model = 'МОСКВИЧ-2141' AND Price = 800")).toInt(), ads);
     }
 
     // Window events run between batches with no transaction open: a note
@@ -236,13 +236,13 @@ private slots:
         QFETCH(bool, closeAfterEdit);
         QStringList values;
         for (int i = 0; i < 5000; ++i)
-            values << QStringLiteral("(%1, 'Изрук', '', '')").arg(SqlText(kAd1 + QStringLiteral(" №%1").arg(i)));
+            values << QStringLiteral("(%1, 'Изрук', '', '')").arg(sqlText(kAd1 + QStringLiteral(" №%1").arg(i)));
         open(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES ") +
              values.join(QLatin1Char(',')));
         QTimer::singleShot(0, [closeAfterEdit] {
-            GetScalar(QStringLiteral("UPDATE tblAd SET UserNotes='моя заметка', Favorites=-1 WHERE ID=4000"));
+            runForFirstValue(Db().connection(), QStringLiteral("UPDATE tblAd SET UserNotes='моя заметка', Favorites=-1 WHERE ID=4000"));
             if (closeAfterEdit)
-                Db().CloseConnection();
+                Db().closeConnection();
             else
                 Db().stopFill();
         });
@@ -250,12 +250,12 @@ private slots:
         QVERIFY(outcome.stopped);
         QCOMPARE(outcome.written, 2048);
         QCOMPARE(m_io->statusText(), QStringLiteral("Остановлено. Заполнено объявлений: 2048 из 5000."));
-        Db().CloseConnection();
+        Db().closeConnection();
         QString name = m_path;
-        Db().ConnectToDb(name);
-        QCOMPARE(GetScalar(QStringLiteral("SELECT UserNotes || Favorites FROM tblAd WHERE ID=4000")).toString(),
+        Db().connectToDb(name);
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT UserNotes || Favorites FROM tblAd WHERE ID=4000")).toString(),
                  QStringLiteral("моя заметка-1"));
-        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IS NOT NULL")).toInt(), 2048);
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IS NOT NULL")).toInt(), 2048);
     }
 
     // The events processed after each batch may close the database: the
@@ -264,10 +264,10 @@ private slots:
     {
         QStringList values;
         for (int i = 0; i < 3000; ++i)
-            values << QStringLiteral("(%1, 'Изрук', '', '')").arg(SqlText(kAd1 + QStringLiteral(" №%1").arg(i)));
+            values << QStringLiteral("(%1, 'Изрук', '', '')").arg(sqlText(kAd1 + QStringLiteral(" №%1").arg(i)));
         open(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES ") +
              values.join(QLatin1Char(',')));
-        QTimer::singleShot(0, [] { Db().CloseConnection(); });
+        QTimer::singleShot(0, [] { Db().closeConnection(); });
         const FillOutcome outcome = AdFill(Db()).run(QString());
         QVERIFY(!Db().isOpen());
         QVERIFY(outcome.stopped);
@@ -293,10 +293,10 @@ private:
             " ('c', 'Изрук', 'Ока', 500, '$', 1995, '', '', NULL, 0, -1, '', '', '', 0, NULL, '2004-03-08 "
             "00:00:00');"));
         AdFill(Db()).clear(QStringLiteral("ID<3"));
-        QVERIFY(Db().CompactNeeded());
+        QVERIFY(Db().compactNeeded());
         QVERIFY(m_io->statusHistory.contains(QStringLiteral("Очишаем вычисляемые поля...")));
         QCOMPARE(m_io->statusText(), QStringLiteral("Очистили."));
-        QSqlQuery q(Db().Con());
+        QSqlQuery q(Db().connection());
         QVERIFY(q.exec(
             QStringLiteral("SELECT Model, Price, PriceCurrency, Year, State, ColorExample, Metallic, Tonic,"
                            " Phone1, Phone1District, UserNotes, Favorites, UDF1, AddTime FROM tblAd ORDER BY ID")));

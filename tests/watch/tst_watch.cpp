@@ -4,8 +4,9 @@
 #include "watch/WatchDialog.h"
 #include "watch/WatchScheduler.h"
 #include "watch/WatchSteps.h"
-#include "db/CDb.h"
-#include "db/MMain.h"
+#include "db/AdDatabase.h"
+#include "interaction/StatusLine.h"
+#include "db/SqlHelpers.h"
 #include "watch/WatchList.h"
 #include "extract/ExtractorBase.h"
 #include "tests/db/DbTestCase.h"
@@ -72,10 +73,10 @@ class TestWatch : public DbTestCase
     }
     static void execSql(const QString& sql)
     {
-        QSqlQuery q(Db().Con());
+        QSqlQuery q(Db().connection());
         QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
     }
-    Watch watch() { return readWatches(Db().Con()).value(0); }
+    Watch watch() { return readWatches(Db().connection()).value(0); }
     int pageRequests() const
     {
         int n = 0;
@@ -95,7 +96,7 @@ private slots:
         setUpDb();
         QVERIFY(makeDb(m_path));
         QString name = m_path;
-        Db().ConnectToDb(name);
+        Db().connectToDb(name);
         QVERIFY(Db().isOpen());
         m_now = QDateTime(QDate(2026, 3, 2), QTime(10, 0));
         m_server = std::make_unique<FixtureServer>();
@@ -124,7 +125,7 @@ private slots:
     // only, fills them, and the message counts them.
     void storesOnlyNewAds()
     {
-        addWatch(Db().Con(), m_url, QStringLiteral("Объявления"), 30);
+        addWatch(Db().connection(), m_url, QStringLiteral("Объявления"), 30);
         m_ads = 1;
         auto outcome = tick();
         QVERIFY(outcome);
@@ -144,13 +145,13 @@ private slots:
         QCOMPARE(outcome->found, 6);
         QCOMPARE(outcome->stored, 5);
         QCOMPARE(m_notifier->shown.last(), QStringLiteral("Karvista: 5 новых объявлений — 127.0.0.1"));
-        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 6);
-        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE SourceUrl = '") + m_url +
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 6);
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE SourceUrl = '") + m_url +
                            QStringLiteral("' AND Newspaper = '") + m_server->baseUrl().mid(7) +
                            QStringLiteral("' AND Model <> ''"))
                      .toInt(),
                  6);
-        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(DISTINCT AddTime) FROM tblAd")).toInt(), 2);
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(DISTINCT AddTime) FROM tblAd")).toInt(), 2);
         const Watch w = watch();
         QCOMPARE(w.lastRun, m_now);
         QCOMPARE(w.lastFound, 6);
@@ -170,8 +171,8 @@ private slots:
     // with the market columns of both runs' ads filled.
     void watchesDueTogetherShareTheMarketPass()
     {
-        addWatch(Db().Con(), m_url, QStringLiteral("Объявления"), 30);
-        addWatch(Db().Con(), m_server->url(QStringLiteral("/other.html")).toString(), QStringLiteral("Другие"), 30);
+        addWatch(Db().connection(), m_url, QStringLiteral("Объявления"), 30);
+        addWatch(Db().connection(), m_server->url(QStringLiteral("/other.html")).toString(), QStringLiteral("Другие"), 30);
         m_ads = 2;
         QSignalSpy refreshed(m_scheduler.get(), &WatchScheduler::adsStored);
         const QString marketFilled = QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE PhoneAds = 1");
@@ -180,14 +181,14 @@ private slots:
         QCOMPARE(outcome->stored, 2);
         QVERIFY(m_notifier->shown.isEmpty());
         QCOMPARE(refreshed.count(), 0);
-        QCOMPARE(GetScalar(marketFilled).toInt(), 0);
+        QCOMPARE(runForFirstValue(Db().connection(), marketFilled).toInt(), 0);
         outcome = tick();
         QVERIFY(outcome);
         QCOMPARE(outcome->stored, 2);
         QCOMPARE(m_notifier->shown, QStringList({QStringLiteral("Karvista: 2 новых объявления — 127.0.0.1"),
                                                  QStringLiteral("Karvista: 2 новых объявления — 127.0.0.1")}));
         QCOMPARE(refreshed.count(), 1);
-        QCOMPARE(GetScalar(marketFilled).toInt(), 4);
+        QCOMPARE(runForFirstValue(Db().connection(), marketFilled).toInt(), 4);
     }
 
     // A failing page is written to the list and the next due run goes well.
@@ -205,7 +206,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(int, ads);
         QFETCH(QString, error);
-        addWatch(Db().Con(), m_url, QString(), 5);
+        addWatch(Db().connection(), m_url, QString(), 5);
         m_status = status;
         m_ads = ads;
         auto outcome = tick();
@@ -214,7 +215,7 @@ private slots:
         QCOMPARE(watch().lastError, error);
         QCOMPARE(watch().lastRun, m_now);
         QVERIFY(m_notifier->shown.isEmpty());
-        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 0);
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 0);
 
         m_status = 200;
         m_ads = 2;
@@ -231,7 +232,7 @@ private slots:
     // given up, stays due and runs once the user's run has ended.
     void userRunComesFirst()
     {
-        addWatch(Db().Con(), m_url, QString());
+        addWatch(Db().connection(), m_url, QString());
         m_ads = 2;
         bool busy = true;
         m_scheduler->setUserBusy([&busy] { return busy; });
@@ -246,7 +247,7 @@ private slots:
         QCOMPARE(spy.size(), 1);
         QVERIFY(spy.first().at(1).value<WatchOutcome>().abandoned);
         QVERIFY(!watch().lastRun.isValid());
-        QCOMPARE(GetScalar(QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 0);
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 0);
 
         const auto outcome = tick();
         QVERIFY(outcome);
@@ -257,8 +258,8 @@ private slots:
     // With the setting on, the message counts only the new ads the filter list selects.
     void notificationFollowsFilterList()
     {
-        addWatch(Db().Con(), m_url, QString());
-        Db().UpdateDbSetting(WatchScheduler::filteredSettingName(), QStringLiteral("1"));
+        addWatch(Db().connection(), m_url, QString());
+        Db().settings().setWatchFiltered(true);
         execSql(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES "
                                "(1, 'Полный текст объявления', 'Содержит', '2109')"));
         m_ads = 5; // two of them 2109
@@ -285,7 +286,7 @@ private slots:
         MainWindow window;
         window.setNotifier(m_notifier.get());
         WatchScheduler* scheduler = window.watchScheduler();
-        addWatch(Db().Con(), m_url, QString());
+        addWatch(Db().connection(), m_url, QString());
         m_ads = 2;
         QSignalSpy spy(scheduler, &WatchScheduler::watchFinished);
         scheduler->tick();
@@ -313,7 +314,7 @@ private slots:
         QCOMPARE(dialog.table()->item(0, WatchDialog::ColNew)->text(), QStringLiteral("2"));
         dialog.addCurrentPage();
         QCOMPARE(dialog.table()->rowCount(), 2);
-        QCOMPARE(readWatches(Db().Con()).at(1).title, QStringLiteral("Вторая"));
+        QCOMPARE(readWatches(Db().connection()).at(1).title, QStringLiteral("Вторая"));
         if (scheduler->isRunning())
             QVERIFY(spy.wait(60000)); // the new page is due at once
         QCOMPARE(dialog.table()->item(1, WatchDialog::ColFound)->text(), QStringLiteral("2"));
@@ -332,7 +333,7 @@ private slots:
         m_io->answers.enqueue(true);
         dialog.deleteSelected();
         QCOMPARE(dialog.table()->rowCount(), 1);
-        QCOMPARE(readWatches(Db().Con()).at(0).title, QStringLiteral("Вторая"));
+        QCOMPARE(readWatches(Db().connection()).at(0).title, QStringLiteral("Вторая"));
     }
 
     void newAdsText_data()
@@ -362,22 +363,22 @@ private slots:
     // The list refuses a page twice and an interval under five minutes.
     void listKeepsItsRules()
     {
-        const qint64 id = addWatch(Db().Con(), m_url, QString(), 1);
+        const qint64 id = addWatch(Db().connection(), m_url, QString(), 1);
         QCOMPARE(watch().everyMinutes, kMinWatchMinutes);
-        QVERIFY_THROWS_EXCEPTION(std::exception, addWatch(Db().Con(), m_url, QString()));
+        QVERIFY_THROWS_EXCEPTION(std::exception, addWatch(Db().connection(), m_url, QString()));
         Watch w = watch();
         w.everyMinutes = 0;
         w.turnOn = false;
         w.allPages = true;
-        saveWatchSettings(Db().Con(), w);
+        saveWatchSettings(Db().connection(), w);
         w = watch();
         QCOMPARE(w.id, id);
         QCOMPARE(w.everyMinutes, kMinWatchMinutes);
         QVERIFY(w.allPages && !w.turnOn);
         QVERIFY(!w.dueAt(m_now)); // off
         QVERIFY(!tick());
-        deleteWatch(Db().Con(), id);
-        QVERIFY(readWatches(Db().Con()).isEmpty());
+        deleteWatch(Db().connection(), id);
+        QVERIFY(readWatches(Db().connection()).isEmpty());
     }
 };
 
