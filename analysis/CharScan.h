@@ -119,7 +119,7 @@ inline void foldCase(const char16_t* in, char16_t* out, qsizetype n, bool upper)
 // Roughly how often a character stands in an ad, in hundredths of a percent
 // (letters of either case alike): the searches look first for the rarest
 // character of what they seek, so they stop at fewer places.
-constexpr int charFrequencySlow(char16_t c)
+constexpr int CharFrequencySlow(char16_t c)
 {
     // а б в г д е ж з и й к л м н о п р с т у ф х ц ч ш щ ъ ы ь э ю я
     constexpr short russian[32] = {801, 159, 454, 170, 298, 845, 94,  165, 735, 121, 349,
@@ -150,7 +150,7 @@ struct CharFrequencyTable
     constexpr CharFrequencyTable()
     {
         for (int c = 0; c < 0x500; ++c)
-            value[c] = static_cast<short>(charFrequencySlow(static_cast<char16_t>(c)));
+            value[c] = static_cast<short>(CharFrequencySlow(static_cast<char16_t>(c)));
     }
 };
 

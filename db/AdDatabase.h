@@ -83,7 +83,7 @@ public:
     // are read once into it and kept (for a fill, during which the tables
     // do not change).
     using DistrictRanges = QHash<QByteArray, QList<std::pair<QString, QString>>>;
-    QString DistrictOfPhone(const QString& phone, DistrictRanges* ranges = nullptr);
+    QString districtOfPhone(const QString& phone, DistrictRanges* ranges = nullptr);
 
     // Where file choosers start: the open database's folder, else the user's
     // documents folder (the home folder when there is none); never the

@@ -214,7 +214,7 @@ bool AdDatabase::keepsFillStatements(const FillStatements* fill) const
     return m_statements && &m_statements->fill == fill;
 }
 
-QString AdDatabase::DistrictOfPhone(const QString& phone, DistrictRanges* ranges)
+QString AdDatabase::districtOfPhone(const QString& phone, DistrictRanges* ranges)
 {
     // The last "(" and the last ")", by hand: this runs for every number of a fill.
     qsizetype open = -1, close = -1;

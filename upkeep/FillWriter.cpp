@@ -96,7 +96,7 @@ void FillWriter::writeRow(const UpkeepRow& row, UpkeepResult& r)
         return;
     m_rowDistricts.clear();
     for (const QString& phone : std::as_const(r.lookupPhone)) {
-        const QString district = m_db.DistrictOfPhone(phone, &m_ranges);
+        const QString district = m_db.districtOfPhone(phone, &m_ranges);
         auto known = m_districtUtf8.constFind(district);
         if (known == m_districtUtf8.constEnd())
             known = m_districtUtf8.insert(district, district.toUtf8());

@@ -357,7 +357,7 @@ void BM_DistrictOfPhone(benchmark::State& state)
         Db().connection().transaction();
     qsizetype i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Db().DistrictOfPhone(phones.at(i)));
+        benchmark::DoNotOptimize(Db().districtOfPhone(phones.at(i)));
         i = (i + 1) % phones.size();
     }
     state.SetItemsProcessed(state.iterations());

@@ -113,7 +113,7 @@ private slots:
                                         << QStringLiteral("ERROR in Main: ") + d;
         QTest::newRow("handler without context") << QString() << int(KvError::Kind::Database) << QStringLiteral("ERROR: ") + d;
         QTest::newRow("cancelled operation") << QString() << int(KvError::Kind::Cancelled) << QString();
-        QTest::newRow("silent 20545") << QStringLiteral("Main") << int(KvError::Kind::SilentOther) << QString();
+        QTest::newRow("silent other") << QStringLiteral("Main") << int(KvError::Kind::SilentOther) << QString();
         QTest::newRow("dialog cancelled") << QString() << int(KvError::Kind::DialogCancelled) << QString();
     }
     void reportsErrors()

@@ -254,10 +254,10 @@ private slots:
                             " ('340-7', 'Семь'), ('340-8', 'Восемь'), ('345-7', 'Семь'), ('345', 'Весь'),"
                             " ('350-(3,45..46,9000..9100)', 'Список'), ('350-x', 'Никакой'), ('034', 'Короткий');"
                             "INSERT INTO tblAtsZonesMsk VALUES ('200', 'ЦАО');"));
-        QCOMPARE(Db().DistrictOfPhone(phone), zone);
+        QCOMPARE(Db().districtOfPhone(phone), zone);
         // Read anew for every number.
         runForFirstValue(Db().connection(), QStringLiteral("UPDATE tblAtsZonesSpb SET AtsZone='Новый' WHERE FirstNums='312-(0..4)'"));
-        QCOMPARE(Db().DistrictOfPhone(QStringLiteral("(812)3128000")), QStringLiteral("Новый"));
+        QCOMPARE(Db().districtOfPhone(QStringLiteral("(812)3128000")), QStringLiteral("Новый"));
     }
 
 private:
