@@ -105,8 +105,8 @@ bool markFollows(const QString& text, qsizetype i, unsigned kinds)
         const QChar c = text.at(i);
         if (c == u'$' || c == u'₽')
             return true;
-        if (wordAt(text, i, u"у.е") || wordAt(text, i, u"у. е") || wordAt(text, i, u"руб") || wordAt(text, i, u"евро")
-            || wordAt(text, i, u"т.р.") || wordAt(text, i, u"т.у.е"))
+        if (wordAt(text, i, u"у.е") || wordAt(text, i, u"у. е") || wordAt(text, i, u"руб") ||
+            wordAt(text, i, u"евро") || wordAt(text, i, u"т.р.") || wordAt(text, i, u"т.у.е"))
             return true;
         // "р." or a bare "р" after a figure.
         if (wordAt(text, i, u"р", true) && !(i + 1 < text.size() && text.at(i + 1) == u'-'))
@@ -154,9 +154,9 @@ qsizetype phoneMarkPos(const QString& text)
             continue;
         // "т." before anything but a letter ("т.км" is mileage), as the
         // telephone search reads it; "т.-" is a shade ("т.-син.").
-        if ((wordAt(text, i, u"т.") && i + 2 < text.size() && !TextFunctions::isRussianLetter(text.at(i + 2))
-             && text.at(i + 2) != u'-')
-            || wordAt(text, i, u"тел", true))
+        if ((wordAt(text, i, u"т.") && i + 2 < text.size() && !TextFunctions::isRussianLetter(text.at(i + 2)) &&
+             text.at(i + 2) != u'-') ||
+            wordAt(text, i, u"тел", true))
             return i;
     }
     return -1;
@@ -165,8 +165,8 @@ qsizetype phoneMarkPos(const QString& text)
 qsizetype saleWordsEnd(const QString& text)
 {
     // Longer words first where one begins another.
-    static const QStringView words[] = {u"продается", u"продаётся", u"продаю", u"продам", u"срочно",
-                                        u"автомобиль", u"авто", u"а/м", u"а\\м", u"ам"};
+    static const QStringView words[] = {u"продается",  u"продаётся", u"продаю", u"продам", u"срочно",
+                                        u"автомобиль", u"авто",      u"а/м",    u"а\\м",   u"ам"};
     auto punctuation = [](QChar c) {
         return c == u' ' || c == u'!' || c == u',' || c == u'.' || c == u':' || c == u';' || c == u'-';
     };

@@ -57,8 +57,7 @@ inline bool isBasicRussian(char16_t c)
 // on, that next finds: next(text, n, from) is the first place at or after
 // from (n when none). The places are those of the text as given, so one pass
 // does it.
-template <typename Next>
-void spaceAfterEach(QString& text, Next next)
+template <typename Next> void spaceAfterEach(QString& text, Next next)
 {
     const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
@@ -144,8 +143,7 @@ struct DigitBeforeLetter
 // when neither finder's spaces make or spoil a place of the other (as with
 // PointInWord or PointInWordAfter, whose spaces go beside a point between
 // letters, and DigitBeforeLetter).
-template <typename A, typename B>
-struct EitherOf
+template <typename A, typename B> struct EitherOf
 {
     A a;
     B b;

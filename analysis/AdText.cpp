@@ -40,15 +40,15 @@ QString joinAreaCodes(const QString& a)
     bool capitalAtStart[5] = {};
     const qsizetype n = a.size();
     for (qsizetype i = 0; i + 4 < n; ++i) {
-        if (a.at(i) != u' ' || (a.at(i + 1) != u'Т' && a.at(i + 1) != u'т') || a.at(i + 2) != u'.'
-            || a.at(i + 3) != u'(')
+        if (a.at(i) != u' ' || (a.at(i + 1) != u'Т' && a.at(i + 1) != u'т') || a.at(i + 2) != u'.' ||
+            a.at(i + 3) != u'(')
             continue;
         qsizetype j = i + 4;
         while (j < n && j - (i + 4) < 6 && isDigitChar(a.at(j)))
             ++j;
         const qsizetype digits = j - (i + 4);
-        if (digits < 1 || digits > 5 || j + 3 >= n || a.at(j) != u')' || a.at(j + 1) != u' '
-            || !isDigitChar(a.at(j + 2)) || !isDigitChar(a.at(j + 3)))
+        if (digits < 1 || digits > 5 || j + 3 >= n || a.at(j) != u')' || a.at(j + 1) != u' ' ||
+            !isDigitChar(a.at(j + 2)) || !isDigitChar(a.at(j + 3)))
             continue;
         const bool capital = a.at(i + 1) == u'Т';
         if (i == 0)
@@ -95,7 +95,8 @@ struct BeforeParen
 {
     qsizetype operator()(const char16_t* t, qsizetype n, qsizetype from) const
     {
-        for (qsizetype q = findEitherChar(t, from + 1, n, u'(', u'('); q < n; q = findEitherChar(t, q + 1, n, u'(', u'(')) {
+        for (qsizetype q = findEitherChar(t, from + 1, n, u'(', u'('); q < n;
+             q = findEitherChar(t, q + 1, n, u'(', u'(')) {
             if (t[q - 1] != u' ')
                 return q - 1;
         }
@@ -130,8 +131,8 @@ void markTelephones(QString& a)
     };
     for (qsizetype q = next(3, 2); q + 2 < a.size(); q = next(q + 1, 2)) {
         const qsizetype i = q - 2;
-        if (a.at(i) == u' ' && (a.at(i + 1) == u'т' || a.at(i + 1) == u'Т') && a.at(q + 1) == u' '
-            && opensFigure(a.at(q + 2).unicode())) {
+        if (a.at(i) == u' ' && (a.at(i + 1) == u'т' || a.at(i + 1) == u'Т') && a.at(q + 1) == u' ' &&
+            opensFigure(a.at(q + 2).unicode())) {
             a.replace(i + 1, 3, u"Т."_s);
             q = i + 2; // the next mark starts after this one's space
         }
@@ -159,7 +160,8 @@ bool hasSpacedCurrency(const QString& a)
 {
     for (qsizetype p = find(a, u"у. е."_s, true); p >= 0; p = find(a, u"у. е."_s, true, p + 1)) {
         const qsizetype i = p;
-        if (i >= 1 && i + 5 < a.size() && !isSmallRussian(a.at(i - 1).unicode()) && !isSmallRussian(a.at(i + 5).unicode()))
+        if (i >= 1 && i + 5 < a.size() && !isSmallRussian(a.at(i - 1).unicode()) &&
+            !isSmallRussian(a.at(i + 5).unicode()))
             return true;
     }
     return false;
@@ -172,8 +174,8 @@ bool hasSpacedVolume(const QString& a)
     const char16_t* t = reinterpret_cast<const char16_t*>(a.constData());
     const qsizetype n = a.size();
     for (qsizetype q = findEitherChar(t, 7, n, u'л', u'л'); q < n; q = findEitherChar(t, q + 1, n, u'л', u'л')) {
-        if (t[q - 1] == u' ' && isDigit16(t[q - 2]) && t[q - 3] == u' ' && t[q - 4] == u',' && isDigit16(t[q - 5])
-            && !isDigit16(t[q - 6]) && !isDigit16(t[q - 7]))
+        if (t[q - 1] == u' ' && isDigit16(t[q - 2]) && t[q - 3] == u' ' && t[q - 4] == u',' && isDigit16(t[q - 5]) &&
+            !isDigit16(t[q - 6]) && !isDigit16(t[q - 7]))
             return true;
     }
     return false;
@@ -185,9 +187,10 @@ bool hasSpacedFraction(const QString& a)
 {
     const char16_t* t = reinterpret_cast<const char16_t*>(a.constData());
     const qsizetype n = a.size();
-    for (qsizetype q = findEitherChar(t, 3, n - 3, u',', u','); q < n - 3; q = findEitherChar(t, q + 1, n - 3, u',', u',')) {
-        if (t[q - 3] == u',' && t[q - 2] == u' ' && isDigit16(t[q - 1]) && t[q + 1] == u' ' && isDigit16(t[q + 2])
-            && t[q + 3] == u' ')
+    for (qsizetype q = findEitherChar(t, 3, n - 3, u',', u','); q < n - 3;
+         q = findEitherChar(t, q + 1, n - 3, u',', u',')) {
+        if (t[q - 3] == u',' && t[q - 2] == u' ' && isDigit16(t[q - 1]) && t[q + 1] == u' ' && isDigit16(t[q + 2]) &&
+            t[q + 3] == u' ')
             return true;
     }
     return false;
@@ -252,7 +255,8 @@ QString AdText::prepareAd()
         if (BeforeParen()(t, head, 0) < head)
             AdMarks::spaceAfterEach(a, BeforeParen());
     }
-    if (const char16_t* t = reinterpret_cast<const char16_t*>(a.constData()); ColonBeforeWord()(t, a.size(), 0) < a.size())
+    if (const char16_t* t = reinterpret_cast<const char16_t*>(a.constData());
+        ColonBeforeWord()(t, a.size(), 0) < a.size())
         AdMarks::spaceAfterEach(a, ColonBeforeWord());
     if (hasSpacedCurrency(a))
         a = replaceAll(a, u"у. е."_s, u"у.е."_s, true);

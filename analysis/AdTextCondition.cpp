@@ -68,9 +68,8 @@ QString AdText::conditionWord(const QString& text)
     s = removeParts(s, false, words);
     s = trim(s);
     static const std::pair<QString, QString> prefixes[] = {
-        {u"идеал"_s, u"идеал."_s}, {u"отл"_s, u"отл."_s},       {u"хор"_s, u"хор."_s},
-        {u"норм"_s, u"норм."_s},   {u"раб"_s, u"рабочее"_s},    {u"удовл"_s, u"уд."_s},
-        {u"прил"_s, u"прилич."_s}, {u"изумит"_s, u"изумит."_s},
+        {u"идеал"_s, u"идеал."_s}, {u"отл"_s, u"отл."_s},  {u"хор"_s, u"хор."_s},     {u"норм"_s, u"норм."_s},
+        {u"раб"_s, u"рабочее"_s},  {u"удовл"_s, u"уд."_s}, {u"прил"_s, u"прилич."_s}, {u"изумит"_s, u"изумит."_s},
     };
     for (const auto& [prefix, value] : prefixes) {
         if (s.startsWith(prefix))
@@ -106,20 +105,17 @@ QString AdText::state()
         {{u"идеальное сост"_s, u"идеал. сост"_s, u"идеал.сост"_s, u"ид. сост"_s, u"ид.сост"_s, u"идеал"_s},
          u"идеал."_s},
         {{u"на ходу"_s}, QString()},
-        {{u"отличное сост"_s, u"отличн. сост"_s, u"отличн.сост"_s, u"отлич. сост"_s, u"отлич.сост"_s,
-          u"отл. сост"_s, u"отл.сост"_s},
+        {{u"отличное сост"_s, u"отличн. сост"_s, u"отличн.сост"_s, u"отлич. сост"_s, u"отлич.сост"_s, u"отл. сост"_s,
+          u"отл.сост"_s},
          u"отл."_s},
         {{u"без проблем"_s}, u"без проблем"_s},
         {{u"очень хорошее сост"_s, u"очень хор. сост"_s, u"очень хор.сост"_s, u"очень хор сост"_s}, u"очень хор."_s},
         {{u"хорошее сост"_s, u"хор. сост"_s, u"хор.сост"_s, u"хор сост"_s}, u"хор."_s},
         {{u"нормальное сост"_s, u"норм. сост"_s, u"норм.сост"_s}, u"норм."_s},
         {{u"рабочее сост"_s, u"раб. сост"_s, u"раб.сост"_s}, QString()},
-        {{u"состояние нового а"_s, u"сост. нового а"_s, u"сост. нов. а"_s, u"сост. нов"_s, u"сост.нов"_s},
-         u"нов."_s},
-        {{u"удовлетворительное сост"_s, u"удовл. сост"_s, u"удовл.сост"_s, u"уд. сост"_s, u"уд.сост"_s},
-         u"уд."_s},
-        {{u"авар. сост"_s, u"аварийн. сост"_s, u"аварийное сост"_s, u"аварийном сост"_s, u"аварийный"_s,
-          u" авар."_s},
+        {{u"состояние нового а"_s, u"сост. нового а"_s, u"сост. нов. а"_s, u"сост. нов"_s, u"сост.нов"_s}, u"нов."_s},
+        {{u"удовлетворительное сост"_s, u"удовл. сост"_s, u"удовл.сост"_s, u"уд. сост"_s, u"уд.сост"_s}, u"уд."_s},
+        {{u"авар. сост"_s, u"аварийн. сост"_s, u"аварийное сост"_s, u"аварийном сост"_s, u"аварийный"_s, u" авар."_s},
          u"авар."_s},
     };
     static const PhraseSet all = [] {
@@ -175,8 +171,8 @@ bool AdText::corrosion()
     // glued: "нержавеющий"), or "нет" after it in the same clause, deny it.
     auto denied = [&](qsizetype p, qsizetype length) {
         const QString head = trim(left(m_ad, p));
-        return endsWith(head, u"без"_s, false) || endsWith(head, u"не"_s, false)
-            || AdMarks::deniedAfter(m_ad, p + length);
+        return endsWith(head, u"без"_s, false) || endsWith(head, u"не"_s, false) ||
+               AdMarks::deniedAfter(m_ad, p + length);
     };
     static const QStringList corrosion = {u"корроз"_s, u"короз"_s};
     static const QStringList rust = {u"ржав"_s, u"рыжик"_s};
@@ -200,8 +196,8 @@ bool AdText::injector()
 
 bool AdText::automat()
 {
-    if (heldAnywhere(m_ad, {u"АКПП", u"КПП-автомат", u"КПП-авт", u"вариатор", u"робот", u"DSG", u"CVT",
-                            u"PowerShift", u"типтроник"}))
+    if (heldAnywhere(m_ad, {u"АКПП", u"КПП-автомат", u"КПП-авт", u"вариатор", u"робот", u"DSG", u"CVT", u"PowerShift",
+                            u"типтроник"}))
         return true;
     for (qsizetype p = find(m_ad, u"автомат"_s, false, 0); p >= 0; p = find(m_ad, u"автомат"_s, false, p + 1)) {
         QString s = left(m_ad, p);
@@ -228,8 +224,8 @@ bool AdText::mulTLock()
 
 bool AdText::centerLock()
 {
-    return heldAnywhere(m_ad, {u"ц.з.", u"ц. з.", u"ц/з", u"центр.зам", u"центр. зам", u"центральный замок"})
-        || heldAfterNonLetter(m_ad, u"цз"_s, true);
+    return heldAnywhere(m_ad, {u"ц.з.", u"ц. з.", u"ц/з", u"центр.зам", u"центр. зам", u"центральный замок"}) ||
+           heldAfterNonLetter(m_ad, u"цз"_s, true);
 }
 
 bool AdText::tonic()

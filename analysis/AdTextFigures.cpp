@@ -74,8 +74,8 @@ struct PointBeforeWordButComma
                 return c == u' ' || c == u'.' || c == u',' || c == u';' || c == u':' || c == u')';
             };
             auto tidiedBeforePoint = [](char16_t c) { return c == u' ' || c == u':' || c == u',' || c == u'.'; };
-            return t[q] == u'.' && q + 3 < n && t[q + 1] == u',' && t[q + 2] == u' ' && !tidiedAfterSpace(t[q + 3])
-                && q >= 1 && !tidiedBeforePoint(t[q - 1]);
+            return t[q] == u'.' && q + 3 < n && t[q + 1] == u',' && t[q + 2] == u' ' && !tidiedAfterSpace(t[q + 3]) &&
+                   q >= 1 && !tidiedBeforePoint(t[q - 1]);
         };
         qsizetype q = AdMarks::PointBeforeWord()(t, n, from);
         while (q < n && undone(q))
@@ -159,8 +159,8 @@ QString modelOf(const QString& ad, bool chance)
             dashed.replace(u' ', u'-');
             QString spacedDash = head;
             spacedDash.replace(u" "_s, u" - "_s);
-            if (startsWith(part, head, false) || startsWith(part, dashed, false)
-                || startsWith(part, spacedDash, false)) {
+            if (startsWith(part, head, false) || startsWith(part, dashed, false) ||
+                startsWith(part, spacedDash, false)) {
                 r = left(part, 25);
                 qsizetype d = find(r, u" - "_s, true);
                 if (d >= 0)
@@ -236,7 +236,8 @@ qsizetype nextMarkLetter(const char16_t* t, qsizetype from, qsizetype n)
     auto is = [](__m128i v, char16_t ch) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(ch))); };
     for (; i + 8 <= n; i += 8) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
-        const __m128i small = _mm_or_si128(_mm_or_si128(is(c, u'м'), is(c, u'р')), _mm_or_si128(is(c, u'т'), is(c, u'у')));
+        const __m128i small =
+            _mm_or_si128(_mm_or_si128(is(c, u'м'), is(c, u'р')), _mm_or_si128(is(c, u'т'), is(c, u'у')));
         const __m128i capital =
             _mm_or_si128(_mm_or_si128(is(c, u'М'), is(c, u'Р')), _mm_or_si128(is(c, u'Т'), is(c, u'У')));
         const int mask = _mm_movemask_epi8(_mm_or_si128(small, capital));
@@ -246,7 +247,14 @@ qsizetype nextMarkLetter(const char16_t* t, qsizetype from, qsizetype n)
 #endif
     for (; i < n; ++i) {
         switch (t[i]) {
-        case u'м': case u'М': case u'р': case u'Р': case u'т': case u'Т': case u'у': case u'У':
+        case u'м':
+        case u'М':
+        case u'р':
+        case u'Р':
+        case u'т':
+        case u'Т':
+        case u'у':
+        case u'У':
             return i;
         default:
             break;
@@ -298,7 +306,15 @@ QString plainPriceMarks(const QString& a)
         const QChar c = a.at(i);
         // Every mark begins with one of these.
         switch (c.unicode()) {
-        case u'т': case u'Т': case u'₽': case u'р': case u'Р': case u'м': case u'М': case u'у': case u'У':
+        case u'т':
+        case u'Т':
+        case u'₽':
+        case u'р':
+        case u'Р':
+        case u'м':
+        case u'М':
+        case u'у':
+        case u'У':
             break;
         default:
             ++i;
@@ -325,8 +341,8 @@ QString plainPriceMarks(const QString& a)
             from = ++i;
             continue;
         }
-        if (wordStart && (c == u'р' || c == u'Р') && afterFigure(a, i) && !(i + 1 < n && letter(a.at(i + 1)))
-            && !(i + 1 < n && (a.at(i + 1) == u'-' || a.at(i + 1) == u'/'))) {
+        if (wordStart && (c == u'р' || c == u'Р') && afterFigure(a, i) && !(i + 1 < n && letter(a.at(i + 1))) &&
+            !(i + 1 < n && (a.at(i + 1) == u'-' || a.at(i + 1) == u'/'))) {
             rewrite(i, u" руб");
             from = ++i;
             continue;
@@ -343,8 +359,8 @@ QString plainPriceMarks(const QString& a)
             continue;
         }
         // "у.е" whose final point is missing, before anything but a letter.
-        if (wordStart && (c == u'у' || c == u'У') && AdMarks::wordAt(a, i, u"у.е", true)
-            && !(i + 3 < n && a.at(i + 3) == u'.')) {
+        if (wordStart && (c == u'у' || c == u'У') && AdMarks::wordAt(a, i, u"у.е", true) &&
+            !(i + 3 < n && a.at(i + 3) == u'.')) {
             rewrite(i + 3, u".");
             i += 3;
             from = i;
@@ -395,8 +411,8 @@ QString AdText::price()
         currency = u"у.е."_s;
     } else if ((p = likePos(a, u" евро[!а-я]*"_s, false)) >= 0) {
         currency = u"евро"_s;
-    } else if ((p = likePos(a, u" руб[.,л, ]*"_s, false)) >= 0
-               || (endsWith(a, u" руб"_s, false) && (p = a.size() - 4) >= 0)) {
+    } else if ((p = likePos(a, u" руб[.,л, ]*"_s, false)) >= 0 ||
+               (endsWith(a, u" руб"_s, false) && (p = a.size() - 4) >= 0)) {
         currency = u"руб"_s;
     }
 

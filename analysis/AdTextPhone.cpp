@@ -113,7 +113,8 @@ qsizetype phoneMark(const QString& s)
     const char16_t* t = reinterpret_cast<const char16_t*>(s.constData());
     const qsizetype n = s.size();
     qsizetype loose = -1;
-    for (qsizetype q = findEitherChar(t, 2, n - 2, u'т', u'Т'); q < n - 2; q = findEitherChar(t, q + 1, n - 2, u'т', u'Т')) {
+    for (qsizetype q = findEitherChar(t, 2, n - 2, u'т', u'Т'); q < n - 2;
+         q = findEitherChar(t, q + 1, n - 2, u'т', u'Т')) {
         const char16_t before = t[q - 1], after = t[q + 2];
         if (t[q + 1] != u'.' || !outsideRussian(before) || isDigitChar16(before))
             continue;
@@ -269,8 +270,8 @@ QString AdText::takePhone(QString& text)
     thread_local std::u16string run;
     run.clear();
     QString code;
-    qsizetype open = -1;     // position after the last "("
-    QList<qsizetype> opens;  // positions in text of the "(" now in num
+    qsizetype open = -1;    // position after the last "("
+    QList<qsizetype> opens; // positions in text of the "(" now in num
     const qsizetype n = text.size();
     qsizetype i = 0;
     for (; i <= n; ++i) {
@@ -332,8 +333,8 @@ QString AdText::takePhone(QString& text)
         a = countOf(num, u'(');
         b = countOf(num, u')');
         if (a != b) {
-            if (hasShape(num, u"###)##", true) || hasShape(num, u"##)##", true) || hasShape(num, u"####)##", true)
-                || hasShape(num, u"#####)##", true)) {
+            if (hasShape(num, u"###)##", true) || hasShape(num, u"##)##", true) || hasShape(num, u"####)##", true) ||
+                hasShape(num, u"#####)##", true)) {
                 num.prepend(u'(');
             } else {
                 num.remove(u'(');
@@ -358,7 +359,7 @@ QString AdText::takePhone(QString& text)
     if (code.isEmpty()) {
         struct Shape
         {
-            QString pattern; // the shape the number begins with
+            QString pattern;  // the shape the number begins with
             qsizetype prefix; // its length
             qsizetype codeFrom, codeLength, subscriberFrom;
         };
@@ -386,7 +387,8 @@ QString AdText::takePhone(QString& text)
             } else if (hasShape(num, u"8###-#######")) {
                 code = mid(num, 1, 3);
                 num = mid(num, 5);
-            } else if (hasShape(num, u"###~###~####") || hasShape(num, u"###~###~##~##") || hasShape(num, u"###~#######")) {
+            } else if (hasShape(num, u"###~###~####") || hasShape(num, u"###~###~##~##") ||
+                       hasShape(num, u"###~#######")) {
                 code = mid(num, 0, 3);
                 num = mid(num, 4);
             } else if (hasShape(num, u"##########")) {

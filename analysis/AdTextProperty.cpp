@@ -71,8 +71,7 @@ QVariant AdText::property(int index)
 {
     if (index < 0 || index >= static_cast<int>(std::size(kProperties)))
         return QVariant();
-    return std::visit([this](auto member) -> QVariant { return QVariant((this->*member)()); },
-                      kProperties[index].get);
+    return std::visit([this](auto member) -> QVariant { return QVariant((this->*member)()); }, kProperties[index].get);
 }
 
 QVariant AdText::property(const QString& columnName)

@@ -62,8 +62,7 @@ inline qsizetype findInRanges(const char16_t* text, qsizetype from, qsizetype en
     // c lies in [lo, hi] exactly when c - lo, unsigned, does not exceed hi - lo.
     auto inRange = [](__m128i c, char16_t lo, char16_t hi) {
         const __m128i off = _mm_sub_epi16(c, _mm_set1_epi16(static_cast<short>(lo)));
-        return _mm_cmpeq_epi16(_mm_subs_epu16(off, _mm_set1_epi16(static_cast<short>(hi - lo))),
-                               _mm_setzero_si128());
+        return _mm_cmpeq_epi16(_mm_subs_epu16(off, _mm_set1_epi16(static_cast<short>(hi - lo))), _mm_setzero_si128());
     };
     for (; i + 8 <= end; i += 8) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
@@ -109,10 +108,12 @@ inline void foldCase(const char16_t* in, char16_t* out, qsizetype n, bool upper)
         const char16_t c = in[i];
         if (upper)
             out[i] = ((c >= u'a' && c <= u'z') || (c >= 0x430 && c <= 0x44F)) ? char16_t(c - 32)
-                : c == 0x451 ? char16_t(0x401) : c;
+                     : c == 0x451                                             ? char16_t(0x401)
+                                                                              : c;
         else
             out[i] = ((c >= u'A' && c <= u'Z') || (c >= 0x410 && c <= 0x42F)) ? char16_t(c + 32)
-                : c == 0x401 ? char16_t(0x451) : c;
+                     : c == 0x401                                             ? char16_t(0x451)
+                                                                              : c;
     }
 }
 
@@ -122,9 +123,8 @@ inline void foldCase(const char16_t* in, char16_t* out, qsizetype n, bool upper)
 constexpr int CharFrequencySlow(char16_t c)
 {
     // а б в г д е ж з и й к л м н о п р с т у ф х ц ч ш щ ъ ы ь э ю я
-    constexpr short russian[32] = {801, 159, 454, 170, 298, 845, 94,  165, 735, 121, 349,
-                                   440, 321, 670, 1097, 281, 473, 547, 626, 262, 26,  97,
-                                   48,  144, 73,  36,  4,   190, 174, 32,  64,  201};
+    constexpr short russian[32] = {801, 159, 454, 170, 298, 845, 94, 165, 735, 121, 349, 440, 321, 670, 1097, 281,
+                                   473, 547, 626, 262, 26,  97,  48, 144, 73,  36,  4,   190, 174, 32,  64,   201};
     if (c >= 0x430 && c <= 0x44F)
         return russian[c - 0x430];
     if (c >= 0x410 && c <= 0x42F)

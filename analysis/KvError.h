@@ -41,8 +41,7 @@ private:
 // not stop the work around them: closing and tidying up, or a value that is
 // only a nicety (a setting that cannot be read keeps its default). Say at the
 // call why the error may be dropped there.
-template <typename Step>
-void ignoringErrors(Step&& step) noexcept
+template <typename Step> void ignoringErrors(Step&& step) noexcept
 {
     try {
         step();

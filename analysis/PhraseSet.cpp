@@ -117,8 +117,8 @@ bool PhraseSet::Hits::has(const QString& phrase) const
     };
     thread_local Slot recent[256];
     Slot& slot = recent[(reinterpret_cast<quintptr>(phrase.constData()) >> 3) & 255];
-    if (slot.set == m_set->m_id && slot.text.constData() == phrase.constData() && slot.text.size() == phrase.size()
-        && slot.index < m_found.size())
+    if (slot.set == m_set->m_id && slot.text.constData() == phrase.constData() && slot.text.size() == phrase.size() &&
+        slot.index < m_found.size())
         return m_found[slot.index];
 
     const auto it = m_set->m_index.constFind(phrase);

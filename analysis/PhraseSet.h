@@ -41,12 +41,12 @@ private:
     {
         return (std::size_t(TextSketch::classOf(first)) << 6) | std::size_t(TextSketch::classOf(second));
     }
-    std::uint64_t m_id = 0;                 // tells sets apart in Hits::has's per-thread slots
-    QStringList m_phrases;                  // upper-cased
-    QHash<QString, int> m_index;            // as given -> position in m_phrases
+    std::uint64_t m_id = 0;                  // tells sets apart in Hits::has's per-thread slots
+    QStringList m_phrases;                   // upper-cased
+    QHash<QString, int> m_index;             // as given -> position in m_phrases
     std::vector<std::vector<int>> m_byStart; // bucket of the first two characters -> phrases of two or more
-    std::uint64_t m_usedBuckets[64] = {}; // per first class: the second classes whose bucket holds a phrase
-    std::vector<int> m_short;               // phrases of one character
+    std::uint64_t m_usedBuckets[64] = {};    // per first class: the second classes whose bucket holds a phrase
+    std::vector<int> m_short;                // phrases of one character
     std::vector<std::uint8_t> m_classes;     // every phrase's characters as sketch classes, one after the other
     std::vector<std::size_t> m_classesAt;    // phrase -> where its classes begin
 };

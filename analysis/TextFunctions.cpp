@@ -190,8 +190,7 @@ QString replaceAll(const QString& text, const QString& part, const QString& by, 
 }
 
 // Runs f on the compiled pattern, from the cache when it has room.
-template <typename F>
-static auto withPattern(const QString& pattern, bool foldCase, F&& f)
+template <typename F> static auto withPattern(const QString& pattern, bool foldCase, F&& f)
 {
     if (const WildcardPattern* cached = WildcardPattern::cached(pattern, foldCase))
         return f(*cached);
@@ -454,21 +453,33 @@ static inline unsigned tidyPair(char16_t a, char16_t b)
     switch (a) {
     case u' ':
         switch (b) {
-        case u'.': return 1u << 0;
-        case u',': return 1u << 1;
-        case u';': return 1u << 2;
-        case u':': return 1u << 3;
-        case u' ': return 1u << 4;
-        case u')': return 1u << 10;
-        default: return 0;
+        case u'.':
+            return 1u << 0;
+        case u',':
+            return 1u << 1;
+        case u';':
+            return 1u << 2;
+        case u':':
+            return 1u << 3;
+        case u' ':
+            return 1u << 4;
+        case u')':
+            return 1u << 10;
+        default:
+            return 0;
         }
     case u':':
         switch (b) {
-        case u':': return 1u << 5;
-        case u'.': return 1u << 6;
-        case u',': return 1u << 7;
-        case u';': return 1u << 8;
-        default: return 0;
+        case u':':
+            return 1u << 5;
+        case u'.':
+            return 1u << 6;
+        case u',':
+            return 1u << 7;
+        case u';':
+            return 1u << 8;
+        default:
+            return 0;
         }
     case u'(':
         return b == u' ' ? 1u << 9 : 0;
@@ -488,10 +499,11 @@ static unsigned tidyPairs(const QString& text)
     // sketched text without any of the pairs is told at once.
     if (const TextSketch* sketch = TextSketch::of(text)) {
         auto bit = [](char16_t c) { return std::uint64_t(1) << TextSketch::classOf(c); };
-        const bool any = sketch->holdsPair(bit(u' '), bit(u'.') | bit(u',') | bit(u';') | bit(u':') | bit(u' ') | bit(u')'))
-            || sketch->holdsPair(bit(u':'), bit(u':') | bit(u'.') | bit(u',') | bit(u';'))
-            || sketch->holdsPair(bit(u'('), bit(u' ')) || sketch->holdsPair(bit(u','), bit(u',') | bit(u'.'))
-            || sketch->holdsPair(bit(u'.'), bit(u'.'));
+        const bool any =
+            sketch->holdsPair(bit(u' '), bit(u'.') | bit(u',') | bit(u';') | bit(u':') | bit(u' ') | bit(u')')) ||
+            sketch->holdsPair(bit(u':'), bit(u':') | bit(u'.') | bit(u',') | bit(u';')) ||
+            sketch->holdsPair(bit(u'('), bit(u' ')) || sketch->holdsPair(bit(u','), bit(u',') | bit(u'.')) ||
+            sketch->holdsPair(bit(u'.'), bit(u'.'));
         if (!any)
             return 0;
     }
@@ -696,10 +708,11 @@ QString leadingNumber(const QString& text, bool inThousands)
         const QString rest = trim(head.mid(i));
         // A "т." before a telephone number is the telephone mark, not thousands.
         const QString lowerRest = lower(rest);
-        const bool phoneMark = like(lowerRest, QStringLiteral("т.[(,0-9]*"))
-            || like(lowerRest, QStringLiteral("т. [(,0-9]*"));
-        const bool thousands = inThousands || like(rest, QStringLiteral("тыс[!а-я]*"))
-            || like(rest, QStringLiteral("тысяч[!а-я]*")) || (like(lowerRest, QStringLiteral("т[!а-я]*")) && !phoneMark);
+        const bool phoneMark =
+            like(lowerRest, QStringLiteral("т.[(,0-9]*")) || like(lowerRest, QStringLiteral("т. [(,0-9]*"));
+        const bool thousands = inThousands || like(rest, QStringLiteral("тыс[!а-я]*")) ||
+                               like(rest, QStringLiteral("тысяч[!а-я]*")) ||
+                               (like(lowerRest, QStringLiteral("т[!а-я]*")) && !phoneMark);
         return scaleNumber(num, thousands);
     }
     return QString();
@@ -720,9 +733,9 @@ QString trailingNumber(const QString& text, bool inThousands)
             int drop;
             bool thousands;
         } shapes[] = {
-            {QStringLiteral("*#т"), 1, true},     {QStringLiteral("*# т"), 2, true},
-            {QStringLiteral("*#тыс"), 3, true},   {QStringLiteral("*# тыс"), 4, true},
-            {QStringLiteral("*# тыс?"), 5, true}, {QStringLiteral("*# тысяч"), 6, true},
+            {QStringLiteral("*#т"), 1, true},      {QStringLiteral("*# т"), 2, true},
+            {QStringLiteral("*#тыс"), 3, true},    {QStringLiteral("*# тыс"), 4, true},
+            {QStringLiteral("*# тыс?"), 5, true},  {QStringLiteral("*# тысяч"), 6, true},
             {QStringLiteral("*#[а-я]"), 1, false},
         };
         bool matched = false;

@@ -106,7 +106,8 @@ WildcardPattern::WildcardPattern(QStringView pattern, bool foldCase) : m_fold(fo
                 if (accepts(k, c))
                     mask |= std::uint64_t(1) << TextSketch::classOf(c);
             }
-            bool above = t.kind == Kind::AnyChar || t.kind == Kind::NotSet || (t.kind == Kind::Literal && t.ch >= kTableEnd);
+            bool above =
+                t.kind == Kind::AnyChar || t.kind == Kind::NotSet || (t.kind == Kind::Literal && t.ch >= kTableEnd);
             for (std::uint32_t r = t.first; t.kind == Kind::Set && r < t.first + t.count; ++r)
                 above = above || m_ranges[r].second >= kTableEnd;
             if (above)

@@ -72,7 +72,7 @@ private:
     {
         std::size_t begin;
         qsizetype length;
-        qsizetype anchor;     // offset of the token searched for
+        qsizetype anchor;        // offset of the token searched for
         char16_t anchorChars[2]; // the characters a literal anchor accepts
         bool literalAnchor;
         // An anchor that takes one or two runs of characters (a digit, a

@@ -22,13 +22,14 @@ const char* const MailDefault = KARVISTA_MAIL;
 
 QLabel* link(const QString& name, const QString& text, const QString& target, QWidget* parent)
 {
-    auto* label = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(target.toHtmlEscaped(), text.toHtmlEscaped()),
-                             parent);
+    auto* label =
+        new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(target.toHtmlEscaped(), text.toHtmlEscaped()), parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::RichText);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     label->setAccessibleName(text);
-    QObject::connect(label, &QLabel::linkActivated, label, [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });
+    QObject::connect(label, &QLabel::linkActivated, label,
+                     [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });
     return label;
 }
 } // namespace

@@ -21,8 +21,7 @@ DesktopNotifier::DesktopNotifier(QObject* parent) : Notifier(parent)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
-        bus.connect(Service, Path, Service, QStringLiteral("ActionInvoked"), this,
-                    SLOT(actionInvoked(uint, QString)));
+        bus.connect(Service, Path, Service, QStringLiteral("ActionInvoked"), this, SLOT(actionInvoked(uint, QString)));
         bus.connect(Service, Path, Service, QStringLiteral("NotificationClosed"), this,
                     SLOT(notificationClosed(uint, uint)));
     }
@@ -34,8 +33,7 @@ bool DesktopNotifier::serviceAvailable() const
     if (!bus.isConnected() || !bus.interface())
         return false;
     // A service the bus can start counts as well as one that runs.
-    const QDBusReply<QStringList> activatable =
-        bus.interface()->call(QStringLiteral("ListActivatableNames"));
+    const QDBusReply<QStringList> activatable = bus.interface()->call(QStringLiteral("ListActivatableNames"));
     return bus.interface()->isServiceRegistered(Service).value() ||
            (activatable.isValid() && activatable.value().contains(Service));
 }

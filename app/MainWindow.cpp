@@ -144,7 +144,6 @@ MainWindow::~MainWindow()
     qApp->removeEventFilter(this);
 }
 
-
 void MainWindow::buildMenus()
 {
     m_dbMenu = new DatabaseMenu(menuBar(), m_grid, m_stopFill, this);
@@ -246,9 +245,6 @@ void MainWindow::relayout()
     }
 }
 
-
-
-
 BrowserTab* MainWindow::browserTab(const QString& name) const
 {
     const int i = tabIndex(name);
@@ -331,8 +327,8 @@ void MainWindow::tabSwitched(int index)
         ignoringErrors([this] { m_grid->markLooked(); }); // a nicety: the ads stay marked new
     // The tab switch reports nothing.
     ignoringErrors([this, index] {
-        if (!Db().isOpen() &&
-            !userIo().statusText().startsWith(QStringLiteral("Открываем"), Qt::CaseInsensitive) && isVisible()) {
+        if (!Db().isOpen() && !userIo().statusText().startsWith(QStringLiteral("Открываем"), Qt::CaseInsensitive) &&
+            isVisible()) {
             userIo().notify(QStringLiteral("Остутствует соединение с БД. Вам надо сначала открыть какую-либо Вашу "
                                            "БД или демо-БД."));
             m_grid->enableControls(false);
@@ -434,11 +430,6 @@ void MainWindow::switchToAdvancedMode()
     }
 }
 
-
-
-
-
-
 void MainWindow::openAdPage(const QUrl& url)
 {
     if (url.isEmpty() || !url.isValid())
@@ -513,14 +504,13 @@ void MainWindow::showWatchDialog()
                                            "БД или демо-БД."));
             return;
         }
-        WatchDialog dialog(Db(), m_watches, [this] { return currentUrlPage(); }, this);
+        WatchDialog dialog(
+            Db(), m_watches, [this] { return currentUrlPage(); }, this);
         dialog.exec();
     } catch (const std::exception& e) {
         showError(QString(), e);
     }
 }
-
-
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {

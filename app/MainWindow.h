@@ -127,5 +127,5 @@ private:
     Notifier* m_notifier = nullptr;
     WatchScheduler* m_watches = nullptr;
     bool m_gridStale = false; // a watch stored ads the grid does not show yet
-    AdStore m_adStore{Db()}; // where the extractors store, on the program's database
+    AdStore m_adStore{Db()};  // where the extractors store, on the program's database
 };

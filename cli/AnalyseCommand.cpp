@@ -279,9 +279,10 @@ QByteArray analyseLine(const QByteArray& line, const ColorTable* colors, qsizety
     };
     static const std::vector<Column> columns = [] {
         std::vector<Column> list;
-        for (const char* name : {"Model", "Price", "PriceCurrency", "Year", "Distance", "State", "Color",
-                                 "ColorDesc", "ColorExample", "Metallic", "Corrosion", "Injector", "Automat",
-                                 "Farkop", "MulTLock", "CenterLock", "Tonic", "AntiNoise", "Phone1", "Phone2"})
+        for (const char* name :
+             {"Model",     "Price",        "PriceCurrency", "Year",      "Distance", "State",   "Color",
+              "ColorDesc", "ColorExample", "Metallic",      "Corrosion", "Injector", "Automat", "Farkop",
+              "MulTLock",  "CenterLock",   "Tonic",         "AntiNoise", "Phone1",   "Phone2"})
             list.push_back({keyText(name), AdText::propertyIndex(QString::fromLatin1(name))});
         return list;
     }();
@@ -346,7 +347,7 @@ int AnalyseCommand::execute(const QStringList& args, CliStreams& streams)
     // (the JSON reader takes UTF-8), else from the text stream.
     QIODevice* device = streams.in.device();
     qsizetype lineNumber = 0;
-    QByteArray pending;      // read, not yet handed out from consumed on
+    QByteArray pending; // read, not yet handed out from consumed on
     qsizetype consumed = 0;
     bool ended = false;
     auto nextLine = [&](QByteArray& bytes) {

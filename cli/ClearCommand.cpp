@@ -17,7 +17,8 @@ int ClearCommand::execute(const QStringList& args, CliStreams& streams)
     if (const int rc = parseCommandLine(parser, args, QStringLiteral("clear"), streams); rc >= 0)
         return rc;
     ConsoleUserIo io(streams.err);
-    if (const int opened = openDatabaseForTool(Db(), parser.value(db), parser.isSet(force), io, streams.err); opened != 0)
+    if (const int opened = openDatabaseForTool(Db(), parser.value(db), parser.isSet(force), io, streams.err);
+        opened != 0)
         return opened;
     int rc = 0;
     try {

@@ -7,9 +7,6 @@ class ClearCommand : public CliCommand
 {
 public:
     QString name() const override { return QStringLiteral("clear"); }
-    QString description() const override
-    {
-        return QStringLiteral("очистить вычисляемые поля объявлений");
-    }
+    QString description() const override { return QStringLiteral("очистить вычисляемые поля объявлений"); }
     int execute(const QStringList& args, CliStreams& streams) override;
 };

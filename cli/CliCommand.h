@@ -50,8 +50,7 @@ int parseCommandLine(QCommandLineParser& parser, const QStringList& args, const 
 
 // The value of a required file option: the path, or an empty text after
 // "name: ..." was written to streams.err (option missing or no such file).
-QString requiredFile(const QCommandLineParser& parser, const QString& option, const QString& name,
-                     CliStreams& streams);
+QString requiredFile(const QCommandLineParser& parser, const QString& option, const QString& name, CliStreams& streams);
 
 // Every command the tool knows, in the order its help lists them.
 std::vector<std::unique_ptr<CliCommand>> allCliCommands();

@@ -15,7 +15,8 @@ int CompactCommand::execute(const QStringList& args, CliStreams& streams)
     if (const int rc = parseCommandLine(parser, args, QStringLiteral("compact"), streams); rc >= 0)
         return rc;
     ConsoleUserIo io(streams.err);
-    if (const int opened = openDatabaseForTool(Db(), parser.value(db), parser.isSet(force), io, streams.err); opened != 0)
+    if (const int opened = openDatabaseForTool(Db(), parser.value(db), parser.isSet(force), io, streams.err);
+        opened != 0)
         return opened;
     Db().compactDb(false);
     if (!Db().lastCompactError().isEmpty()) {

@@ -17,7 +17,8 @@ int ConditionCommand::execute(const QStringList& args, CliStreams& streams)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(description());
-    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("Файл базы данных."), QStringLiteral("ФАЙЛ"));
+    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("Файл базы данных."),
+                                      QStringLiteral("ФАЙЛ"));
     parser.addOption(dbOption);
     if (const int rc = parseCommandLine(parser, args, QStringLiteral("condition"), streams); rc >= 0)
         return rc;
@@ -47,7 +48,8 @@ int ConditionCommand::execute(const QStringList& args, CliStreams& streams)
         QString rowsError;
         const QList<FilterRow> rows = readFilterRows(db, &rowsError);
         if (catalogue.isEmpty() || !rowsError.isEmpty()) {
-            streams.err << "condition: " << path << ": не база данных объявлений: " << (catalogue.isEmpty() ? error : rowsError) << "\n";
+            streams.err << "condition: " << path
+                        << ": не база данных объявлений: " << (catalogue.isEmpty() ? error : rowsError) << "\n";
             rc = 2;
         } else {
             const FilterCondition cond = buildFilterCondition(rows, catalogue);

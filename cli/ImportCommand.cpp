@@ -107,13 +107,16 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
 {
     QCommandLineParser parser;
     const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("Файл базы данных."), QStringLiteral("ФАЙЛ"));
-    const QCommandLineOption allPages(QStringLiteral("all-pages"), QStringLiteral("Проходить и по нумерованным страницам."));
+    const QCommandLineOption allPages(QStringLiteral("all-pages"),
+                                      QStringLiteral("Проходить и по нумерованным страницам."));
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Открыть базу данных другой версии."));
     // Read by main() before the browser starts; listed here for the help.
-    const QCommandLineOption verbose(QStringLiteral("verbose"),
-                                     QStringLiteral("Показывать сообщения встроенного браузера (или KARVISTA_VERBOSE=1)."));
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"),
+        QStringLiteral("Показывать сообщения встроенного браузера (или KARVISTA_VERBOSE=1)."));
     parser.addOptions({db, allPages, force, verbose});
-    parser.addPositionalArgument(QStringLiteral("ИСТОЧНИК"), QStringLiteral("Адрес веб-страницы, HTML-файл или текстовый файл."));
+    parser.addPositionalArgument(QStringLiteral("ИСТОЧНИК"),
+                                 QStringLiteral("Адрес веб-страницы, HTML-файл или текстовый файл."));
     if (const int rc = parseCommandLine(parser, args, QStringLiteral("import"), streams, true); rc >= 0)
         return rc;
     if (parser.positionalArguments().isEmpty() || !parser.isSet(db)) {
@@ -121,7 +124,8 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
         return 2;
     }
     ConsoleUserIo io(streams.err);
-    if (const int opened = openDatabaseForTool(Db(), parser.value(db), parser.isSet(force), io, streams.err); opened != 0)
+    if (const int opened = openDatabaseForTool(Db(), parser.value(db), parser.isSet(force), io, streams.err);
+        opened != 0)
         return opened;
 
     QWebEngineProfile profile; // off the record: nothing of the pages is kept

@@ -14,6 +14,9 @@ class ImportCommand : public CliCommand
 {
 public:
     QString name() const override { return QStringLiteral("import"); }
-    QString description() const override { return QStringLiteral("сохранить объявления о продаже автомобилей с веб-страниц и из текстовых файлов"); }
+    QString description() const override
+    {
+        return QStringLiteral("сохранить объявления о продаже автомобилей с веб-страниц и из текстовых файлов");
+    }
     int execute(const QStringList& args, CliStreams& streams) override;
 };

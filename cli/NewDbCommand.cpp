@@ -13,11 +13,13 @@ int NewDbCommand::execute(const QStringList& args, CliStreams& streams)
     QCommandLineParser parser;
     const QCommandLineOption from(QStringLiteral("from"), QStringLiteral("База данных, структура которой копируется."),
                                   QStringLiteral("ФАЙЛ"));
-    const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("Файл новой базы данных."), QStringLiteral("ФАЙЛ"));
+    const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("Файл новой базы данных."),
+                                QStringLiteral("ФАЙЛ"));
     const QCommandLineOption keep(QStringLiteral("keep-settings"),
                                   QStringLiteral("Сохранить настройки таблицы и пользовательские поля."));
-    const QCommandLineOption force(QStringLiteral("force"),
-                                   QStringLiteral("Открыть базу данных другой версии и заменить существующий новый файл."));
+    const QCommandLineOption force(
+        QStringLiteral("force"),
+        QStringLiteral("Открыть базу данных другой версии и заменить существующий новый файл."));
     parser.addOptions({from, to, keep, force});
     if (const int rc = parseCommandLine(parser, args, QStringLiteral("new-db"), streams); rc >= 0)
         return rc;
@@ -31,7 +33,8 @@ int NewDbCommand::execute(const QStringList& args, CliStreams& streams)
         return 1;
     }
     ConsoleUserIo io(streams.err);
-    if (const int opened = openDatabaseForTool(Db(), parser.value(from), parser.isSet(force), io, streams.err); opened != 0)
+    if (const int opened = openDatabaseForTool(Db(), parser.value(from), parser.isSet(force), io, streams.err);
+        opened != 0)
         return opened;
     io.fileName = parser.value(to);
     const bool keepSettings = parser.isSet(keep);

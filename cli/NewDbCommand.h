@@ -7,10 +7,6 @@ class NewDbCommand : public CliCommand
 {
 public:
     QString name() const override { return QStringLiteral("new-db"); }
-    QString description() const override
-    {
-        return QStringLiteral(
-            "создать пустую базу данных по образцу другой");
-    }
+    QString description() const override { return QStringLiteral("создать пустую базу данных по образцу другой"); }
     int execute(const QStringList& args, CliStreams& streams) override;
 };

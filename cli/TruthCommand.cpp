@@ -20,9 +20,9 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // The fields compared, as the labels name them, in the order printed.
-const QStringList kFields = {u"is_car_sale"_s, u"make"_s,     u"year"_s,     u"price"_s,     u"currency"_s,
-                             u"km"_s,          u"phones"_s,   u"colour"_s,   u"metallic"_s,  u"corrosion"_s,
-                             u"automat"_s,     u"state_bad"_s};
+const QStringList kFields = {u"is_car_sale"_s, u"make"_s,      u"year"_s,    u"price"_s,
+                             u"currency"_s,    u"km"_s,        u"phones"_s,  u"colour"_s,
+                             u"metallic"_s,    u"corrosion"_s, u"automat"_s, u"state_bad"_s};
 
 // A label as text: null reads as the analysis' "NULL", a list as its items
 // joined by spaces, a flag as true/false.
@@ -116,7 +116,8 @@ int TruthCommand::execute(const QStringList& args, CliStreams& streams)
     parser.setApplicationDescription(description());
     parser.addPositionalArgument(u"ФАЙЛ"_s, u"размеченные объявления, по объекту JSON в строке"_s);
     const QCommandLineOption dbOption(u"db"_s, u"база данных, таблица цветов которой называет цвета"_s, u"ФАЙЛ"_s);
-    const QCommandLineOption missesOption(u"misses"_s, u"перечислить также каждое поле, прочитанное не так, как размечено"_s);
+    const QCommandLineOption missesOption(u"misses"_s,
+                                          u"перечислить также каждое поле, прочитанное не так, как размечено"_s);
     parser.addOptions({dbOption, missesOption});
     if (const int rc = parseCommandLine(parser, args, me, streams, true); rc >= 0)
         return rc;
@@ -154,7 +155,7 @@ int TruthCommand::execute(const QStringList& args, CliStreams& streams)
     }
     const ColorTable* colors = dbColors ? &*dbColors : nullptr;
 
-    QStringList styles; // in the order they first appear
+    QStringList styles;                        // in the order they first appear
     QMap<QString, QMap<QString, Tally>> tally; // field -> style ("" for all) -> counts
     bool failed = false;
     int lineNo = 0;
@@ -202,8 +203,9 @@ int TruthCommand::execute(const QStringList& args, CliStreams& streams)
                 t.agree += same ? 1 : 0;
             }
             if (!same && parser.isSet(missesOption)) {
-                QJsonObject miss{{u"id"_s, obj.value(u"id"_s)}, {u"style"_s, style}, {u"field"_s, field},
-                                 {u"truth"_s, want}, {u"analysis"_s, have}, {u"ad"_s, obj.value(u"ad"_s)}};
+                QJsonObject miss{{u"id"_s, obj.value(u"id"_s)}, {u"style"_s, style},
+                                 {u"field"_s, field},           {u"truth"_s, want},
+                                 {u"analysis"_s, have},         {u"ad"_s, obj.value(u"ad"_s)}};
                 streams.out << QString::fromUtf8(QJsonDocument(miss).toJson(QJsonDocument::Compact)) << "\n";
             }
         }

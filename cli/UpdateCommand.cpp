@@ -13,14 +13,16 @@ int UpdateCommand::execute(const QStringList& args, CliStreams& streams)
 {
     QCommandLineParser parser;
     const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("Файл базы данных."), QStringLiteral("ФАЙЛ"));
-    const QCommandLineOption where(QStringLiteral("where"), QStringLiteral("Только объявления, отобранные этим условием SQL."),
+    const QCommandLineOption where(QStringLiteral("where"),
+                                   QStringLiteral("Только объявления, отобранные этим условием SQL."),
                                    QStringLiteral("УСЛОВИЕ"));
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Открыть базу данных другой версии."));
     parser.addOptions({db, where, force});
     if (const int rc = parseCommandLine(parser, args, QStringLiteral("update"), streams); rc >= 0)
         return rc;
     ConsoleUserIo io(streams.err);
-    if (const int opened = openDatabaseForTool(Db(), parser.value(db), parser.isSet(force), io, streams.err); opened != 0)
+    if (const int opened = openDatabaseForTool(Db(), parser.value(db), parser.isSet(force), io, streams.err);
+        opened != 0)
         return opened;
     const QString condition = parser.value(where).trimmed();
     if (!condition.isEmpty()) {

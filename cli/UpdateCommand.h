@@ -7,9 +7,6 @@ class UpdateCommand : public CliCommand
 {
 public:
     QString name() const override { return QStringLiteral("update"); }
-    QString description() const override
-    {
-        return QStringLiteral("заполнить вычисляемые поля объявлений");
-    }
+    QString description() const override { return QStringLiteral("заполнить вычисляемые поля объявлений"); }
     int execute(const QStringList& args, CliStreams& streams) override;
 };

@@ -97,8 +97,9 @@ int WatchCommand::execute(const QStringList& args, CliStreams& streams)
                                   QStringLiteral("Прочитать страницы, срок которых настал, один раз и выйти."));
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Открыть базу данных другой версии."));
     // Read by main() before the browser starts; listed here for the help.
-    const QCommandLineOption verbose(QStringLiteral("verbose"),
-                                     QStringLiteral("Показывать сообщения встроенного браузера (или KARVISTA_VERBOSE=1)."));
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"),
+        QStringLiteral("Показывать сообщения встроенного браузера (или KARVISTA_VERBOSE=1)."));
     parser.addOptions({db, once, force, verbose});
     if (const int rc = parseCommandLine(parser, args, QStringLiteral("watch"), streams); rc >= 0)
         return rc;

@@ -19,7 +19,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-
 namespace {
 
 const QString kVersion = QStringLiteral("5");
@@ -229,9 +228,10 @@ void AdDatabase::deleteRows(const QString& table, const QString& idList, bool al
                     marks << QStringLiteral("?");
                     binds << ids.at(i + k);
                 }
-                runForFirstValue(connection(), QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ID IN (") +
-                              marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-                          binds);
+                runForFirstValue(connection(),
+                                 QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ID IN (") +
+                                     marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                                 binds);
             }
         }
         if (!transaction.commit())

@@ -231,8 +231,7 @@ QString AdDatabase::districtOfPhone(const QString& phone, DistrictRanges* ranges
     Statements& st = statements();
     if (code == u"812")
         table = &st.zonesSpb;
-    else if ((code == u"095" || code == u"495" || code == u"499") &&
-             phone.size() > 5)
+    else if ((code == u"095" || code == u"495" || code == u"499") && phone.size() > 5)
         table = &st.zonesMsk;
     if (!table || !st.prepared)
         return QString();
@@ -255,7 +254,8 @@ QString AdDatabase::districtOfPhone(const QString& phone, DistrictRanges* ranges
     const char high[3] = {key[1], key[2], static_cast<char>(key[3] + 1)};
 
     QList<std::pair<QString, QString>> rows;
-    if (const auto known = ranges ? ranges->constFind(QByteArray::fromRawData(key, 4)) : DistrictRanges::const_iterator();
+    if (const auto known =
+            ranges ? ranges->constFind(QByteArray::fromRawData(key, 4)) : DistrictRanges::const_iterator();
         ranges && known != ranges->constEnd()) {
         rows = known.value();
     } else {
@@ -293,15 +293,16 @@ QString AdDatabase::districtOfPhone(const QString& phone, DistrictRanges* ranges
 void AdDatabase::createNewDb()
 {
     UserIo& io = userIo();
-    const QString chosen = io.saveFileName(QStringLiteral("Создать новую базу данных"),
-                                           QDir(dialogFolder()).filePath(QStringLiteral("NewDatabase.sqlite")),
-                                           databaseFileFilter());
+    const QString chosen =
+        io.saveFileName(QStringLiteral("Создать новую базу данных"),
+                        QDir(dialogFolder()).filePath(QStringLiteral("NewDatabase.sqlite")), databaseFileFilter());
     if (chosen.isEmpty())
         throw KvError(QString(), KvError::Kind::DialogCancelled);
     if (!isOpen())
         throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
     if (samePath(chosen, m_dbName))
-        throw KvError(QStringLiteral("Новая база данных не может заменить открытую: ") + chosen, KvError::Kind::General);
+        throw KvError(QStringLiteral("Новая база данных не может заменить открытую: ") + chosen,
+                      KvError::Kind::General);
 
     io.setBusy(true);
     showStatus(QStringLiteral("Создаем новую базу данных..."), 1);

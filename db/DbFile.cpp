@@ -351,8 +351,9 @@ QString dbFailureText(const QString& path, int sqliteCode, const QString& engine
     default:
         break;
     }
-    QString text = (reading ? QStringLiteral("Не удалось прочитать файл БД ") : QStringLiteral("Не удалось записать в файл БД ")) +
-                   path + QStringLiteral(": ");
+    QString text =
+        (reading ? QStringLiteral("Не удалось прочитать файл БД ") : QStringLiteral("Не удалось записать в файл БД ")) +
+        path + QStringLiteral(": ");
     if (!what.isEmpty())
         text += what + QStringLiteral(" (") + engineText + QLatin1Char(')');
     else

@@ -41,12 +41,12 @@ QList<TableColumn> tableColumns(const QSqlDatabase& con, const QString& table)
 bool isNeverTouchedColumn(const QString& name)
 {
     static const QStringList fixed = {
-        QStringLiteral("ID"),        QStringLiteral("Ad"),      QStringLiteral("Newspaper"), QStringLiteral("PubDate"),
-        QStringLiteral("UserNotes"), QStringLiteral("AddTime"), QStringLiteral("Favorites"),
-        QStringLiteral("CityCode"),  QStringLiteral("SourceUrl"),
+        QStringLiteral("ID"), QStringLiteral("Ad"), QStringLiteral("Newspaper"), QStringLiteral("PubDate"),
+        QStringLiteral("UserNotes"), QStringLiteral("AddTime"), QStringLiteral("Favorites"), QStringLiteral("CityCode"),
+        QStringLiteral("SourceUrl"),
         // the market columns: filled from all ads at once, not from one ad's text
         QStringLiteral("PriceUsd"), QStringLiteral("FairPrice"), QStringLiteral("PriceDeviation"),
-        QStringLiteral("PhoneAds"), QStringLiteral("Dealer"),    QStringLiteral("FirstSeen"),
+        QStringLiteral("PhoneAds"), QStringLiteral("Dealer"), QStringLiteral("FirstSeen"),
         QStringLiteral("FirstPrice")};
     return fixed.contains(name, Qt::CaseInsensitive) || name.startsWith(QLatin1String("UDF"), Qt::CaseInsensitive);
 }

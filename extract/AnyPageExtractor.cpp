@@ -58,8 +58,7 @@ int AnyPageExtractor::storeAds(const PageSnapshot& doc)
     const bool converted = !textFile.isEmpty() && address.endsWith(tempHtmlName(), Qt::CaseInsensitive);
     const bool webText = converted && textFile.contains(QLatin1String("://"));
     const QString source = webText ? sourceName(textFile, QString()) : sourceName(address, textFile);
-    const QString sourceUrl =
-        !converted ? doc.url : webText ? textFile : QUrl::fromLocalFile(textFile).toString();
+    const QString sourceUrl = !converted ? doc.url : webText ? textFile : QUrl::fromLocalFile(textFile).toString();
     return storeEach(candidates(doc, m_adTag), [&](const QString& text) {
         AdText ad;
         ad.init(text, source, QString());

@@ -9,7 +9,6 @@
 
 using namespace TextFunctions;
 
-
 QString ChanceExtractor::hostOf(const QString& root)
 {
     QString host = root;

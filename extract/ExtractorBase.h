@@ -101,8 +101,8 @@ private:
 
     ExtractorHost* m_host;
     QString m_tab;
-    QObject m_context; // owns the posted page handling; dies with the extractor
-    int m_generation = 0; // bumped by endExtraction: page events posted before it are dropped
+    QObject m_context;           // owns the posted page handling; dies with the extractor
+    int m_generation = 0;        // bumped by endExtraction: page events posted before it are dropped
     int m_handledGeneration = 0; // m_generation when the page being handled was taken
 };
 

@@ -128,5 +128,6 @@ QString PageAction::script(const QList<PageAction>& actions)
     ++done;
   }
   return done;
-})()JS") + data + QStringLiteral(")");
+})()JS") + data +
+           QStringLiteral(")");
 }

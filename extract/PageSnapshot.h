@@ -9,19 +9,19 @@
 // document order; -1 means none.
 struct PageElement
 {
-    QString tag;            // upper case: "A", "INPUT", "TD"
-    QString text;           // inner text, lines ending with LF
-    bool hasTable = false;  // the inner HTML holds a table
+    QString tag;           // upper case: "A", "INPUT", "TD"
+    QString text;          // inner text, lines ending with LF
+    bool hasTable = false; // the inner HTML holds a table
     int parent = -1;
     QString name;
     QString id;
-    QString type;           // INPUT type in lower case: "checkbox", "submit"
-    QString value;          // INPUT, SELECT, TEXTAREA, BUTTON
+    QString type;  // INPUT type in lower case: "checkbox", "submit"
+    QString value; // INPUT, SELECT, TEXTAREA, BUTTON
     bool checked = false;
-    QString src;            // IMG
-    QString title;          // the tooltip attribute
-    int form = -1;          // the owning FORM of an input
-    QList<int> cells;       // TR: its cells by 0-based index
+    QString src;      // IMG
+    QString title;    // the tooltip attribute
+    int form = -1;    // the owning FORM of an input
+    QList<int> cells; // TR: its cells by 0-based index
 };
 
 // What a page shows at one moment: plain data, no link back to the browser.

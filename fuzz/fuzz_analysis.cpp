@@ -44,9 +44,10 @@ void analyse(const QString& text, const QString& newspaper, const QString& city)
 
     AdText ad(&colors);
     ad.init(text, newspaper, city);
-    for (const char* column : {"Model", "Price", "PriceCurrency", "Year", "Distance", "State", "Color", "ColorDesc",
-                               "ColorExample", "Metallic", "Corrosion", "Injector", "Automat", "Farkop", "MulTLock",
-                               "CenterLock", "Tonic", "AntiNoise", "Phone1", "Phone2"}) {
+    for (const char* column :
+         {"Model",     "Price",        "PriceCurrency", "Year",      "Distance", "State",   "Color",
+          "ColorDesc", "ColorExample", "Metallic",      "Corrosion", "Injector", "Automat", "Farkop",
+          "MulTLock",  "CenterLock",   "Tonic",         "AntiNoise", "Phone1",   "Phone2"}) {
         check(ad.property(QString::fromLatin1(column)).isValid());
     }
     for (const QString& number : {ad.price(), ad.year(), ad.distance()}) {

@@ -14,7 +14,6 @@
 #include <numeric>
 #include <thread>
 
-
 namespace {
 
 // The threads the fair prices are worked out on: the cores this process may

@@ -73,7 +73,8 @@ KvError fillFailure(AdDatabase& db, int sqliteCode, bool reading)
                    KvError::Kind::Database);
 }
 
-FillReader::FillReader(AdDatabase& db, FillStatements& statements, const QList<TableColumn>& columns, const QString& where)
+FillReader::FillReader(AdDatabase& db, FillStatements& statements, const QList<TableColumn>& columns,
+                       const QString& where)
     : m_db(db), m_statements(statements)
 {
     sqlite3* handle = nativeHandle(db.connection());

@@ -21,7 +21,8 @@ bool refusedForContent(int rc)
 
 } // namespace
 
-FillWriter::FillWriter(AdDatabase& db, FillStatements& statements, const QList<TableColumn>& columns, int batchesPerCommit)
+FillWriter::FillWriter(AdDatabase& db, FillStatements& statements, const QList<TableColumn>& columns,
+                       int batchesPerCommit)
     : m_db(db), m_statements(statements), m_columns(columns), m_handle(nativeHandle(db.connection())),
       m_batchesPerCommit(batchesPerCommit)
 {

@@ -20,7 +20,6 @@
 #include <unistd.h>
 #endif
 
-
 namespace {
 
 // A number property's text ("NULL", digits) as the value to bind; false when
@@ -257,12 +256,11 @@ struct AnalysisBatch::Job
     std::atomic<bool> dropped{false};
     std::mutex mutex;
     std::condition_variable finished;
-    std::size_t size = 0;   // the number of rows, fixed before the workers see the job
-    std::size_t done = 0;   // rows analysed or dropped, under mutex
-    int inside = 0;         // workers at work on this job, under mutex
+    std::size_t size = 0; // the number of rows, fixed before the workers see the job
+    std::size_t done = 0; // rows analysed or dropped, under mutex
+    int inside = 0;       // workers at work on this job, under mutex
 
-    explicit Job(std::shared_ptr<UpkeepBatch> batch)
-        : data(std::move(batch)), rows(data->rows), results(data->results)
+    explicit Job(std::shared_ptr<UpkeepBatch> batch) : data(std::move(batch)), rows(data->rows), results(data->results)
     {
     }
 

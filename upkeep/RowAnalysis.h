@@ -23,7 +23,7 @@ struct UpkeepRow
     bool priceIsNull = true;
     QVariant phone1; // as stored: null, "" or a number
     QVariant phone2;
-    QString cityCode; // the city code the ad was read with; "" for none
+    QString cityCode;  // the city code the ad was read with; "" for none
     QByteArray adUtf8; // when not null, the ad's text as stored, decoded by the analysis in place of ad
 };
 
@@ -33,8 +33,8 @@ struct UpkeepValue
 {
     enum class Type : unsigned char { Null, Integer, Real, Text, District };
     Type type = Type::Null;
-    qint64 integer = 0;  // Integer
-    double real = 0;     // Real
+    qint64 integer = 0;   // Integer
+    double real = 0;      // Real
     qsizetype offset = 0; // Text: its bytes in UpkeepResult::text; District: its slot
     qsizetype size = 0;
 };
@@ -47,9 +47,9 @@ struct UpkeepValue
 struct UpkeepResult
 {
     std::vector<UpkeepValue> values;
-    QByteArray text;          // the UTF-8 of the text values, one after another
-    QByteArray signature;     // which columns, two bytes each: rows of one signature share a statement
-    QStringList lookupPhone;  // the phone of each district value, by slot
+    QByteArray text;         // the UTF-8 of the text values, one after another
+    QByteArray signature;    // which columns, two bytes each: rows of one signature share a statement
+    QStringList lookupPhone; // the phone of each district value, by slot
     bool refused = false;
 };
 
@@ -65,9 +65,9 @@ struct UpkeepPlan
     struct Column
     {
         Step step;
-        int column;    // index in the table's columns
-        int property;  // AdText::PropertyIndex of the column's name
-        int size;      // declared size of a text column, 0 when none
+        int column;   // index in the table's columns
+        int property; // AdText::PropertyIndex of the column's name
+        int size;     // declared size of a text column, 0 when none
     };
     std::vector<Column> steps;
 };

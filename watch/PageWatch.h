@@ -77,7 +77,7 @@ private:
     bool m_waiting = false; // for a load to finish
     bool m_lastPage = false;
     bool m_finishing = false; // finished is on its way
-    int m_generation = 0; // bumped when a run ends: late events of it are dropped
+    int m_generation = 0;     // bumped when a run ends: late events of it are dropped
 };
 
 Q_DECLARE_METATYPE(WatchOutcome)

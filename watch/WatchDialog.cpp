@@ -54,8 +54,8 @@ QString countText(int n)
 
 } // namespace
 
-WatchDialog::WatchDialog(AdDatabase& db, WatchScheduler* scheduler, std::function<std::pair<QString, QString>()> currentPage,
-                   QWidget* parent)
+WatchDialog::WatchDialog(AdDatabase& db, WatchScheduler* scheduler,
+                         std::function<std::pair<QString, QString>()> currentPage, QWidget* parent)
     : QDialog(parent), m_db(db), m_scheduler(scheduler), m_currentPage(std::move(currentPage))
 {
     setObjectName(QStringLiteral("frmWatch"));
@@ -90,8 +90,8 @@ WatchDialog::WatchDialog(AdDatabase& db, WatchScheduler* scheduler, std::functio
     m_table->setItemDelegateForColumn(ColError, new ElideEndDelegate(m_table));
     layout->addWidget(m_table, 1);
 
-    m_filtered = new QCheckBox(tr("Сообщать только о новых объявлениях, которые отбирает текущий список фильтров"),
-                               this);
+    m_filtered =
+        new QCheckBox(tr("Сообщать только о новых объявлениях, которые отбирает текущий список фильтров"), this);
     m_filtered->setObjectName(QStringLiteral("chkWatchFiltered"));
     layout->addWidget(m_filtered);
 
@@ -160,8 +160,9 @@ void WatchDialog::reload()
         m_table->setCellWidget(row, ColEvery, every);
         m_table->setItem(row, ColAllPages, checkItem(w.allPages));
         m_table->setItem(row, ColOn, checkItem(w.turnOn));
-        m_table->setItem(row, ColLastRun,
-                         readOnly(w.lastRun.isValid() ? w.lastRun.toString(QStringLiteral("dd.MM.yyyy hh:mm")) : QString()));
+        m_table->setItem(
+            row, ColLastRun,
+            readOnly(w.lastRun.isValid() ? w.lastRun.toString(QStringLiteral("dd.MM.yyyy hh:mm")) : QString()));
         m_table->setItem(row, ColFound, readOnly(countText(w.lastFound)));
         m_table->setItem(row, ColNew, readOnly(countText(w.lastNew)));
         auto* error = readOnly(w.lastError);

@@ -26,7 +26,7 @@ public:
     // (empty address when none). db: the database whose watch list it shows;
     // scheduler: runs a watch at once. Neither is owned.
     WatchDialog(AdDatabase& db, WatchScheduler* scheduler, std::function<std::pair<QString, QString>()> currentPage,
-             QWidget* parent = nullptr);
+                QWidget* parent = nullptr);
 
     enum Column { ColUrl, ColEvery, ColAllPages, ColOn, ColLastRun, ColFound, ColNew, ColError, ColumnCount };
 

@@ -14,7 +14,7 @@ struct Watch
     int everyMinutes = 60;
     bool allPages = false;
     bool turnOn = true;
-    QDateTime lastRun; // invalid before the first run
+    QDateTime lastRun;  // invalid before the first run
     int lastFound = -1; // -1 before the first run
     int lastNew = -1;
     QString lastError;

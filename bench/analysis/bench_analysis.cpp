@@ -17,8 +17,8 @@ class BenchColors : public ColorTable
 public:
     BenchColors()
     {
-        for (const char* name : {"белый", "серебристый", "мокрый асфальт", "синий", "черный", "темно-синий",
-                                 "вишневый", "баклажановый", "сине-мет", "красный"})
+        for (const char* name : {"белый", "серебристый", "мокрый асфальт", "синий", "черный", "темно-синий", "вишневый",
+                                 "баклажановый", "сине-мет", "красный"})
             m_rows.insert(QString::fromUtf8(name), ColorRow{QString::fromUtf8(name), QStringLiteral("255"), false});
     }
     std::optional<ColorRow> lookup(const QString& name) const override
@@ -34,22 +34,37 @@ private:
 // Ads of 150 to 300 characters built from the phrases sellers use.
 QStringList corpus()
 {
-    const QStringList makes = {"ВАЗ 2107", "ВАЗ 21099", "Ford Focus", "VW гольф 3", "Opel Astra", "Москвич 2141",
-                               "Audi 80", "ГАЗ 3110", "Toyota Corolla", "Mitsubishi Lancer"};
+    const QStringList makes = {"ВАЗ 2107",     "ВАЗ 21099", "Ford Focus", "VW гольф 3",     "Opel Astra",
+                               "Москвич 2141", "Audi 80",   "ГАЗ 3110",   "Toyota Corolla", "Mitsubishi Lancer"};
     const QStringList years = {"1995 г.в.", "1998 г. в.", "03 г.в.", "2001 год", "1989г.", "год выпуска 1996"};
-    const QStringList miles = {"пробег 90 тыс. км", "120000 км", "90т.км", "пробег-45 тыс.", "пробег 150.000 км",
-                               "пробег 60 т. км"};
+    const QStringList miles = {"пробег 90 тыс. км", "120000 км",         "90т.км",
+                               "пробег-45 тыс.",    "пробег 150.000 км", "пробег 60 т. км"};
     const QStringList states = {"отл. сост.", "в хорошем состоянии", "техническое состояние отличное",
-                                "на ходу", "идеальное состояние", "требует ремонта"};
-    const QStringList colours = {"цвет белый", "серебристого цвета", "мокрый асфальт", "т.-син. мет.",
-                                 "цвет вишня", "черн.", "баклажан", "цвет син.-мет."};
-    const QStringList extras = {"инжектор", "АКПП", "ц/з", "тонировка", "сигнализация", "фаркоп", "зимняя резина",
-                                "магнитофон", "Mul-T-Lock", "шумоизоляция", "без коррозии", "литые диски",
-                                "электростеклоподъемники", "гаражное хранение", "один хозяин"};
-    const QStringList prices = {"2500 у.е.", "3 тыс. у.е.", "$4200", "80000 руб.", "цена 3500", "2,5 тыс. $",
-                                "1 500 у.е., торг"};
-    const QStringList phones = {"т. (812) 196-85-52", "тел. 8-921-196-85-52", "Т.(812)1968552(812)2162564",
-                                "т. 216-25-64, 196-85-52, Олег", "т. 8(921)1968552, звонить с 10 до 18",
+                                "на ходу",    "идеальное состояние", "требует ремонта"};
+    const QStringList colours = {"цвет белый", "серебристого цвета", "мокрый асфальт", "т.-син. мет.", "цвет вишня",
+                                 "черн.",      "баклажан",           "цвет син.-мет."};
+    const QStringList extras = {"инжектор",
+                                "АКПП",
+                                "ц/з",
+                                "тонировка",
+                                "сигнализация",
+                                "фаркоп",
+                                "зимняя резина",
+                                "магнитофон",
+                                "Mul-T-Lock",
+                                "шумоизоляция",
+                                "без коррозии",
+                                "литые диски",
+                                "электростеклоподъемники",
+                                "гаражное хранение",
+                                "один хозяин"};
+    const QStringList prices = {"2500 у.е.", "3 тыс. у.е.", "$4200",           "80000 руб.",
+                                "цена 3500", "2,5 тыс. $",  "1 500 у.е., торг"};
+    const QStringList phones = {"т. (812) 196-85-52",
+                                "тел. 8-921-196-85-52",
+                                "Т.(812)1968552(812)2162564",
+                                "т. 216-25-64, 196-85-52, Олег",
+                                "т. 8(921)1968552, звонить с 10 до 18",
                                 "т.(095)123-45-67 Сергей"};
     QRandomGenerator rng(20021);
     auto pick = [&](const QStringList& l) { return l.at(rng.bounded(static_cast<int>(l.size()))); };
@@ -157,9 +172,9 @@ void BM_HostilePattern(benchmark::State& state)
 {
     const QString text = QString(32767, QLatin1Char('a'));
     const QStringList patterns = {
-        QString("*a").repeated(31) + "*b",            // many stars, fails at the very end
-        QString("a*").repeated(31) + "aB",            // case decides at the last character
-        "*" + QString("?").repeated(62) + "b",        // long fixed run that never fits
+        QString("*a").repeated(31) + "*b",              // many stars, fails at the very end
+        QString("a*").repeated(31) + "aB",              // case decides at the last character
+        "*" + QString("?").repeated(62) + "b",          // long fixed run that never fits
         "*[!b]" + QString("[a-c]").repeated(11) + "#*", // lists, fails on the digit
     };
     const QString& pattern = patterns.at(state.range(0));

@@ -52,17 +52,18 @@ bool makeBenchDb(const QString& path)
         return false;
     QSqlQuery q(db);
     db.transaction();
-    const bool ok = q.exec(QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-        "INSERT INTO tblAd (Ad, Newspaper, PubDate, Model, Price, PriceCurrency, Year, Distance, State, Color, "
-        "Phone1, UserNotes, AddTime, Favorites) "
-        "SELECT 'Продаю ' || CASE i % 5 WHEN 0 THEN 'ВАЗ 210' || (i % 10) WHEN 1 THEN 'Opel Astra' "
-        "WHEN 2 THEN 'Ford Focus' WHEN 3 THEN 'ГАЗ 3110' ELSE 'Москвич 2141' END "
-        "|| ', ' || (1980 + i % 25) || ' г.в., пробег ' || (i % 200) || ' тыс. км, цвет синий, тел. ' || i, "
-        "'Изрук', '2004-' || printf('%02d', i % 12 + 1) || '-' || printf('%02d', i % 28 + 1), "
-        "'ВАЗ 210' || (i % 10), (i * 37) % 20000, '$', 1980 + i % 25, (i % 200) * 1000, 'хорошее', 'синий', "
-        "printf('%07d', i), '', '2004-05-01 12:00:00', CASE WHEN i % 50 = 0 THEN -1 ELSE 0 END FROM n")
-                                 .arg(kAds));
+    const bool ok = q.exec(
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO tblAd (Ad, Newspaper, PubDate, Model, Price, PriceCurrency, Year, Distance, State, Color, "
+            "Phone1, UserNotes, AddTime, Favorites) "
+            "SELECT 'Продаю ' || CASE i % 5 WHEN 0 THEN 'ВАЗ 210' || (i % 10) WHEN 1 THEN 'Opel Astra' "
+            "WHEN 2 THEN 'Ford Focus' WHEN 3 THEN 'ГАЗ 3110' ELSE 'Москвич 2141' END "
+            "|| ', ' || (1980 + i % 25) || ' г.в., пробег ' || (i % 200) || ' тыс. км, цвет синий, тел. ' || i, "
+            "'Изрук', '2004-' || printf('%02d', i % 12 + 1) || '-' || printf('%02d', i % 28 + 1), "
+            "'ВАЗ 210' || (i % 10), (i * 37) % 20000, '$', 1980 + i % 25, (i % 200) * 1000, 'хорошее', 'синий', "
+            "printf('%07d', i), '', '2004-05-01 12:00:00', CASE WHEN i % 50 = 0 THEN -1 ELSE 0 END FROM n")
+            .arg(kAds));
     db.commit();
     db = QSqlDatabase();
     closeDbConnection(QStringLiteral("make"));

@@ -71,7 +71,8 @@ bool makeBenchDb(const QString& path, const ChartAds& ads)
             return false;
         db.transaction();
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO tblAd (ID, Ad, Model, Year, PriceUsd, FairPrice) VALUES (?, ?, ?, ?, ?, ?)"));
+        q.prepare(
+            QStringLiteral("INSERT INTO tblAd (ID, Ad, Model, Year, PriceUsd, FairPrice) VALUES (?, ?, ?, ?, ?, ?)"));
         ok = true;
         for (const ChartAd& ad : ads.ads) {
             q.addBindValue(ad.id);

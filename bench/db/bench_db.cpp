@@ -225,8 +225,14 @@ void BM_AnalysisOnly(benchmark::State& state)
         QSqlQuery q(Db().connection());
         q.exec(QStringLiteral("SELECT ID, Ad, Newspaper, Phone1, Phone2 FROM tblAd ORDER BY ID"));
         while (q.next())
-            rows.push_back(
-                {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), true, q.value(3), q.value(4), {}, {}});
+            rows.push_back({q.value(0).toLongLong(),
+                            q.value(1).toString(),
+                            q.value(2).toString(),
+                            true,
+                            q.value(3),
+                            q.value(4),
+                            {},
+                            {}});
     }
     const QList<TableColumn> columns = tableColumns(Db().connection(), QStringLiteral("tblAd"));
     {
@@ -318,12 +324,7 @@ void BM_UpkeepAgainstFloor(benchmark::State& state)
 }
 
 BENCHMARK(BM_UpdateAnalysisFields)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
-BENCHMARK(BM_AnalysisOnly)
-    ->Arg(1)
-    ->Arg(analysisWorkers())
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2)
-    ->UseRealTime();
+BENCHMARK(BM_AnalysisOnly)->Arg(1)->Arg(analysisWorkers())->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_BareUpdates)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_UpkeepAgainstFloor)->Unit(benchmark::kMillisecond)->Iterations(4)->UseManualTime();
 

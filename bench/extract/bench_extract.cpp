@@ -39,10 +39,12 @@ bool loadHtml(QWebEnginePage& page, const QString& html)
 QString elementsPage(int n)
 {
     // Rows of three cells with a link, a check box and some text: six elements a row.
-    QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"><title>Большая страница</title></head><body><table>");
+    QString html =
+        QStringLiteral("<html><head><meta charset=\"utf-8\"><title>Большая страница</title></head><body><table>");
     for (int i = 0; i * 6 < n; ++i)
-        html += QStringLiteral("<tr><td><a href=\"#%1\">%1</a></td><td><input type=\"checkbox\" name=\"ID\" value=\"%1\"></td>"
-                               "<td>Продаю ВАЗ 2107, %2 г.в.</td></tr>")
+        html += QStringLiteral(
+                    "<tr><td><a href=\"#%1\">%1</a></td><td><input type=\"checkbox\" name=\"ID\" value=\"%1\"></td>"
+                    "<td>Продаю ВАЗ 2107, %2 г.в.</td></tr>")
                     .arg(i)
                     .arg(1980 + i % 30);
     return html + QStringLiteral("</table></body></html>");

@@ -64,8 +64,8 @@ ColumnKind userFieldKind(const QString& declared)
     const QString t = declared.toUpper();
     if (t.contains(QLatin1String("DATE")))
         return ColumnKind::Date;
-    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("DOUB")) || t.contains(QLatin1String("FLOA"))
-        || t.contains(QLatin1String("NUMERIC")))
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("DOUB")) || t.contains(QLatin1String("FLOA")) ||
+        t.contains(QLatin1String("NUMERIC")))
         return ColumnKind::Number;
     if (t.contains(QLatin1String("INT")) || t.contains(QLatin1String("YESNO")) || t.contains(QLatin1String("BOOL")))
         return ColumnKind::YesNo;
@@ -176,8 +176,8 @@ bool AdCatalogue::operator==(const AdCatalogue& other) const
 
 bool operator==(const AdColumn& a, const AdColumn& b)
 {
-    return a.Caption == b.Caption && a.DataField == b.DataField && a.Kind == b.Kind && a.maxLength == b.maxLength
-        && a.isUserField == b.isUserField;
+    return a.Caption == b.Caption && a.DataField == b.DataField && a.Kind == b.Kind && a.maxLength == b.maxLength &&
+           a.isUserField == b.isUserField;
 }
 
 QStringList operatorsFor(ColumnKind kind)
@@ -197,7 +197,7 @@ QStringList operatorsFor(ColumnKind kind)
     case ColumnKind::Number:
     case ColumnKind::Date:
     case ColumnKind::DateTime:
-        return {QStringLiteral("="), QStringLiteral(">"), QStringLiteral(">="),
+        return {QStringLiteral("="), QStringLiteral(">"),  QStringLiteral(">="),
                 QStringLiteral("<"), QStringLiteral("<="), QStringLiteral("<>")};
     case ColumnKind::YesNo:
         return {QStringLiteral("="), QStringLiteral("<>")};

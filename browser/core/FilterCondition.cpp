@@ -14,8 +14,8 @@ const QString kFalse = QStringLiteral("0");
 // Operators that go into SQL as they are.
 bool isSqlOperator(const QString& o)
 {
-    static const QStringList ops = {QStringLiteral("="), QStringLiteral("<>"), QStringLiteral(">"),
-                                    QStringLiteral(">="), QStringLiteral("<"), QStringLiteral("<="),
+    static const QStringList ops = {QStringLiteral("="),    QStringLiteral("<>"),      QStringLiteral(">"),
+                                    QStringLiteral(">="),   QStringLiteral("<"),       QStringLiteral("<="),
                                     QStringLiteral("LIKE"), QStringLiteral("NOT LIKE")};
     return ops.contains(o);
 }
@@ -127,14 +127,14 @@ std::optional<QString> pieceCondition(const AdColumn& column, const QString& o, 
         bool trailing;
     };
     static const Caption captions[] = {
-        {"Содержит", false, true, true},         {"Не содержит", true, true, true},
-        {"Начинается с", false, false, true},    {"Не начинается с", true, false, true},
-        {"Кончается на", false, true, false},    {"Не кончается на", true, true, false},
+        {"Содержит", false, true, true},      {"Не содержит", true, true, true},
+        {"Начинается с", false, false, true}, {"Не начинается с", true, false, true},
+        {"Кончается на", false, true, false}, {"Не кончается на", true, true, false},
     };
     for (const auto& c : captions) {
         if (o == QString::fromUtf8(c.op)) {
-            const QString pattern = (c.leading ? QStringLiteral("%") : QString()) + v
-                + (c.trailing ? QStringLiteral("%") : QString());
+            const QString pattern =
+                (c.leading ? QStringLiteral("%") : QString()) + v + (c.trailing ? QStringLiteral("%") : QString());
             return f + (c.negated ? QLatin1String(" NOT LIKE ") : QLatin1String(" LIKE ")) + sqlLiteral(pattern);
         }
     }
@@ -142,8 +142,8 @@ std::optional<QString> pieceCondition(const AdColumn& column, const QString& o, 
         return kFalse;
     // Every comparison of texts folds case on both sides, as = does.
     if (!like)
-        return QLatin1String("kvfold(") + f + QLatin1String(") ") + o + QLatin1String(" kvfold(") + sqlLiteral(v)
-            + QLatin1Char(')');
+        return QLatin1String("kvfold(") + f + QLatin1String(") ") + o + QLatin1String(" kvfold(") + sqlLiteral(v) +
+               QLatin1Char(')');
     return binary(sqlLiteral(v));
 }
 
@@ -205,8 +205,7 @@ std::optional<QString> rowCondition(const QString& leftBracket, const AdColumn& 
     return leftBracket + *c + rightBracket;
 }
 
-FilterCondition buildFilterCondition(const QList<FilterRow>& rows, const AdCatalogue& catalogue,
-                                     const QLocale& locale)
+FilterCondition buildFilterCondition(const QList<FilterRow>& rows, const AdCatalogue& catalogue, const QLocale& locale)
 {
     QString cond;
     // Opening brackets of rows that added no condition wait for the next row
@@ -330,8 +329,8 @@ std::optional<QDateTime> readUserDate(const QString& text)
 {
     static const QRegularExpression dayFirst(QStringLiteral(
         "^(\\d{1,2})[./-](\\d{1,2})[./-](\\d{4}|\\d{2})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));
-    static const QRegularExpression iso(QStringLiteral(
-        "^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));
+    static const QRegularExpression iso(
+        QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));
     const QString t = text.trimmed();
     int day = 0, month = 0, year = 0;
     QRegularExpressionMatch m = dayFirst.match(t);

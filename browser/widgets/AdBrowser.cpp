@@ -114,8 +114,8 @@ AdBrowser::AdBrowser(QWidget* parent) : QWidget(parent)
     // in a cell just moves the cursor.
     filters->setSelectionMode(QAbstractItemView::NoSelection);
     filters->setSelectionBehavior(QAbstractItemView::SelectItems);
-    filters->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
-                             | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    filters->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                             QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     filters->setFocusPolicy(Qt::WheelFocus);
     filters->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     filters->verticalHeader()->setSectionsClickable(false);
@@ -141,14 +141,15 @@ AdBrowser::AdBrowser(QWidget* parent) : QWidget(parent)
     };
 
     // Esc in an editor on the empty line drops it and goes back to the last row.
-    connect(m_filterDelegate, &QAbstractItemDelegate::closeEditor, this,
-            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
-                const QModelIndex cur = m_filterList->currentIndex();
-                if (hint == QAbstractItemDelegate::RevertModelCache && cur.isValid()
-                    && m_filterModel->isNewLine(cur.row()) && m_filterModel->filterCount() > 0)
-                    m_filterList->setCurrentIndex(
-                        m_filterModel->index(m_filterModel->filterCount() - 1, cur.column()));
-            }, Qt::QueuedConnection);
+    connect(
+        m_filterDelegate, &QAbstractItemDelegate::closeEditor, this,
+        [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+            const QModelIndex cur = m_filterList->currentIndex();
+            if (hint == QAbstractItemDelegate::RevertModelCache && cur.isValid() &&
+                m_filterModel->isNewLine(cur.row()) && m_filterModel->filterCount() > 0)
+                m_filterList->setCurrentIndex(m_filterModel->index(m_filterModel->filterCount() - 1, cur.column()));
+        },
+        Qt::QueuedConnection);
 
     // "Объявления:" with the count at the right, and the ad grid.
     m_adsLabel = new QLabel(tr("Объявления:"), this);
@@ -694,8 +695,8 @@ void AdBrowser::onFilterCurrentChanged(const QModelIndex& current, const QModelI
         // The cursor does not stay on the check box.
         const bool conjAllowed = current.row() > 0;
         const int to = previous.isValid() && previous.column() == FilterListModel::ColConj && conjAllowed
-            ? FilterListModel::ColConj
-            : FilterListModel::ColField;
+                           ? FilterListModel::ColConj
+                           : FilterListModel::ColField;
         m_filterList->setCurrentIndex(current.siblingAtColumn(to));
         break;
     }

@@ -36,8 +36,19 @@ class AdBrowser : public QWidget
 public:
     // Toolbar buttons, in their order.
     enum Command {
-        CmdAdd, CmdEdit, CmdDelete, CmdDeleteAll, CmdRefresh, CmdFind,
-        CmdAddFilter, CmdDeleteFilter, CmdDeleteAllFilters, CmdPrint, CmdExport, CmdBelowMarket, CmdChart,
+        CmdAdd,
+        CmdEdit,
+        CmdDelete,
+        CmdDeleteAll,
+        CmdRefresh,
+        CmdFind,
+        CmdAddFilter,
+        CmdDeleteFilter,
+        CmdDeleteAllFilters,
+        CmdPrint,
+        CmdExport,
+        CmdBelowMarket,
+        CmdChart,
         CommandCount
     };
 
@@ -193,5 +204,5 @@ private:
     void loadLookMark();
     bool m_movingCursor = false;
     bool m_shownSinceMark = false; // the user saw the ads since the mark last moved
-    int m_resizedRow = -1; // the row whose border is being dragged
+    int m_resizedRow = -1;         // the row whose border is being dragged
 };

@@ -104,7 +104,8 @@ bool AdTableModel::requery(const QString& where, const QString& orderBy, QString
     // would cost as much as the first; without one the keys come from the
     // table alone, and the index on AddTime counts them (see below).
     const bool countNew = m_addTimeColumn >= 0 && !m_newSince.isEmpty() && !where.isEmpty();
-    QString sql = countNew ? QStringLiteral("SELECT ID, AddTime > ?1 FROM tblAd") : QStringLiteral("SELECT ID FROM tblAd");
+    QString sql =
+        countNew ? QStringLiteral("SELECT ID, AddTime > ?1 FROM tblAd") : QStringLiteral("SELECT ID FROM tblAd");
     if (!where.isEmpty())
         sql += QLatin1String(" WHERE ") + where;
     if (!orderBy.isEmpty())
@@ -208,8 +209,8 @@ QHash<qint64, QVector<QVariant>> AdTableModel::fetchRows(const QList<qint64>& id
         return rows;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!q.prepare(QLatin1String("SELECT ID, ") + m_selectList + QLatin1String(" FROM tblAd WHERE ID IN (")
-                   + placeholders(ids.size()) + QLatin1Char(')')))
+    if (!q.prepare(QLatin1String("SELECT ID, ") + m_selectList + QLatin1String(" FROM tblAd WHERE ID IN (") +
+                   placeholders(ids.size()) + QLatin1Char(')')))
         return rows;
     for (qint64 id : ids)
         q.addBindValue(id);
@@ -406,8 +407,8 @@ void AdTableModel::recountNew()
         return;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (q.prepare(QStringLiteral("SELECT COUNT(1) FROM tblAd WHERE AddTime > ?")
-                  + (m_where.isEmpty() ? QString() : QStringLiteral(" AND (") + m_where + QLatin1Char(')')))) {
+    if (q.prepare(QStringLiteral("SELECT COUNT(1) FROM tblAd WHERE AddTime > ?") +
+                  (m_where.isEmpty() ? QString() : QStringLiteral(" AND (") + m_where + QLatin1Char(')')))) {
         q.addBindValue(m_newSince);
         if (q.exec() && q.next())
             m_newCount = q.value(0).toInt();
@@ -525,8 +526,8 @@ bool AdTableModel::setData(const QModelIndex& index, const QVariant& value, int 
     QStringList sets;
     for (const auto& w : writes)
         sets << sqlColumnName(w.first) + QLatin1String(" = ?");
-    if (!q.prepare(QLatin1String("UPDATE tblAd SET ") + sets.join(QLatin1String(", "))
-                   + QLatin1String(" WHERE ID = ?")))
+    if (!q.prepare(QLatin1String("UPDATE tblAd SET ") + sets.join(QLatin1String(", ")) +
+                   QLatin1String(" WHERE ID = ?")))
         return false;
     for (const auto& w : writes)
         q.addBindValue(w.second);
@@ -575,8 +576,8 @@ bool AdTableModel::setNewLineValue(const QModelIndex& index, const QVariant& sto
     for (const auto& w : writes)
         names << sqlColumnName(w.first);
     QSqlQuery q(m_db);
-    if (!q.prepare(QLatin1String("INSERT INTO tblAd (") + names.join(QLatin1String(", "))
-                   + QLatin1String(") VALUES (") + placeholders(writes.size()) + QLatin1Char(')')))
+    if (!q.prepare(QLatin1String("INSERT INTO tblAd (") + names.join(QLatin1String(", ")) +
+                   QLatin1String(") VALUES (") + placeholders(writes.size()) + QLatin1Char(')')))
         return false;
     for (const auto& w : writes)
         q.addBindValue(w.second);
@@ -648,16 +649,16 @@ bool AdTableModel::deleteIds(const QList<qint64>& ids, QString* error)
     int newGone = 0;
     for (qsizetype first = 0; first < ids.size(); first += kChunk) {
         const QList<qint64> chunk = ids.mid(first, kChunk);
-        if (countNew && q.prepare(QLatin1String("SELECT COUNT(1) FROM tblAd WHERE AddTime > ? AND ID IN (")
-                                  + placeholders(chunk.size()) + QLatin1Char(')'))) {
+        if (countNew && q.prepare(QLatin1String("SELECT COUNT(1) FROM tblAd WHERE AddTime > ? AND ID IN (") +
+                                  placeholders(chunk.size()) + QLatin1Char(')'))) {
             q.addBindValue(m_newSince);
             for (qint64 id : chunk)
                 q.addBindValue(id);
             if (q.exec() && q.next())
                 newGone += q.value(0).toInt();
         }
-        if (!q.prepare(QLatin1String("DELETE FROM tblAd WHERE ID IN (") + placeholders(chunk.size())
-                       + QLatin1Char(')'))) {
+        if (!q.prepare(QLatin1String("DELETE FROM tblAd WHERE ID IN (") + placeholders(chunk.size()) +
+                       QLatin1Char(')'))) {
             if (error)
                 *error = q.lastError().text();
             if (ownTransaction)

@@ -52,8 +52,7 @@ AddUserFieldDialog::AddUserFieldDialog(CreateAction create, QWidget* parent)
     layout->addLayout(buttons);
     setFixedSize(sizeHint().expandedTo(QSize(300, 0)));
 
-    connect(m_caption, &QLineEdit::textChanged, this,
-            [this](const QString& t) { m_ok->setEnabled(!t.isEmpty()); });
+    connect(m_caption, &QLineEdit::textChanged, this, [this](const QString& t) { m_ok->setEnabled(!t.isEmpty()); });
     connect(m_ok, &QPushButton::clicked, this, &AddUserFieldDialog::ok);
     connect(cancel, &QPushButton::clicked, this, &AddUserFieldDialog::reject);
 }

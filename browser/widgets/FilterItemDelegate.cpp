@@ -47,8 +47,8 @@ std::optional<QStringList> FilterItemDelegate::valueList(const QModelIndex& inde
     const AdColumn* column = lineColumn(index);
     if (!column)
         return std::nullopt;
-    if (column->DataField.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0
-        || column->DataField.compare(QLatin1String("Ad"), Qt::CaseInsensitive) == 0)
+    if (column->DataField.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 ||
+        column->DataField.compare(QLatin1String("Ad"), Qt::CaseInsensitive) == 0)
         return std::nullopt;
     if (column->Kind == ColumnKind::YesNo)
         return QStringList{QStringLiteral("Да"), QStringLiteral("Нет")};
@@ -58,8 +58,8 @@ std::optional<QStringList> FilterItemDelegate::valueList(const QModelIndex& inde
     q.setForwardOnly(true);
     // A column of a million telephone numbers would fill the list with a million
     // items: the list offers the first ones, typing stays free.
-    if (q.exec(QLatin1String("SELECT DISTINCT ") + f + QLatin1String(" FROM tblAd ORDER BY ") + f
-               + QLatin1String(" LIMIT ") + QString::number(kMaxValueChoices))) {
+    if (q.exec(QLatin1String("SELECT DISTINCT ") + f + QLatin1String(" FROM tblAd ORDER BY ") + f +
+               QLatin1String(" LIMIT ") + QString::number(kMaxValueChoices))) {
         const QLocale locale;
         while (q.next())
             items << AdTableModel::editText(*column, q.value(0), locale);

@@ -59,42 +59,65 @@ qint64 FilterListModel::idAt(int row) const
 QString FilterListModel::columnCaption(int column)
 {
     switch (column) {
-    case ColID: return QStringLiteral("ID");
-    case ColTurnOn: return QStringLiteral("Вкл.");
-    case ColConj: return QStringLiteral("Связь");
-    case ColLeftBracket: return QStringLiteral("Скобка открывающая");
-    case ColField: return QStringLiteral("Поле");
-    case ColOp: return QStringLiteral("Условие");
-    case ColValue: return QStringLiteral("Значение");
-    case ColRightBracket: return QStringLiteral("Скобка закрывающая");
-    default: return {};
+    case ColID:
+        return QStringLiteral("ID");
+    case ColTurnOn:
+        return QStringLiteral("Вкл.");
+    case ColConj:
+        return QStringLiteral("Связь");
+    case ColLeftBracket:
+        return QStringLiteral("Скобка открывающая");
+    case ColField:
+        return QStringLiteral("Поле");
+    case ColOp:
+        return QStringLiteral("Условие");
+    case ColValue:
+        return QStringLiteral("Значение");
+    case ColRightBracket:
+        return QStringLiteral("Скобка закрывающая");
+    default:
+        return {};
     }
 }
 
 int FilterListModel::inputLimit(int column)
 {
     switch (column) {
-    case ColConj: return 3;
+    case ColConj:
+        return 3;
     case ColLeftBracket:
-    case ColRightBracket: return 1;
-    case ColField: return 100;
-    case ColOp: return 20;
-    case ColValue: return 255;
-    default: return 0;
+    case ColRightBracket:
+        return 1;
+    case ColField:
+        return 100;
+    case ColOp:
+        return 20;
+    case ColValue:
+        return 255;
+    default:
+        return 0;
     }
 }
 
 QString FilterListModel::fieldName(int column)
 {
     switch (column) {
-    case ColTurnOn: return QStringLiteral("TurnOn");
-    case ColConj: return QStringLiteral("Conj");
-    case ColLeftBracket: return QStringLiteral("LeftBracket");
-    case ColField: return QStringLiteral("Field");
-    case ColOp: return QStringLiteral("Op");
-    case ColValue: return QStringLiteral("Value");
-    case ColRightBracket: return QStringLiteral("RightBracket");
-    default: return {};
+    case ColTurnOn:
+        return QStringLiteral("TurnOn");
+    case ColConj:
+        return QStringLiteral("Conj");
+    case ColLeftBracket:
+        return QStringLiteral("LeftBracket");
+    case ColField:
+        return QStringLiteral("Field");
+    case ColOp:
+        return QStringLiteral("Op");
+    case ColValue:
+        return QStringLiteral("Value");
+    case ColRightBracket:
+        return QStringLiteral("RightBracket");
+    default:
+        return {};
     }
 }
 
@@ -120,14 +143,22 @@ QVariant FilterListModel::data(const QModelIndex& index, int role) const
     const FilterRow& r = m_rows.at(index.row());
     auto text = [&]() -> QString {
         switch (index.column()) {
-        case ColID: return QString::number(r.ID);
-        case ColConj: return r.Conj;
-        case ColLeftBracket: return r.LeftBracket;
-        case ColField: return r.Field;
-        case ColOp: return r.Op;
-        case ColValue: return r.Value;
-        case ColRightBracket: return r.RightBracket;
-        default: return {};
+        case ColID:
+            return QString::number(r.ID);
+        case ColConj:
+            return r.Conj;
+        case ColLeftBracket:
+            return r.LeftBracket;
+        case ColField:
+            return r.Field;
+        case ColOp:
+            return r.Op;
+        case ColValue:
+            return r.Value;
+        case ColRightBracket:
+            return r.RightBracket;
+        default:
+            return {};
         }
     };
     switch (role) {
@@ -210,13 +241,26 @@ bool FilterListModel::setData(const QModelIndex& index, const QVariant& value, i
             return false;
         const QString text = value.toString().left(inputLimit(index.column()));
         switch (index.column()) {
-        case ColConj: r.Conj = text; break;
-        case ColLeftBracket: r.LeftBracket = text; break;
-        case ColField: r.Field = text; break;
-        case ColOp: r.Op = text; break;
-        case ColValue: r.Value = text; break;
-        case ColRightBracket: r.RightBracket = text; break;
-        default: return false;
+        case ColConj:
+            r.Conj = text;
+            break;
+        case ColLeftBracket:
+            r.LeftBracket = text;
+            break;
+        case ColField:
+            r.Field = text;
+            break;
+        case ColOp:
+            r.Op = text;
+            break;
+        case ColValue:
+            r.Value = text;
+            break;
+        case ColRightBracket:
+            r.RightBracket = text;
+            break;
+        default:
+            return false;
         }
         // A new column keeps the operator only when its kind offers it.
         if (index.column() == ColField) {

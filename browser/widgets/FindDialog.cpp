@@ -156,9 +156,9 @@ void FindDialog::updateFindButton()
 
 void FindDialog::setLockForm(bool booVal)
 {
-    const QList<QWidget*> controls = {m_findWhatLabel,  m_findWhat,  m_label1,       m_field,   m_findNext,
-                                      m_cancel,    m_wholeWord, m_matchCase, m_useMask, m_wildcardTip,
-                                      m_direction, m_up,     m_down};
+    const QList<QWidget*> controls = {m_findWhatLabel, m_findWhat,  m_label1,    m_field,   m_findNext,
+                                      m_cancel,        m_wholeWord, m_matchCase, m_useMask, m_wildcardTip,
+                                      m_direction,     m_up,        m_down};
     if (booVal) {
         m_enabledState.clear();
         for (QWidget* w : controls)

@@ -122,9 +122,9 @@ void GridCommands::showChart()
         throw KvError(error, KvError::Kind::Database);
     }
     const QModelIndex cur = m_grid->adGrid()->currentIndex();
-    const QString curveModel =
-        cur.isValid() && !model->isNewLine(cur.row()) ? model->value(cur.row(), QStringLiteral("Model")).toString()
-                                                       : QString();
+    const QString curveModel = cur.isValid() && !model->isNewLine(cur.row())
+                                   ? model->value(cur.row(), QStringLiteral("Model")).toString()
+                                   : QString();
     if (m_chart)
         m_chart->close();
     auto* chart = new MarketChartWindow(ads, curveModel, m_grid);
@@ -335,7 +335,7 @@ void GridCommands::find()
 {
     if (!m_find)
         m_find = new FindDialog(std::make_unique<AdFindTarget>(m_grid->adGrid(), m_grid->adModel()),
-                             analysisWildcardRules(), m_grid);
+                                analysisWildcardRules(), m_grid);
     m_find->show();
     m_find->raise();
     m_find->activateWindow();

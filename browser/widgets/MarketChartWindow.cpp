@@ -64,8 +64,8 @@ ChartAds readChartAds(const QSqlDatabase& con, const QString& where, QString* er
     ChartAds out;
     QSqlQuery q(con);
     q.setForwardOnly(true);
-    const QString sql = QStringLiteral("SELECT ID, Model, Year, PriceUsd, FairPrice FROM tblAd")
-                        + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
+    const QString sql = QStringLiteral("SELECT ID, Model, Year, PriceUsd, FairPrice FROM tblAd") +
+                        (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
     if (!q.exec(sql)) {
         if (error)
             *error = q.lastError().text();

@@ -27,7 +27,7 @@ AdColumn standardColumn(const char* dataField)
 } // namespace
 
 PriceHistoryWindow::PriceHistoryWindow(const QSqlDatabase& con, const QList<qlonglong>& ids, qlonglong currentId,
-                                 QWidget* parent)
+                                       QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmPriceHistory"));
@@ -48,15 +48,14 @@ PriceHistoryWindow::PriceHistoryWindow(const QSqlDatabase& con, const QList<qlon
         QSqlQuery q(con);
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT ID, AddTime, Price, PriceCurrency, PriceUsd, Distance, Newspaper, Model, "
-                                 "Year, Phone1 FROM tblAd WHERE ID IN (")
-                  + marks + QLatin1Char(')'));
+                                 "Year, Phone1 FROM tblAd WHERE ID IN (") +
+                  marks + QLatin1Char(')'));
         for (qlonglong id : ids)
             q.addBindValue(id);
         if (q.exec())
             while (q.next())
-                lines.insert(q.value(0).toLongLong(),
-                             {q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6), q.value(7),
-                              q.value(8), q.value(9)});
+                lines.insert(q.value(0).toLongLong(), {q.value(1), q.value(2), q.value(3), q.value(4), q.value(5),
+                                                       q.value(6), q.value(7), q.value(8), q.value(9)});
     }
 
     m_heading = new QLabel(this);
@@ -74,8 +73,7 @@ PriceHistoryWindow::PriceHistoryWindow(const QSqlDatabase& con, const QList<qlon
 
     m_table = new QTableWidget(0, 5, this);
     m_table->setObjectName(QStringLiteral("grdPriceHistory"));
-    m_table->setHorizontalHeaderLabels(
-        {tr("Время извлечения"), tr("Цена"), tr("Цена, $"), tr("Пробег"), tr("Газета")});
+    m_table->setHorizontalHeaderLabels({tr("Время извлечения"), tr("Цена"), tr("Цена, $"), tr("Пробег"), tr("Газета")});
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->verticalHeader()->setVisible(false);
@@ -88,7 +86,8 @@ PriceHistoryWindow::PriceHistoryWindow(const QSqlDatabase& con, const QList<qlon
         if (!price.isEmpty() && !it->currency.toString().isEmpty())
             price += QLatin1Char(' ') + it->currency.toString();
         const QString cells[] = {AdTableModel::displayText(addTime, it->addTime, locale), price,
-                                 it->priceUsd.isNull() ? QString() : numberText(qRound(it->priceUsd.toDouble()), locale),
+                                 it->priceUsd.isNull() ? QString()
+                                                       : numberText(qRound(it->priceUsd.toDouble()), locale),
                                  AdTableModel::displayText(number, it->distance, locale), it->newspaper.toString()};
         const int row = m_table->rowCount();
         m_table->insertRow(row);
@@ -116,6 +115,7 @@ PriceHistoryWindow::PriceHistoryWindow(const QSqlDatabase& con, const QList<qlon
     layout->addWidget(buttons);
     // As tall as the lines need, up to a screenful of them.
     const int shownLines = std::clamp(m_table->rowCount(), 3, 20);
-    resize(620, m_table->horizontalHeader()->sizeHint().height() + shownLines * m_table->verticalHeader()->defaultSectionSize()
-                    + m_heading->sizeHint().height() + buttons->sizeHint().height() + 60);
+    resize(620, m_table->horizontalHeader()->sizeHint().height() +
+                    shownLines * m_table->verticalHeader()->defaultSectionSize() + m_heading->sizeHint().height() +
+                    buttons->sizeHint().height() + 60);
 }

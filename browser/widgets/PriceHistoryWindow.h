@@ -15,7 +15,7 @@ class PriceHistoryWindow : public QDialog
     Q_OBJECT
 public:
     PriceHistoryWindow(const QSqlDatabase& con, const QList<qlonglong>& ids, qlonglong currentId,
-                    QWidget* parent = nullptr);
+                       QWidget* parent = nullptr);
 
     QTableWidget* table() const { return m_table; }
     QLabel* heading() const { return m_heading; }

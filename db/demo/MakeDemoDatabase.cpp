@@ -74,19 +74,23 @@ int main(int argc, char** argv)
                 const QString text = ad.shrinkAd();
                 const QVariant nullText(QMetaType(QMetaType::QString));
                 try {
-                    runForFirstValue(con, QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Price, PriceCurrency, Phone1, "
-                                             "Phone2, AddTime, CityCode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                              {text, f.at(0), f.at(2).isEmpty() ? nullText : QVariant(f.at(2)),
-                               f.at(4).isEmpty() ? QVariant(QMetaType(QMetaType::Double)) : QVariant(f.at(4).toDouble()),
-                               f.at(5), phone1, phone2, f.at(3), f.at(1)});
+                    runForFirstValue(
+                        con,
+                        QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Price, PriceCurrency, Phone1, "
+                                       "Phone2, AddTime, CityCode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                        {text, f.at(0), f.at(2).isEmpty() ? nullText : QVariant(f.at(2)),
+                         f.at(4).isEmpty() ? QVariant(QMetaType(QMetaType::Double)) : QVariant(f.at(4).toDouble()),
+                         f.at(5), phone1, phone2, f.at(3), f.at(1)});
                     ++stored;
                 } catch (const KvError&) {
                     ++refused; // met before: the unique index keeps one
                 }
             }
-            runForFirstValue(con, QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Conj, LeftBracket, Field, Op, Value, RightBracket) "
-                                     "VALUES (0, 'AND', '', 'Цена', '<', '5000', ''), "
-                                     "(0, 'AND', '', 'Марка авто', 'LIKE', 'ВАЗ*', '')"));
+            runForFirstValue(
+                con,
+                QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Conj, LeftBracket, Field, Op, Value, RightBracket) "
+                               "VALUES (0, 'AND', '', 'Цена', '<', '5000', ''), "
+                               "(0, 'AND', '', 'Марка авто', 'LIKE', 'ВАЗ*', '')"));
             if (!transaction.commit())
                 throw KvError(transaction.errorText());
         }

@@ -81,9 +81,15 @@ void TestAdText::defaultCityCode_data()
     QTest::addColumn<QString>("newspaper");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("result");
-    QTest::newRow("second paper assumes 812") << "Шанс" << "" << "812";
-    QTest::newRow("first paper keeps it empty") << "Изрук" << "" << "";
-    QTest::newRow("given code kept") << "Шанс" << "095" << "095";
+    QTest::newRow("second paper assumes 812") << "Шанс"
+                                              << ""
+                                              << "812";
+    QTest::newRow("first paper keeps it empty") << "Изрук"
+                                                << ""
+                                                << "";
+    QTest::newRow("given code kept") << "Шанс"
+                                     << "095"
+                                     << "095";
 }
 
 void TestAdText::defaultCityCode()
@@ -120,28 +126,42 @@ void TestAdText::prepareAd_data()
     QTest::addColumn<QString>("ad");
     QTest::addColumn<QString>("result");
 
-    QTest::newRow("bracket, phone mark and area code")
-        << "ВАЗ 2107(1995 г.), т. (812) 123-45-67" << "ВАЗ 2107 (1995 г.), Т.(812)123-45-67";
-    QTest::newRow("у. е. before a comma") << "цена: 3000 у. е., торг" << "цена: 3000 у.е., торг";
-    QTest::newRow("у. е. at the end stays") << "цена 3000 у. е." << "цена 3000 у. е.";
-    QTest::newRow("space after a colon") << "звонить:вечером" << "звонить: вечером";
-    QTest::newRow("colon before digits stays") << "тел:123" << "тел:123";
-    QTest::newRow("country code with hyphen") << "+7-812-123-45-67" << "812-123-45-67";
-    QTest::newRow("country code with space") << "ВАЗ, т. +7 (812) 1234567" << "ВАЗ, Т.(812)1234567";
-    QTest::newRow("line breaks joined, ё replaced") << "Ёлка\r\nзелёная" << "Ёлказеленая";
-    QTest::newRow("lower т. glued") << "ВАЗ, т.123-45-67" << "ВАЗ, Т.123-45-67";
-    QTest::newRow("list of numbers") << "ВАЗ, Т.12-34.; 56-78" << "ВАЗ, Т.12-34, 56-78";
-    QTest::newRow("engine volume") << "ВАЗ, дв. 2, 5 л" << "ВАЗ, дв. 2,5 л";
-    QTest::newRow("engine volume after a comma") << "ВАЗ, 1, 6 инж" << "ВАЗ, 1,6 инж";
-    QTest::newRow("two-digit figure before the volume stays") << "ВАЗ, 12, 5 л" << "ВАЗ, 12, 5 л";
-    QTest::newRow("у. е. after a letter stays") << "цена 3000 ду. е. торг" << "цена 3000 ду. е. торг";
-    QTest::newRow("bracket at the very start") << "(ВАЗ) 2107" << "(ВАЗ) 2107";
+    QTest::newRow("bracket, phone mark and area code") << "ВАЗ 2107(1995 г.), т. (812) 123-45-67"
+                                                       << "ВАЗ 2107 (1995 г.), Т.(812)123-45-67";
+    QTest::newRow("у. е. before a comma") << "цена: 3000 у. е., торг"
+                                          << "цена: 3000 у.е., торг";
+    QTest::newRow("у. е. at the end stays") << "цена 3000 у. е."
+                                            << "цена 3000 у. е.";
+    QTest::newRow("space after a colon") << "звонить:вечером"
+                                         << "звонить: вечером";
+    QTest::newRow("colon before digits stays") << "тел:123"
+                                               << "тел:123";
+    QTest::newRow("country code with hyphen") << "+7-812-123-45-67"
+                                              << "812-123-45-67";
+    QTest::newRow("country code with space") << "ВАЗ, т. +7 (812) 1234567"
+                                             << "ВАЗ, Т.(812)1234567";
+    QTest::newRow("line breaks joined, ё replaced") << "Ёлка\r\nзелёная"
+                                                    << "Ёлказеленая";
+    QTest::newRow("lower т. glued") << "ВАЗ, т.123-45-67"
+                                    << "ВАЗ, Т.123-45-67";
+    QTest::newRow("list of numbers") << "ВАЗ, Т.12-34.; 56-78"
+                                     << "ВАЗ, Т.12-34, 56-78";
+    QTest::newRow("engine volume") << "ВАЗ, дв. 2, 5 л"
+                                   << "ВАЗ, дв. 2,5 л";
+    QTest::newRow("engine volume after a comma") << "ВАЗ, 1, 6 инж"
+                                                 << "ВАЗ, 1,6 инж";
+    QTest::newRow("two-digit figure before the volume stays") << "ВАЗ, 12, 5 л"
+                                                              << "ВАЗ, 12, 5 л";
+    QTest::newRow("у. е. after a letter stays") << "цена 3000 ду. е. торг"
+                                                << "цена 3000 ду. е. торг";
+    QTest::newRow("bracket at the very start") << "(ВАЗ) 2107"
+                                               << "(ВАЗ) 2107";
     QTest::newRow("glued bracket only past the head stays") << "Продам ВАЗ 2107, 1995 г.в., белый(отличный)"
                                                             << "Продам ВАЗ 2107, 1995 г.в., белый(отличный)";
-    QTest::newRow("every phone mark in a row")
-        << "ВАЗ 2107(1995), т. 123-45-67 т. (812)1234567 т.8-921 Т. 555-12-12"
-        << "ВАЗ 2107 (1995), Т.123-45-67 Т.(812)1234567 Т.8-921 Т.555-12-12";
-    QTest::newRow("phone mark at the very start stays") << "т. 123-45-67, ВАЗ:" << "т. 123-45-67, ВАЗ:";
+    QTest::newRow("every phone mark in a row") << "ВАЗ 2107(1995), т. 123-45-67 т. (812)1234567 т.8-921 Т. 555-12-12"
+                                               << "ВАЗ 2107 (1995), Т.123-45-67 Т.(812)1234567 Т.8-921 Т.555-12-12";
+    QTest::newRow("phone mark at the very start stays") << "т. 123-45-67, ВАЗ:"
+                                                        << "т. 123-45-67, ВАЗ:";
 }
 
 void TestAdText::prepareAd()
@@ -165,12 +185,12 @@ void TestAdText::shrinkAd_data()
     QTest::newRow("first abbreviation suffices") << noise << "ВАЗ, шумоиз., в отличном, " + QString("ы").repeated(227);
     const QString opening = "Отличное " + QString("о").repeated(250) + " отличн";
     QTest::newRow("stem at the start is not shortened")
-        << opening + QString(" z").repeated(10) << QString(opening + QString(" z").repeated(10)).replace(",", "").left(255);
+        << opening + QString(" z").repeated(10)
+        << QString(opening + QString(" z").repeated(10)).replace(",", "").left(255);
     const QString tail = QString("ф").repeated(240) + " т. 123-45-67 звонить вечером всегда";
     QTest::newRow("cut after the last digit") << tail << QString("ф").repeated(240) + " т. 123-45-67";
     const QString words = QString("слово, ").repeated(40);
-    QTest::newRow("no digit: commas and points packed")
-        << words << QString("слово,").repeated(40).left(255);
+    QTest::newRow("no digit: commas and points packed") << words << QString("слово,").repeated(40).left(255);
     QTest::newRow("calling hours removed")
         << QString("ж").repeated(245) + " с 10 до 18, т." << QString("ж").repeated(245);
 }
@@ -272,13 +292,12 @@ void TestAdText::properties_data()
     row("carburettor automatic", "ВАЗ, карбюратор-автомат", {"Automat=false"});
     row("gearbox word", "ВАЗ, коробка автомат", {"Automat=true"});
     row("capitalised automatic", "ВАЗ. Автомат", {"Automat=true"});
-    row("capitalised equipment",
-        "ВАЗ 2107, Инжектор, ЦЗ, Тонировка, Шумоизоляция, Металлик",
+    row("capitalised equipment", "ВАЗ 2107, Инжектор, ЦЗ, Тонировка, Шумоизоляция, Металлик",
         {"Injector=true", "CenterLock=true", "Tonic=true", "AntiNoise=true", "Metallic=true"});
     row("equipment word must follow a non-letter", "Инжектор", {"Injector=false"});
     row("no equipment", "ВАЗ 2107, синий",
-        {"Injector=false", "CenterLock=false", "Tonic=false", "AntiNoise=false", "Farkop=false",
-         "MulTLock=false", "Automat=false", "Corrosion=false"});
+        {"Injector=false", "CenterLock=false", "Tonic=false", "AntiNoise=false", "Farkop=false", "MulTLock=false",
+         "Automat=false", "Corrosion=false"});
     row("lock and tow bar", "ВАЗ, фаркоп, Мультилок, ц/з", {"Farkop=true", "MulTLock=true", "CenterLock=true"});
     // Colour
     row("colour word", "ВАЗ, цвет белый", {"Color=белый"});
@@ -310,8 +329,8 @@ void TestAdText::properties_data()
     row("no metallic word", "ВАЗ, синий", {"Metallic=false"});
     // Telephones
     row("one number with code", "ВАЗ, хор. сост., Т.(812)196-85-52, Олег", {"Phone1=(812)1968552", "Phone2="});
-    row("two numbers, default code", "ВАЗ, Т.196-85-52, 216-25-64", {"Phone1=(812)1968552", "Phone2=(812)2162564"},
-        "", "812");
+    row("two numbers, default code", "ВАЗ, Т.196-85-52, 216-25-64", {"Phone1=(812)1968552", "Phone2=(812)2162564"}, "",
+        "812");
     row("two numbers, no code", "ВАЗ, Т.196-85-52, 216-25-64", {"Phone1=1968552", "Phone2=2162564"});
     row("trunk prefix with hyphens", "ВАЗ, Т.8-921-196-85-52", {"Phone1=(921)1968552"});
     row("trunk prefix before brackets", "ВАЗ, Т.8(921)1968552", {"Phone1=(921)1968552"});
@@ -420,7 +439,8 @@ void TestAdText::todaysAds_data()
     row("руб at the end", "ВАЗ 2110, 170000 руб", {"Price=170000", "PriceCurrency=руб"});
     row("цена with р.", "ВАЗ 2110, Цена 590000р.", {"Price=590000", "PriceCurrency=руб"});
     row("т.у.е.", "Audi A4, 1,5т.у.е.", {"Price=1500", "PriceCurrency=у.е."});
-    row("т.у.е without its point", "ВАЗ-2107, 95г.в, 1,5т.у.е, 80т.км, т.5551234", {"Price=1500", "PriceCurrency=у.е."});
+    row("т.у.е without its point", "ВАЗ-2107, 95г.в, 1,5т.у.е, 80т.км, т.5551234",
+        {"Price=1500", "PriceCurrency=у.е."});
     row("у.е without its point", "Audi A4, 1500 у.е, торг", {"Price=1500", "PriceCurrency=у.е."});
     row("т. before a telephone is no thousand", "ВАЗ 2109, цена 4100, т. 527-39-84",
         {"Price=4100", "PriceCurrency=$", "Phone1=(812)5273984"});
@@ -452,8 +472,7 @@ void TestAdText::todaysAds_data()
     row("на машине фаркоп", "ВАЗ 2109, на машине фаркоп", {"Farkop=true"});
     row("denied flags", "ВАЗ 2109, не тонирована, без ц/з, без инжектора, без шумоизоляции",
         {"Tonic=false", "CenterLock=false", "Injector=false", "AntiNoise=false"});
-    row("one denied, one held", "ВАЗ 2109, без тонировки, задние стекла: тонировка",
-        {"Tonic=true"});
+    row("one denied, one held", "ВАЗ 2109, без тонировки, задние стекла: тонировка", {"Tonic=true"});
     // Gearbox.
     row("вариатор", "Nissan Qashqai, Вариатор", {"Automat=true"});
     row("робот", "Ford Focus, коробка робот", {"Automat=true"});
@@ -571,7 +590,6 @@ void TestAdText::propertyLookup()
     QVERIFY(!a.property("Ad").isValid());
     QVERIFY(!AdText::hasProperty("ID"));
 }
-
 
 void TestAdText::answersFollowEveryInput()
 {

@@ -53,10 +53,10 @@ void TestAnalyseCommand::writesEveryKeyInOrder()
     QCOMPARE(r.rc, 0);
     QCOMPARE(r.lines.size(), 1);
     const QString line = r.lines.first();
-    const QStringList keys = {"PrepareAd", "ShrinkAd", "IsAutoAd", "Model", "Price", "PriceCurrency", "Year",
-                              "Distance", "State", "Color", "ColorDesc", "ColorExample", "Metallic", "Corrosion",
-                              "Injector", "Automat", "Farkop", "MulTLock", "CenterLock", "Tonic", "AntiNoise",
-                              "Phone1", "Phone2"};
+    const QStringList keys = {"PrepareAd",  "ShrinkAd",  "IsAutoAd",  "Model",   "Price",     "PriceCurrency",
+                              "Year",       "Distance",  "State",     "Color",   "ColorDesc", "ColorExample",
+                              "Metallic",   "Corrosion", "Injector",  "Automat", "Farkop",    "MulTLock",
+                              "CenterLock", "Tonic",     "AntiNoise", "Phone1",  "Phone2"};
     qsizetype at = 0;
     for (const QString& key : keys) {
         const qsizetype p = line.indexOf('"' + key + "\":", at);
@@ -76,7 +76,8 @@ void TestAnalyseCommand::writesEveryKeyInOrder()
 
 void TestAnalyseCommand::badLinesGiveErrorsAndTheRestGoesOn()
 {
-    const Run r = run({}, "{\"ad\": \"ВАЗ\"}\nnot json\n{\"ad\": 5}\n[1]\n{\"ad\": \"ВАЗ: ВАЗ 2107, 1995 г.в.\", \"newspaper\": \"Шанс\"}\n");
+    const Run r = run({}, "{\"ad\": \"ВАЗ\"}\nnot json\n{\"ad\": 5}\n[1]\n{\"ad\": \"ВАЗ: ВАЗ 2107, 1995 г.в.\", "
+                          "\"newspaper\": \"Шанс\"}\n");
     QCOMPARE(r.rc, 1);
     QCOMPARE(r.lines.size(), 5);
     for (int i : {1, 2, 3}) {
@@ -175,7 +176,6 @@ void TestAnalyseCommand::bytesFromADeviceReadAsText()
              QString("(812)1234567"));
 }
 
-
 void TestAnalyseCommand::sameAnswerHoweverTheLineIsWritten_data()
 {
     QTest::addColumn<QString>("line");
@@ -187,7 +187,8 @@ void TestAnalyseCommand::sameAnswerHoweverTheLineIsWritten_data()
     QTest::newRow("escapes") << R"({"ad": "\u0412АЗ 2107, 1995 г., т. 123-45-67", "newspaper": "\u0428анс"})";
     QTest::newRow("other fields of any kind")
         << R"({"id": 7, "ad": "ВАЗ 2107, 1995 г., т. 123-45-67", "truth": {"year": "1995"}, "newspaper": "Шанс"})";
-    QTest::newRow("the last of two") << R"({"ad": "Опель", "ad": "ВАЗ 2107, 1995 г., т. 123-45-67", "newspaper": "Шанс"})";
+    QTest::newRow("the last of two")
+        << R"({"ad": "Опель", "ad": "ВАЗ 2107, 1995 г., т. 123-45-67", "newspaper": "Шанс"})";
     QTest::newRow("empty city") << R"({"ad": "ВАЗ 2107, 1995 г., т. 123-45-67", "newspaper": "Шанс", "city": ""})";
 }
 

@@ -42,14 +42,22 @@ void TestTextFunctions::patternPositions_data()
     QTest::addColumn<bool>("caseSensitive");
     QTest::addColumn<int>("pos");
 
-    QTest::newRow("never at position 0") << "(цена" << "(*" << false << -1;
-    QTest::newRow("found at position 1") << "а(цена" << "(*" << false << 1;
-    QTest::newRow("case-sensitive scan misses") << "а ЦЕНА 5" << "цена*" << true << -1;
-    QTest::newRow("case-insensitive scan finds") << "а ЦЕНА 5" << "цена*" << false << 2;
-    QTest::newRow("trailing text allowed") << "ab12cd" << "##" << false << 2;
-    QTest::newRow("first of several") << "x1y2" << "#" << false << 1;
-    QTest::newRow("text of one character") << "(" << "(" << false << -1;
-    QTest::newRow("empty text") << "" << "*" << false << -1;
+    QTest::newRow("never at position 0") << "(цена"
+                                         << "(*" << false << -1;
+    QTest::newRow("found at position 1") << "а(цена"
+                                         << "(*" << false << 1;
+    QTest::newRow("case-sensitive scan misses") << "а ЦЕНА 5"
+                                                << "цена*" << true << -1;
+    QTest::newRow("case-insensitive scan finds") << "а ЦЕНА 5"
+                                                 << "цена*" << false << 2;
+    QTest::newRow("trailing text allowed") << "ab12cd"
+                                           << "##" << false << 2;
+    QTest::newRow("first of several") << "x1y2"
+                                      << "#" << false << 1;
+    QTest::newRow("text of one character") << "("
+                                           << "(" << false << -1;
+    QTest::newRow("empty text") << ""
+                                << "*" << false << -1;
 }
 
 void TestTextFunctions::patternPositions()
@@ -151,8 +159,8 @@ void TestTextFunctions::tidiesPunctuation_data()
     QTest::newRow("colon runs") << "a::.b" << 1 << "a:b";
     QTest::newRow("brackets") << "( a )" << 1 << "(a)";
     QTest::newRow("points") << "a,,b,.c..d" << 1 << "a,b.c.d";
-    QTest::newRow("pairs far into a long text") << "abcdefghijklmnopqrstu  ,v::w( x )y..z" << 1
-                                                << "abcdefghijklmnopqrstu , v:w(x)y.z";
+    QTest::newRow("pairs far into a long text")
+        << "abcdefghijklmnopqrstu  ,v::w( x )y..z" << 1 << "abcdefghijklmnopqrstu , v:w(x)y.z";
 }
 
 void TestTextFunctions::tidiesPunctuation()
@@ -170,17 +178,46 @@ void TestTextFunctions::words_data()
     QTest::addColumn<QString>("part");
     QTest::addColumn<QString>("result");
 
-    QTest::newRow("last word of one word is empty") << "LastWord" << "хорошее" << "" << "";
-    QTest::newRow("last word") << "LastWord" << "в хорошем" << "" << "хорошем";
-    QTest::newRow("last character always belongs") << "LastWord" << "цена 5" << "" << "5";
-    QTest::newRow("word at the start is not found") << "WordAround" << "отличное состояние" << "отлич" << "";
-    QTest::newRow("word found without regard to case") << "WordAround" << "в отличном состоянии" << "ОТЛИЧ"
+    QTest::newRow("last word of one word is empty") << "LastWord"
+                                                    << "хорошее"
+                                                    << ""
+                                                    << "";
+    QTest::newRow("last word") << "LastWord"
+                               << "в хорошем"
+                               << ""
+                               << "хорошем";
+    QTest::newRow("last character always belongs") << "LastWord"
+                                                   << "цена 5"
+                                                   << ""
+                                                   << "5";
+    QTest::newRow("word at the start is not found") << "WordAround"
+                                                    << "отличное состояние"
+                                                    << "отлич"
+                                                    << "";
+    QTest::newRow("word found without regard to case") << "WordAround"
+                                                       << "в отличном состоянии"
+                                                       << "ОТЛИЧ"
                                                        << "отличном";
-    QTest::newRow("hyphenated word at the start") << "WordAround" << "темно-синий" << "син" << "";
-    QTest::newRow("hyphenated word") << "WordAround" << "цвет темно-синий" << "син" << "темно-синий";
-    QTest::newRow("point before a hyphen") << "WordAround" << "цвет син.-мет. есть" << "син" << "син.-мет";
-    QTest::newRow("part with a leading space") << "WordAround" << "без подкраса" << " подкр" << "подкраса";
-    QTest::newRow("part absent") << "WordAround" << "abc" << "x" << "";
+    QTest::newRow("hyphenated word at the start") << "WordAround"
+                                                  << "темно-синий"
+                                                  << "син"
+                                                  << "";
+    QTest::newRow("hyphenated word") << "WordAround"
+                                     << "цвет темно-синий"
+                                     << "син"
+                                     << "темно-синий";
+    QTest::newRow("point before a hyphen") << "WordAround"
+                                           << "цвет син.-мет. есть"
+                                           << "син"
+                                           << "син.-мет";
+    QTest::newRow("part with a leading space") << "WordAround"
+                                               << "без подкраса"
+                                               << " подкр"
+                                               << "подкраса";
+    QTest::newRow("part absent") << "WordAround"
+                                 << "abc"
+                                 << "x"
+                                 << "";
 }
 
 void TestTextFunctions::words()
@@ -308,8 +345,9 @@ void TestTextFunctions::sketchedTextSearchesAsScanned_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("needle"); // a part, or a pattern when it holds a wildcard
 
-    const QString ad = QStringLiteral("Продаю ВАЗ 2107, 1995 г.в., ёлочка, АКПП, Mul-T-Lock, 5000$, 1 790 000 ₽, "
-                                      "№12 т. (812) 555-20-20");
+    const QString ad = QStringLiteral(
+        "Продаю ВАЗ 2107, 1995 г.в., ёлочка, АКПП, Mul-T-Lock, 5000$, 1 790 000 ₽, "
+        "№12 т. (812) 555-20-20");
     QTest::newRow("word in another case") << ad << "акпп";
     QTest::newRow("Latin in another case") << ad << "mul-t-lock";
     QTest::newRow("Ё and ё") << ad << "ЁЛОЧ";
@@ -325,8 +363,8 @@ void TestTextFunctions::sketchedTextSearchesAsScanned_data()
     QTest::newRow("pattern that needs an absent sign") << ad << "*:[! ,0-9]*";
     QTest::newRow("sign next to almost anything") << ad << "*[!а-я]$*";
     QTest::newRow("any characters") << ad << "*?$?*";
-    QTest::newRow("text with pairs to tidy") << QStringLiteral("ВАЗ 2107 , 1995 г.в.. , цвет : синий ( мет. )  т. 555-20-20")
-                                             << "*г.в.*";
+    QTest::newRow("text with pairs to tidy")
+        << QStringLiteral("ВАЗ 2107 , 1995 г.в.. , цвет : синий ( мет. )  т. 555-20-20") << "*г.в.*";
 }
 
 // Every search of a sketched text answers what a scan of an unsketched copy

@@ -30,36 +30,66 @@ void TestWildcardPattern::matchesWholeText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("match");
 
-    QTest::newRow("anchored at both ends") << "ab" << "abc" << false;
-    QTest::newRow("star lets it match inside") << "*b*" << "abc" << true;
-    QTest::newRow("star matches the empty run") << "a*" << "a" << true;
-    QTest::newRow("question mark is one character, space too") << "a?c" << "a c" << true;
-    QTest::newRow("question mark needs a character") << "a?" << "a" << false;
-    QTest::newRow("hash is a digit") << "##" << "12" << true;
-    QTest::newRow("hash is not a letter") << "#" << "x" << false;
-    QTest::newRow("literal case-sensitive") << "A" << "a" << false;
-    QTest::newRow("list member") << "[abc]" << "b" << true;
-    QTest::newRow("negated list") << "[!abc]" << "b" << false;
-    QTest::newRow("comma is a member") << "[7,8,9]" << "," << true;
-    QTest::newRow("comma list digit") << "[7,8,9]" << "8" << true;
-    QTest::newRow("comma list other digit") << "[7,8,9]" << "6" << false;
-    QTest::newRow("hyphen first is a member") << "[-, ]" << "-" << true;
-    QTest::newRow("hyphen last is a member") << "[!0-9,-]" << "-" << false;
-    QTest::newRow("range excludes its neighbours") << "[!0-9,-]" << "x" << true;
-    QTest::newRow("bang not first is a member") << "[a!]" << "!" << true;
-    QTest::newRow("specials inside a list are plain") << "[*?#]" << "?" << true;
-    QTest::newRow("specials inside a list do not wildcard") << "[*?#]" << "5" << false;
-    QTest::newRow("Russian range excludes ё") << "[а-я]" << "ё" << false;
-    QTest::newRow("[!а-я] takes Я") << "[!а-я]" << "Я" << true;
-    QTest::newRow("[!а-я] takes ё") << "[!а-я]" << "ё" << true;
-    QTest::newRow("[!а-я] takes Ё") << "[!а-я]" << "Ё" << true;
-    QTest::newRow("[!а-я] refuses ж") << "[!а-я]" << "ж" << false;
-    QTest::newRow("empty list matches the empty run") << "a[]b" << "ab" << true;
-    QTest::newRow("closing bracket alone is literal") << "a]" << "a]" << true;
-    QTest::newRow("stars need backtracking") << "*a*b*c" << "xxaxxbxbxxc" << true;
-    QTest::newRow("stars fail without the last part") << "*a*b*c" << "xxaxxbxbxx" << false;
-    QTest::newRow("empty pattern, empty text") << "" << "" << true;
-    QTest::newRow("empty pattern, some text") << "" << "a" << false;
+    QTest::newRow("anchored at both ends") << "ab"
+                                           << "abc" << false;
+    QTest::newRow("star lets it match inside") << "*b*"
+                                               << "abc" << true;
+    QTest::newRow("star matches the empty run") << "a*"
+                                                << "a" << true;
+    QTest::newRow("question mark is one character, space too") << "a?c"
+                                                               << "a c" << true;
+    QTest::newRow("question mark needs a character") << "a?"
+                                                     << "a" << false;
+    QTest::newRow("hash is a digit") << "##"
+                                     << "12" << true;
+    QTest::newRow("hash is not a letter") << "#"
+                                          << "x" << false;
+    QTest::newRow("literal case-sensitive") << "A"
+                                            << "a" << false;
+    QTest::newRow("list member") << "[abc]"
+                                 << "b" << true;
+    QTest::newRow("negated list") << "[!abc]"
+                                  << "b" << false;
+    QTest::newRow("comma is a member") << "[7,8,9]"
+                                       << "," << true;
+    QTest::newRow("comma list digit") << "[7,8,9]"
+                                      << "8" << true;
+    QTest::newRow("comma list other digit") << "[7,8,9]"
+                                            << "6" << false;
+    QTest::newRow("hyphen first is a member") << "[-, ]"
+                                              << "-" << true;
+    QTest::newRow("hyphen last is a member") << "[!0-9,-]"
+                                             << "-" << false;
+    QTest::newRow("range excludes its neighbours") << "[!0-9,-]"
+                                                   << "x" << true;
+    QTest::newRow("bang not first is a member") << "[a!]"
+                                                << "!" << true;
+    QTest::newRow("specials inside a list are plain") << "[*?#]"
+                                                      << "?" << true;
+    QTest::newRow("specials inside a list do not wildcard") << "[*?#]"
+                                                            << "5" << false;
+    QTest::newRow("Russian range excludes ё") << "[а-я]"
+                                              << "ё" << false;
+    QTest::newRow("[!а-я] takes Я") << "[!а-я]"
+                                    << "Я" << true;
+    QTest::newRow("[!а-я] takes ё") << "[!а-я]"
+                                    << "ё" << true;
+    QTest::newRow("[!а-я] takes Ё") << "[!а-я]"
+                                    << "Ё" << true;
+    QTest::newRow("[!а-я] refuses ж") << "[!а-я]"
+                                      << "ж" << false;
+    QTest::newRow("empty list matches the empty run") << "a[]b"
+                                                      << "ab" << true;
+    QTest::newRow("closing bracket alone is literal") << "a]"
+                                                      << "a]" << true;
+    QTest::newRow("stars need backtracking") << "*a*b*c"
+                                             << "xxaxxbxbxxc" << true;
+    QTest::newRow("stars fail without the last part") << "*a*b*c"
+                                                      << "xxaxxbxbxx" << false;
+    QTest::newRow("empty pattern, empty text") << ""
+                                               << "" << true;
+    QTest::newRow("empty pattern, some text") << ""
+                                              << "a" << false;
 }
 
 void TestWildcardPattern::matchesWholeText()
@@ -76,13 +106,20 @@ void TestWildcardPattern::foldedCase_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("match");
 
-    QTest::newRow("Latin folds") << "abc" << "AbC" << true;
-    QTest::newRow("Russian folds") << "инж" << "ИНЖ" << true;
-    QTest::newRow("ё folds to Ё") << "ёж" << "ЁЖ" << true;
-    QTest::newRow("е and ё stay different") << "е" << "ё" << false;
-    QTest::newRow("range folds with the pattern") << "*[!а-я]инж*" << "ВАЗ, Инжектор" << true;
-    QTest::newRow("folded range still needs a non-letter") << "*[!а-я]инж*" << "Инжектор" << false;
-    QTest::newRow("Greek does not fold") << "α" << "Α" << false;
+    QTest::newRow("Latin folds") << "abc"
+                                 << "AbC" << true;
+    QTest::newRow("Russian folds") << "инж"
+                                   << "ИНЖ" << true;
+    QTest::newRow("ё folds to Ё") << "ёж"
+                                  << "ЁЖ" << true;
+    QTest::newRow("е and ё stay different") << "е"
+                                            << "ё" << false;
+    QTest::newRow("range folds with the pattern") << "*[!а-я]инж*"
+                                                  << "ВАЗ, Инжектор" << true;
+    QTest::newRow("folded range still needs a non-letter") << "*[!а-я]инж*"
+                                                           << "Инжектор" << false;
+    QTest::newRow("Greek does not fold") << "α"
+                                         << "Α" << false;
 }
 
 void TestWildcardPattern::foldedCase()

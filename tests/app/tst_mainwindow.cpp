@@ -71,8 +71,8 @@ private:
     int m_state = 0;
 };
 
-const QString Stopped = QStringLiteral(
-    "Остановлено. Вычисляемые поля не были заполнены. Чтобы заполнить их вручную, нажмите Shift+F2.");
+const QString Stopped =
+    QStringLiteral("Остановлено. Вычисляемые поля не были заполнены. Чтобы заполнить их вручную, нажмите Shift+F2.");
 
 } // namespace
 
@@ -132,8 +132,8 @@ class TestMainWindow : public QObject
     bool loaded(const QString& tab, const QString& address)
     {
         QWebEngineView* view = m_window->web(tab);
-        return QTest::qWaitFor([&] { return view->url().toString() == address && m_window->addressText(tab) == address; },
-                               30000);
+        return QTest::qWaitFor(
+            [&] { return view->url().toString() == address && m_window->addressText(tab) == address; }, 30000);
     }
 
 private slots:
@@ -202,7 +202,8 @@ private slots:
         setPlacement(QStringLiteral("0 10 x"));
         openWindow();
         QCOMPARE(m_io->errors.size(), 1);
-        QVERIFY2(m_io->errors[0].startsWith(QStringLiteral("ERROR in frmMain.Form_Load: ")), qPrintable(m_io->errors[0]));
+        QVERIFY2(m_io->errors[0].startsWith(QStringLiteral("ERROR in frmMain.Form_Load: ")),
+                 qPrintable(m_io->errors[0]));
         // The address list was read before the failing step.
         QCOMPARE(m_window->addressBox(QStringLiteral("URL"))->count(), 2);
     }
@@ -250,8 +251,8 @@ private slots:
         box->setEditText(QStringLiteral("   "));
         QTest::keyClick(box->lineEdit(), Qt::Key_Return);
         QCOMPARE(box->currentText(), QStringLiteral("about:blank"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->web(QStringLiteral("Izruk"))->url().toString(), QStringLiteral("about:blank"),
-                                  30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->web(QStringLiteral("Izruk"))->url().toString(),
+                                  QStringLiteral("about:blank"), 30000);
         QVERIFY(m_izruk->pages.isEmpty());
     }
 
@@ -300,7 +301,9 @@ private slots:
         const QString db = path(QStringLiteral("ads.sqlite"));
         QStringList values;
         for (int i = 0; i < 5000; ++i)
-            values << QStringLiteral("('ВАЗ 2107, %1 г.в., белый, т. 312-45-67 №%2', 'Изрук', '', '')").arg(1980 + i % 20).arg(i);
+            values << QStringLiteral("('ВАЗ 2107, %1 г.в., белый, т. 312-45-67 №%2', 'Изрук', '', '')")
+                          .arg(1980 + i % 20)
+                          .arg(i);
         QVERIFY(makeDb(db, QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES ") +
                                values.join(QLatin1Char(','))));
         openWindow();
@@ -332,7 +335,10 @@ private slots:
         QVERIFY2(m_io->statusText().startsWith(QStringLiteral("Остановлено. Заполнено объявлений: 2048 из 5000")),
                  qPrintable(m_io->statusText()));
         QVERIFY(!m_window->stopFillButton()->isVisible());
-        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IS NOT NULL")).toInt(), 2048);
+        QCOMPARE(
+            runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IS NOT NULL"))
+                .toInt(),
+            2048);
     }
 
     // "Открыть страницу объявления" opens the page an ad was read from in
@@ -481,7 +487,8 @@ private slots:
         QVERIFY(makeDb(shipped, QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES "
                                                "('ВАЗ 2107, 1995 г.в.', 'Изрук', '', '')")));
         const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        const QString copy = QFileInfo(QDir(dataFolder).filePath(QStringLiteral("DemoDatabase.sqlite"))).absoluteFilePath();
+        const QString copy =
+            QFileInfo(QDir(dataFolder).filePath(QStringLiteral("DemoDatabase.sqlite"))).absoluteFilePath();
         QFile::remove(copy);
         if (copyThere) {
             QVERIFY(QDir().mkpath(dataFolder));
@@ -518,7 +525,9 @@ private slots:
         Db().connectToDb(name);
         AdBrowser* grid = m_window->adBrowser();
         const auto lookTime = [] {
-            return runForFirstValue(Db().connection(), QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName='LastLookTime'"))
+            return runForFirstValue(
+                       Db().connection(),
+                       QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName='LastLookTime'"))
                 .toString();
         };
         m_window->tabWidget()->setCurrentIndex(MainWindow::TabAnalysis);
@@ -534,7 +543,7 @@ private slots:
         QVERIFY(!grid->adModel()->isNewAd(0));
 
         runForFirstValue(Db().connection(), QStringLiteral("UPDATE tblSettings SET SettingValue='2019-01-01 00:00:00' "
-                                 "WHERE SettingName='LastLookTime'"));
+                                                           "WHERE SettingName='LastLookTime'"));
         m_window->tabWidget()->setCurrentIndex(MainWindow::TabAnalysis);
         m_window->show();
         m_window->close();

@@ -77,8 +77,8 @@ private slots:
     {
         start(QStringLiteral("Готово"), true);
         showStatus(QStringLiteral("Abcde"), 0, true, true);
-        QCOMPARE(m_io->statusHistory, QStringList({QString(), QStringLiteral("Ab"), QStringLiteral("Abcd"),
-                                                   QStringLiteral("Abcde")}));
+        QCOMPARE(m_io->statusHistory,
+                 QStringList({QString(), QStringLiteral("Ab"), QStringLiteral("Abcd"), QStringLiteral("Abcde")}));
         QVERIFY(m_bar->fontHandle().bold());
     }
 
@@ -111,7 +111,8 @@ private slots:
         const QString d = QStringLiteral("нет такого файла");
         QTest::newRow("start-up error") << QStringLiteral("Main") << int(KvError::Kind::General)
                                         << QStringLiteral("ERROR in Main: ") + d;
-        QTest::newRow("handler without context") << QString() << int(KvError::Kind::Database) << QStringLiteral("ERROR: ") + d;
+        QTest::newRow("handler without context")
+            << QString() << int(KvError::Kind::Database) << QStringLiteral("ERROR: ") + d;
         QTest::newRow("cancelled operation") << QString() << int(KvError::Kind::Cancelled) << QString();
         QTest::newRow("silent other") << QStringLiteral("Main") << int(KvError::Kind::SilentOther) << QString();
         QTest::newRow("dialog cancelled") << QString() << int(KvError::Kind::DialogCancelled) << QString();

@@ -178,7 +178,8 @@ void TestAdBrowser::missingColumnsAreLeftOut()
 
     // A field added while open appears on the next refresh.
     QSignalSpy columns(m_grid, &AdBrowser::columnsChanged);
-    QVERIFY(execOnFile(m_path, QStringLiteral("ALTER TABLE tblAd ADD COLUMN UDF2 INTEGER NOT NULL DEFAULT 0")).isEmpty());
+    QVERIFY(
+        execOnFile(m_path, QStringLiteral("ALTER TABLE tblAd ADD COLUMN UDF2 INTEGER NOT NULL DEFAULT 0")).isEmpty());
     m_grid->refresh();
     QCOMPARE(columns.count(), 1);
     QCOMPARE(m_grid->catalogue().columns().last().Kind, ColumnKind::YesNo);
@@ -600,9 +601,10 @@ void TestAdBrowser::dropDownLeftKeepsTheStoredValue()
 
 void TestAdBrowser::timeChoiceFindsItsAd()
 {
-    open(QStringLiteral("UPDATE tblAd SET AddTime = '2004-03-13 21:05:33' WHERE ID = 7;"
-                        "UPDATE tblAd SET AddTime = '2004-03-13 21:05:00' WHERE ID = 8;"
-                        "INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES (0, 'Время извлечения', '=', '');"));
+    open(
+        QStringLiteral("UPDATE tblAd SET AddTime = '2004-03-13 21:05:33' WHERE ID = 7;"
+                       "UPDATE tblAd SET AddTime = '2004-03-13 21:05:00' WHERE ID = 8;"
+                       "INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES (0, 'Время извлечения', '=', '');"));
     FilterListModel* filters = m_grid->filterModel();
     const QModelIndex value = filters->index(0, FilterListModel::ColValue);
     const QStringList choices = m_grid->filterDelegate()->valueList(value).value_or(QStringList());
@@ -618,10 +620,14 @@ void TestAdBrowser::editLeftAsItWasKeepsTheValue_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("seconds of a time") << "AddTime" << "'2004-03-13 21:05:33'";
-    QTest::newRow("all digits of a price") << "Price" << "1234567.8912345678";
-    QTest::newRow("a sum of tenths") << "Price" << "0.1 + 0.2";
-    QTest::newRow("a large whole number") << "Price" << "123456789012345678";
+    QTest::newRow("seconds of a time") << "AddTime"
+                                       << "'2004-03-13 21:05:33'";
+    QTest::newRow("all digits of a price") << "Price"
+                                           << "1234567.8912345678";
+    QTest::newRow("a sum of tenths") << "Price"
+                                     << "0.1 + 0.2";
+    QTest::newRow("a large whole number") << "Price"
+                                          << "123456789012345678";
 }
 
 void TestAdBrowser::editLeftAsItWasKeepsTheValue()

@@ -43,16 +43,17 @@ void TestAdModel::init()
     m_dir = new QTemporaryDir;
     m_path = m_dir->filePath(QStringLiteral("ads.sqlite"));
     // 200 ads: every fifth a favourite, models by tens, prices by ID.
-    QString sql = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
-                                 "INSERT INTO tblAd (Ad, Model, Price, Color, Favorites, PubDate) "
-                                 "SELECT 'Продаю авто номер ' || i, 'ВАЗ 21' || (i % 10), i * 1000, '', "
-                                 "CASE WHEN i % 5 = 0 THEN -1 ELSE 0 END, '2004-05-' || printf('%02d', i % 28 + 1) "
-                                 "FROM n;"
-                                 "INSERT INTO tblAd (Ad, Model, Price) VALUES ('x''; DROP TABLE tblAd; --', 'Ford', NULL);"
-                                 "INSERT INTO tblAd (Ad, Model) VALUES ('скидка 50%', 'ваз 2107');"
-                                 "DELETE FROM tblColors;"
-                                 "INSERT INTO tblColors VALUES ('синий', 'синий цвет', 16711680, -1), "
-                                 "('белый', NULL, NULL, 0);");
+    QString sql =
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                       "INSERT INTO tblAd (Ad, Model, Price, Color, Favorites, PubDate) "
+                       "SELECT 'Продаю авто номер ' || i, 'ВАЗ 21' || (i % 10), i * 1000, '', "
+                       "CASE WHEN i % 5 = 0 THEN -1 ELSE 0 END, '2004-05-' || printf('%02d', i % 28 + 1) "
+                       "FROM n;"
+                       "INSERT INTO tblAd (Ad, Model, Price) VALUES ('x''; DROP TABLE tblAd; --', 'Ford', NULL);"
+                       "INSERT INTO tblAd (Ad, Model) VALUES ('скидка 50%', 'ваз 2107');"
+                       "DELETE FROM tblColors;"
+                       "INSERT INTO tblColors VALUES ('синий', 'синий цвет', 16711680, -1), "
+                       "('белый', NULL, NULL, 0);");
     QVERIFY(makeDb(m_path, sql));
     QString error;
     m_db = openDbConnection(m_name, m_path, &error);
@@ -134,19 +135,36 @@ void TestAdModel::conditionsRunOnTheEngine_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QList<qint64>>("expected");
 
-    QTest::newRow("case-blind =") << "Марка авто" << "=" << "ВАЗ 2107" << QList<qint64>{202};
-    QTest::newRow("case-blind <>") << "Марка авто" << "<>" << "ваз 211" << QList<qint64>{2, 3, 4};
-    QTest::newRow("LIKE with class") << "Марка авто" << "LIKE" << "ваз 21[1-2]" << QList<qint64>{1, 2, 11};
-    QTest::newRow("LIKE # and *") << "Марка авто" << "LIKE" << "ВАЗ ##0*" << QList<qint64>{10, 20, 30};
-    QTest::newRow("percent typed in Содержит is a wildcard") << "Полный текст объявления" << "Содержит"
+    QTest::newRow("case-blind =") << "Марка авто"
+                                  << "="
+                                  << "ВАЗ 2107" << QList<qint64>{202};
+    QTest::newRow("case-blind <>") << "Марка авто"
+                                   << "<>"
+                                   << "ваз 211" << QList<qint64>{2, 3, 4};
+    QTest::newRow("LIKE with class") << "Марка авто"
+                                     << "LIKE"
+                                     << "ваз 21[1-2]" << QList<qint64>{1, 2, 11};
+    QTest::newRow("LIKE # and *") << "Марка авто"
+                                  << "LIKE"
+                                  << "ВАЗ ##0*" << QList<qint64>{10, 20, 30};
+    QTest::newRow("percent typed in Содержит is a wildcard") << "Полный текст объявления"
+                                                             << "Содержит"
                                                              << "номер 19%" << QList<qint64>{19, 190, 191};
-    QTest::newRow("injection text matches literally")
-        << "Полный текст объявления" << "=" << "x'; DROP TABLE tblAd; --" << QList<qint64>{201};
-    QTest::newRow("quote inside Содержит") << "Полный текст объявления" << "Содержит" << "'; DROP"
-                                           << QList<qint64>{201};
-    QTest::newRow("number alternatives") << "Цена" << "=" << "1000;2000,0;abc" << QList<qint64>{1, 2};
-    QTest::newRow("empty number") << "Цена" << "=" << "" << QList<qint64>{201, 202};
-    QTest::newRow("date") << "Дата публикации" << ">=" << "28.05.2004" << QList<qint64>{27, 55, 83};
+    QTest::newRow("injection text matches literally") << "Полный текст объявления"
+                                                      << "="
+                                                      << "x'; DROP TABLE tblAd; --" << QList<qint64>{201};
+    QTest::newRow("quote inside Содержит") << "Полный текст объявления"
+                                           << "Содержит"
+                                           << "'; DROP" << QList<qint64>{201};
+    QTest::newRow("number alternatives") << "Цена"
+                                         << "="
+                                         << "1000;2000,0;abc" << QList<qint64>{1, 2};
+    QTest::newRow("empty number") << "Цена"
+                                  << "="
+                                  << "" << QList<qint64>{201, 202};
+    QTest::newRow("date") << "Дата публикации"
+                          << ">="
+                          << "28.05.2004" << QList<qint64>{27, 55, 83};
 }
 
 void TestAdModel::conditionsRunOnTheEngine()

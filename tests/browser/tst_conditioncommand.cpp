@@ -22,16 +22,20 @@ void TestConditionCommand::printsConditionAndCount_data()
     QTest::addColumn<QString>("err");
 
     const QString ads = QStringLiteral("INSERT INTO tblAd (Ad, Price) VALUES ('a', 1000), ('b', 6000), ('c', 200000);");
-    QTest::newRow("no filter rows") << ads << 0 << "\n3\n" << "";
+    QTest::newRow("no filter rows") << ads << 0 << "\n3\n"
+                                    << "";
     QTest::newRow("two rows joined by OR")
         << ads + "INSERT INTO tblAdFilters (TurnOn, Conj, Field, Op, Value) VALUES "
                  "(-1, 'AND', 'Цена', '<', '5000'), (0, 'AND', 'Цена', '=', '6000'), (-1, 'OR', 'Цена', '>', '100000');"
-        << 0 << "Price < 5000 OR Price > 100000\n2\n" << "";
+        << 0 << "Price < 5000 OR Price > 100000\n2\n"
+        << "";
     QTest::newRow("unbalanced brackets")
         << ads + "INSERT INTO tblAdFilters (TurnOn, LeftBracket, Field, Op, Value) VALUES (-1, '(', 'Цена', '<', '1');"
-        << 1 << "" << "Колчиество открывающих и закрывающих скобок должно быть одинаково! Проверьте фильтры.\n";
+        << 1 << ""
+        << "Колчиество открывающих и закрывающих скобок должно быть одинаково! Проверьте фильтры.\n";
     QTest::newRow("unknown column")
-        << ads + "INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES (-1, 'Нет такого', '=', '1');" << 0 << "\n3\n"
+        << ads + "INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES (-1, 'Нет такого', '=', '1');" << 0
+        << "\n3\n"
         << "строка фильтра называет несуществующее поле: список не отфильтрован\n";
 }
 
@@ -47,9 +51,9 @@ void TestConditionCommand::printsConditionAndCount()
     QString in, o, e;
     QTextStream sin(&in), sout(&o), serr(&e);
     CliStreams streams{sin, sout, serr};
-    QCOMPARE(runCli({QStringLiteral("karvista-cli"), QStringLiteral("condition"), QStringLiteral("--db"), path},
-                    streams),
-             rc);
+    QCOMPARE(
+        runCli({QStringLiteral("karvista-cli"), QStringLiteral("condition"), QStringLiteral("--db"), path}, streams),
+        rc);
     QCOMPARE(o, out);
     QCOMPARE(e, err);
 }
@@ -62,7 +66,8 @@ void TestConditionCommand::runsTheRealTool()
                                         "INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) "
                                         "VALUES (-1, 'Марка авто', 'Содержит', 'ВАЗ');")));
     QProcess p;
-    p.start(QStringLiteral(KARVISTA_BIN_DIR "/karvista-cli"), {QStringLiteral("condition"), QStringLiteral("--db"), path});
+    p.start(QStringLiteral(KARVISTA_BIN_DIR "/karvista-cli"),
+            {QStringLiteral("condition"), QStringLiteral("--db"), path});
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(p.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("Model LIKE '%ВАЗ%'\n2\n"));
@@ -80,8 +85,9 @@ void TestConditionCommand::runsTheRealTool()
     QString in, o, e;
     QTextStream sin(&in), sout(&o), serr(&e);
     CliStreams streams{sin, sout, serr};
-    QCOMPARE(runCli({QStringLiteral("karvista-cli"), QStringLiteral("condition"), QStringLiteral("--db"), text}, streams),
-             2);
+    QCOMPARE(
+        runCli({QStringLiteral("karvista-cli"), QStringLiteral("condition"), QStringLiteral("--db"), text}, streams),
+        2);
     QVERIFY(o.isEmpty());
     QVERIFY(e.startsWith(QStringLiteral("condition: ")));
 }

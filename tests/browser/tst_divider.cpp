@@ -34,11 +34,10 @@ void drag(QWidget* divider, QPoint delta)
     const QPoint global = divider->mapToGlobal(local);
     QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(divider, &press);
-    QMouseEvent move(QEvent::MouseMove, local + delta, global + delta, Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, local + delta, global + delta, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(divider, &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, local + delta, global + delta, Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local + delta, global + delta, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(divider, &release);
 }
 
@@ -108,8 +107,7 @@ void TestDivider::listSizeRoundTrip_data()
     QTest::newRow("nothing stored") << QString() << QString() << QSize(7080, -1);
     QTest::newRow("stored") << QStringLiteral("4500") << QStringLiteral("1800") << QSize(4500, 1800);
     QTest::newRow("decimal comma") << QStringLiteral("3000,4") << QStringLiteral("2400.6") << QSize(3000, 2400);
-    QTest::newRow("unreadable or not positive") << QStringLiteral("wide") << QStringLiteral("-300")
-                                                << QSize(7080, -1);
+    QTest::newRow("unreadable or not positive") << QStringLiteral("wide") << QStringLiteral("-300") << QSize(7080, -1);
 }
 
 void TestDivider::listSizeRoundTrip()

@@ -11,10 +11,11 @@
 namespace {
 
 // 36 standard columns: ID, Ad, ..., model (4), price (5), ...; only ID, Model and Price shown, Price before Model.
-const char* kLayout =
-    "INSERT INTO tblSettings VALUES ('GridColVisible', '1 0 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0'),"
-    " ('GridColOrder', '0 3 4 5 2 1 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32 33 34 35'),"
-    " ('GridSort', 'Price Desc');";
+const char* kLayout = "INSERT INTO tblSettings VALUES ('GridColVisible', '1 0 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
+                      "0 0 0 0 0 0 0 0 0 0 0 0 0 0'),"
+                      " ('GridColOrder', '0 3 4 5 2 1 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 "
+                      "29 30 31 32 33 34 35'),"
+                      " ('GridSort', 'Price Desc');";
 
 const char* kAds = "INSERT INTO tblAd (Ad, Model, Price) VALUES ('a', 'ВАЗ 2107', 1000), ('b', 'Ока \"люкс\"', 6000),"
                    " ('c', 'ваз 2109', 200000), ('d', 'ВАЗ 2106', 6000);";

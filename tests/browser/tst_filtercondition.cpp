@@ -13,8 +13,9 @@ Q_DECLARE_METATYPE(QList<FilterRow>)
 namespace {
 
 // One enabled row; brackets and conjunction as given.
-FilterRow row(const QString& field, const QString& op, const QString& value, const QString& conj = QStringLiteral("AND"),
-              const QString& left = {}, const QString& right = {}, bool on = true)
+FilterRow row(const QString& field, const QString& op, const QString& value,
+              const QString& conj = QStringLiteral("AND"), const QString& left = {}, const QString& right = {},
+              bool on = true)
 {
     FilterRow r;
     r.TurnOn = on;
@@ -70,8 +71,8 @@ void TestFilterCondition::condition_data()
     QTest::newRow("date") << QList{row("Дата публикации", ">=", "01.05.2004")} << "PubDate >= '2004-05-01'";
     QTest::newRow("empty text =") << QList{row("Телефон 1", "=", "")} << "kvfold(Phone1) = kvfold('')";
     QTest::newRow("empty number =") << QList{row("Пробег", "=", "")} << "Distance IS NULL";
-    QTest::newRow("alternatives in bracket") << QList{row(kYear, "=", "2000;2001", "AND", "(", ")")}
-                                             << "((Year = 2000 OR Year = 2001))";
+    QTest::newRow("alternatives in bracket")
+        << QList{row(kYear, "=", "2000;2001", "AND", "(", ")")} << "((Year = 2000 OR Year = 2001))";
     QTest::newRow("two rows OR") << QList{row(kPrice, "<", "5000"), row(kPrice, ">", "100000", "OR")}
                                  << "Price < 5000 OR Price > 100000";
 
@@ -82,11 +83,11 @@ void TestFilterCondition::condition_data()
         << "Price = 1 AND Price = 3";
     QTest::newRow("no precedence") << QList{row(kPrice, "=", "1"), row(kPrice, "=", "2"), row(kPrice, "=", "3", "OR")}
                                    << "Price = 1 AND Price = 2 OR Price = 3";
-    QTest::newRow("Russian conjunctions") << QList{row(kPrice, "=", "1"), row(kPrice, "=", "2", "ИЛИ"),
-                                                   row(kPrice, "=", "3", "И")}
-                                          << "Price = 1 OR Price = 2 AND Price = 3";
-    QTest::newRow("one bracket pair per row") << QList{row(kYear, "=", "1;2", "AND", "(", ")")}
-                                              << "((Year = 1 OR Year = 2))";
+    QTest::newRow("Russian conjunctions")
+        << QList{row(kPrice, "=", "1"), row(kPrice, "=", "2", "ИЛИ"), row(kPrice, "=", "3", "И")}
+        << "Price = 1 OR Price = 2 AND Price = 3";
+    QTest::newRow("one bracket pair per row")
+        << QList{row(kYear, "=", "1;2", "AND", "(", ")")} << "((Year = 1 OR Year = 2))";
     QTest::newRow("empty alternative") << QList{row(kYear, "=", "2000;")} << "(Year = 2000 OR Year IS NULL)";
     QTest::newRow("Ad never splits") << QList{row(kAd, "Содержит", "a;b")} << "Ad LIKE '%a;b%'";
     QTest::newRow("Нет on a number column") << QList{row(kPrice, "<>", "Нет")} << "Price <> 0";
@@ -99,20 +100,19 @@ void TestFilterCondition::condition_data()
     QTest::newRow("empty date NOT LIKE") << QList{row("Дата публикации", "NOT LIKE", "")} << "PubDate IS NOT NULL";
     QTest::newRow("date and time") << QList{row("Время извлечения", "<", "01.05.2004 12:30")}
                                    << "AddTime < '2004-05-01 12:30:00'";
-    QTest::newRow("date part only for a date column") << QList{row("Дата публикации", "=", "01.05.2004 12:30")}
-                                                      << "PubDate = '2004-05-01'";
+    QTest::newRow("date part only for a date column")
+        << QList{row("Дата публикации", "=", "01.05.2004 12:30")} << "PubDate = '2004-05-01'";
     QTest::newRow("two-digit year") << QList{row("Дата публикации", "<", "1.5.04")} << "PubDate < '2004-05-01'";
     QTest::newRow("no such date") << QList{row("Дата публикации", "=", "31.02.2004")} << "0";
     QTest::newRow("does not contain") << QList{row(kModel, "Не содержит", "ВАЗ")} << "Model NOT LIKE '%ВАЗ%'";
     QTest::newRow("ends with") << QList{row(kModel, "Кончается на", "07")} << "Model LIKE '%07'";
     QTest::newRow("does not start with") << QList{row(kModel, "Не начинается с", "В")} << "Model NOT LIKE 'В%'";
-    QTest::newRow("star searched literally by the captions") << QList{row(kModel, "Содержит", "2*")}
-                                                             << "Model LIKE '%2*%'";
+    QTest::newRow("star searched literally by the captions")
+        << QList{row(kModel, "Содержит", "2*")} << "Model LIKE '%2*%'";
     QTest::newRow("NOT LIKE with class") << QList{row(kModel, "NOT LIKE", "[!В]?")} << "Model NOT LIKE '[!В]_'";
     QTest::newRow("text <>") << QList{row(kModel, "<>", "ваз")} << "kvfold(Model) <> kvfold('ваз')";
     QTest::newRow("operator in any letter case") << QList{row(kModel, "Like", "ВАЗ*")} << "Model LIKE 'ВАЗ%'";
-    QTest::newRow("caption operator in any letter case") << QList{row(kModel, "содержит", "21")}
-                                                         << "Model LIKE '%21%'";
+    QTest::newRow("caption operator in any letter case") << QList{row(kModel, "содержит", "21")} << "Model LIKE '%21%'";
     QTest::newRow("not like, small letters") << QList{row(kModel, " not  like ", "В*")} << "Model NOT LIKE 'В%'";
     QTest::newRow("number operator with blanks") << QList{row(kPrice, " >= ", "5")} << "Price >= 5";
     QTest::newRow("text > folds case") << QList{row(kModel, ">", "ваз")} << "kvfold(Model) > kvfold('ваз')";
@@ -126,8 +126,8 @@ void TestFilterCondition::condition_data()
     QTest::newRow("meaningless row between")
         << QList{row(kPrice, "=", "1"), row(kPrice, ">=", "", "OR"), row(kPrice, "=", "3", "AND")}
         << "Price = 1 AND Price = 3";
-    QTest::newRow("meaningless row last") << QList{row(kPrice, "=", "1"), row("Дата публикации", ">=", "", "OR")}
-                                          << "Price = 1";
+    QTest::newRow("meaningless row last")
+        << QList{row(kPrice, "=", "1"), row("Дата публикации", ">=", "", "OR")} << "Price = 1";
     QTest::newRow("its opening bracket moves on")
         << QList{row(kPrice, "=", "1"), row(kPrice, ">=", "", "OR", "("), row(kPrice, "=", "3", "OR", "", ")")}
         << "Price = 1 OR (Price = 3)";
@@ -135,14 +135,14 @@ void TestFilterCondition::condition_data()
         << QList{row(kPrice, "=", "1", "AND", "("), row(kPrice, ">=", "", "OR", "", ")")} << "(Price = 1)";
     QTest::newRow("a pair around nothing vanishes")
         << QList{row(kPrice, "=", "1"), row(kPrice, ">=", "", "OR", "(", ")")} << "Price = 1";
-    QTest::newRow("all alternatives meaningless") << QList{row(kPrice, "=", "1"), row(kPrice, ">=", ";", "OR")}
-                                                  << "Price = 1";
+    QTest::newRow("all alternatives meaningless")
+        << QList{row(kPrice, "=", "1"), row(kPrice, ">=", ";", "OR")} << "Price = 1";
 
     // Whatever is stored, only values reach SQL, and only as literals.
     QTest::newRow("quote and comment in a text value")
         << QList{row(kAd, "=", "x'; DROP TABLE tblAd; --")} << "kvfold(Ad) = kvfold('x''; DROP TABLE tblAd; --')";
-    QTest::newRow("statement in a number value") << QList{row(kPrice, "=", "5; DELETE FROM tblAd")}
-                                                 << "(Price = 5 OR 0)";
+    QTest::newRow("statement in a number value")
+        << QList{row(kPrice, "=", "5; DELETE FROM tblAd")} << "(Price = 5 OR 0)";
     QTest::newRow("comment in a number value") << QList{row(kPrice, "=", "5 -- x")} << "0";
     QTest::newRow("quote in a LIKE value") << QList{row(kAd, "LIKE", "*' OR ''='*")} << "Ad LIKE '%'' OR ''''=''%'";
     QTest::newRow("conjunction outside the vocabulary")
@@ -177,8 +177,8 @@ void TestFilterCondition::failures_data()
     QTest::newRow("closing bracket too many")
         << QList{row(kPrice, "=", "1"), row(kPrice, "=", "2", "OR", "", ")")} << brackets << "0";
     QTest::newRow("bracket inside a value counts") << QList{row(kModel, "Содержит", "(")} << brackets << "0";
-    QTest::newRow("pending bracket at the end") << QList{row(kPrice, "=", "1"), row(kPrice, ">=", "", "AND", "(")}
-                                                << brackets << "0";
+    QTest::newRow("pending bracket at the end")
+        << QList{row(kPrice, "=", "1"), row(kPrice, ">=", "", "AND", "(")} << brackets << "0";
     QTest::newRow("unknown field leaves the list unfiltered")
         << QList{row(kPrice, "=", "1"), row("Цвет кузова", "=", "x")} << unknown << "";
     QTest::newRow("caption compared case-sensitively") << QList{row("цена", "=", "1")} << unknown << "";
@@ -201,31 +201,77 @@ void TestFilterCondition::numberLiteral_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("literal");
 
-    QTest::newRow("plain") << "ru_RU" << "100000" << "100000";
-    QTest::newRow("negative") << "ru_RU" << "-5" << "-5";
-    QTest::newRow("leading plus dropped") << "ru_RU" << "+5" << "5";
-    QTest::newRow("blanks around") << "ru_RU" << " 7 " << "7";
-    QTest::newRow("decimal comma, Russian") << "ru_RU" << "2,75" << "2.75";
-    QTest::newRow("decimal point, Russian") << "ru_RU" << "2.75" << "2.75";
-    QTest::newRow("decimal comma, C locale") << "C" << "2,75" << "2.75";
+    QTest::newRow("plain") << "ru_RU"
+                           << "100000"
+                           << "100000";
+    QTest::newRow("negative") << "ru_RU"
+                              << "-5"
+                              << "-5";
+    QTest::newRow("leading plus dropped") << "ru_RU"
+                                          << "+5"
+                                          << "5";
+    QTest::newRow("blanks around") << "ru_RU"
+                                   << " 7 "
+                                   << "7";
+    QTest::newRow("decimal comma, Russian") << "ru_RU"
+                                            << "2,75"
+                                            << "2.75";
+    QTest::newRow("decimal point, Russian") << "ru_RU"
+                                            << "2.75"
+                                            << "2.75";
+    QTest::newRow("decimal comma, C locale") << "C"
+                                             << "2,75"
+                                             << "2.75";
     QTest::newRow("Russian digit groups") << "ru_RU" << QString::fromUtf8("1\u00a0500") << "1500";
-    QTest::newRow("exponent") << "C" << "1e3" << "1000";
+    QTest::newRow("exponent") << "C"
+                              << "1e3"
+                              << "1000";
     // A comma is a decimal separator only where the locale writes it so.
-    QTest::newRow("1,500 Russian") << "ru_RU" << "1,500" << "1.5";
-    QTest::newRow("1,500 German") << "de_DE" << "1,500" << "1.5";
-    QTest::newRow("1,500 English") << "en_US" << "1,500" << "1500";
-    QTest::newRow("1,500 C") << "C" << "1,500" << "1500";
-    QTest::newRow("1 500 Russian") << "ru_RU" << "1 500" << "1500";
-    QTest::newRow("1 500 English") << "en_US" << "1 500" << "1500";
-    QTest::newRow("1 500 C") << "C" << "1 500" << "1500";
-    QTest::newRow("1 500 000,5 Russian") << "ru_RU" << "1 500 000,5" << "1500000.5";
-    QTest::newRow("1500 English") << "en_US" << "1500" << "1500";
-    QTest::newRow("1500 Russian") << "ru_RU" << "1500" << "1500";
-    QTest::newRow("whole number keeps its digits") << "C" << "12345678901234567890" << "12345678901234567890";
-    QTest::newRow("blank not between groups") << "C" << "15 00" << "";
-    QTest::newRow("words") << "ru_RU" << "сто" << "";
-    QTest::newRow("infinity") << "C" << "inf" << "";
-    QTest::newRow("empty") << "C" << "" << "";
+    QTest::newRow("1,500 Russian") << "ru_RU"
+                                   << "1,500"
+                                   << "1.5";
+    QTest::newRow("1,500 German") << "de_DE"
+                                  << "1,500"
+                                  << "1.5";
+    QTest::newRow("1,500 English") << "en_US"
+                                   << "1,500"
+                                   << "1500";
+    QTest::newRow("1,500 C") << "C"
+                             << "1,500"
+                             << "1500";
+    QTest::newRow("1 500 Russian") << "ru_RU"
+                                   << "1 500"
+                                   << "1500";
+    QTest::newRow("1 500 English") << "en_US"
+                                   << "1 500"
+                                   << "1500";
+    QTest::newRow("1 500 C") << "C"
+                             << "1 500"
+                             << "1500";
+    QTest::newRow("1 500 000,5 Russian") << "ru_RU"
+                                         << "1 500 000,5"
+                                         << "1500000.5";
+    QTest::newRow("1500 English") << "en_US"
+                                  << "1500"
+                                  << "1500";
+    QTest::newRow("1500 Russian") << "ru_RU"
+                                  << "1500"
+                                  << "1500";
+    QTest::newRow("whole number keeps its digits") << "C"
+                                                   << "12345678901234567890"
+                                                   << "12345678901234567890";
+    QTest::newRow("blank not between groups") << "C"
+                                              << "15 00"
+                                              << "";
+    QTest::newRow("words") << "ru_RU"
+                           << "сто"
+                           << "";
+    QTest::newRow("infinity") << "C"
+                              << "inf"
+                              << "";
+    QTest::newRow("empty") << "C"
+                           << ""
+                           << "";
 }
 
 void TestFilterCondition::numberLiteral()
@@ -242,16 +288,26 @@ void TestFilterCondition::userDate_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("iso");
 
-    QTest::newRow("day first") << "01.05.2004" << "2004-05-01 00:00:00";
-    QTest::newRow("short parts") << "1.5.2004" << "2004-05-01 00:00:00";
-    QTest::newRow("with time") << "01.05.2004 12:30" << "2004-05-01 12:30:00";
-    QTest::newRow("with seconds") << "01.05.2004 12:30:15" << "2004-05-01 12:30:15";
-    QTest::newRow("year 29 is 2029") << "01.01.29" << "2029-01-01 00:00:00";
-    QTest::newRow("year 30 is 1930") << "01.01.30" << "1930-01-01 00:00:00";
-    QTest::newRow("ISO") << "2004-05-01 08:00:00" << "2004-05-01 08:00:00";
-    QTest::newRow("no 13th month") << "01.13.2004" << "";
-    QTest::newRow("bad time") << "01.05.2004 25:00" << "";
-    QTest::newRow("text") << "вчера" << "";
+    QTest::newRow("day first") << "01.05.2004"
+                               << "2004-05-01 00:00:00";
+    QTest::newRow("short parts") << "1.5.2004"
+                                 << "2004-05-01 00:00:00";
+    QTest::newRow("with time") << "01.05.2004 12:30"
+                               << "2004-05-01 12:30:00";
+    QTest::newRow("with seconds") << "01.05.2004 12:30:15"
+                                  << "2004-05-01 12:30:15";
+    QTest::newRow("year 29 is 2029") << "01.01.29"
+                                     << "2029-01-01 00:00:00";
+    QTest::newRow("year 30 is 1930") << "01.01.30"
+                                     << "1930-01-01 00:00:00";
+    QTest::newRow("ISO") << "2004-05-01 08:00:00"
+                         << "2004-05-01 08:00:00";
+    QTest::newRow("no 13th month") << "01.13.2004"
+                                   << "";
+    QTest::newRow("bad time") << "01.05.2004 25:00"
+                              << "";
+    QTest::newRow("text") << "вчера"
+                          << "";
 }
 
 void TestFilterCondition::userDate()
@@ -315,9 +371,10 @@ void TestFilterCondition::readsFilterRows()
         db.setDatabaseName(dir.filePath(QStringLiteral("f.sqlite")));
         QVERIFY(db.open());
         QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral("CREATE TABLE tblAdFilters (ID INTEGER PRIMARY KEY AUTOINCREMENT, TurnOn INTEGER, "
-                                      "Conj VARCHAR(3), LeftBracket VARCHAR(1), Field VARCHAR(100), Op VARCHAR(20), "
-                                      "Value VARCHAR(255), RightBracket VARCHAR(1))")));
+        QVERIFY(
+            q.exec(QStringLiteral("CREATE TABLE tblAdFilters (ID INTEGER PRIMARY KEY AUTOINCREMENT, TurnOn INTEGER, "
+                                  "Conj VARCHAR(3), LeftBracket VARCHAR(1), Field VARCHAR(100), Op VARCHAR(20), "
+                                  "Value VARCHAR(255), RightBracket VARCHAR(1))")));
         QVERIFY(q.exec(QStringLiteral("INSERT INTO tblAdFilters VALUES (7, -1, '', '(', 'Цена', '<', '5000', NULL), "
                                       "(3, NULL, 'OR', '', 'Цена', '=', '1', ''), "
                                       "(9, 1, 'OR', NULL, 'Цена', '>', '100000', ')')")));

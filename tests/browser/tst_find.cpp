@@ -92,8 +92,9 @@ private slots:
                 return std::nullopt;
             return kValues.at(row);
         };
-        QCOMPARE(::findRow(static_cast<int>(kValues.size()) + 1, from, valueAt, false, text, o, analysisWildcardRules()),
-                 found);
+        QCOMPARE(
+            ::findRow(static_cast<int>(kValues.size()) + 1, from, valueAt, false, text, o, analysisWildcardRules()),
+            found);
     }
 
     void yesNoColumn()

@@ -34,7 +34,8 @@ const char* kCars =
     " Distance, Phone1, Phone2, AddTime) VALUES"
     " (1, 'a1', 'Изрук', 'ВАЗ 2107', 1995, 3000, '$', 3000, 4000, -25, 100000, '1112233', '', '2026-03-01 10:00:00'),"
     " (2, 'a2', 'Шанс', 'ВАЗ 2107', 1995, 2800, 'у.е.', 2800, 3500, -20, 105000, '1112233', '', '2026-02-01 10:00:00'),"
-    " (3, 'a3', 'Изрук', 'ВАЗ 2107', 1995, 90000, 'руб', 3200, 4000, -19, 108000, '1112233', '', '2026-04-01 09:00:00'),"
+    " (3, 'a3', 'Изрук', 'ВАЗ 2107', 1995, 90000, 'руб', 3200, 4000, -19, 108000, '1112233', '', '2026-04-01 "
+    "09:00:00'),"
     " (4, 'a4', 'Изрук', 'ВАЗ 2107', 1995, 3100, '$', 3100, 3000, 3, 125000, '1112233', '', '2026-03-02 10:00:00'),"
     " (5, 'a5', 'Изрук', 'ВАЗ 2107', 1996, 3100, '$', 3100, 3000, 3, 100000, '1112233', '', '2026-03-03 10:00:00'),"
     " (6, 'a6', 'Изрук', 'Opel', 1995, 3100, '$', 3100, 3000, 3, 100000, '1112233', '', '2026-03-04 10:00:00'),"
@@ -200,8 +201,8 @@ void TestMarketWindows::priceHistoryDialog()
 
 void TestMarketWindows::newAdsAreBoldAndCounted()
 {
-    open(QString::fromUtf8(kCars)
-         + QStringLiteral("INSERT INTO tblSettings VALUES ('LastLookTime', '2026-03-15 00:00:00');"));
+    open(QString::fromUtf8(kCars) +
+         QStringLiteral("INSERT INTO tblSettings VALUES ('LastLookTime', '2026-03-15 00:00:00');"));
     AdTableModel* model = m_grid->adModel();
     auto bold = [model](qlonglong id) {
         return model->index(model->rowOfId(id), 1).data(Qt::FontRole).value<QFont>().bold();
@@ -236,7 +237,8 @@ void TestMarketWindows::newAdsAreBoldAndCounted()
                 .isEmpty());
     m_grid->closeDatabase();
     QSqlQuery q(m_db);
-    QVERIFY(q.exec(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName = 'LastLookTime'")) && q.next());
+    QVERIFY(q.exec(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName = 'LastLookTime'")) &&
+            q.next());
     QVERIFY(q.value(0).toString() >= before);
 }
 
@@ -260,7 +262,8 @@ void TestMarketWindows::closingUnseenKeepsTheMark()
                 .isEmpty());
     m_grid->closeDatabase();
     QSqlQuery q(m_db);
-    QVERIFY(q.exec(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName = 'LastLookTime'")) && q.next());
+    QVERIFY(q.exec(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName = 'LastLookTime'")) &&
+            q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("2000-01-01 00:00:00"));
 }
 
@@ -284,10 +287,11 @@ QString chartAds()
                         .arg(fair);
         }
     }
-    rows << QStringLiteral("(101, 'n1', 'M9', NULL, 5000, NULL)") << QStringLiteral("(102, 'n2', 'M9', 2000, NULL, NULL)")
+    rows << QStringLiteral("(101, 'n1', 'M9', NULL, 5000, NULL)")
+         << QStringLiteral("(102, 'n2', 'M9', 2000, NULL, NULL)")
          << QStringLiteral("(103, 'n3', 'M1', NULL, NULL, NULL)") << QStringLiteral("(104, 'n4', 'M0', 1999, NULL, 3)");
-    return QStringLiteral("INSERT INTO tblAd (ID, Ad, Model, Year, PriceUsd, FairPrice) VALUES ") + rows.join(',')
-           + QLatin1Char(';');
+    return QStringLiteral("INSERT INTO tblAd (ID, Ad, Model, Year, PriceUsd, FairPrice) VALUES ") + rows.join(',') +
+           QLatin1Char(';');
 }
 
 } // namespace

@@ -201,22 +201,32 @@ private slots:
                               QStringLiteral("PriceUsd"), QStringLiteral("FairPrice"), QStringLiteral("PriceDeviation"),
                               QStringLiteral("PhoneAds"), QStringLiteral("Dealer"), QStringLiteral("FirstSeen"),
                               QStringLiteral("FirstPrice")}));
-        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT CityCode || '|' || SourceUrl || '|' || Ad FROM tblAd")).toString(),
+        QCOMPARE(runForFirstValue(Db().connection(),
+                                  QStringLiteral("SELECT CityCode || '|' || SourceUrl || '|' || Ad FROM tblAd"))
+                     .toString(),
                  QStringLiteral("||ВАЗ 2107, 1995 г."));
         QCOMPARE(Db().settings().value(QStringLiteral("DbVersion"), QString()), QStringLiteral("5"));
         // A table it lacks comes back with its index and its reference rows.
-        QVERIFY(runForFirstValue(Db().connection(), QStringLiteral("SELECT count(*) FROM tblColors WHERE ColorName='белый'")).toInt() > 0);
-        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='idxColorsName'")).toInt(), 1);
+        QVERIFY(runForFirstValue(Db().connection(),
+                                 QStringLiteral("SELECT count(*) FROM tblColors WHERE ColorName='белый'"))
+                    .toInt() > 0);
+        QCOMPARE(runForFirstValue(Db().connection(),
+                                  QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='idxColorsName'"))
+                     .toInt(),
+                 1);
         // The watch list comes back empty, with its columns and its index.
         QStringList watchColumns;
         for (const TableColumn& c : tableColumns(Db().connection(), QStringLiteral("tblWatch")))
             watchColumns << c.name;
-        QCOMPARE(watchColumns, (QStringList{QStringLiteral("ID"), QStringLiteral("Url"), QStringLiteral("Title"),
-                                            QStringLiteral("EveryMinutes"), QStringLiteral("AllPages"),
-                                            QStringLiteral("TurnOn"), QStringLiteral("LastRun"),
-                                            QStringLiteral("LastFound"), QStringLiteral("LastNew"),
-                                            QStringLiteral("LastError")}));
-        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='idxWatchUrl'")).toInt(), 1);
+        QCOMPARE(watchColumns,
+                 (QStringList{QStringLiteral("ID"), QStringLiteral("Url"), QStringLiteral("Title"),
+                              QStringLiteral("EveryMinutes"), QStringLiteral("AllPages"), QStringLiteral("TurnOn"),
+                              QStringLiteral("LastRun"), QStringLiteral("LastFound"), QStringLiteral("LastNew"),
+                              QStringLiteral("LastError")}));
+        QCOMPARE(runForFirstValue(Db().connection(),
+                                  QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='idxWatchUrl'"))
+                     .toInt(),
+                 1);
         Db().closeConnection();
         // Opened again, nothing more is added.
         Db().connectToDb(name);
@@ -285,7 +295,8 @@ private slots:
         db.settings().setValue(tricky, tricky);
         QCOMPARE(db.settings().value(QStringLiteral("GridSort"), QString()), tricky + QLatin1Char('!'));
         QCOMPARE(db.settings().value(tricky, QString()), tricky);
-        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblSettings")).toInt(), 4); // two of the reference, two stored
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblSettings")).toInt(),
+                 4); // two of the reference, two stored
         db.closeConnection();
         QCOMPARE(db.settings().value(QStringLiteral("DbVersion"), QStringLiteral("d")), QStringLiteral("d"));
         db.settings().setValue(QStringLiteral("X"), QStringLiteral("y")); // no connection: nothing
@@ -297,23 +308,27 @@ private slots:
         QString name = m_path;
         Db().connectToDb(name);
         const QString ad = QStringLiteral("Продаю ВАЗ; 'дешево'\" -- DROP TABLE tblAd");
-        QVERIFY(
-            !runForFirstValue(Db().connection(), QStringLiteral("INSERT INTO tblAd (Ad, Newspaper) VALUES (?, ?)"), {ad, QString()}).isValid());
-        QCOMPARE(
-            runForFirstValue(Db().connection(), QStringLiteral("SELECT Ad FROM tblAd WHERE Ad LIKE ?"), {QStringLiteral("%ваз%")}).toString(),
-            ad);
+        QVERIFY(!runForFirstValue(Db().connection(), QStringLiteral("INSERT INTO tblAd (Ad, Newspaper) VALUES (?, ?)"),
+                                  {ad, QString()})
+                     .isValid());
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT Ad FROM tblAd WHERE Ad LIKE ?"),
+                                  {QStringLiteral("%ваз%")})
+                     .toString(),
+                 ad);
         QVERIFY(runForFirstValue(Db().connection(), QStringLiteral("SELECT Newspaper FROM tblAd")).isNull());
         QVERIFY(!runForFirstValue(Db().connection(), QStringLiteral("SELECT Ad FROM tblAd WHERE 0")).isValid());
         QCOMPARE(Db().countTotalAds(), 1);
         // The unique index refuses an ad stored before, but not empty texts.
-        QVERIFY_THROWS_EXCEPTION(KvError, runForFirstValue(Db().connection(), QStringLiteral("INSERT INTO tblAd (Ad) VALUES (?)"), {ad}));
+        QVERIFY_THROWS_EXCEPTION(
+            KvError, runForFirstValue(Db().connection(), QStringLiteral("INSERT INTO tblAd (Ad) VALUES (?)"), {ad}));
         runForFirstValue(Db().connection(), QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('')"));
         runForFirstValue(Db().connection(), QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('')"));
         QCOMPARE(Db().countTotalAds(), 3);
         // A literal, where a condition must be text, keeps every character.
         for (const QString& text : {QStringLiteral("It's a \"deal\""), QStringLiteral("''"), QStringLiteral("a'; --")})
             QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT ") + sqlText(text)).toString(), text);
-        QVERIFY_THROWS_EXCEPTION(KvError, runForFirstValue(Db().connection(), QStringLiteral("SELECT nothing FROM nowhere")));
+        QVERIFY_THROWS_EXCEPTION(KvError,
+                                 runForFirstValue(Db().connection(), QStringLiteral("SELECT nothing FROM nowhere")));
         Db().closeConnection();
         QVERIFY_THROWS_EXCEPTION(KvError, runForFirstValue(Db().connection(), QStringLiteral("SELECT 1")));
     }
@@ -337,7 +352,8 @@ private slots:
         Db().connectToDb(name);
         Db().deleteAds(ids);
         QCOMPARE(Db().countTotalAds(), adsLeft);
-        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAdFilters")).toInt(), filtersLeft);
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAdFilters")).toInt(),
+                 filtersLeft);
         QVERIFY(m_io->statusHistory.contains(QStringLiteral("Удаление...")));
         QCOMPARE(m_io->statusText(), QStringLiteral("Готово"));
     }
@@ -351,7 +367,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(KvError, Db().deleteAds(QStringLiteral("1) OR (1=1")));
         QCOMPARE(Db().countTotalAds(), 2);
         Db().deleteFilters(QStringLiteral("2"));
-        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT Field FROM tblAdFilters")).toString(), QStringLiteral("Цена"));
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT Field FROM tblAdFilters")).toString(),
+                 QStringLiteral("Цена"));
         Db().deleteFilters(QString());
         QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAdFilters")).toInt(), 0);
         QCOMPARE(Db().countTotalAds(), 2);

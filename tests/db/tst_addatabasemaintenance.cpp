@@ -256,7 +256,8 @@ private slots:
                             "INSERT INTO tblAtsZonesMsk VALUES ('200', 'ЦАО');"));
         QCOMPARE(Db().districtOfPhone(phone), zone);
         // Read anew for every number.
-        runForFirstValue(Db().connection(), QStringLiteral("UPDATE tblAtsZonesSpb SET AtsZone='Новый' WHERE FirstNums='312-(0..4)'"));
+        runForFirstValue(Db().connection(),
+                         QStringLiteral("UPDATE tblAtsZonesSpb SET AtsZone='Новый' WHERE FirstNums='312-(0..4)'"));
         QCOMPARE(Db().districtOfPhone(QStringLiteral("(812)3128000")), QStringLiteral("Новый"));
     }
 

@@ -189,10 +189,14 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("lock");
-        QTest::newRow("update") << "update" << "BEGIN IMMEDIATE";
-        QTest::newRow("clear") << "clear" << "BEGIN IMMEDIATE";
-        QTest::newRow("export") << "export" << "BEGIN EXCLUSIVE";
-        QTest::newRow("condition") << "condition" << "BEGIN EXCLUSIVE";
+        QTest::newRow("update") << "update"
+                                << "BEGIN IMMEDIATE";
+        QTest::newRow("clear") << "clear"
+                               << "BEGIN IMMEDIATE";
+        QTest::newRow("export") << "export"
+                                << "BEGIN EXCLUSIVE";
+        QTest::newRow("condition") << "condition"
+                                   << "BEGIN EXCLUSIVE";
     }
     void busyFile()
     {
@@ -251,7 +255,8 @@ private slots:
         QVERIFY(makeDb(m_path, manyAds(20000)));
         QProcess first, second;
         for (QProcess* p : {&first, &second})
-            p->start(QStringLiteral(KARVISTA_BIN_DIR "/karvista-cli"), {QStringLiteral("update"), QStringLiteral("--db"), m_path});
+            p->start(QStringLiteral(KARVISTA_BIN_DIR "/karvista-cli"),
+                     {QStringLiteral("update"), QStringLiteral("--db"), m_path});
         for (QProcess* p : {&first, &second}) {
             QVERIFY(p->waitForFinished(120000));
             QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
@@ -266,16 +271,19 @@ private slots:
     void refusedRows()
     {
         QVERIFY(makeDb(m_path, kAds + QStringLiteral("CREATE TRIGGER noModel BEFORE UPDATE OF Model ON tblAd "
-                                                      "WHEN NEW.ID=2 BEGIN SELECT RAISE(ABORT, 'no'); END;")));
+                                                     "WHEN NEW.ID=2 BEGIN SELECT RAISE(ABORT, 'no'); END;")));
         Run r = runCli({QStringLiteral("update"), QStringLiteral("--db"), m_path});
         QCOMPARE(r.rc, 0);
         QVERIFY2(r.err.contains(QStringLiteral("База данных не приняла значения объявлений, они остались как были: 1")),
                  qPrintable(r.err));
         QVERIFY(!scalar(m_path, QStringLiteral("SELECT Model FROM tblAd WHERE ID=1")).isEmpty());
 
-        QCOMPARE(execOnFile(m_path, QStringLiteral("DROP TRIGGER noModel; CREATE TRIGGER noCurrency BEFORE UPDATE OF PriceCurrency ON tblAd "
-                                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END;")),
-                 QString());
+        QCOMPARE(
+            execOnFile(m_path,
+                       QStringLiteral(
+                           "DROP TRIGGER noModel; CREATE TRIGGER noCurrency BEFORE UPDATE OF PriceCurrency ON tblAd "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END;")),
+            QString());
         r = runCli({QStringLiteral("clear"), QStringLiteral("--db"), m_path});
         QCOMPARE(r.rc, 1);
         QVERIFY2(r.err.contains(m_path) && r.err.contains(QStringLiteral("refused")), qPrintable(r.err));
@@ -354,7 +362,9 @@ private slots:
         r = runCli({QStringLiteral("new-db"), QStringLiteral("--from"), m_path, QStringLiteral("--to"), fresh});
         ::umask(old);
         QCOMPARE(r.rc, 0);
-        struct stat st{};
+        struct stat st
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(fresh).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0644));
     }

@@ -32,7 +32,9 @@ private slots:
         QCOMPARE(Db().settings().value(QStringLiteral("DbVersion"), QString()), QStringLiteral("5"));
         QVERIFY(Db().countTotalAds() >= 200);
         auto count = [](const char* where) {
-            return runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE ") + QString::fromUtf8(where)).toInt();
+            return runForFirstValue(Db().connection(),
+                                    QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE ") + QString::fromUtf8(where))
+                .toInt();
         };
         QCOMPARE(count("Model IS NULL OR Model = ''"), 0);
         QVERIFY(count("Newspaper = 'Изрук'") > 50);

@@ -30,48 +30,54 @@ void IzrukSite::install(FixtureServer& server)
                                                               "<a href=\"/tomsk/\">Томск</a>")));
     });
     server.handle(QStringLiteral("/tomsk/"), [](const FixtureServer::Request&) {
-        return FixtureServer::html(page(QStringLiteral("Из рук в руки - Томск"),
-                                        Logo + QStringLiteral("<p>Томск</p><a href=\"/online/\">ИЗ РУК В РУКИ ON-LINE</a>")));
+        return FixtureServer::html(
+            page(QStringLiteral("Из рук в руки - Томск"),
+                 Logo + QStringLiteral("<p>Томск</p><a href=\"/online/\">ИЗ РУК В РУКИ ON-LINE</a>")));
     });
     server.handle(QStringLiteral("/online/"), [](const FixtureServer::Request&) {
-        return FixtureServer::html(page(QStringLiteral("ON-LINE"),
-                                        Logo + QStringLiteral("<form action=\"/wait/\" method=\"get\"><p>Газета</p>"
-                                                              "<input type=\"submit\" value=\"Просмотр объявлений\"></form>")));
+        return FixtureServer::html(
+            page(QStringLiteral("ON-LINE"),
+                 Logo + QStringLiteral("<form action=\"/wait/\" method=\"get\"><p>Газета</p>"
+                                       "<input type=\"submit\" value=\"Просмотр объявлений\"></form>")));
     });
     server.handle(QStringLiteral("/wait/"), [](const FixtureServer::Request&) {
-        return FixtureServer::html(page(QStringLiteral("Подождите"),
-                                        Logo + QStringLiteral("<p>Загрузка</p><a href=\"/rubrics/\">ПОЖАЛУЙСТА, ПОДОЖДИТЕ ...</a>")));
+        return FixtureServer::html(
+            page(QStringLiteral("Подождите"),
+                 Logo + QStringLiteral("<p>Загрузка</p><a href=\"/rubrics/\">ПОЖАЛУЙСТА, ПОДОЖДИТЕ ...</a>")));
     });
     server.handle(QStringLiteral("/rubrics/"), [](const FixtureServer::Request&) {
-        return FixtureServer::html(page(QStringLiteral("Рубрики"),
-                                        Logo + QStringLiteral("<p>Рубрики</p><a href=\"/form/\">Автотранспорт</a> "
-                                                              "<a href=\"/rubrics/\">Недвижимость</a>")));
+        return FixtureServer::html(
+            page(QStringLiteral("Рубрики"), Logo + QStringLiteral("<p>Рубрики</p><a href=\"/form/\">Автотранспорт</a> "
+                                                                  "<a href=\"/rubrics/\">Недвижимость</a>")));
     });
     server.handle(QStringLiteral("/form/"), [](const FixtureServer::Request&) {
-        return FixtureServer::html(page(QStringLiteral("Поиск"),
-                                        Logo + QStringLiteral("<form action=\"/list\" method=\"get\"><p>Марка</p>"
-                                                              "<input name=\"MODEL\" value=\"ВАЗ\">"
-                                                              "<input type=\"submit\" value=\"Показать\"></form>")));
+        return FixtureServer::html(
+            page(QStringLiteral("Поиск"), Logo + QStringLiteral("<form action=\"/list\" method=\"get\"><p>Марка</p>"
+                                                                "<input name=\"MODEL\" value=\"ВАЗ\">"
+                                                                "<input type=\"submit\" value=\"Показать\"></form>")));
     });
     server.handle(QStringLiteral("/list"), [this](const FixtureServer::Request& r) {
         ++listPages;
         const QString model = r.form.value(QStringLiteral("MODEL")).toHtmlEscaped();
         if (total == 0)
-            return FixtureServer::html(page(QStringLiteral("Результаты"), Logo + QStringLiteral("<p>Объявлений нет</p>")));
+            return FixtureServer::html(
+                page(QStringLiteral("Результаты"), Logo + QStringLiteral("<p>Объявлений нет</p>")));
         const int from = r.form.value(QStringLiteral("START_POS")).toInt();
         QString body = Logo + QStringLiteral("<form action=\"/full\" method=\"get\"><table>");
         for (int n = from + 1; n <= qMin(from + 10, total); ++n)
-            body += QStringLiteral("<tr><td><input type=\"checkbox\" name=\"ID\" value=\"%1\"></td><td>ВАЗ 21%2</td></tr>")
-                        .arg(n)
-                        .arg(n % 10 + 1, 2, 10, QLatin1Char('0'));
-        body += QStringLiteral("</table><input type=\"submit\" name=\"GET_RF\" value=\"Полный текст\"></form>"
-                               "<form action=\"/list\" method=\"get\"><input type=\"hidden\" name=\"MODEL\" value=\"%1\">"
-                               "<input type=\"hidden\" name=\"START_POS\" value=\"%2\">"
-                               "<input type=\"hidden\" name=\"%4\" value=\"%3\"></form>")
-                    .arg(model)
-                    .arg(from)
-                    .arg(total)
-                    .arg(withoutTotal ? QStringLiteral("TOTAL") : QStringLiteral("N_TOTAL"));
+            body +=
+                QStringLiteral("<tr><td><input type=\"checkbox\" name=\"ID\" value=\"%1\"></td><td>ВАЗ 21%2</td></tr>")
+                    .arg(n)
+                    .arg(n % 10 + 1, 2, 10, QLatin1Char('0'));
+        body +=
+            QStringLiteral("</table><input type=\"submit\" name=\"GET_RF\" value=\"Полный текст\"></form>"
+                           "<form action=\"/list\" method=\"get\"><input type=\"hidden\" name=\"MODEL\" value=\"%1\">"
+                           "<input type=\"hidden\" name=\"START_POS\" value=\"%2\">"
+                           "<input type=\"hidden\" name=\"%4\" value=\"%3\"></form>")
+                .arg(model)
+                .arg(from)
+                .arg(total)
+                .arg(withoutTotal ? QStringLiteral("TOTAL") : QStringLiteral("N_TOTAL"));
         return FixtureServer::html(page(QStringLiteral("Результаты"), body));
     });
     server.handle(QStringLiteral("/full"), [this](const FixtureServer::Request& r) {
@@ -79,8 +85,9 @@ void IzrukSite::install(FixtureServer& server)
         if (failFullText)
             return FixtureServer::html("<html><body>Internal error</body></html>", 500);
         if (busyFullText)
-            return FixtureServer::html(page(QStringLiteral("Ошибка"),
-                                            QStringLiteral("<p>В связи с большим числом обращений сервер не отвечает.</p>")));
+            return FixtureServer::html(
+                page(QStringLiteral("Ошибка"),
+                     QStringLiteral("<p>В связи с большим числом обращений сервер не отвечает.</p>")));
         QString body = Logo + QStringLiteral("<ul>");
         for (const QString& id : r.query.allQueryItemValues(QStringLiteral("ID")))
             body += QStringLiteral("<li>") + adText(id.toInt()).toHtmlEscaped() + QStringLiteral("</li>");
@@ -103,13 +110,14 @@ void ChanceSite::install(FixtureServer& server)
     const QString title = server.baseUrl().mid(7) + QStringLiteral(" :: Найти объявление");
     server.handle(QStringLiteral("/find/form/"), [title](const FixtureServer::Request& r) {
         const QString theme = r.form.value(QStringLiteral("THEME")).toHtmlEscaped();
-        return FixtureServer::html(page(
-            title, QStringLiteral("<form action=\"/find/result/\" method=\"get\">"
-                                  "<input type=\"hidden\" name=\"THEME\" value=\"%1\"><p>Марка</p><input name=\"MODEL\">"
-                                  "<select name=\"SHOW\"><option value=\"20\">20</option><option value=\"50\">50</option>"
-                                  "<option value=\"100\">100</option></select>"
-                                  "<input type=\"submit\" value=\"Найти объявления\"></form>")
-                       .arg(theme)));
+        return FixtureServer::html(
+            page(title,
+                 QStringLiteral("<form action=\"/find/result/\" method=\"get\">"
+                                "<input type=\"hidden\" name=\"THEME\" value=\"%1\"><p>Марка</p><input name=\"MODEL\">"
+                                "<select name=\"SHOW\"><option value=\"20\">20</option><option value=\"50\">50</option>"
+                                "<option value=\"100\">100</option></select>"
+                                "<input type=\"submit\" value=\"Найти объявления\"></form>")
+                     .arg(theme)));
     });
     server.handle(QStringLiteral("/find/result/"), [this, title](const FixtureServer::Request& r) {
         int show = r.form.value(QStringLiteral("SHOW"), QStringLiteral("20")).toInt();

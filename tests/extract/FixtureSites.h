@@ -17,8 +17,8 @@ struct IzrukSite
     bool busyFullText = false;
     bool withoutTotal = false; // result lists lack "N_TOTAL"
     bool failFullText = false; // the full-text page answers with an HTTP error
-    int listPages = 0;     // result lists served
-    int fullTextPages = 0; // full-text pages served
+    int listPages = 0;         // result lists served
+    int fullTextPages = 0;     // full-text pages served
     void install(FixtureServer& server);
     // The ad with number n (1-based), as the full-text page shows it.
     static QString adText(int n);

@@ -147,7 +147,8 @@ private slots:
 
         // A result list reached by hand cannot be started.
         go(QStringLiteral("Izruk"), m_server->baseUrl() + QStringLiteral("/list?MODEL=x"));
-        QVERIFY(waitStatus(QStringLiteral("Для нового извлечения выберите начальный адрес и нажмите кнопку \"Переход\".")));
+        QVERIFY(
+            waitStatus(QStringLiteral("Для нового извлечения выберите начальный адрес и нажмите кнопку \"Переход\".")));
         QVERIFY(!button(QStringLiteral("cmdIzrukStart"))->isEnabled());
         QCOMPARE(count(), 0);
     }
@@ -187,9 +188,9 @@ private slots:
         if (total == 0)
             return;
         // One stamp for the run; the city's code, the date and the derived columns on every row.
-        QCOMPARE(count(QStringLiteral("AddTime = ") + QLatin1Char('\'') + m_extractors->izruk.addTime() +
-                       QLatin1Char('\'')),
-                 total);
+        QCOMPARE(
+            count(QStringLiteral("AddTime = ") + QLatin1Char('\'') + m_extractors->izruk.addTime() + QLatin1Char('\'')),
+            total);
         QCOMPARE(count(QStringLiteral("Newspaper = 'Изрук' AND PubDate = '2004-03-05' AND Phone1 <> ''")), total);
         QCOMPARE(count(QStringLiteral("Model IS NULL OR Model = '' OR Year IS NULL")), 0);
         // What the extractor knew: the city code and the page each ad was read from.
@@ -233,11 +234,11 @@ private slots:
         QVERIFY(waitStatus(QStringLiteral("Нажмите кнопку \"Переход\" чтобы перейти на страницу")));
         QTest::qWait(500);
         m_io->statusHistory.clear();
-        go(QStringLiteral("Chance"), QUrl::fromLocalFile(QStringLiteral(KARVISTA_TEST_DATA "/extract/paragraphs.html")).toString());
+        go(QStringLiteral("Chance"),
+           QUrl::fromLocalFile(QStringLiteral(KARVISTA_TEST_DATA "/extract/paragraphs.html")).toString());
         QVERIFY(sawStatus(QStringLiteral("Переходим...")));
-        QTRY_VERIFY_WITH_TIMEOUT(!page(QStringLiteral("Chance"))->isLoading() &&
-                                     page(QStringLiteral("Chance"))->url().isLocalFile(),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !page(QStringLiteral("Chance"))->isLoading() && page(QStringLiteral("Chance"))->url().isLocalFile(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(m_io->statusText(), QStringLiteral("Готово"), 5000);
     }
 
@@ -283,7 +284,8 @@ private slots:
         QTimer watch;
         watch.setInterval(5);
         connect(&watch, &QTimer::timeout, this, [&] {
-            if (requests >= 0 || m_io->statusText() != QStringLiteral("Переходим к слеюующей странице с объявлениями..."))
+            if (requests >= 0 ||
+                m_io->statusText() != QStringLiteral("Переходим к слеюующей странице с объявлениями..."))
                 return;
             requests = static_cast<int>(m_server->requests().size());
             m_io->answers.enqueue(true);
@@ -316,7 +318,8 @@ private slots:
 
     void chanceRunOverSeveralPages()
     {
-        go(QStringLiteral("Chance"), m_server->baseUrl() + QStringLiteral("/find/form/?THEME=06-211 (Отечественные легковые а\\м)"));
+        go(QStringLiteral("Chance"),
+           m_server->baseUrl() + QStringLiteral("/find/form/?THEME=06-211 (Отечественные легковые а\\м)"));
         QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdChanceStart"))->isEnabled(), 30000);
         QVERIFY(sawStatus(QStringLiteral("Заполните форму на странице и нажмите кнопку \"Старт\" программы")));
         const PageSnapshot form = takeSnapshot(page(QStringLiteral("Chance")));
@@ -332,14 +335,17 @@ private slots:
         QCOMPARE(count(QStringLiteral("Newspaper = 'Шанс' AND PubDate = '2004-03-05'")), 150);
         // The leading number and the repeated heading are rewritten; the price cell gives the price.
         QCOMPARE(count(QStringLiteral("Ad LIKE 'ВАЗ 21%' AND Ad NOT LIKE '%ВАЗ:%'")), 150);
-        QCOMPARE(value(QStringLiteral("SELECT Price || ' ' || PriceCurrency FROM tblAd WHERE Ad LIKE 'ВАЗ 2102:%' AND Phone1 LIKE '%5601%'")).toString(),
+        QCOMPARE(value(QStringLiteral("SELECT Price || ' ' || PriceCurrency FROM tblAd WHERE Ad LIKE 'ВАЗ 2102:%' AND "
+                                      "Phone1 LIKE '%5601%'"))
+                     .toString(),
                  QStringLiteral("1001.0 $"));
         QCOMPARE(count(QStringLiteral("Model IS NULL OR Model = ''")), 0);
 
         // A result page reached by hand asks for a new start.
         m_io->statusHistory.clear();
         go(QStringLiteral("Chance"), m_server->baseUrl() + QStringLiteral("/find/result/?THEME=06-211&SHOW=20"));
-        QVERIFY(waitStatus(QStringLiteral("Для нового извлечения выберите начальный адрес и нажмите кнопку \"Переход\".")));
+        QVERIFY(
+            waitStatus(QStringLiteral("Для нового извлечения выберите начальный адрес и нажмите кнопку \"Переход\".")));
         QVERIFY(!button(QStringLiteral("cmdChanceStart"))->isEnabled());
     }
 
@@ -379,7 +385,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_io->notices.contains(finished(ads)), 30000);
         QVERIFY(!sawStatus(QStringLiteral("Переходы по страницам завершены.")));
         QVERIFY(sawStatus(QStringLiteral("Для нового извлечения введите другой адрес и нажмите кнопку \"Переход\".")));
-        QCOMPARE(count(QStringLiteral("Newspaper = '") + m_server->baseUrl().mid(7) + QStringLiteral("' AND Model <> ''")), ads);
+        QCOMPARE(
+            count(QStringLiteral("Newspaper = '") + m_server->baseUrl().mid(7) + QStringLiteral("' AND Model <> ''")),
+            ads);
 
         // Switching back to the tab after the run shows the hint again; Start stays off.
         m_io->setStatusText(QStringLiteral("Готово"));

@@ -69,9 +69,9 @@ private slots:
         const QString missingFile = m_dir.filePath(QStringLiteral("missing.txt"));
 
         QString out, err;
-        const int rc = run({QStringLiteral("--db"), m_db, QStringLiteral("--all-pages"), html, text, paged, missing,
-                            missingFile},
-                           &out, &err);
+        const int rc =
+            run({QStringLiteral("--db"), m_db, QStringLiteral("--all-pages"), html, text, paged, missing, missingFile},
+                &out, &err);
         QCOMPARE(rc, 1); // two sources failed, the others ran
         const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines, QStringList({html + QStringLiteral(": найдено 2, сохранено 2"),
@@ -82,9 +82,16 @@ private slots:
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 10);
         QCOMPARE(value(QStringLiteral("SELECT COUNT(DISTINCT AddTime) FROM tblAd")).toInt(), 1);
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IS NULL OR Model = ''")).toInt(), 0);
-        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Newspaper = '") + text + QLatin1Char('\'')).toInt(), 2);
-        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Newspaper = '") + html + QLatin1Char('\'')).toInt(), 2);
-        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Newspaper = '") + server.baseUrl().mid(7) + QLatin1Char('\'')).toInt(), 6);
+        QCOMPARE(
+            value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Newspaper = '") + text + QLatin1Char('\'')).toInt(),
+            2);
+        QCOMPARE(
+            value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Newspaper = '") + html + QLatin1Char('\'')).toInt(),
+            2);
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Newspaper = '") + server.baseUrl().mid(7) +
+                       QLatin1Char('\''))
+                     .toInt(),
+                 6);
 
         // Again, first pages only: the ads are found but none is new.
         out.clear();
@@ -119,7 +126,8 @@ private slots:
         QString out, err;
         QCOMPARE(run({QStringLiteral("--db"), m_db, webText, html}, &out, &err), 0);
         QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-                 QStringList({webText + QStringLiteral(": найдено 2, сохранено 2"), html + QStringLiteral(": найдено 2, сохранено 2")}));
+                 QStringList({webText + QStringLiteral(": найдено 2, сохранено 2"),
+                              html + QStringLiteral(": найдено 2, сохранено 2")}));
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Newspaper = '") + server.baseUrl().mid(7) +
                        QStringLiteral("' AND SourceUrl = '") + webText + QLatin1Char('\''))
                      .toInt(),
@@ -194,11 +202,13 @@ private slots:
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         cli.setProcessEnvironment(env);
-        cli.start(QStringLiteral(KARVISTA_BIN_DIR "/karvista-cli"), {QStringLiteral("import"), QStringLiteral("--db"), db, text});
+        cli.start(QStringLiteral(KARVISTA_BIN_DIR "/karvista-cli"),
+                  {QStringLiteral("import"), QStringLiteral("--db"), db, text});
         QVERIFY(cli.waitForFinished(120000));
         QCOMPARE(cli.exitCode(), 0);
         QVERIFY(QString::fromUtf8(cli.readAllStandardOutput()).contains(QStringLiteral("сохранено 2")));
-        QDirIterator it(home.path(), {QStringLiteral("Temp*.htm")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QDirIterator it(home.path(), {QStringLiteral("Temp*.htm")}, QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
         QVERIFY2(!it.hasNext(), qPrintable(it.hasNext() ? it.next() : QString()));
         QVERIFY(QFileInfo::exists(own)); // ours is still there
     }
@@ -208,7 +218,8 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::newRow("no source") << QStringList{QStringLiteral("--db"), QStringLiteral("x.sqlite")};
         QTest::newRow("no database") << QStringList{QStringLiteral("page.html")};
-        QTest::newRow("unknown option") << QStringList{QStringLiteral("--db"), QStringLiteral("x"), QStringLiteral("--pages"), QStringLiteral("a")};
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--db"), QStringLiteral("x"),
+                                                       QStringLiteral("--pages"), QStringLiteral("a")};
     }
     void usageErrors()
     {

@@ -71,7 +71,8 @@ private slots:
     {
         QFETCH(QString, page);
         QFETCH(int, rule);
-        SnapshotBuilder b(page == QLatin1String("cities") ? QStringLiteral("Газета Из рук в руки") : QStringLiteral("x"));
+        SnapshotBuilder b(page == QLatin1String("cities") ? QStringLiteral("Газета Из рук в руки")
+                                                          : QStringLiteral("x"));
         b.add(QStringLiteral("DIV"));
         if (page == QLatin1String("empty"))
             b.doc().elements.removeLast();
@@ -92,7 +93,8 @@ private slots:
         else if (page == QLatin1String("site"))
             b.image(QStringLiteral("/i/irr_i.gif"));
         // Every page of the site carries the picture; the earlier rules win over it.
-        if (page != QLatin1String("other") && page != QLatin1String("empty") && page != QLatin1String("cities-other-title"))
+        if (page != QLatin1String("other") && page != QLatin1String("empty") &&
+            page != QLatin1String("cities-other-title"))
             b.image(QStringLiteral("/i/irr_i.gif"));
         QCOMPARE(IzrukExtractor::pageRule(b.doc()), rule);
     }
@@ -122,9 +124,12 @@ private slots:
     {
         QTest::addColumn<QString>("ad");
         QTest::addColumn<QVariant>("date");
-        QTest::newRow("note with a date") << "ВАЗ 2107. Опубликовано: 05.03.04" << QVariant(QStringLiteral("2004-03-05"));
-        QTest::newRow("text after the date") << "ВАЗ. Опубликовано: 31.12.99 ред." << QVariant(QStringLiteral("1999-12-31"));
-        QTest::newRow("year 29 is 2029, 30 is 1930") << "x Опубликовано: 01.01.29" << QVariant(QStringLiteral("2029-01-01"));
+        QTest::newRow("note with a date")
+            << "ВАЗ 2107. Опубликовано: 05.03.04" << QVariant(QStringLiteral("2004-03-05"));
+        QTest::newRow("text after the date")
+            << "ВАЗ. Опубликовано: 31.12.99 ред." << QVariant(QStringLiteral("1999-12-31"));
+        QTest::newRow("year 29 is 2029, 30 is 1930")
+            << "x Опубликовано: 01.01.29" << QVariant(QStringLiteral("2029-01-01"));
         QTest::newRow("year 30") << "x Опубликовано: 01.01.30" << QVariant(QStringLiteral("1930-01-01"));
         QTest::newRow("no note") << "ВАЗ 2107, 1998 г.в." << QVariant();
         QTest::newRow("note in other letter case") << "x опубликовано: 05.03.04" << QVariant();
@@ -142,15 +147,24 @@ private slots:
     {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("code");
-        QTest::newRow("Tomsk before Omsk") << "Из рук в руки - Томск" << "3822";
-        QTest::newRow("Omsk") << "Из рук в руки - Омск" << "3812";
-        QTest::newRow("no listed city") << "Из рук в руки - Урюпинск" << "";
-        QTest::newRow("wildcards inside") << "Кавказские Минеральные Воды" << "87922";
-        QTest::newRow("ё upper-cased") << "Орёл и область" << "0862";
-        QTest::newRow("question marks as they stand") << "Набережные Челны" << "???";
-        QTest::newRow("leading zero kept") << "ИВАНОВО" << "093";
-        QTest::newRow("first listed wins") << "Барнаул, Черкассы" << "3852";
-        QTest::newRow("last pattern") << "Черкассы" << "47";
+        QTest::newRow("Tomsk before Omsk") << "Из рук в руки - Томск"
+                                           << "3822";
+        QTest::newRow("Omsk") << "Из рук в руки - Омск"
+                              << "3812";
+        QTest::newRow("no listed city") << "Из рук в руки - Урюпинск"
+                                        << "";
+        QTest::newRow("wildcards inside") << "Кавказские Минеральные Воды"
+                                          << "87922";
+        QTest::newRow("ё upper-cased") << "Орёл и область"
+                                       << "0862";
+        QTest::newRow("question marks as they stand") << "Набережные Челны"
+                                                      << "???";
+        QTest::newRow("leading zero kept") << "ИВАНОВО"
+                                           << "093";
+        QTest::newRow("first listed wins") << "Барнаул, Черкассы"
+                                           << "3852";
+        QTest::newRow("last pattern") << "Черкассы"
+                                      << "47";
     }
     void cityCode()
     {
@@ -163,9 +177,12 @@ private slots:
     {
         QCOMPARE(ChanceExtractor::hostOf(QStringLiteral("http://www.shans.example/")), QStringLiteral("shans.example"));
         QCOMPARE(ChanceExtractor::hostOf(QStringLiteral("http://127.0.0.1:8080")), QStringLiteral("127.0.0.1:8080"));
-        QVERIFY(ChanceExtractor::isFormTitle(QStringLiteral("SHANS.EXAMPLE :: Найти объявление"), QStringLiteral("shans.example")));
-        QVERIFY(!ChanceExtractor::isFormTitle(QStringLiteral("shans.example :: Найти объявление"), QStringLiteral("shans.example")));
-        QVERIFY(!ChanceExtractor::isFormTitle(QStringLiteral("Найти объявление SHANS.EXAMPLE"), QStringLiteral("shans.example")));
+        QVERIFY(ChanceExtractor::isFormTitle(QStringLiteral("SHANS.EXAMPLE :: Найти объявление"),
+                                             QStringLiteral("shans.example")));
+        QVERIFY(!ChanceExtractor::isFormTitle(QStringLiteral("shans.example :: Найти объявление"),
+                                              QStringLiteral("shans.example")));
+        QVERIFY(!ChanceExtractor::isFormTitle(QStringLiteral("Найти объявление SHANS.EXAMPLE"),
+                                              QStringLiteral("shans.example")));
     }
 
     void chanceRows()
@@ -173,7 +190,7 @@ private slots:
         SnapshotBuilder b;
         const int table = b.add(QStringLiteral("TABLE"));
         b.checkRow(table, {QStringLiteral("12. ВАЗ: ВАЗ-2106\n[05.03.04 14:20]"), QStringLiteral("3500$")});
-        b.checkRow(table, {QString(), QStringLiteral("100")}); // no ad text: not a candidate
+        b.checkRow(table, {QString(), QStringLiteral("100")});                       // no ad text: not a candidate
         const int loose = b.input(QStringLiteral("checkbox"), QStringLiteral("on")); // no row around it
         Q_UNUSED(loose);
         const QList<ChanceExtractor::Row> rows = ChanceExtractor::rows(b.doc());
@@ -186,19 +203,30 @@ private slots:
     {
         QTest::addColumn<QString>("prepared");
         QTest::addColumn<QString>("rewritten");
-        QTest::newRow("number and repeated heading") << "12. ВАЗ: ВАЗ-21063, 1990 г.в." << "ВАЗ 21063: 1990 г.в.";
-        QTest::newRow("heading not repeated") << "ВАЗ: Москвич 412, 1990 г.в." << "ВАЗ: Москвич 412, 1990 г.в.";
-        QTest::newRow("dashed heading") << "ГАЗ 31: ГАЗ-31029 1995 г.в." << "ГАЗ 31029: 1995 г.в.";
-        QTest::newRow("colon at 25 is no heading")
-            << "Продаю автомобиль ВАЗ 21: ВАЗ-21063" << "Продаю автомобиль ВАЗ 21: ВАЗ-21063";
-        QTest::newRow("five digits are no leading number") << "12345. ВАЗ" << "12345. ВАЗ";
-        QTest::newRow("empty code note") << "ВАЗ 2106, Т.(812) Т.123-45-67" << "ВАЗ 2106, Т.123-45-67";
-        QTest::newRow("zero code note") << "ВАЗ 2106, Т.(0) Т.123-45-67" << "ВАЗ 2106, Т.123-45-67";
-        QTest::newRow("note at the very start stays") << "Т.(0) Т.123-45-67 ВАЗ" << "Т.(0) Т.123-45-67 ВАЗ";
-        QTest::newRow("trunk 8 dropped") << "ВАЗ 2106, Т.(8162)12-34-56" << "ВАЗ 2106, Т.(162)12-34-56";
-        QTest::newRow("first of two codes dropped") << "ВАЗ 2106, Т.(812)(42172)12-34-56" << "ВАЗ 2106, Т.(42172)12-34-56";
-        QTest::newRow("note before the last one") << "ВАЗ 2106 Т.(3812) Т.12-34-56" << "ВАЗ 2106 Т.12-34-56";
-        QTest::newRow("lower-case note") << "ВАЗ 2106, т.(812) т.123-45-67" << "ВАЗ 2106, т.123-45-67";
+        QTest::newRow("number and repeated heading") << "12. ВАЗ: ВАЗ-21063, 1990 г.в."
+                                                     << "ВАЗ 21063: 1990 г.в.";
+        QTest::newRow("heading not repeated") << "ВАЗ: Москвич 412, 1990 г.в."
+                                              << "ВАЗ: Москвич 412, 1990 г.в.";
+        QTest::newRow("dashed heading") << "ГАЗ 31: ГАЗ-31029 1995 г.в."
+                                        << "ГАЗ 31029: 1995 г.в.";
+        QTest::newRow("colon at 25 is no heading") << "Продаю автомобиль ВАЗ 21: ВАЗ-21063"
+                                                   << "Продаю автомобиль ВАЗ 21: ВАЗ-21063";
+        QTest::newRow("five digits are no leading number") << "12345. ВАЗ"
+                                                           << "12345. ВАЗ";
+        QTest::newRow("empty code note") << "ВАЗ 2106, Т.(812) Т.123-45-67"
+                                         << "ВАЗ 2106, Т.123-45-67";
+        QTest::newRow("zero code note") << "ВАЗ 2106, Т.(0) Т.123-45-67"
+                                        << "ВАЗ 2106, Т.123-45-67";
+        QTest::newRow("note at the very start stays") << "Т.(0) Т.123-45-67 ВАЗ"
+                                                      << "Т.(0) Т.123-45-67 ВАЗ";
+        QTest::newRow("trunk 8 dropped") << "ВАЗ 2106, Т.(8162)12-34-56"
+                                         << "ВАЗ 2106, Т.(162)12-34-56";
+        QTest::newRow("first of two codes dropped") << "ВАЗ 2106, Т.(812)(42172)12-34-56"
+                                                    << "ВАЗ 2106, Т.(42172)12-34-56";
+        QTest::newRow("note before the last one") << "ВАЗ 2106 Т.(3812) Т.12-34-56"
+                                                  << "ВАЗ 2106 Т.12-34-56";
+        QTest::newRow("lower-case note") << "ВАЗ 2106, т.(812) т.123-45-67"
+                                         << "ВАЗ 2106, т.123-45-67";
     }
     void chanceRewrite()
     {
@@ -212,7 +240,8 @@ private slots:
         QTest::addColumn<QString>("cell");
         QTest::addColumn<QVariant>("date");
         const QDate today(2026, 12, 19);
-        QTest::newRow("bracketed date and time") << "ВАЗ 2106\n[05.03.04 14:20]" << QVariant(QStringLiteral("2004-03-05"));
+        QTest::newRow("bracketed date and time")
+            << "ВАЗ 2106\n[05.03.04 14:20]" << QVariant(QStringLiteral("2004-03-05"));
         QTest::newRow("time alone is today") << "ВАЗ 2106\n14:20" << QVariant(QStringLiteral("2026-12-19"));
         QTest::newRow("day.month this year") << "ВАЗ\n05.03" << QVariant(QStringLiteral("2026-03-05"));
         QTest::newRow("four-digit year") << "ВАЗ\r\n05.03.2004" << QVariant(QStringLiteral("2004-03-05"));
@@ -271,15 +300,20 @@ private slots:
 
         QCOMPARE(AnyPageExtractor::sourceName(QStringLiteral("http://www.avto.example/list/1.html"), {}),
                  QStringLiteral("www.avto.example"));
-        QCOMPARE(AnyPageExtractor::sourceName(QStringLiteral("http://a-very-long-host-name-of-a-car-market.example/x"), {}),
-                 QStringLiteral("a-very-long-host-name-of-a-car"));
-        QCOMPARE(AnyPageExtractor::sourceName(QStringLiteral("https://secure.example/x"), {}), QStringLiteral("secure.example"));
-        QCOMPARE(AnyPageExtractor::sourceName(QUrl::fromLocalFile(tempHtmlPath()).toString(), QStringLiteral("/home/u/ads.txt")),
+        QCOMPARE(
+            AnyPageExtractor::sourceName(QStringLiteral("http://a-very-long-host-name-of-a-car-market.example/x"), {}),
+            QStringLiteral("a-very-long-host-name-of-a-car"));
+        QCOMPARE(AnyPageExtractor::sourceName(QStringLiteral("https://secure.example/x"), {}),
+                 QStringLiteral("secure.example"));
+        QCOMPARE(AnyPageExtractor::sourceName(QUrl::fromLocalFile(tempHtmlPath()).toString(),
+                                              QStringLiteral("/home/u/ads.txt")),
                  QStringLiteral("/home/u/ads.txt"));
         // Another process's converted page is a page like any other.
-        QCOMPARE(AnyPageExtractor::sourceName(QStringLiteral("file:///tmp/cache/Temp.htm"), QStringLiteral("/home/u/ads.txt")),
+        QCOMPARE(AnyPageExtractor::sourceName(QStringLiteral("file:///tmp/cache/Temp.htm"),
+                                              QStringLiteral("/home/u/ads.txt")),
                  QStringLiteral("/tmp/cache/Temp.htm"));
-        QCOMPARE(AnyPageExtractor::sourceName(QStringLiteral("file:///home/u/page.html"), {}), QStringLiteral("/home/u/page.html"));
+        QCOMPARE(AnyPageExtractor::sourceName(QStringLiteral("file:///home/u/page.html"), {}),
+                 QStringLiteral("/home/u/page.html"));
     }
 
     void dates()
@@ -288,8 +322,7 @@ private slots:
         QCOMPARE(dbDate(99, 3, 5), QVariant(QStringLiteral("1999-03-05")));
         QCOMPARE(dbDate(2004, 2, 30), QVariant());
         QCOMPARE(dbDateFromTexts(QStringLiteral("03"), QStringLiteral("05"), QStringLiteral("004")), QVariant());
-        QCOMPARE(addTimeText(QDateTime(QDate(2004, 3, 7), QTime(9, 5, 41))),
-                 QStringLiteral("2004-03-07 09:05:00"));
+        QCOMPARE(addTimeText(QDateTime(QDate(2004, 3, 7), QTime(9, 5, 41))), QStringLiteral("2004-03-07 09:05:00"));
     }
 
     void textFileToHtml_data()
@@ -301,8 +334,9 @@ private slots:
             << QStringList({QStringLiteral("<p>ВАЗ 2107 &lt;b&gt;дёшево&lt;/b&gt;</p>"),
                             QStringLiteral("<p>&lt;script&gt;alert(1)&lt;/script&gt; &amp; т.</p>"),
                             QStringLiteral("<p>третья</p>")});
-        QTest::newRow("Windows-1251 bytes") << QByteArray("\xc2\xc0\xc7 2107\n\xb8\xcb\xca\xc0")
-                                            << QStringList({QStringLiteral("<p>ВАЗ 2107</p>"), QStringLiteral("<p>ёЛКА</p>")});
+        QTest::newRow("Windows-1251 bytes")
+            << QByteArray("\xc2\xc0\xc7 2107\n\xb8\xcb\xca\xc0")
+            << QStringList({QStringLiteral("<p>ВАЗ 2107</p>"), QStringLiteral("<p>ёЛКА</p>")});
     }
     void textFileToHtml()
     {

@@ -112,9 +112,9 @@ private slots:
         const int start = doc.byName(QStringLiteral("START_POS"));
         const QString tricky = QStringLiteral("10'); document.title='x'; ('\"</script>");
         QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
-        QCOMPARE(runActions(&page, {{PageAction::Kind::SetValue, start, tricky},
-                                    {PageAction::Kind::SubmitForm, start, {}}}),
-                 2);
+        QCOMPARE(
+            runActions(&page, {{PageAction::Kind::SetValue, start, tricky}, {PageAction::Kind::SubmitForm, start, {}}}),
+            2);
         QVERIFY(loaded.wait(30000));
         QCOMPARE(page.title(), QStringLiteral("ok"));
         const FixtureServer::Request& sent = server.requests().last();

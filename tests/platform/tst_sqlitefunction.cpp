@@ -44,8 +44,8 @@ private slots:
             QCOMPARE(handle.typeName(), "sqlite3*");
             sqlite3* native = *static_cast<sqlite3* const*>(handle.constData());
             QVERIFY(native);
-            QCOMPARE(sqlite3_create_function_v2(native, "reverse_text", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC,
-                                                nullptr, reverseText, nullptr, nullptr, nullptr),
+            QCOMPARE(sqlite3_create_function_v2(native, "reverse_text", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr,
+                                                reverseText, nullptr, nullptr, nullptr),
                      SQLITE_OK);
 
             QSqlQuery q(db);

@@ -33,8 +33,8 @@ private slots:
         QVERIFY(server.start());
         server.handle(QStringLiteral("/submit"), [](const FixtureServer::Request& r) {
             return FixtureServer::html("<html><head><meta charset=\"utf-8\"><title>Результаты</title></head><body>"
-                                       "<p id=\"q\">" + r.form.value(QStringLiteral("query")).toUtf8() +
-                                       "</p></body></html>");
+                                       "<p id=\"q\">" +
+                                       r.form.value(QStringLiteral("query")).toUtf8() + "</p></body></html>");
         });
 
         QWebEngineProfile profile; // off the record: nothing written to the user's folders
@@ -52,7 +52,8 @@ private slots:
                                  "document.getElementsByName('go')[0].click();"));
         QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 30000);
         QCOMPARE(page.title(), QStringLiteral("Результаты"));
-        QCOMPARE(run(page, QStringLiteral("document.getElementById('q').innerText")).toString(), QStringLiteral("Волга"));
+        QCOMPARE(run(page, QStringLiteral("document.getElementById('q').innerText")).toString(),
+                 QStringLiteral("Волга"));
 
         // The browser may also ask for /favicon.ico; the form went once, by POST.
         const auto& requests = server.requests();

@@ -25,10 +25,10 @@ class FixtureServer : public QObject
 public:
     struct Request
     {
-        QByteArray method;           // "GET", "POST", ...
-        QString path;                // decoded path, "/find/form/"
-        QUrlQuery query;             // the address's query
-        QMap<QString, QString> form; // query fields, then POST fields (urlencoded), last wins
+        QByteArray method;                     // "GET", "POST", ...
+        QString path;                          // decoded path, "/find/form/"
+        QUrlQuery query;                       // the address's query
+        QMap<QString, QString> form;           // query fields, then POST fields (urlencoded), last wins
         QHash<QByteArray, QByteArray> headers; // lower-case names
         QByteArray body;
     };

@@ -219,7 +219,11 @@ private slots:
         Db().closeConnection();
         QString name = m_path;
         Db().connectToDb(name);
-        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model = 'МОСКВИЧ-2141' AND Price = 800")).toInt(), ads);
+        QCOMPARE(
+            runForFirstValue(Db().connection(),
+                             QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model = 'МОСКВИЧ-2141' AND Price = 800"))
+                .toInt(),
+            ads);
     }
 
     // Window events run between batches with no transaction open: a note
@@ -240,7 +244,8 @@ private slots:
         open(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES ") +
              values.join(QLatin1Char(',')));
         QTimer::singleShot(0, [closeAfterEdit] {
-            runForFirstValue(Db().connection(), QStringLiteral("UPDATE tblAd SET UserNotes='моя заметка', Favorites=-1 WHERE ID=4000"));
+            runForFirstValue(Db().connection(),
+                             QStringLiteral("UPDATE tblAd SET UserNotes='моя заметка', Favorites=-1 WHERE ID=4000"));
             if (closeAfterEdit)
                 Db().closeConnection();
             else
@@ -253,9 +258,14 @@ private slots:
         Db().closeConnection();
         QString name = m_path;
         Db().connectToDb(name);
-        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT UserNotes || Favorites FROM tblAd WHERE ID=4000")).toString(),
+        QCOMPARE(runForFirstValue(Db().connection(),
+                                  QStringLiteral("SELECT UserNotes || Favorites FROM tblAd WHERE ID=4000"))
+                     .toString(),
                  QStringLiteral("моя заметка-1"));
-        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IS NOT NULL")).toInt(), 2048);
+        QCOMPARE(
+            runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IS NOT NULL"))
+                .toInt(),
+            2048);
     }
 
     // The events processed after each batch may close the database: the
@@ -277,7 +287,6 @@ private slots:
     }
 
 private:
-
     // Clearing: every derived column emptied, the user's columns and the
     // extraction time kept, a "Шанс" price kept, rows outside the condition
     // left alone.

@@ -146,12 +146,15 @@ private slots:
         QCOMPARE(outcome->stored, 5);
         QCOMPARE(m_notifier->shown.last(), QStringLiteral("Karvista: 5 новых объявлений — 127.0.0.1"));
         QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 6);
-        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE SourceUrl = '") + m_url +
-                           QStringLiteral("' AND Newspaper = '") + m_server->baseUrl().mid(7) +
-                           QStringLiteral("' AND Model <> ''"))
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE SourceUrl = '") +
+                                                         m_url + QStringLiteral("' AND Newspaper = '") +
+                                                         m_server->baseUrl().mid(7) +
+                                                         QStringLiteral("' AND Model <> ''"))
                      .toInt(),
                  6);
-        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(DISTINCT AddTime) FROM tblAd")).toInt(), 2);
+        QCOMPARE(
+            runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(DISTINCT AddTime) FROM tblAd")).toInt(),
+            2);
         const Watch w = watch();
         QCOMPARE(w.lastRun, m_now);
         QCOMPARE(w.lastFound, 6);
@@ -172,7 +175,8 @@ private slots:
     void watchesDueTogetherShareTheMarketPass()
     {
         addWatch(Db().connection(), m_url, QStringLiteral("Объявления"), 30);
-        addWatch(Db().connection(), m_server->url(QStringLiteral("/other.html")).toString(), QStringLiteral("Другие"), 30);
+        addWatch(Db().connection(), m_server->url(QStringLiteral("/other.html")).toString(), QStringLiteral("Другие"),
+                 30);
         m_ads = 2;
         QSignalSpy refreshed(m_scheduler.get(), &WatchScheduler::adsStored);
         const QString marketFilled = QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE PhoneAds = 1");
@@ -309,7 +313,9 @@ private slots:
         emit m_notifier->activated();
         QCOMPARE(window.tabWidget()->currentIndex(), int(MainWindow::TabAnalysis));
 
-        WatchDialog dialog(Db(), scheduler, [this] { return std::pair<QString, QString>(m_url + QStringLiteral("?p=2"), QStringLiteral("Вторая")); });
+        WatchDialog dialog(Db(), scheduler, [this] {
+            return std::pair<QString, QString>(m_url + QStringLiteral("?p=2"), QStringLiteral("Вторая"));
+        });
         QCOMPARE(dialog.table()->rowCount(), 1);
         QCOMPARE(dialog.table()->item(0, WatchDialog::ColNew)->text(), QStringLiteral("2"));
         dialog.addCurrentPage();

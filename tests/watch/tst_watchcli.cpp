@@ -95,7 +95,8 @@ private slots:
         QString out, err;
         QCOMPARE(run({QStringLiteral("--db"), db, QStringLiteral("--once")}, &out, &err), 1);
         QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-                 QStringList({good + QStringLiteral(": найдено 3, новых 3"), missing + QStringLiteral(": найдено 0, новых 0")}));
+                 QStringList({good + QStringLiteral(": найдено 3, новых 3"),
+                              missing + QStringLiteral(": найдено 0, новых 0")}));
         QVERIFY2(err.contains(QStringLiteral("watch: ") + missing + QStringLiteral(": Страница не загрузилась.")),
                  qPrintable(err));
         QCOMPARE(value(db, QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model <> ''")).toInt(), 3);
@@ -116,7 +117,8 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::newRow("no database") << QStringList{QStringLiteral("--once")} << 2;
         QTest::newRow("missing file") << QStringList{QStringLiteral("--db"), QStringLiteral("/no/such.sqlite")} << 2;
-        QTest::newRow("positional") << QStringList{QStringLiteral("--db"), QStringLiteral("x"), QStringLiteral("y")} << 2;
+        QTest::newRow("positional") << QStringList{QStringLiteral("--db"), QStringLiteral("x"), QStringLiteral("y")}
+                                    << 2;
     }
     void usageErrors()
     {
@@ -146,11 +148,13 @@ private slots:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         cli.setProcessEnvironment(env);
         QSignalSpy done(&cli, &QProcess::finished);
-        cli.start(QStringLiteral(KARVISTA_BIN_DIR "/karvista-cli"), {QStringLiteral("watch"), QStringLiteral("--db"), db});
+        cli.start(QStringLiteral(KARVISTA_BIN_DIR "/karvista-cli"),
+                  {QStringLiteral("watch"), QStringLiteral("--db"), db});
         QVERIFY(done.wait(120000));
         QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
         QCOMPARE(cli.exitCode(), 0);
-        QVERIFY(QString::fromUtf8(cli.readAllStandardOutput()).contains(QStringLiteral("/list.html: найдено 2, новых 2")));
+        QVERIFY(
+            QString::fromUtf8(cli.readAllStandardOutput()).contains(QStringLiteral("/list.html: найдено 2, новых 2")));
         QCOMPARE(value(db, QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model <> ''")).toInt(), 2);
         QCOMPARE(value(db, QStringLiteral("SELECT COUNT(*) FROM tblWatch WHERE LastRun IS NOT NULL")).toInt(), 1);
     }
