@@ -214,6 +214,9 @@ void AdDatabase::deleteRows(const QString& table, const QString& idList, bool al
     const QList<qlonglong> ids = idList.trimmed().isEmpty() ? QList<qlonglong>() : parseIds(idList);
     try {
         Transaction transaction(con);
+        if (!transaction.active())
+            throw KvError(dbFailureText(filePath(), transaction.errorCode(), transaction.errorText()),
+                          KvError::Kind::Database);
         if (ids.isEmpty()) {
             runForFirstValue(connection(), QStringLiteral("DELETE FROM ") + table);
             if (alsoFilters)
@@ -235,7 +238,8 @@ void AdDatabase::deleteRows(const QString& table, const QString& idList, bool al
             }
         }
         if (!transaction.commit())
-            throw KvError(transaction.errorText(), KvError::Kind::Database);
+            throw KvError(dbFailureText(filePath(), transaction.errorCode(), transaction.errorText()),
+                          KvError::Kind::Database);
     } catch (...) {
         io.setBusy(false);
         throw;

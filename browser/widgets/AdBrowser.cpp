@@ -192,6 +192,9 @@ AdBrowser::AdBrowser(QWidget* parent) : QWidget(parent)
     connect(
         m_adModel, &AdTableModel::newLineRefused, this, [](const QString& message) { userIo().errorBox(message); },
         Qt::QueuedConnection);
+    connect(
+        m_adModel, &AdTableModel::writeRefused, this, [](const QString& message) { userIo().errorBox(message); },
+        Qt::QueuedConnection);
 
     // The empty area of both grids in the button-face colour; cells keep the base colour.
     // Working a grid's scroll bars gives it the focus, as clicks and the wheel do.
@@ -248,8 +251,16 @@ void AdBrowser::openDatabase(const QSqlDatabase& con)
 
 void AdBrowser::closeDatabase()
 {
-    // A cell still being edited is written before the connection goes.
+    // A cell still being edited is written before the connection goes, and
+    // the edits the file refused before get a last try; what is still
+    // refused is named, not dropped silently.
     commitPendingEdits();
+    if (m_adModel->unsavedCount() > 0) {
+        QString why;
+        const int unsaved = m_adModel->unsavedCount();
+        if (!m_adModel->saveUnsaved(&why))
+            userIo().errorBox(QStringLiteral("Не сохранено изменений в ячейках: %1. ").arg(unsaved) + why);
+    }
     // Closing goes on whatever the layout did.
     ignoringErrors([&] {
         if (m_saveLayout && m_con.isValid())
@@ -316,6 +327,9 @@ void AdBrowser::refresh(const QString& statusText)
         if (m_orderBy)
             orderBy = m_orderBy();
     });
+    // Edits the file refused before go in now when it takes them; they stay
+    // in their cells either way.
+    ignoringErrors([&] { m_adModel->saveUnsaved(); });
     const bool open = m_adModel->requery(where, orderBy);
     ignoringErrors([&] {
         if (m_adModel->columnCount() != columnsBefore) {

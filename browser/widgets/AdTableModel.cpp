@@ -1,6 +1,7 @@
 #include "browser/widgets/AdTableModel.h"
 
 #include "browser/core/FilterCondition.h"
+#include "db/DbFile.h"
 #include "db/SqliteEngine.h"
 
 #include <QBrush>
@@ -66,6 +67,7 @@ void AdTableModel::setDatabase(const QSqlDatabase& db)
     m_ids.clear();
     m_pages.clear();
     m_newLine.clear();
+    m_unsaved.clear();
     m_open = false;
     ++m_generation;
     endResetModel();
@@ -347,6 +349,14 @@ QVariant AdTableModel::data(const QModelIndex& index, int role) const
         if (!values)
             return {};
         raw = values->value(index.column());
+        if (!m_unsaved.isEmpty()) {
+            const auto ad = m_unsaved.constFind(idAt(index.row()));
+            if (ad != m_unsaved.cend() && ad->contains(column.DataField)) {
+                if (role == Qt::ForegroundRole)
+                    return QBrush(QColor(255, 0, 0)); // not in the file yet
+                raw = ad->value(column.DataField);
+            }
+        }
     }
     switch (role) {
     case Qt::DisplayRole:
@@ -511,11 +521,41 @@ bool AdTableModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (isNewLine(index.row()))
         return setNewLineValue(index, stored);
 
+    const qint64 id = idAt(index.row());
+    QString why;
+    bool never = false;
+    if (!writeEdit(id, index.column(), stored, &why, &never)) {
+        // A value the table can never take (the text of another ad) is said
+        // and dropped; one refused for the moment stays in the cell.
+        if (never) {
+            emit writeRefused(why);
+            return false;
+        }
+        m_unsaved[id].insert(column.DataField, stored);
+        emit dataChanged(index, index);
+        emit writeRefused(unsavedMessage(why));
+        return false;
+    }
+    if (auto ad = m_unsaved.find(id); ad != m_unsaved.end()) {
+        ad->remove(column.DataField);
+        if (ad->isEmpty())
+            m_unsaved.erase(ad);
+    }
+    refreshRow(index.row());
+    // The file takes writes again: the edits it refused before go in too.
+    if (!m_unsaved.isEmpty())
+        saveUnsaved();
+    return true;
+}
+
+bool AdTableModel::writeEdit(qint64 id, int column, const QVariant& stored, QString* error, bool* never)
+{
     // The columns to write: the edited one, and after a new colour what the
     // colour table knows of it.
-    QList<QPair<QString, QVariant>> writes{{column.DataField, stored}};
-    if (column.DataField.compare(QLatin1String("Color"), Qt::CaseInsensitive) == 0) {
-        const QVariant before = this->value(index.row(), column.DataField);
+    const QString& field = m_catalogue.at(column).DataField;
+    QList<QPair<QString, QVariant>> writes{{field, stored}};
+    if (field.compare(QLatin1String("Color"), Qt::CaseInsensitive) == 0) {
+        const QVariant before = fetchRows({id}).value(id).value(column);
         const QString name = stored.toString();
         const bool changed = before.isNull() ? !name.isEmpty() : before.toString() != name;
         if (changed)
@@ -527,14 +567,71 @@ bool AdTableModel::setData(const QModelIndex& index, const QVariant& value, int 
     for (const auto& w : writes)
         sets << sqlColumnName(w.first) + QLatin1String(" = ?");
     if (!q.prepare(QLatin1String("UPDATE tblAd SET ") + sets.join(QLatin1String(", ")) +
-                   QLatin1String(" WHERE ID = ?")))
+                   QLatin1String(" WHERE ID = ?"))) {
+        *error = failureText(q.lastError());
         return false;
+    }
     for (const auto& w : writes)
         q.addBindValue(w.second);
-    q.addBindValue(idAt(index.row()));
-    if (!q.exec())
+    q.addBindValue(id);
+    if (!q.exec()) {
+        const bool constraint = isConstraintRefusal(q.lastError().nativeErrorCode().toInt());
+        if (never)
+            *never = constraint;
+        *error = constraint && q.lastError().databaseText().contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive)
+                     ? duplicateAdMessage()
+                     : failureText(q.lastError());
         return false;
-    refreshRow(index.row());
+    }
+    return true;
+}
+
+QString AdTableModel::failureText(const QSqlError& error) const
+{
+    return dbFailureText(m_db.databaseName(), error.nativeErrorCode().toInt(), error.databaseText());
+}
+
+QString AdTableModel::unsavedMessage(const QString& why)
+{
+    return QStringLiteral("Изменение не сохранено. ") + why +
+           QStringLiteral("\nВведённое значение оставлено в ячейке (красным) и будет записано при следующей "
+                          "правке или при обновлении списка.");
+}
+
+int AdTableModel::unsavedCount() const
+{
+    int n = 0;
+    for (const auto& ad : m_unsaved)
+        n += static_cast<int>(ad.size());
+    return n;
+}
+
+bool AdTableModel::isUnsaved(int row, int column) const
+{
+    const auto ad = m_unsaved.constFind(idAt(row));
+    return column >= 0 && column < m_catalogue.size() && ad != m_unsaved.cend() &&
+           ad->contains(m_catalogue.at(column).DataField);
+}
+
+bool AdTableModel::saveUnsaved(QString* error)
+{
+    const auto pending = m_unsaved;
+    for (auto ad = pending.cbegin(); ad != pending.cend(); ++ad) {
+        for (auto cell = ad->cbegin(); cell != ad->cend(); ++cell) {
+            const int column = m_catalogue.indexOfDataField(cell.key());
+            QString why;
+            if (column >= 0 && !writeEdit(ad.key(), column, cell.value(), &why)) {
+                // The first refusal stands for the rest: each would wait out the busy timeout.
+                if (error)
+                    *error = why;
+                return false;
+            }
+            m_unsaved[ad.key()].remove(cell.key());
+        }
+        m_unsaved.remove(ad.key());
+        if (const int row = rowOfId(ad.key()); row >= 0)
+            refreshRow(row);
+    }
     return true;
 }
 
@@ -582,8 +679,10 @@ bool AdTableModel::setNewLineValue(const QModelIndex& index, const QVariant& sto
     for (const auto& w : writes)
         q.addBindValue(w.second);
     if (!q.exec()) {
-        const QString why = q.lastError().text();
-        emit newLineRefused(why.contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive) ? duplicateAdMessage() : why);
+        const bool repeat = q.lastError().databaseText().contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive);
+        emit newLineRefused(repeat ? duplicateAdMessage()
+                                   : QStringLiteral("Объявление не добавлено (введённое осталось в строке). ") +
+                                         failureText(q.lastError()));
         return false;
     }
     const qint64 id = q.lastInsertId().toLongLong();
@@ -660,7 +759,7 @@ bool AdTableModel::deleteIds(const QList<qint64>& ids, QString* error)
         if (!q.prepare(QLatin1String("DELETE FROM tblAd WHERE ID IN (") + placeholders(chunk.size()) +
                        QLatin1Char(')'))) {
             if (error)
-                *error = q.lastError().text();
+                *error = failureText(q.lastError());
             if (ownTransaction)
                 m_db.rollback();
             return false;
@@ -669,7 +768,7 @@ bool AdTableModel::deleteIds(const QList<qint64>& ids, QString* error)
             q.addBindValue(id);
         if (!q.exec()) {
             if (error)
-                *error = q.lastError().text();
+                *error = failureText(q.lastError());
             if (ownTransaction)
                 m_db.rollback();
             return false;
@@ -677,7 +776,7 @@ bool AdTableModel::deleteIds(const QList<qint64>& ids, QString* error)
     }
     if (ownTransaction && !m_db.commit()) {
         if (error)
-            *error = m_db.lastError().text();
+            *error = failureText(m_db.lastError());
         m_db.rollback();
         return false;
     }

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QLocale>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QVariant>
 #include <QVector>
 
@@ -17,8 +18,12 @@
 // asks for them, and only a few pages are kept. Edits are written by ID at
 // once, the empty line at the bottom inserts a new ad, deletes go by ID. Each
 // requery bumps a generation; a page read for an older one is dropped.
-// Columns are the catalogue's. Data errors are not reported to the user: a
-// refused edit returns false and the cell keeps its stored value.
+// Columns are the catalogue's. A value the column cannot take is refused
+// quietly (false, the cell keeps its stored value). A write the database
+// refuses (a file another program holds locked, a full disk) keeps the typed
+// value in the cell as unsaved: it is shown instead of the stored one, said
+// through writeRefused, and written again at the next edit that succeeds and
+// at saveUnsaved (the browser's refresh), or by editing the cell again.
 class AdTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -62,6 +67,15 @@ public:
 
     // Deletes the ads from tblAd (one transaction) and from the list.
     bool deleteIds(const QList<qint64>& ids, QString* error = nullptr);
+
+    // Edits the database refused so far, still shown in their cells.
+    int unsavedCount() const;
+    bool isUnsaved(int row, int column) const;
+    // Writes the unsaved edits again; false with the engine's reason in
+    // error when some are still refused (they stay unsaved).
+    bool saveUnsaved(QString* error = nullptr);
+    // The message of a write the database refused, for the error box.
+    static QString unsavedMessage(const QString& why);
 
     // Favourite rows in blue: on while the Favorites column is shown.
     void setFavoritesHighlight(bool on);
@@ -123,6 +137,9 @@ signals:
     void countChanged();
     // The empty line was not stored (it keeps what was typed); why.
     void newLineRefused(const QString& message);
+    // An edit of a stored ad was refused by the database; the cell keeps it
+    // as unsaved. The message names the file and the cause.
+    void writeRefused(const QString& message);
 
 private:
     struct Page
@@ -140,6 +157,12 @@ private:
     // What the colour table knows of a colour name, as columns to write.
     QList<QPair<QString, QVariant>> colourWrites(const QString& name) const;
     bool setNewLineValue(const QModelIndex& index, const QVariant& stored);
+    // Writes one edit of the ad id (with the colour table's columns after a
+    // new colour); false with the reason in error, and never set when the
+    // table refuses the value itself (a constraint), not the file for now.
+    bool writeEdit(qint64 id, int column, const QVariant& stored, QString* error, bool* never = nullptr);
+    // The reason of a refused statement in words (file, cause, engine text).
+    QString failureText(const QSqlError& error) const;
 
     QSqlDatabase m_db;
     AdCatalogue m_catalogue;
@@ -162,4 +185,6 @@ private:
     QHash<int, QIcon> m_headerIcons;
     // Values typed into the empty line, by column, until it is stored.
     QMap<int, QVariant> m_newLine;
+    // Edits the database refused: ad ID, then data field, to the stored form.
+    QHash<qint64, QHash<QString, QVariant>> m_unsaved;
 };

@@ -289,8 +289,7 @@ void GridCommands::deleteAds()
             QStringList list;
             for (qint64 id : ids)
                 list << QString::number(id);
-            // A refused deletion shows no message of its own.
-            ignoringErrors([&] { m_db.deleteAds(list.join(QLatin1Char(','))); });
+            deleteOrSay(list.join(QLatin1Char(',')));
             m_grid->refresh(QStringLiteral("Обновление..."));
             userIo().setBusy(false);
         }
@@ -305,8 +304,7 @@ void GridCommands::deleteAds()
         return;
     if (!userIo().ask(QStringLiteral("Удалить текущую запись (ID=%1)?").arg(id), false))
         return;
-    // A refused deletion shows no message of its own.
-    ignoringErrors([&] { m_db.deleteAds(QString::number(id)); });
+    deleteOrSay(QString::number(id));
     m_grid->refresh(QStringLiteral("Обновление..."));
     // On to the first row after it by ID in the list's order, else the last.
     int next = -1;
@@ -320,6 +318,18 @@ void GridCommands::deleteAds()
         next = model->adCount() - 1;
     if (next >= 0)
         view->setCurrentIndex(model->index(next, std::max(0, view->currentIndex().column())));
+}
+
+void GridCommands::deleteOrSay(const QString& ids)
+{
+    // A deletion the file refuses (held locked by another program) leaves
+    // the ads listed and says why; the list is read again either way.
+    try {
+        m_db.deleteAds(ids);
+    } catch (const KvError& e) {
+        userIo().setBusy(false);
+        userIo().errorBox(QStringLiteral("Объявления не удалены. ") + e.description());
+    }
 }
 
 void GridCommands::deleteAllAds()

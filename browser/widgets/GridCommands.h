@@ -31,6 +31,7 @@ public:
     void editAd();
     void deleteAds();
     void deleteAllAds();
+    void deleteOrSay(const QString& ids);
     void find();
     void printAds();
     // Asks for a file and writes the CSV of the selected rows, or of every row

@@ -25,6 +25,7 @@ private slots:
     void refusedEditKeepsTheValue();
     void colourLookupAfterEdit();
     void newLineInsertsAnAd();
+    void editsUnderAHeldLockAreKept();
     void deleteByIds();
     void failingQueryLeavesNoRows();
     void filterListEdits();
@@ -240,8 +241,12 @@ void TestAdModel::refusedEditKeepsTheValue()
     QVERIFY(!m.setData(m.index(0, price), QStringLiteral("дорого")));
     QVERIFY(!m.setData(m.index(0, pub), QStringLiteral("31.02.2004")));
     QVERIFY(!m.setData(m.index(0, 0), 99)); // ID
-    // The unique ad text refuses a copy of another ad.
+    // The unique ad text refuses a copy of another ad, and says why.
+    QSignalSpy refused(&m, &AdTableModel::writeRefused);
     QVERIFY(!m.setData(m.index(0, 1), QStringLiteral("Продаю авто номер 2")));
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.at(0).at(0).toString(), AdTableModel::duplicateAdMessage());
+    QCOMPARE(m.unsavedCount(), 0);
     QCOMPARE(m.index(0, price).data().toString(), QStringLiteral("1000"));
     QCOMPARE(m.index(0, 1).data().toString(), QStringLiteral("Продаю авто номер 1"));
     QVERIFY(m.setData(m.index(0, pub), QStringLiteral("1.6.04")));
@@ -327,6 +332,73 @@ void TestAdModel::newLineInsertsAnAd()
     QCOMPARE(refused.at(0).at(0).toString(), QStringLiteral("Такое объявление уже есть в базе"));
     QVERIFY(m.setData(m.index(4, 1), QStringLiteral("Продаю авто номер 1, другое")));
     QCOMPARE(m.adCount(), 5);
+}
+
+void TestAdModel::editsUnderAHeldLockAreKept()
+{
+    // Another program holds the write lock past the busy timeout (shortened here).
+    QVERIFY(QSqlQuery(m_db).exec(QStringLiteral("PRAGMA busy_timeout = 50")));
+    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+    holder.setDatabaseName(m_path);
+    QVERIFY(holder.open());
+    QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE")));
+
+    AdTableModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m.setDatabase(m_db);
+    m.setCatalogue(AdCatalogue::fromDatabase(m_db));
+    QVERIFY(m.requery(QStringLiteral("ID <= 3"), QStringLiteral("ID")));
+    QSignalSpy refused(&m, &AdTableModel::writeRefused);
+    QSignalSpy lineRefused(&m, &AdTableModel::newLineRefused);
+    const int notes = m.catalogue().indexOfDataField(QStringLiteral("UserNotes"));
+    const int fav = m.catalogue().indexOfDataField(QStringLiteral("Favorites"));
+    const QString busy = QStringLiteral("файл занят другой программой");
+
+    QVERIFY(!m.setData(m.index(0, notes), QStringLiteral("звонил в среду")));
+    QVERIFY(!m.setData(m.index(1, fav), Qt::Checked, Qt::CheckStateRole));
+    QCOMPARE(refused.count(), 2);
+    QVERIFY2(refused.at(0).at(0).toString().contains(busy), qPrintable(refused.at(0).at(0).toString()));
+    QVERIFY(refused.at(0).at(0).toString().contains(m_path));
+    // The typed values stay in their cells, marked, across a requery.
+    QVERIFY(m.requery(QStringLiteral("ID <= 3"), QStringLiteral("ID")));
+    QCOMPARE(m.index(0, notes).data().toString(), QStringLiteral("звонил в среду"));
+    QCOMPARE(m.index(1, fav).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QVERIFY(m.isUnsaved(0, notes) && m.isUnsaved(1, fav) && !m.isUnsaved(0, fav));
+    QCOMPARE(m.index(0, notes).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(255, 0, 0));
+    QCOMPARE(m.unsavedCount(), 2);
+
+    // A new ad on the empty line and a delete: refused with the cause, nothing lost.
+    QVERIFY(!m.setData(m.index(3, 1), QStringLiteral("Новое под замком")));
+    QCOMPARE(lineRefused.count(), 1);
+    QVERIFY(lineRefused.at(0).at(0).toString().contains(busy));
+    QCOMPARE(m.index(3, 1).data().toString(), QStringLiteral("Новое под замком"));
+    QString error;
+    QVERIFY(!m.deleteIds({2}, &error));
+    QVERIFY2(error.contains(busy), qPrintable(error));
+    QCOMPARE(m.adCount(), 3);
+    QString why;
+    QVERIFY(!m.saveUnsaved(&why));
+    QVERIFY(why.contains(busy));
+    QCOMPARE(m.unsavedCount(), 2);
+
+    // The lock goes: the next edit writes, and the refused ones go in with it.
+    QVERIFY(QSqlQuery(holder).exec(QStringLiteral("COMMIT")));
+    QVERIFY(m.setData(m.index(2, notes), QStringLiteral("третье")));
+    QCOMPARE(m.unsavedCount(), 0);
+    QVERIFY(!m.isUnsaved(0, notes));
+    QVERIFY(m.setData(m.index(3, 1), QStringLiteral("Новое под замком")));
+    QCOMPARE(m.adCount(), 4);
+    QSqlQuery q(m_db);
+    QVERIFY(q.exec(QStringLiteral("SELECT UserNotes, Favorites FROM tblAd WHERE ID IN (1, 2, 3) ORDER BY ID")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("звонил в среду"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(1).toInt(), -1);
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("третье"));
+    holder.close();
+    holder = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
 }
 
 void TestAdModel::deleteByIds()

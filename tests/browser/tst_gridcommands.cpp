@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -202,6 +203,41 @@ private slots:
         grid->setCurrentIndex(model()->index(model()->adCount(), 1)); // the empty new line
         m_grid->runCommand(AdBrowser::CmdDelete);
         QCOMPARE(m_io->questions.size(), asked);
+    }
+
+    void editsUnderAHeldLock()
+    {
+        // Another program holds the write lock past the busy timeout (shortened here).
+        QVERIFY(QSqlQuery(Db().connection()).exec(QStringLiteral("PRAGMA busy_timeout = 50")));
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(m_path);
+        QVERIFY(holder.open());
+        QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE")));
+        const int notes = column(QStringLiteral("UserNotes"));
+        QVERIFY(!model()->setData(model()->index(0, notes), QStringLiteral("звонил")));
+        QTRY_COMPARE(m_io->errors.size(), 1);
+        QVERIFY2(m_io->errors.at(0).contains(QStringLiteral("файл занят другой программой")),
+                 qPrintable(m_io->errors.at(0)));
+        m_grid->adGrid()->setCurrentIndex(model()->index(1, 1));
+        m_io->answers << true;
+        m_grid->runCommand(AdBrowser::CmdDelete);
+        QCOMPARE(m_io->errors.size(), 2);
+        QVERIFY(m_io->errors.at(1).startsWith(QStringLiteral("Объявления не удалены. ")));
+        QVERIFY(m_io->errors.at(1).contains(QStringLiteral("файл занят другой программой")));
+        QCOMPARE(ids().size(), 5);
+        // Still refused at a refresh: the note stays in its cell.
+        m_grid->runCommand(AdBrowser::CmdRefresh);
+        QCOMPARE(model()->index(0, notes).data().toString(), QStringLiteral("звонил"));
+
+        QVERIFY(QSqlQuery(holder).exec(QStringLiteral("COMMIT")));
+        holder.close();
+        holder = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        m_grid->runCommand(AdBrowser::CmdRefresh);
+        QCOMPARE(model()->unsavedCount(), 0);
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT UserNotes FROM tblAd WHERE ID = 1")),
+                 QVariant(QStringLiteral("звонил")));
+        QCOMPARE(m_io->errors.size(), 2);
     }
 
     void deleteAll()
