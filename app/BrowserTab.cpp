@@ -208,14 +208,16 @@ void BrowserTab::documentComplete(bool ok)
     try {
         const QString address = m_web->url().toString();
         if (!ok) {
-            // Unless another load has taken its place, the line should not keep saying it is on its way;
-            // a run under way ends (outside a run a failed page goes to no extractor).
+            // Unless another load has taken its place: a run under way ends, told
+            // by its extractor; outside a run the line says which page failed
+            // (where it would say it is on its way or ready), and no extractor sees it.
             if (m_web->page()->isLoading())
                 return;
-            if (userIo().statusText() == Going)
-                showStatus(Ready);
+            const QString failed = address.isEmpty() ? m_address->currentText() : address;
             if (m_extractor && m_extractor->runState() > 0)
-                m_extractor->loadFailed();
+                m_extractor->loadFailed(failed);
+            else if (const QString status = userIo().statusText(); status == Going || status == Ready)
+                showStatus(QStringLiteral("Страница не загрузилась: ") + failed);
             return;
         }
         if (m_site == Site::Izruk) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // The protocol between the main window and the extractor of one browser tab.
 class Extractor
 {
@@ -11,9 +13,10 @@ public:
     virtual void endExtraction() = 0;
     // A page finished loading in the tab's browser, the user switched to the tab (tabWasClicked), or pressed Space.
     virtual void documentComplete(bool tabWasClicked = false) = 0;
-    // A page of the tab failed to load (an HTTP or network error) while no
-    // other load has taken its place. Only a run under way takes notice.
-    virtual void loadFailed() {}
+    // The page at address of the tab failed to load (an HTTP or network
+    // error) while no other load has taken its place. Only a run under way
+    // takes notice.
+    virtual void loadFailed(const QString& address) { (void)address; }
     // 0: idle; 1 and up: a run is under way.
     virtual int runState() const = 0;
     // The any-page extractor's extractionComplete flag; the window clears it when

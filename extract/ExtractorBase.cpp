@@ -68,6 +68,7 @@ void ExtractorBase::enableStart()
 
 void ExtractorBase::beginRun()
 {
+    m_failedPage.clear();
     if (m_host) {
         m_host->setStartButtonStyle(m_tab, 2, true);
         m_host->setTabsEnabled(false);
@@ -87,15 +88,16 @@ void ExtractorBase::documentComplete(bool tabWasClicked)
     });
 }
 
-void ExtractorBase::loadFailed()
+void ExtractorBase::loadFailed(const QString& address)
 {
     if (m_runState == 0)
         return;
     const int generation = m_generation;
-    QTimer::singleShot(1, &m_context, [this, generation] {
+    QTimer::singleShot(1, &m_context, [this, generation, address] {
         if (generation != m_generation || m_runState == 0)
             return;
         m_handledGeneration = m_generation;
+        m_failedPage = address;
         try {
             endRunAfterFailedLoad();
         } catch (const RunStopped&) {
@@ -184,6 +186,10 @@ void ExtractorBase::endStore()
     }
     showStatus(QStringLiteral("Заполнили."), 1);
     userIo().setBusy(false);
+    // A Stop pressed while the page was stored waited for this moment: it is
+    // answered before the next step (a question, a click, the end of the run).
+    userIo().processEvents();
+    continueRun();
 }
 
 void ExtractorBase::abortStore()
@@ -215,7 +221,7 @@ QString withCrLf(const QString& text)
 void ExtractorBase::finishRun(bool showWalked, double walkedPause, double donePause, const QString& hint,
                               double hintPause)
 {
-    if (showWalked)
+    if (showWalked && m_failedPage.isEmpty())
         showStatus(QStringLiteral("Переходы по страницам завершены."), walkedPause);
     continueRun();
     // The run's rows, and any an earlier run stored but never filled (it was
@@ -223,12 +229,34 @@ void ExtractorBase::finishRun(bool showWalked, double walkedPause, double donePa
     if (!m_addTime.isEmpty())
         AdFill(Db()).run(unfilledAdsCondition(m_addTime));
     endExtraction();
+    if (!m_failedPage.isEmpty()) {
+        const QString failed = QStringLiteral("Страница не загрузилась: ") + m_failedPage +
+                               QStringLiteral(". Переходы по страницам не завершены.");
+        showStatus(failed);
+        userIo().notify(cutShortNotice(true));
+        if (m_host)
+            m_host->refreshGrid();
+        showStatus(failed); // the line keeps it after the grid's own "Готово"
+        return;
+    }
     showStatus(QStringLiteral("Извлечение объявлений завершено."), donePause);
     userIo().notify(QStringLiteral("Извлечение объявлений завершено. Было добавлено в базу новых объявлений: ") +
                     QString::number(m_addedCount));
     if (m_host)
         m_host->refreshGrid();
     showStatus(hint, hintPause);
+}
+
+QString ExtractorBase::cutShortNotice(bool filled) const
+{
+    QString text = QStringLiteral("Извлечение объявлений прервано: страница ") + m_failedPage +
+                   QStringLiteral(" не загрузилась, переходы по страницам не завершены. Было добавлено в базу "
+                                  "новых объявлений: ") +
+                   QString::number(m_addedCount) + QLatin1Char('.');
+    if (!filled && m_addedCount > 0)
+        text += QStringLiteral(" Вычисляемые поля этих объявлений не заполнены. Чтобы заполнить их вручную, "
+                               "нажмите Shift+F2.");
+    return text;
 }
 
 QString unfilledAdsCondition(const QString& addTime)

@@ -33,7 +33,7 @@ public:
     void handleDocument(bool tabWasClicked = false);
     // Ends a run under way after a failed load, once control is back in the
     // event loop (EndRunAfterFailedLoad).
-    void loadFailed() override;
+    void loadFailed(const QString& address) override;
 
     // The run's time stamp as stored ("YYYY-MM-DD HH:MM:00"); empty until the
     // first page of ads of the run.
@@ -49,9 +49,16 @@ protected:
     virtual void handlePage(const PageSnapshot& doc, bool tabWasClicked) = 0;
     // "CIzruk.DocumentComplete" and so on.
     virtual QString contextName() const = 0;
-    // How a run ends when a page of it failed to load: by default as it ends
-    // normally, with what was stored and its derived columns filled.
+    // How a run ends when a page of it (failedPage()) failed to load: as it
+    // ends normally, with what was stored and its derived columns filled,
+    // but told as cut short (finishRun says which page, what was stored and
+    // that the walk is incomplete).
     virtual void endRunAfterFailedLoad() = 0;
+    // The address that failed to load and ended the run; empty while none did.
+    const QString& failedPage() const { return m_failedPage; }
+    // The notice of a run a failed page cut short; filled: whether the
+    // stored ads got their derived columns.
+    QString cutShortNotice(bool filled) const;
 
     QWebEnginePage* page() const;
     ExtractorHost* host() const { return m_host; }
@@ -67,13 +74,16 @@ protected:
     // closed database) throws StoreFailure, which ends the page's storing.
     bool insertRow(const QString& sql, const QVariantList& values);
     // The end of a run: fills the derived columns of the run's rows, ends
-    // the run, reports the count and refreshes the grid.
+    // the run, reports the count and refreshes the grid. After a failed page
+    // it says the run was cut short instead of finished.
     void finishRun(bool showWalked, double walkedPause, double donePause, const QString& hint, double hintPause);
     // Shows "Заполняем базу данных..." and the busy pointer around a page's
     // inserts, which go into one transaction: beginStore opens it, endStore
     // commits it (both throw StoreFailure when the file refuses), and
     // abortStore rolls it back after a failure. No window event runs while
-    // it is open.
+    // it is open; once it is committed the events that waited run, so a Stop
+    // pressed meanwhile is answered before the run takes its next step
+    // (endStore throws RunStopped then).
     void beginStore();
     void endStore();
     void abortStore();
@@ -94,6 +104,7 @@ protected:
     int m_runState = 0;
     QString m_addTime;
     int m_addedCount = 0;
+    QString m_failedPage;
 
 private:
     // The host's store; throws StoreFailure when there is no host.

@@ -3,6 +3,7 @@
 #include "analysis/AdText.h"
 #include "analysis/KvError.h"
 #include "interaction/StatusLine.h"
+#include "interaction/UserIo.h"
 #include "extract/PageFunctions.h"
 #include "extract/WebDocument.h"
 
@@ -140,9 +141,10 @@ void IzrukExtractor::handlePage(const PageSnapshot& doc, bool)
 
 void IzrukExtractor::endRunAfterFailedLoad()
 {
-    // As the server's own problem page ends it.
+    // As the server's own problem page ends it, and told as cut short.
     endExtraction();
     showStatus(QStringLiteral("Проблемы с сервером."));
+    userIo().notify(cutShortNotice(false));
 }
 
 int IzrukExtractor::storeAds(const PageSnapshot& doc)

@@ -61,9 +61,9 @@ public:
         m_host.setTabsEnabled(true);
     }
     void documentComplete(bool tabWasClicked) override { pages << tabWasClicked; }
-    void loadFailed() override { ++loadFailures; }
+    void loadFailed(const QString& address) override { failedPages << address; }
     int runState() const override { return m_state; }
-    int loadFailures = 0;
+    QStringList failedPages;
 
 private:
     ExtractorHost& m_host;
@@ -280,8 +280,9 @@ private slots:
         button(QStringLiteral("cmdURLGo"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && !finished.last().at(0).toBool(), 30000);
         QVERIFY(m_url->pages.isEmpty());
-        QCOMPARE(m_io->statusText(), QStringLiteral("Готово"));
-        QCOMPARE(m_url->loadFailures, 0);
+        // Outside a run the line says which page failed, never "Готово".
+        QCOMPARE(m_io->statusText(), QStringLiteral("Страница не загрузилась: http://127.0.0.1:9/"));
+        QVERIFY(m_url->failedPages.isEmpty());
 
         // During a run the running extractor is told, so that the run ends.
         m_url->startExtraction();
@@ -289,7 +290,7 @@ private slots:
         m_window->addressBox(QStringLiteral("URL"))->setEditText(QStringLiteral("http://127.0.0.1:9/again"));
         button(QStringLiteral("cmdURLGo"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_url->loadFailures, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_url->failedPages, QStringList{QStringLiteral("http://127.0.0.1:9/again")}, 5000);
         QVERIFY(m_url->pages.isEmpty());
     }
 

@@ -199,9 +199,10 @@ private slots:
                  total);
     }
 
-    // A page that fails to load during a run ends it: on the first site as
-    // its overload page does, on the second as a run ends, with what was
-    // stored filled.
+    // A page that fails to load during a run ends it, told as cut short on
+    // every tab: which page, how many ads were stored, that the walk is
+    // incomplete. The first site ends as its overload page does, leaving
+    // the stored ads unfilled; the others fill what was stored.
     void failedLoadEndsTheRun()
     {
         m_izruk.failFullText = true;
@@ -211,19 +212,87 @@ private slots:
         QVERIFY(waitStatus(QStringLiteral("Проблемы с сервером.")));
         QVERIFY(idle(QStringLiteral("Izruk")));
         QCOMPARE(m_extractors->izruk.runState(), 0);
-        QVERIFY(m_io->notices.isEmpty());
+        QCOMPARE(m_io->notices.size(), 1);
+        QVERIFY2(m_io->notices.at(0).startsWith(QStringLiteral("Извлечение объявлений прервано: страница ") +
+                                                m_server->baseUrl() + QStringLiteral("/full")),
+                 qPrintable(m_io->notices.at(0)));
+        QVERIFY(m_io->notices.at(0).contains(QStringLiteral(
+            "не загрузилась, переходы по страницам не завершены. Было добавлено в базу новых объявлений: 0.")));
+        QVERIFY(!m_io->notices.at(0).contains(QStringLiteral("Shift+F2"))); // nothing stored to fill
 
         m_chance.failPage = 2;
+        m_io->statusHistory.clear();
         go(QStringLiteral("Chance"), m_server->baseUrl() + QStringLiteral("/find/form/?THEME=06-211"));
         QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdChanceStart"))->isEnabled(), 30000);
         button(QStringLiteral("cmdChanceStart"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(m_io->notices.contains(finished(100)), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_io->notices.size(), 2, 60000);
+        QVERIFY2(m_io->notices.at(1).startsWith(QStringLiteral("Извлечение объявлений прервано: страница ") +
+                                                m_server->baseUrl() + QStringLiteral("/find/result/")),
+                 qPrintable(m_io->notices.at(1)));
+        QVERIFY(m_io->notices.at(1).endsWith(QStringLiteral("новых объявлений: 100.")));
+        QVERIFY(m_io->statusText().startsWith(QStringLiteral("Страница не загрузилась: ")));
+        QVERIFY(!sawStatus(QStringLiteral("Переходы по страницам завершены.")));
         QVERIFY(idle(QStringLiteral("Chance")));
         QCOMPARE(count(), 100);
         QCOMPARE(count(QStringLiteral("Model IS NULL OR Model = ''")), 0);
         QCOMPARE(count(QStringLiteral("CityCode = '812' AND SourceUrl LIKE '") + m_server->baseUrl() +
                        QStringLiteral("/find/result/%'")),
                  100);
+
+        m_server->handle(QStringLiteral("/pages2.html"), [](const FixtureServer::Request&) {
+            return FixtureServer::html("<html><body>Internal error</body></html>", 500);
+        });
+        m_io->statusHistory.clear();
+        go(QStringLiteral("URL"), m_server->baseUrl() + QStringLiteral("/pages1.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdURLStart"))->isEnabled(), 30000);
+        m_io->answers.enqueue(true); // walk every page
+        button(QStringLiteral("cmdURLStart"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_io->notices.size(), 3, 30000);
+        QCOMPARE(m_io->notices.at(2), QStringLiteral("Извлечение объявлений прервано: страница ") +
+                                          m_server->baseUrl() +
+                                          QStringLiteral("/pages2.html не загрузилась, переходы по страницам не "
+                                                         "завершены. Было добавлено в базу новых объявлений: 2."));
+        QVERIFY(!sawStatus(QStringLiteral("Переходы по страницам завершены.")));
+        QVERIFY(idle(QStringLiteral("URL")));
+        QCOMPARE(count(), 102);
+    }
+
+    // Stop pressed while a page of the any-page tab is being stored is
+    // answered before the run's next step: on a page with more pages no
+    // paging question comes, and a one-page run stops before its end.
+    void urlStopWhileStoring_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("first of several pages") << "pages1.html" << 2;
+        QTest::newRow("one page") << "paragraphs.html" << 2;
+    }
+    void urlStopWhileStoring()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, stored);
+        go(QStringLiteral("URL"), m_server->baseUrl() + QLatin1Char('/') + file);
+        QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdURLStart"))->isEnabled(), 30000);
+        QToolButton* start = button(QStringLiteral("cmdURLStart"));
+        m_io->onStatus = [&](const QString& text) {
+            if (text != QStringLiteral("Заполняем базу данных..."))
+                return;
+            m_io->onStatus = nullptr;
+            // The click waits in the queue while the page is stored, as the user's does.
+            m_io->answers.enqueue(true);
+            QMetaObject::invokeMethod(start, &QToolButton::click, Qt::QueuedConnection);
+        };
+        start->click();
+        QTRY_VERIFY2_WITH_TIMEOUT(m_io->statusText().startsWith(QStringLiteral("Остановлено.")),
+                                  qPrintable(m_io->statusHistory.join(QStringLiteral(" | "))), 30000);
+        QCOMPARE(m_io->questions, QStringList{QStringLiteral("Остановить извлечение объявлений? [default Yes]")});
+        QVERIFY(m_io->unexpected.isEmpty());
+        QCOMPARE(m_extractors->url.runState(), 0);
+        QVERIFY(idle(QStringLiteral("URL")));
+        QTest::qWait(1000);
+        QVERIFY(m_io->notices.isEmpty());
+        QCOMPARE(count(), stored);
+        QCOMPARE(count(QStringLiteral("Model IS NULL OR Model = ''")), stored); // derived columns stay empty
     }
 
     // An address outside the second site: once it has loaded, the line no

@@ -16,6 +16,8 @@ void ScriptedUserIo::setStatusText(const QString& text)
 {
     m_status = text;
     statusHistory << text;
+    if (onStatus)
+        onStatus(text);
 }
 
 bool ScriptedUserIo::ask(const QString& text, bool defaultYes)

@@ -5,6 +5,8 @@
 #include <QQueue>
 #include <QStringList>
 
+#include <functional>
+
 // A user for tests: answers questions and file choosers from queues the test
 // fills, and records everything shown. Installs itself on construction and
 // puts the quiet default back when destroyed.
@@ -33,6 +35,8 @@ public:
     bool runEvents = true;
     // Waits for long work on its thread with events running, as the window.
     bool waitsWithEvents = false;
+    // Called with each text put on the status line (a test acts at a moment of a run).
+    std::function<void(const QString&)> onStatus;
 
     QString statusText() const override { return m_status; }
     void setStatusText(const QString& text) override;
