@@ -114,17 +114,28 @@ BrowserTab::BrowserTab(Site site, const QString& name, const QString& caption, Q
 void BrowserTab::setStartButtonStyle(int buttonStyle, bool enabled)
 {
     if (buttonStyle == 1 || buttonStyle == 2) {
-        const bool start = buttonStyle == 1;
-        m_start->setToolTip(start ? StartTip : StopTip);
-        m_start->setAccessibleName(m_start->toolTip());
-        m_start->setIcon(QIcon(start ? QStringLiteral(":/karvista/start.png") : QStringLiteral(":/karvista/stop.png")));
+        m_startMode = buttonStyle == 1;
+        m_start->setIcon(
+            QIcon(m_startMode ? QStringLiteral(":/karvista/start.png") : QStringLiteral(":/karvista/stop.png")));
     }
-    m_start->setEnabled(enabled);
+    // Stop always works; a run cannot start on a file that takes no ads.
+    const bool blocked = m_startMode && !m_readOnlyReason.isEmpty();
+    m_start->setToolTip(!m_startMode ? StopTip
+                        : blocked    ? StartTip + QStringLiteral(" — недоступно. ") + m_readOnlyReason
+                                     : StartTip);
+    m_start->setAccessibleName(m_startMode ? StartTip : StopTip);
+    m_start->setEnabled(enabled && !blocked);
 }
 
 bool BrowserTab::isStartMode() const
 {
-    return m_start->toolTip() == StartTip;
+    return m_startMode;
+}
+
+void BrowserTab::setReadOnlyReason(const QString& why)
+{
+    m_readOnlyReason = why;
+    setStartButtonStyle(0, m_start->isEnabled());
 }
 
 void BrowserTab::go()
@@ -163,10 +174,10 @@ void BrowserTab::startClicked()
     try {
         if (m_site != Site::AnyPage)
             m_focusOnGo->setFocus();
-        if (m_start->toolTip() == StartTip) {
+        if (m_startMode) {
             if (m_extractor)
                 m_extractor->startExtraction();
-        } else if (m_start->toolTip() == StopTip) {
+        } else {
             if (!userIo().ask(QStringLiteral("Остановить извлечение объявлений?"), true))
                 return;
             if (m_extractor)

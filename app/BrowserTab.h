@@ -36,6 +36,9 @@ public:
     // buttonStyle 1: start mode; 2: stop mode; anything else keeps the mode.
     void setStartButtonStyle(int buttonStyle, bool enabled);
     bool isStartMode() const;
+    // Why no run can store ads now (the open database is read-only); Start
+    // stays off in start mode and its tooltip says why. Empty: runs can start.
+    void setReadOnlyReason(const QString& why);
 
     // The text file the any-page tab converted and shows; empty when none.
     QString textFile() const { return m_textFile; }
@@ -64,4 +67,6 @@ private:
     QWebEngineView* m_web = nullptr;
     Extractor* m_extractor = nullptr;
     QString m_textFile;
+    bool m_startMode = true;
+    QString m_readOnlyReason;
 };

@@ -121,13 +121,15 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 
     buildMenus();
     connect(m_grid, &AdBrowser::adPageRequested, this, &MainWindow::openAdPage);
+    connect(m_grid, &AdBrowser::databaseOpened, this, &MainWindow::enableWritingCommands);
     connect(m_tabs, &QTabWidget::currentChanged, this, &MainWindow::tabSwitched);
 
     auto* notifier = new DesktopNotifier(this);
     m_watches = new WatchScheduler(Db(), notifier, this);
     setNotifier(notifier);
     m_watches->setUserBusy([this] {
-        if (!m_tabsEnabled || Db().fillRunning())
+        // A file opened for reading only takes no watched ads: the watches wait.
+        if (!m_tabsEnabled || Db().fillRunning() || Db().isReadOnly())
             return true;
         for (const BrowserTab* tab : m_browsers)
             if (tab->extractor() && tab->extractor()->runState() > 0)
@@ -194,6 +196,22 @@ void MainWindow::buildMenus()
 void MainWindow::setUrlOpener(std::function<bool(const QUrl&)> opener)
 {
     m_help->setUrlOpener(std::move(opener));
+}
+
+void MainWindow::enableWritingCommands(bool readOnly)
+{
+    // The commands that write to the open file; reading ones stay as they are.
+    const QString why = readOnly ? AdDatabase::readOnlyReason() : QString();
+    for (const char* name : {"mnuClearFields", "mnuFillFields", "mnuWatch"}) {
+        if (auto* action = menuBar()->findChild<QAction*>(QLatin1String(name))) {
+            action->setEnabled(!readOnly);
+            action->setToolTip(readOnly ? why : action->text());
+        }
+    }
+    if (auto* menu = menuBar()->findChild<QMenu*>(QStringLiteral("mnuDb")))
+        menu->setToolTipsVisible(readOnly);
+    for (BrowserTab* tab : m_browsers)
+        tab->setReadOnlyReason(why);
 }
 
 void MainWindow::updateGridActions(int tab)
@@ -272,7 +290,7 @@ bool MainWindow::isStartMode(const QString& tab) const
 void MainWindow::setStartButtonEnabled(const QString& tab, bool enabled)
 {
     if (BrowserTab* browser = browserTab(tab))
-        browser->startButton()->setEnabled(enabled);
+        browser->setStartButtonStyle(0, enabled);
 }
 
 void MainWindow::setTabsEnabled(bool enabled)

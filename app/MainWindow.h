@@ -110,6 +110,9 @@ private:
     void openAdPage(const QUrl& url);
     // The ad browser's menu commands are enabled on the "АНАЛИЗ" tab only.
     void updateGridActions(int tab);
+    // Switches the commands that write to the open database off (with a
+    // tooltip saying why) for a file opened for reading only, on otherwise.
+    void enableWritingCommands(bool readOnly);
 
     QTabWidget* m_tabs = nullptr;
     std::array<BrowserTab*, 3> m_browsers{};

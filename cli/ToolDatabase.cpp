@@ -25,6 +25,7 @@ int openDatabaseForTool(AdDatabase& db, const QString& path, bool force, Console
         return force && question.startsWith(QStringLiteral("Данная база данных старой версии"));
     };
     db.setRemembersPath(false);
+    db.setOpensReadOnly(false); // the commands that open through here write
     QString name = path;
     try {
         db.connectToDb(name);

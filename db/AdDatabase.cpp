@@ -130,14 +130,36 @@ void AdDatabase::connectToDb(QString& dbPath)
     QString why;
     if (!looksLikeSqliteFile(dbPath, &why))
         refuse(why);
-    if (!file.isWritable())
-        refuse(QStringLiteral("файл доступен только для чтения"));
+    const QString readOnlyFile = QStringLiteral("файл доступен только для чтения");
+    // A file on read-only media or without write permission is browsed, not
+    // refused, where the caller allows it.
+    bool readOnly = !file.isWritable();
+    if (readOnly && !m_opensReadOnly)
+        refuse(readOnlyFile);
     QString version;
     {
-        const QSqlDatabase con = openDbConnection(m_connectionName, dbPath, &why);
+        QSqlDatabase con = openDbConnection(m_connectionName, dbPath, &why, readOnly);
+        if (con.isValid() && !readOnly && ::isReadOnly(con)) {
+            // Writable by its permissions, but not for the engine (the superuser
+            // on an immutable file or on read-only media): open it for reading.
+            readOnly = true;
+            con = QSqlDatabase();
+            closeDbConnection(m_connectionName);
+            if (!m_opensReadOnly)
+                refuse(readOnlyFile);
+            con = openDbConnection(m_connectionName, dbPath, &why, true);
+        }
         if (con.isValid()) {
-            if (isReadOnly(con)) {
-                why = QStringLiteral("файл доступен только для чтения");
+            if (readOnly) {
+                try {
+                    if (quickCheckPasses(con, kQuickCheckBudgetMs, &why))
+                        version = readVersion(con);
+                } catch (const KvError& e) {
+                    why = e.description();
+                }
+                QString shadowed;
+                if (why.isEmpty() && !shadowBrowsingTables(con, &shadowed))
+                    why = shadowed;
             } else {
                 try {
                     if (quickCheckPasses(con, kQuickCheckBudgetMs, &why))
@@ -169,14 +191,20 @@ void AdDatabase::connectToDb(QString& dbPath)
         }
     }
 
+    m_readOnly = readOnly;
     io.openGrid();
 
     m_dbName = file.absoluteFilePath();
     dbPath = m_dbName;
     if (m_remembersPath)
         UserSettings::instance().set(UserSettings::Key::CurrentDb, m_dbName);
-    io.setDatabasePanel(m_dbName);
+    io.setDatabasePanel(readOnly ? m_dbName + QStringLiteral(" (только для чтения)") : m_dbName);
     finish();
+}
+
+QString AdDatabase::readOnlyReason()
+{
+    return QStringLiteral("База данных открыта только для чтения: файл доступен только для чтения");
 }
 
 void AdDatabase::closeConnection()
@@ -212,15 +240,24 @@ void AdDatabase::deleteRows(const QString& table, const QString& idList, bool al
         throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
     }
     const QList<qlonglong> ids = idList.trimmed().isEmpty() ? QList<qlonglong>() : parseIds(idList);
+    // A statement the file refuses is said with its cause, read before the
+    // rollback clears it.
+    auto run = [&](const QString& sql, const QVariantList& binds = {}) {
+        try {
+            runForFirstValue(con, sql, binds);
+        } catch (const KvError& e) {
+            throw KvError(dbFailureText(filePath(), lastErrorCode(con), e.description()), KvError::Kind::Database);
+        }
+    };
     try {
         Transaction transaction(con);
         if (!transaction.active())
             throw KvError(dbFailureText(filePath(), transaction.errorCode(), transaction.errorText()),
                           KvError::Kind::Database);
         if (ids.isEmpty()) {
-            runForFirstValue(connection(), QStringLiteral("DELETE FROM ") + table);
+            run(QStringLiteral("DELETE FROM ") + table);
             if (alsoFilters)
-                runForFirstValue(connection(), QStringLiteral("DELETE FROM tblAdFilters"));
+                run(QStringLiteral("DELETE FROM tblAdFilters"));
         } else {
             constexpr qsizetype chunk = 500;
             for (qsizetype i = 0; i < ids.size(); i += chunk) {
@@ -231,10 +268,9 @@ void AdDatabase::deleteRows(const QString& table, const QString& idList, bool al
                     marks << QStringLiteral("?");
                     binds << ids.at(i + k);
                 }
-                runForFirstValue(connection(),
-                                 QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ID IN (") +
-                                     marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-                                 binds);
+                run(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ID IN (") +
+                        marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                    binds);
             }
         }
         if (!transaction.commit())

@@ -37,6 +37,15 @@ public:
     // Whether a successful open is stored as "Db"/"CurrentDb" (the window
     // does; the command-line tool does not). On by default.
     void setRemembersPath(bool on) { m_remembersPath = on; }
+    // Whether a file that cannot be written is opened for reading only (the
+    // window, to browse it) or refused (the tool's writing commands). On by
+    // default.
+    void setOpensReadOnly(bool on) { m_opensReadOnly = on; }
+    // Whether the open database was opened for reading only.
+    bool isReadOnly() const { return isOpen() && m_readOnly; }
+    // Why a read-only database takes no changes (tooltips of the disabled
+    // commands, the database panel).
+    static QString readOnlyReason();
 
     // Opens dbPath (asks for a file when empty; dbPath receives the choice).
     void connectToDb(QString& dbPath);
@@ -102,6 +111,8 @@ private:
     QString m_dbName;
     bool m_compactNeeded = false;
     bool m_remembersPath = true;
+    bool m_opensReadOnly = true;
+    bool m_readOnly = false;
     QString m_compactError;
     bool m_stopFill = false;
     bool m_filling = false;

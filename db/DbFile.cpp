@@ -182,7 +182,7 @@ bool looksLikeSqliteFile(const QString& path, QString* error)
     return true;
 }
 
-QSqlDatabase openDbConnection(const QString& connectionName, const QString& path, QString* error)
+QSqlDatabase openDbConnection(const QString& connectionName, const QString& path, QString* error, bool readOnly)
 {
     auto fail = [&](const QString& why) {
         if (error)
@@ -195,7 +195,8 @@ QSqlDatabase openDbConnection(const QString& connectionName, const QString& path
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=") + QString::number(kBusyTimeoutMs));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=") + QString::number(kBusyTimeoutMs) +
+                             (readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
         if (!db.open())
             return fail(db.lastError().text());
         QString why;
@@ -214,6 +215,36 @@ void closeDbConnection(const QString& connectionName)
         db.close();
     }
     QSqlDatabase::removeDatabase(connectionName);
+}
+
+bool shadowBrowsingTables(const QSqlDatabase& con, QString* error)
+{
+    for (const char* table : {"tblAdFilters", "tblSettings"}) {
+        QString create;
+        {
+            Statement st(con, QByteArrayView("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?"));
+            st.bind(1, QString::fromLatin1(table));
+            if (st.step())
+                create = st.text(0);
+            if (st.failed()) {
+                if (error)
+                    *error = st.errorText();
+                return false;
+            }
+        }
+        if (create.isEmpty())
+            continue; // the version check tells the user
+        // "CREATE TABLE name (...)" as a temporary table of the same name and columns.
+        create.replace(0, int(qstrlen("CREATE TABLE")), QStringLiteral("CREATE TEMP TABLE"));
+        try {
+            execOrThrow(con, create.toUtf8() + ";\nINSERT INTO temp." + table + " SELECT * FROM main." + table + ";");
+        } catch (const KvError& e) {
+            if (error)
+                *error = e.description();
+            return false;
+        }
+    }
+    return true;
 }
 
 bool addMissingAdColumns(const QSqlDatabase& con, QString* error)

@@ -19,7 +19,10 @@ bool createDatabaseFromSchema(const QString& path, QString* error = nullptr, boo
 // our SQL functions installed and a short busy timeout. The file must exist.
 // On failure the connection is removed again, error is filled and an invalid
 // QSqlDatabase is returned.
-QSqlDatabase openDbConnection(const QString& connectionName, const QString& path, QString* error = nullptr);
+// readOnly: the file is opened for reading only (nothing can write it through
+// this connection).
+QSqlDatabase openDbConnection(const QString& connectionName, const QString& path, QString* error = nullptr,
+                              bool readOnly = false);
 // How long a statement waits for a file another connection holds busy before
 // it reports "database is locked".
 constexpr int kBusyTimeoutMs = 5000;
@@ -30,6 +33,12 @@ void closeDbConnection(const QString& connectionName);
 // empty file counts as one): the header and the length it announces. Fills
 // error with the reason when not.
 bool looksLikeSqliteFile(const QString& path, QString* error = nullptr);
+
+// On a read-only connection: temporary copies of the tables the window
+// writes while one browses (the filter rows, the settings), which hide the
+// file's own for this connection, so that filters, sort orders and layouts
+// work and go with the connection. False with error when they cannot be made.
+bool shadowBrowsingTables(const QSqlDatabase& con, QString* error = nullptr);
 
 // Brings a file of the current version made by an earlier release up to
 // the schema: adds to tblAd the columns added since that it lacks, and

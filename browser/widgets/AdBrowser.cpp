@@ -13,6 +13,7 @@
 #include "browser/widgets/PaneDivider.h"
 #include "browser/widgets/SortSigns.h"
 #include "browser/widgets/ToolbarIcons.h"
+#include "db/AdDatabase.h"
 #include "interaction/StatusLine.h"
 #include "interaction/ErrorReporter.h"
 #include "interaction/UserIo.h"
@@ -244,6 +245,7 @@ void AdBrowser::openDatabase(const QSqlDatabase& con)
             m_restoreLayout();
         refresh(QStringLiteral("Обновление..."));
         enableControls(true);
+        emit databaseOpened(m_adModel->isReadOnly());
     } catch (const std::exception& e) {
         showError(QStringLiteral("MyGrid.OpenGrid"), e);
     }
@@ -350,8 +352,17 @@ void AdBrowser::refresh(const QString& statusText)
 
 void AdBrowser::enableControls(bool enabled)
 {
-    for (QToolButton* b : m_buttons)
-        b->setEnabled(enabled);
+    // On a read-only file the commands that change ads stay off and say why;
+    // filters, find, print, export and charts work.
+    const bool readOnly = m_adModel->isReadOnly();
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        const bool writes = i == CmdAdd || i == CmdEdit || i == CmdDelete || i == CmdDeleteAll;
+        QToolButton* b = m_buttons.at(i);
+        b->setEnabled(enabled && !(writes && readOnly));
+        const QString tip = QString::fromUtf8(kButtons[i].tip);
+        b->setToolTip(writes && readOnly ? tip + QStringLiteral(" — недоступно. ") + AdDatabase::readOnlyReason()
+                                         : tip);
+    }
     m_filterList->setEnabled(enabled);
     m_adGrid->setEnabled(enabled);
 }
@@ -556,6 +567,12 @@ void AdBrowser::setLikeTipHandler(std::function<void(const QPoint&)> handler)
 
 void AdBrowser::runCommand(int command)
 {
+    // Keys reach the commands a read-only file has switched off, too.
+    if (m_adModel->isReadOnly() &&
+        (command == CmdAdd || command == CmdEdit || command == CmdDelete || command == CmdDeleteAll)) {
+        showStatus(AdDatabase::readOnlyReason());
+        return;
+    }
     try {
         m_adGrid->setFocus();
         userIo().processEvents();

@@ -156,6 +156,9 @@ signals:
     void refreshed();
     // "Открыть страницу объявления": the page the ad was read from.
     void adPageRequested(const QUrl& url);
+    // A database was opened; readOnly: it takes no changes (the commands
+    // that would write are disabled).
+    void databaseOpened(bool readOnly);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

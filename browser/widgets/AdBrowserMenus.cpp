@@ -1,5 +1,6 @@
 // The ad browser's context menus: the columns of both lists and an ad row.
 #include "browser/widgets/AdBrowser.h"
+#include "db/AdDatabase.h"
 
 #include "browser/widgets/AdTableModel.h"
 #include "browser/widgets/FilterListModel.h"
@@ -23,7 +24,11 @@ void AdBrowser::showAdColumnMenu(const QPoint& pos)
     menu.addSeparator();
     QAction* add = menu.addAction(tr("Добавить новое поле"));
     add->setObjectName(QStringLiteral("mnuAddField"));
-    add->setEnabled(bool(m_addField));
+    add->setEnabled(bool(m_addField) && !m_adModel->isReadOnly());
+    if (m_adModel->isReadOnly()) {
+        add->setToolTip(AdDatabase::readOnlyReason());
+        menu.setToolTipsVisible(true);
+    }
     connect(add, &QAction::triggered, this, [this] {
         if (m_addField)
             m_addField();

@@ -64,6 +64,7 @@ void AdTableModel::setDatabase(const QSqlDatabase& db)
 {
     beginResetModel();
     m_db = db;
+    m_readOnly = ::isReadOnly(db);
     m_ids.clear();
     m_pages.clear();
     m_newLine.clear();
@@ -283,7 +284,7 @@ int AdTableModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() || !m_open)
         return 0;
-    return adCount() + 1;
+    return adCount() + (m_readOnly ? 0 : 1);
 }
 
 int AdTableModel::columnCount(const QModelIndex& parent) const
@@ -704,8 +705,8 @@ Qt::ItemFlags AdTableModel::flags(const QModelIndex& index) const
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const AdColumn& column = m_catalogue.at(index.column());
-    if (column.DataField.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
-        return f; // given by the database
+    if (m_readOnly || column.DataField.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+        return f; // given by the database, or a file that takes no changes
     if (column.Kind == ColumnKind::YesNo)
         return f | Qt::ItemIsUserCheckable;
     return f | Qt::ItemIsEditable;

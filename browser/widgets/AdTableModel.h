@@ -61,7 +61,10 @@ public:
     qint64 idAt(int row) const;
     // Row of an ID, -1 when not listed.
     int rowOfId(qint64 id) const;
-    bool isNewLine(int row) const { return m_open && row == adCount(); }
+    bool isNewLine(int row) const { return m_open && !m_readOnly && row == adCount(); }
+    // A connection that cannot write (a file opened for reading only): no
+    // cell is editable and there is no new line.
+    bool isReadOnly() const { return m_readOnly; }
     // A stored value by data field (loads the row's page).
     QVariant value(int row, const QString& dataField) const;
 
@@ -173,6 +176,7 @@ private:
     mutable int m_pageReads = 0;
     quint64 m_generation = 0;
     bool m_open = false;
+    bool m_readOnly = false;
     QString m_where;
     QString m_orderBy;
     bool m_favoritesHighlight = false;

@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "browser/widgets/AdTableModel.h"
 #include "browser/widgets/AdBrowser.h"
+#include "browser/widgets/FilterListModel.h"
 #include "db/AdDatabase.h"
 #include "db/SqlHelpers.h"
 #include "db/UserSettings.h"
@@ -361,6 +362,67 @@ private slots:
         emit m_window->adBrowser()->adPageRequested(url);
         QCOMPARE(m_window->tabWidget()->currentIndex(), int(MainWindow::TabUrl));
         QVERIFY(loaded(QStringLiteral("URL"), page));
+    }
+
+    // A database on read-only media is browsed: the panel says so, filters
+    // work, and every command that would write is off with a tooltip saying
+    // why, until a writable database is opened.
+    void readOnlyDatabaseIsBrowsed()
+    {
+        const QString db = path(QStringLiteral("ro.sqlite"));
+        QVERIFY(makeDb(db, QStringLiteral("INSERT INTO tblAd (Ad, Price) VALUES ('ВАЗ 2107, 1995 г.', 2000), "
+                                          "('ГАЗ 3110, 2001 г.', 3000);")));
+        const QString writable = path(QStringLiteral("rw.sqlite"));
+        QVERIFY(makeDb(writable));
+        const QByteArray before = fileBytes(db);
+        ReadOnlyFile readOnly(db);
+        if (!readOnly.made())
+            QSKIP("file permissions do not bind the superuser and chattr is not available");
+        openWindow();
+        QString name = db;
+        Db().connectToDb(name);
+        QVERIFY(Db().isReadOnly());
+        QVERIFY(m_io->errors.isEmpty());
+        QVERIFY(m_window->databasePanel()->text().endsWith(QStringLiteral(" (только для чтения)")));
+        AdBrowser* grid = m_window->adBrowser();
+        QCOMPARE(grid->adModel()->adCount(), 2);
+        QCOMPARE(grid->adModel()->rowCount(), 2); // no new line
+        QVERIFY(!(grid->adModel()->flags(grid->adModel()->index(0, 1)) & Qt::ItemIsEditable));
+
+        const QString why = AdDatabase::readOnlyReason();
+        for (const char* command : {"cmdAdd", "cmdEdit", "cmdDelete", "cmdDeleteAll"}) {
+            QVERIFY2(!button(QLatin1String(command))->isEnabled(), command);
+            QVERIFY2(button(QLatin1String(command))->toolTip().endsWith(why), command);
+        }
+        for (const char* command : {"cmdRefresh", "cmdFind", "cmdAddFilter", "cmdPrint", "cmdExport", "cmdChart"})
+            QVERIFY2(button(QLatin1String(command))->isEnabled(), command);
+        for (const char* command : {"mnuFillFields", "mnuClearFields", "mnuWatch"}) {
+            const auto* action = m_window->findChild<QAction*>(QLatin1String(command));
+            QVERIFY2(action && !action->isEnabled() && action->toolTip() == why, command);
+        }
+        // No run can start; the tab's button says why.
+        m_window->setStartButtonEnabled(QStringLiteral("URL"), true);
+        QVERIFY(!button(QStringLiteral("cmdURLStart"))->isEnabled());
+        QVERIFY(button(QStringLiteral("cmdURLStart"))->toolTip().endsWith(why));
+        QVERIFY(m_window->isStartMode(QStringLiteral("URL")));
+
+        // A filter row is added and applied, in this session only.
+        m_window->tabWidget()->setCurrentIndex(MainWindow::TabAnalysis);
+        grid->runCommand(AdBrowser::CmdAddFilter);
+        QCOMPARE(grid->filterModel()->filterCount(), 1);
+        QVERIFY(m_io->errors.isEmpty());
+
+        Db().closeConnection();
+        QCOMPARE(fileBytes(db), before);
+        name = writable;
+        Db().connectToDb(name);
+        QVERIFY(!Db().isReadOnly());
+        QVERIFY(button(QStringLiteral("cmdDelete"))->isEnabled());
+        QCOMPARE(button(QStringLiteral("cmdDelete"))->toolTip(), QStringLiteral("Удалить"));
+        QVERIFY(m_window->findChild<QAction*>(QStringLiteral("mnuWatch"))->isEnabled());
+        m_window->setStartButtonEnabled(QStringLiteral("URL"), true);
+        QVERIFY(button(QStringLiteral("cmdURLStart"))->isEnabled());
+        QCOMPARE(button(QStringLiteral("cmdURLStart"))->toolTip(), QStringLiteral("Начать извлечение"));
     }
 
     void textFileIsConvertedFirst()

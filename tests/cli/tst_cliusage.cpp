@@ -2,11 +2,13 @@
 #include "KarvistaVersion.h"
 #include "browser/core/AdColumn.h"
 #include "cli/CliCommand.h"
+#include "tests/db/DbTestSupport.h"
 
 #include <QFile>
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -123,6 +125,44 @@ private slots:
         const QString shown = toStdout ? r.out : r.err;
         QVERIFY2(shown.startsWith(start), qPrintable(shown));
         QCOMPARE(toStdout ? r.err : r.out, QString());
+    }
+
+    // A database on read-only media: the reading commands read it, the
+    // writing ones refuse it as before.
+    void readOnlyDatabase_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("rc");
+        QTest::newRow("export") << QStringList{QStringLiteral("export")} << 0;
+        QTest::newRow("condition") << QStringList{QStringLiteral("condition")} << 0;
+        QTest::newRow("update") << QStringList{QStringLiteral("update")} << 1;
+        QTest::newRow("clear") << QStringList{QStringLiteral("clear")} << 1;
+        QTest::newRow("compact") << QStringList{QStringLiteral("compact")} << 1;
+    }
+    void readOnlyDatabase()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, rc);
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("ro.sqlite"));
+        QVERIFY(makeDb(db, QStringLiteral("INSERT INTO tblAd (Ad, Model) VALUES ('ВАЗ 2107, 1995 г.', 'ВАЗ 2107');")));
+        const QByteArray before = fileBytes(db);
+        {
+            ReadOnlyFile readOnly(db);
+            if (!readOnly.made())
+                QSKIP("file permissions do not bind the superuser and chattr is not available");
+            const Run r = runTool(args + QStringList{QStringLiteral("--db"), db});
+            QVERIFY2(r.rc == rc, qPrintable(QString::number(r.rc) + QLatin1Char(' ') + r.err));
+            if (rc == 0) {
+                QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+                QVERIFY(!r.out.isEmpty());
+            } else {
+                QVERIFY2(r.err.endsWith(QStringLiteral("\nНе удалось открыть файл БД ") + db +
+                                        QStringLiteral(": файл доступен только для чтения\n")),
+                         qPrintable(r.err));
+            }
+        }
+        QCOMPARE(fileBytes(db), before);
     }
 
     // The installed programs answer without a display and without starting a window or a browser.

@@ -4,9 +4,11 @@
 #include "db/DbFile.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QString>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 // Runs sql on the file with a plain connection of its own; "" on success,
 // else the engine's message.
@@ -55,3 +57,36 @@ inline void writeBytes(const QString& path, const QByteArray& bytes)
     if (f.open(QIODevice::WriteOnly))
         f.write(bytes);
 }
+
+// Makes a file read-only for the engine as read-only media would, and
+// undoes it when it goes. The superuser is not bound by permissions: there
+// the file is made immutable, when the system allows it (made() is false
+// otherwise and the test skips).
+class ReadOnlyFile
+{
+public:
+    explicit ReadOnlyFile(QString path) : m_path(std::move(path))
+    {
+        if (::geteuid() == 0) {
+            m_immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_path}) == 0;
+            m_made = m_immutable;
+        } else {
+            m_made = QFile::setPermissions(m_path, QFileDevice::ReadOwner);
+        }
+    }
+    ~ReadOnlyFile()
+    {
+        if (m_immutable)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
+        else
+            QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    bool made() const { return m_made; }
+
+private:
+    QString m_path;
+    bool m_immutable = false;
+    bool m_made = false;
+};

@@ -248,34 +248,57 @@ private slots:
         QCOMPARE(fileBytes(m_path), before);
     }
 
-    // A file that cannot be written is refused (not opened half-usable) and
-    // stays as it was. The superuser is not bound by permissions: there the
-    // file is made immutable, when the system allows it.
+    // A file that cannot be written (read-only media, no write permission)
+    // is opened for reading: the panel says so, the ads are read, the
+    // filter rows and settings the window writes while browsing live with
+    // the connection, a write to the ads is refused, and the file stays as
+    // it was. A caller that must write gets today's refusal.
     void readOnlyFile()
     {
-        QVERIFY(makeDb(m_path));
+        QVERIFY(
+            makeDb(m_path, QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('ВАЗ 2107'), ('ГАЗ 3110');"
+                                          "INSERT INTO tblAdFilters (Field, Op, Value) VALUES ('Цена', '<', '5');")));
         const QByteArray before = fileBytes(m_path);
-        bool immutable = false;
-        if (geteuid() == 0) {
-            immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_path}) == 0;
-            if (!immutable)
+        {
+            ReadOnlyFile readOnly(m_path);
+            if (!readOnly.made())
                 QSKIP("file permissions do not bind the superuser and chattr is not available");
-        } else {
-            QFile::setPermissions(m_path, QFileDevice::ReadOwner);
-        }
-        QString name = m_path;
-        bool thrown = false;
-        try {
+            ScriptedUserIo io;
+            QString name = m_path;
             Db().connectToDb(name);
-        } catch (const KvError& e) {
-            thrown = e.description().contains(QStringLiteral("только для чтения"));
+            QVERIFY(Db().isOpen());
+            QVERIFY(Db().isReadOnly());
+            QCOMPARE(io.databasePanel, QFileInfo(m_path).absoluteFilePath() + QStringLiteral(" (только для чтения)"));
+            QCOMPARE(Db().countTotalAds(), 2);
+            const QSqlDatabase con = Db().connection();
+            QVERIFY(QSqlQuery(con).exec(QStringLiteral("INSERT INTO tblAdFilters (Field, Op, Value) "
+                                                       "VALUES ('Год', '>', '1990')")));
+            QCOMPARE(runForFirstValue(con, QStringLiteral("SELECT COUNT(*) FROM tblAdFilters")).toInt(), 2);
+            QVERIFY(QSqlQuery(con).exec(
+                QStringLiteral("INSERT INTO tblSettings (SettingName, SettingValue) VALUES ('x', 'y')")));
+            QVERIFY(!QSqlQuery(con).exec(QStringLiteral("UPDATE tblAd SET UserNotes = 'z'")));
+            bool refused = false;
+            try {
+                Db().deleteAds(QStringLiteral("1"));
+            } catch (const KvError& e) {
+                refused = e.description().contains(QStringLiteral("нет права записи"));
+            }
+            QVERIFY(refused);
+            Db().closeConnection();
+            QVERIFY(!Db().isReadOnly());
+
+            Db().setOpensReadOnly(false);
+            QString message;
+            try {
+                Db().connectToDb(name);
+            } catch (const KvError& e) {
+                message = e.description();
+            }
+            Db().setOpensReadOnly(true);
+            QCOMPARE(message, QStringLiteral("Не удалось открыть файл БД ") + name +
+                                  QStringLiteral(": файл доступен только для чтения"));
+            QVERIFY(!Db().isOpen());
         }
-        const bool open = Db().isOpen();
-        Db().closeConnection();
-        if (immutable)
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
-        QVERIFY(thrown);
-        QVERIFY(!open);
         QCOMPARE(fileBytes(m_path), before);
     }
 
