@@ -82,7 +82,7 @@ void IzrukSite::install(FixtureServer& server)
     });
     server.handle(QStringLiteral("/full"), [this](const FixtureServer::Request& r) {
         ++fullTextPages;
-        if (failFullText)
+        if (failFullText || (failFullTextAt > 0 && fullTextPages >= failFullTextAt))
             return FixtureServer::html("<html><body>Internal error</body></html>", 500);
         if (busyFullText)
             return FixtureServer::html(

@@ -17,6 +17,7 @@ struct IzrukSite
     bool busyFullText = false;
     bool withoutTotal = false; // result lists lack "N_TOTAL"
     bool failFullText = false; // the full-text page answers with an HTTP error
+    int failFullTextAt = 0;    // ...from the full-text page of this number on (1 = the first)
     int listPages = 0;         // result lists served
     int fullTextPages = 0;     // full-text pages served
     void install(FixtureServer& server);

@@ -219,17 +219,35 @@ private slots:
         QVERIFY(m_io->notices.at(0).contains(QStringLiteral(
             "не загрузилась, переходы по страницам не завершены. Было добавлено в базу новых объявлений: 0.")));
         QVERIFY(!m_io->notices.at(0).contains(QStringLiteral("Shift+F2"))); // nothing stored to fill
+        // Cut short after a stored page: those ads keep empty derived columns, and the notice says so.
+        m_izruk.failFullText = false;
+        m_izruk.failFullTextAt = 2;
+        m_izruk.fullTextPages = 0;
+        go(QStringLiteral("Izruk"), m_server->baseUrl() + QStringLiteral("/form/"));
+        QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdIzrukStart"))->isEnabled(), 30000);
+        button(QStringLiteral("cmdIzrukStart"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_io->notices.size(), 2, 30000);
+        QVERIFY2(m_io->notices.at(1).endsWith(
+                     QStringLiteral("новых объявлений: 10. Вычисляемые поля этих объявлений не заполнены. Чтобы "
+                                    "заполнить их вручную, нажмите Shift+F2.")),
+                 qPrintable(m_io->notices.at(1)));
+        QCOMPARE(count(QStringLiteral("Model IS NULL OR Model = ''")), 10);
+        QVERIFY(idle(QStringLiteral("Izruk")));
+        QCOMPARE(m_extractors->izruk.runState(), 0);
+        QVERIFY(m_io->statusText() == QStringLiteral("Проблемы с сервером."));
+        QSqlQuery(Db().connection()).exec(QStringLiteral("DELETE FROM tblAd"));
+        m_io->notices.clear();
 
         m_chance.failPage = 2;
         m_io->statusHistory.clear();
         go(QStringLiteral("Chance"), m_server->baseUrl() + QStringLiteral("/find/form/?THEME=06-211"));
         QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdChanceStart"))->isEnabled(), 30000);
         button(QStringLiteral("cmdChanceStart"))->click();
-        QTRY_COMPARE_WITH_TIMEOUT(m_io->notices.size(), 2, 60000);
-        QVERIFY2(m_io->notices.at(1).startsWith(QStringLiteral("Извлечение объявлений прервано: страница ") +
+        QTRY_COMPARE_WITH_TIMEOUT(m_io->notices.size(), 1, 60000);
+        QVERIFY2(m_io->notices.at(0).startsWith(QStringLiteral("Извлечение объявлений прервано: страница ") +
                                                 m_server->baseUrl() + QStringLiteral("/find/result/")),
-                 qPrintable(m_io->notices.at(1)));
-        QVERIFY(m_io->notices.at(1).endsWith(QStringLiteral("новых объявлений: 100.")));
+                 qPrintable(m_io->notices.at(0)));
+        QVERIFY(m_io->notices.at(0).endsWith(QStringLiteral("новых объявлений: 100.")));
         QVERIFY(m_io->statusText().startsWith(QStringLiteral("Страница не загрузилась: ")));
         QVERIFY(!sawStatus(QStringLiteral("Переходы по страницам завершены.")));
         QVERIFY(idle(QStringLiteral("Chance")));
@@ -247,8 +265,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdURLStart"))->isEnabled(), 30000);
         m_io->answers.enqueue(true); // walk every page
         button(QStringLiteral("cmdURLStart"))->click();
-        QTRY_COMPARE_WITH_TIMEOUT(m_io->notices.size(), 3, 30000);
-        QCOMPARE(m_io->notices.at(2), QStringLiteral("Извлечение объявлений прервано: страница ") +
+        QTRY_COMPARE_WITH_TIMEOUT(m_io->notices.size(), 2, 30000);
+        QCOMPARE(m_io->notices.at(1), QStringLiteral("Извлечение объявлений прервано: страница ") +
                                           m_server->baseUrl() +
                                           QStringLiteral("/pages2.html не загрузилась, переходы по страницам не "
                                                          "завершены. Было добавлено в базу новых объявлений: 2."));
