@@ -6,6 +6,7 @@
 #include "browser/widgets/GridCommands.h"
 #include "browser/widgets/AdBrowser.h"
 #include "browser/widgets/PrintPreviewWindow.h"
+#include "browser/widgets/MarketChartWindow.h"
 #include "browser/widgets/FindDialog.h"
 #include "db/AdDatabase.h"
 #include "browser/widgets/AdReport.h"
@@ -311,6 +312,53 @@ private slots:
         QVERIFY2(m_io->errors.isEmpty(), qPrintable(m_io->errors.join(QLatin1Char('\n'))));
         QCOMPARE(fileBytes(out), QByteArray("\xEF\xBB\xBF\"ID\", \"Марка авто\"\r\n\"2\", \"Ока\"\r\n\"3\", \"ГАЗ\"\r\n"
                                             "\"4\", \"ЗИЛ\"\r\n\"1\", \"ВАЗ 2106\"\r\n\"5\", \"УАЗ\"\r\n"));
+    }
+
+    // A file that cannot be written is browsed whole: sorting, a filter,
+    // find, print, export and the chart work, and the file stays as it was.
+    void readOnlyFileIsBrowsed()
+    {
+        Db().closeConnection();
+        QVERIFY(execOnFile(m_path, QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) "
+                                                  "VALUES (-1, 'Цена', '>=', '2000')"))
+                    .isEmpty());
+        const QByteArray before = fileBytes(m_path);
+        {
+            ReadOnlyFile readOnly(m_path);
+            if (!readOnly.made())
+                QSKIP("file permissions do not bind the superuser and chattr is not available");
+            reopen();
+            QVERIFY(Db().isReadOnly());
+            QCOMPARE(ids(), (QList<qint64>{1, 3, 4, 5}));
+            commands()->headerClicked(column(QStringLiteral("Price")), false);
+            QCOMPARE(ids(), (QList<qint64>{3, 4, 1, 5}));
+            m_grid->adGrid()->setCurrentIndex(model()->index(0, column(QStringLiteral("Model"))));
+            m_grid->runCommand(AdBrowser::CmdFind);
+            FindDialog* find = commands()->findDialog();
+            QVERIFY(find);
+            find->findChild<QComboBox*>(QStringLiteral("cboFindWhat"))->setEditText(QStringLiteral("уаз"));
+            find->findNext();
+            QCOMPARE(m_grid->adGrid()->currentIndex().row(), 3);
+            find->close();
+            m_grid->runCommand(AdBrowser::CmdPrint);
+            QVERIFY(commands()->preview());
+            QCOMPARE(commands()->preview()->report().rowCount(), 4);
+            commands()->preview()->close();
+            const QString out = m_dir.filePath(QStringLiteral("ro.csv"));
+            m_io->fileNames << out;
+            m_grid->runCommand(AdBrowser::CmdExport);
+            QVERIFY(fileBytes(out).contains("УАЗ"));
+            m_grid->runCommand(AdBrowser::CmdChart);
+            QVERIFY(commands()->chartWindow());
+            commands()->chartWindow()->close();
+            // A write command reached by its key does nothing and says why.
+            m_grid->runCommand(AdBrowser::CmdDelete);
+            QCOMPARE(m_io->statusText(), AdDatabase::readOnlyReason());
+            QVERIFY2(m_io->errors.isEmpty(), qPrintable(m_io->errors.join(QLatin1Char('\n'))));
+            QVERIFY(m_io->unexpected.isEmpty());
+            Db().closeConnection();
+        }
+        QCOMPARE(fileBytes(m_path), before);
     }
 
     void findOpensOnCurrentColumn()
