@@ -38,6 +38,14 @@ bool looksLikeSqliteFile(const QString& path, QString* error = nullptr);
 // file refused them (nothing is added then).
 bool addMissingAdColumns(const QSqlDatabase& con, QString* error = nullptr);
 
+// Whether the file was made by an earlier version, which stored ads
+// shortened to 255 characters: its tblAd declares Ad with that size.
+bool declaresShortAds(const QSqlDatabase& con);
+// Marks such a file, when this version opens it for the first time, with
+// where its whole ad texts begin (DbSettings::wholeAdsFromKey): the ID after
+// the highest there. Nothing for a newer file; a failure is dropped.
+void markWholeAds(const QSqlDatabase& con);
+
 // A quick structural check of the file behind con (PRAGMA quick_check),
 // stopped after budgetMs for a big file (which then counts as whole). False
 // with the engine's finding in error for a damaged file or a failing read.

@@ -466,7 +466,7 @@ void TestAdBrowser::adGridKeysAndEdits()
         if (w->isVisible())
             line = qobject_cast<QLineEdit*>(w);
     QVERIFY(line);
-    QCOMPARE(line->maxLength(), 255);
+    QCOMPARE(line->maxLength(), 32767); // the whole text, not the 255 an older file declares
     line->setText(QStringLiteral("Новое объявление"));
     QTest::keyClick(line, Qt::Key_Return);
     QTRY_COMPARE(model->adCount(), 50);
