@@ -132,6 +132,10 @@ bool createDatabaseFromSchema(const QString& path, QString* error, bool withRefe
         QFile::remove(path);
         return fail(why);
     }
+    // Pages of 16 KiB hold a whole ad of up to about 2,000 characters in the
+    // index on Ad without spilling to pages of its own, which with the
+    // engine's default 4 KiB pages doubles the file for ads of today's length.
+    sqlite3_exec(db, "PRAGMA page_size = 16384", nullptr, nullptr, nullptr);
     QString script = schema + QLatin1Char('\n');
     if (withReference)
         script += referenceSql() + QLatin1Char('\n');

@@ -10,7 +10,8 @@ QString schemaSql();
 QString referenceSql();
 
 // Creates a new database file at path from the schema, followed by the
-// reference rows (the version mark, colours, districts) when withReference.
+// reference rows (the version mark, colours, districts) when withReference,
+// with pages of 16 KiB.
 // Refuses an existing file. Returns false and fills error on failure (and then
 // leaves no file behind).
 bool createDatabaseFromSchema(const QString& path, QString* error = nullptr, bool withReference = true);
