@@ -70,7 +70,7 @@ int main(int argc, char** argv)
                 AdText ad(&colors);
                 ad.init(f.at(6), f.at(0), f.at(1));
                 const QString prepared = ad.prepareAd();
-                const QVariant nullText(QMetaType(QMetaType::QString));
+                const QVariant nullText{QMetaType(QMetaType::QString)};
                 const AdStore::Outcome outcome = store.storeAd(
                     prepared, {{QStringLiteral("Newspaper"), f.at(0)},
                                {QStringLiteral("PubDate"), f.at(2).isEmpty() ? nullText : QVariant(f.at(2))},
