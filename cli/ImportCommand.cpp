@@ -179,6 +179,7 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
         }
         int found = 0;
         int stored = 0;
+        const int skippedBefore = extractor.skippedCount();
         int pageNumber = 1;
         try {
             while (true) {
@@ -208,7 +209,10 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
             storeFailed = true;
         }
         storedTotal += stored;
-        streams.out << source << ": найдено " << found << ", сохранено " << stored << "\n";
+        streams.out << source << ": найдено " << found << ", сохранено " << stored;
+        if (const int skipped = extractor.skippedCount() - skippedBefore; skipped > 0)
+            streams.out << ", " << skippedLongShort(skipped);
+        streams.out << "\n";
         streams.out.flush();
         if (storeFailed)
             break; // the file refuses writes: the other sources would fail alike

@@ -7,6 +7,7 @@
 #include "interaction/UserIo.h"
 #include "watch/WatchList.h"
 #include "watch/PageWatch.h"
+#include "extract/ExtractorBase.h"
 
 #include <QCommandLineParser>
 #include <QEventLoop>
@@ -185,7 +186,10 @@ int WatchCommand::execute(const QStringList& args, CliStreams& streams)
             streams.err << "watch: " << QString::fromUtf8(e.what()) << "\n";
             rc = CliFailed;
         }
-        streams.out << w.url << ": найдено " << outcome.found << ", новых " << outcome.stored << "\n";
+        streams.out << w.url << ": найдено " << outcome.found << ", новых " << outcome.stored;
+        if (outcome.skipped > 0)
+            streams.out << ", " << skippedLongShort(outcome.skipped);
+        streams.out << "\n";
         streams.out.flush();
         if (!error.isEmpty()) {
             streams.err << "watch: " << w.url << ": " << error << "\n";

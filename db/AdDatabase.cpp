@@ -171,6 +171,8 @@ void AdDatabase::connectToDb(QString& dbPath)
                 QString added;
                 if (why.isEmpty() && version == kVersion && !addMissingAdColumns(con, &added))
                     why = QStringLiteral("не удалось добавить новые столбцы: ") + added;
+                if (why.isEmpty() && version == kVersion)
+                    markWholeAds(con);
             }
         }
     }

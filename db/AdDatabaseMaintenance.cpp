@@ -4,6 +4,7 @@
 #include "analysis/KvError.h"
 #include "db/AdDatabaseStatements.h"
 #include "db/DbFile.h"
+#include "db/DbSettings.h"
 #include "interaction/StatusLine.h"
 #include "db/SqlHelpers.h"
 #include "db/SqliteEngine.h"
@@ -341,7 +342,11 @@ void AdDatabase::createNewDb()
             execOrThrow(q, QStringLiteral("DELETE FROM tblAd"));
             execOrThrow(q, QStringLiteral("DELETE FROM tblAdFilters"));
             if (!keep)
-                execOrThrow(q, QStringLiteral("DELETE FROM tblSettings WHERE SettingName<>'DbVersion'"));
+                execOrThrow(q, QStringLiteral("DELETE FROM tblSettings WHERE SettingName NOT IN ('DbVersion', '") +
+                                   DbSettings::wholeAdsFromKey() + QStringLiteral("')"));
+            // No row of the new file is shortened.
+            runForFirstValue(copy, QStringLiteral("UPDATE tblSettings SET SettingValue = '1' WHERE SettingName = ?"),
+                             {DbSettings::wholeAdsFromKey()});
             // The new file numbers its ads from 1 again.
             resetAutoNumbers(copy, {QStringLiteral("tblAd"), QStringLiteral("tblAdFilters")});
             if (!transaction.commit())

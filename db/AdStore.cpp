@@ -1,13 +1,36 @@
 #include "db/AdStore.h"
 
+#include "analysis/AdText.h"
 #include "analysis/KvError.h"
 #include "db/AdDatabase.h"
 #include "db/DbFile.h"
+#include "db/DbSettings.h"
+#include "db/SqlHelpers.h"
 #include "db/SqliteEngine.h"
 #include "db/Transaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <limits>
+
+namespace {
+
+[[noreturn]] void throwFailure(const AdDatabase& db, const QSqlQuery& q)
+{
+    throw KvError(dbFailureText(db.filePath(), q.lastError().nativeErrorCode().toInt(), q.lastError().databaseText()),
+                  KvError::Kind::Database);
+}
+
+QSqlDatabase openConnection(const AdDatabase& db)
+{
+    QSqlDatabase con = db.connection();
+    if (!con.isOpen())
+        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
+    return con;
+}
+
+} // namespace
 
 AdStore::AdStore(AdDatabase& db) : m_db(db) {}
 
@@ -19,33 +42,74 @@ AdStore::~AdStore()
 void AdStore::beginPage()
 {
     abortPage();
-    const QSqlDatabase con = m_db.connection();
-    if (!con.isOpen())
-        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
+    const QSqlDatabase con = openConnection(m_db);
     auto page = std::make_unique<Transaction>(con);
     if (!page->active())
         throw KvError(dbFailureText(m_db.filePath(), page->errorCode(), page->errorText()), KvError::Kind::Database);
     m_page = std::move(page);
+    if (m_claimsFile != m_db.filePath()) {
+        m_claims.clear();
+        m_claimsFile = m_db.filePath();
+    }
+    // A file of an earlier version that does not say where its whole texts
+    // begin may hold shortened rows anywhere.
+    if (declaresShortAds(con)) {
+        bool known = false;
+        const qint64 from = DbSettings(con).value(DbSettings::wholeAdsFromKey()).toLongLong(&known);
+        m_wholeFromId = known ? from : std::numeric_limits<qint64>::max();
+    } else {
+        m_wholeFromId = 1; // a file of this version holds whole texts only
+    }
 }
 
-bool AdStore::insertAd(const QString& sql, const QVariantList& values)
+AdStore::Outcome AdStore::storeAd(const QString& text, const Columns& columns)
 {
-    const QSqlDatabase con = m_db.connection();
-    if (!con.isOpen())
-        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
+    const QSqlDatabase con = openConnection(m_db);
+    if (text.size() > AdText::kMaxAdLength)
+        return Outcome::TooLong;
+    if (m_wholeFromId > 1 && repeatsShortenedRow(text))
+        return Outcome::Repeat;
+    QString names = QStringLiteral("Ad");
+    QString marks = QStringLiteral("?");
+    for (const auto& c : columns) {
+        names += QStringLiteral(", ") + sqlName(c.first);
+        marks += QStringLiteral(", ?");
+    }
     QSqlQuery q(con);
-    if (!q.prepare(sql))
-        throw KvError(
-            dbFailureText(m_db.filePath(), q.lastError().nativeErrorCode().toInt(), q.lastError().databaseText()),
-            KvError::Kind::Database);
-    for (const QVariant& v : values)
-        q.addBindValue(v);
+    if (!q.prepare(QStringLiteral("INSERT INTO tblAd (") + names + QStringLiteral(") VALUES (") + marks +
+                   QLatin1Char(')')))
+        throwFailure(m_db, q);
+    q.addBindValue(text);
+    for (const auto& c : columns)
+        q.addBindValue(c.second);
     if (q.exec())
-        return true;
-    const int code = q.lastError().nativeErrorCode().toInt();
-    if (isConstraintRefusal(code))
+        return Outcome::Stored;
+    if (isConstraintRefusal(q.lastError().nativeErrorCode().toInt()))
+        return Outcome::Repeat;
+    throwFailure(m_db, q);
+}
+
+bool AdStore::repeatsShortenedRow(const QString& text)
+{
+    AdText shortened;
+    shortened.setAd(text);
+    const QString shrunk = shortened.shrinkAd();
+    if (shrunk == text)
+        return false; // the unique index tells
+    const QSqlDatabase con = m_db.connection();
+    const QVariant row = runForFirstValue(con, QStringLiteral("SELECT ID FROM tblAd WHERE Ad = ? AND ID < ? LIMIT 1"),
+                                          {shrunk, m_wholeFromId});
+    if (!row.isValid())
         return false;
-    throw KvError(dbFailureText(m_db.filePath(), code, q.lastError().databaseText()), KvError::Kind::Database);
+    const qint64 id = row.toLongLong();
+    const auto claim = m_claims.constFind(id);
+    if (claim != m_claims.constEnd())
+        return *claim == text;
+    // An ad stored whole already is refused by the index and claims nothing.
+    if (runForFirstValue(con, QStringLiteral("SELECT 1 FROM tblAd WHERE Ad = ?"), {text}).isValid())
+        return false;
+    m_claims.insert(id, text);
+    return true;
 }
 
 void AdStore::endPage()

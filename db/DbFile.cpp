@@ -1,6 +1,8 @@
 #include "db/DbFile.h"
 
 #include "analysis/KvError.h"
+#include "db/DbSettings.h"
+#include "db/SqlHelpers.h"
 #include "db/SqliteEngine.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
@@ -13,6 +15,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -129,6 +132,10 @@ bool createDatabaseFromSchema(const QString& path, QString* error, bool withRefe
         QFile::remove(path);
         return fail(why);
     }
+    // Pages of 16 KiB hold a whole ad of up to about 2,000 characters in the
+    // index on Ad without spilling to pages of its own, which with the
+    // engine's default 4 KiB pages doubles the file for ads of today's length.
+    sqlite3_exec(db, "PRAGMA page_size = 16384", nullptr, nullptr, nullptr);
     QString script = schema + QLatin1Char('\n');
     if (withReference)
         script += referenceSql() + QLatin1Char('\n');
@@ -306,6 +313,32 @@ bool addMissingAdColumns(const QSqlDatabase& con, QString* error)
         return false;
     }
     return true;
+}
+
+bool declaresShortAds(const QSqlDatabase& con)
+{
+    Statement st(con, QByteArrayView("SELECT type FROM pragma_table_info('tblAd') WHERE name = 'Ad' COLLATE NOCASE"));
+    if (!st.prepared() || !st.step())
+        return false;
+    static const QRegularExpression size(QStringLiteral(R"(\(\s*(\d+)\s*\))"));
+    const auto m = size.match(st.text(0));
+    return m.hasMatch() && m.captured(1).toInt() <= 255;
+}
+
+void markWholeAds(const QSqlDatabase& con)
+{
+    if (!declaresShortAds(con))
+        return;
+    // Earlier versions stored ads shortened: the rows they stored are those
+    // there when this version first opens the file. A file that refuses the
+    // mark now gets it at a later opening.
+    ignoringErrors([&] {
+        runForFirstValue(con,
+                         QStringLiteral("INSERT INTO tblSettings (SettingName, SettingValue) SELECT ?, "
+                                        "COALESCE(MAX(ID), 0) + 1 FROM tblAd WHERE NOT EXISTS (SELECT 1 FROM "
+                                        "tblSettings WHERE SettingName = ?)"),
+                         {DbSettings::wholeAdsFromKey(), DbSettings::wholeAdsFromKey()});
+    });
 }
 
 bool quickCheckPasses(const QSqlDatabase& con, int budgetMs, QString* error)

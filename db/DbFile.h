@@ -10,7 +10,8 @@ QString schemaSql();
 QString referenceSql();
 
 // Creates a new database file at path from the schema, followed by the
-// reference rows (the version mark, colours, districts) when withReference.
+// reference rows (the version mark, colours, districts) when withReference,
+// with pages of 16 KiB.
 // Refuses an existing file. Returns false and fills error on failure (and then
 // leaves no file behind).
 bool createDatabaseFromSchema(const QString& path, QString* error = nullptr, bool withReference = true);
@@ -46,6 +47,14 @@ bool shadowBrowsingTables(const QSqlDatabase& con, QString* error = nullptr);
 // reference.sql, all in one transaction. False with error filled when the
 // file refused them (nothing is added then).
 bool addMissingAdColumns(const QSqlDatabase& con, QString* error = nullptr);
+
+// Whether the file was made by an earlier version, which stored ads
+// shortened to 255 characters: its tblAd declares Ad with that size.
+bool declaresShortAds(const QSqlDatabase& con);
+// Marks such a file, when this version opens it for the first time, with
+// where its whole ad texts begin (DbSettings::wholeAdsFromKey): the ID after
+// the highest there. Nothing for a newer file; a failure is dropped.
+void markWholeAds(const QSqlDatabase& con);
 
 // A quick structural check of the file behind con (PRAGMA quick_check),
 // stopped after budgetMs for a big file (which then counts as whole). False

@@ -18,6 +18,10 @@ public:
     static QString gridSortKey() { return QStringLiteral("GridSort"); }                 // "": the table's order
     static QString lastLookTimeKey() { return QStringLiteral("LastLookTime"); }         // "": never looked
     static QString watchFilteredKey() { return QStringLiteral("WatchNotifyFiltered"); } // "0"
+    // The first ID of tblAd whose Ad holds the whole text: rows below it were
+    // stored shortened by earlier versions. Set when a file is first opened
+    // by this version (1 for a new file); "": any row may be shortened.
+    static QString wholeAdsFromKey() { return QStringLiteral("WholeAdsFromID"); }
     // The caption of a user field "UDFn" is stored under "UDFn" too.
 
     QString value(const QString& name, const QString& fallback = QString()) const;

@@ -31,7 +31,9 @@ QList<TableColumn> tableColumns(const QSqlDatabase& con, const QString& table)
         else
             c.kind = TableColumn::Kind::Number;
         const auto m = sizeRe.match(type);
-        if (c.kind == TableColumn::Kind::Text && m.hasMatch())
+        // Ad holds the whole text whatever an older file declares for it.
+        if (c.kind == TableColumn::Kind::Text && m.hasMatch() &&
+            c.name.compare(QLatin1String("Ad"), Qt::CaseInsensitive) != 0)
             c.size = m.captured(1).toInt();
         columns << c;
     }

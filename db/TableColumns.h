@@ -11,7 +11,7 @@ struct TableColumn
     QString name;
     QString declaredType;
     Kind kind = Kind::Text;
-    int size = 0; // declared size of a text column (VARCHAR(n)); 0 when none
+    int size = 0; // declared size of a text column (VARCHAR(n)); 0 when none, and for Ad
 };
 
 // The columns of a table in the table's order (PRAGMA table_info). Text is

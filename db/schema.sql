@@ -13,7 +13,10 @@
 
 CREATE TABLE tblAd (
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
-    Ad VARCHAR(255),
+    -- The whole prepared text of the ad. Files made before kept it shortened
+    -- to 255 characters and declare VARCHAR(255): the declaration of Ad is
+    -- never a limit (the program stores no text above 32767 characters).
+    Ad VARCHAR(32767),
     Newspaper VARCHAR(255),
     PubDate TEXT,
     Model VARCHAR(50),

@@ -60,17 +60,19 @@ int AnyPageExtractor::storeAds(const PageSnapshot& doc)
     const QString source = webText ? sourceName(textFile, QString()) : sourceName(address, textFile);
     const QString sourceUrl = !converted ? doc.url : webText ? textFile : QUrl::fromLocalFile(textFile).toString();
     return storeEach(candidates(doc, m_adTag), [&](const QString& text) {
+        if (skipsLongText(text))
+            return false;
         AdText ad;
         ad.init(text, source, QString());
         if (!ad.isAutoAd())
             return false;
-        ad.prepareAd();
-        const QString phone1 = ad.phone1();
-        const QString phone2 = ad.phone2();
-        const QString shrunk = ad.shrinkAd();
-        return insertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2, AddTime, CityCode, "
-                                        "SourceUrl) VALUES (?, ?, ?, ?, ?, '', ?)"),
-                         {shrunk, source, phone1, phone2, m_addTime, sourceUrl});
+        const QString prepared = ad.prepareAd();
+        return storeAd(prepared, {{QStringLiteral("Newspaper"), source},
+                                  {QStringLiteral("Phone1"), ad.phone1()},
+                                  {QStringLiteral("Phone2"), ad.phone2()},
+                                  {QStringLiteral("AddTime"), m_addTime},
+                                  {QStringLiteral("CityCode"), QStringLiteral("")},
+                                  {QStringLiteral("SourceUrl"), sourceUrl}});
     });
 }
 

@@ -93,6 +93,8 @@ int ChanceExtractor::storeAds(const PageSnapshot& doc)
 {
     const QDate today = now().date();
     return storeEach(rows(doc), [&](const Row& row) {
+        if (skipsLongText(row.adText))
+            return false;
         AdText ad;
         ad.init(row.adText, QStringLiteral("Шанс"), QStringLiteral("812"));
         ad.setAd(rewriteAd(ad.prepareAd()));
@@ -104,12 +106,14 @@ int ChanceExtractor::storeAds(const PageSnapshot& doc)
             price = own == QLatin1String("NULL") || own.isEmpty() ? QVariant() : QVariant(own.toDouble());
             currency = ad.priceCurrency();
         }
-        const QString phone1 = ad.phone1();
-        const QString phone2 = ad.phone2();
-        const QString shrunk = ad.shrinkAd();
-        return insertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Price, PriceCurrency, "
-                                        "Phone1, Phone2, AddTime, CityCode, SourceUrl) "
-                                        "VALUES (?, 'Шанс', ?, ?, ?, ?, ?, ?, '812', ?)"),
-                         {shrunk, pubDate, price, currency, phone1, phone2, m_addTime, doc.url});
+        return storeAd(ad.ad(), {{QStringLiteral("Newspaper"), QStringLiteral("Шанс")},
+                                 {QStringLiteral("PubDate"), pubDate},
+                                 {QStringLiteral("Price"), price},
+                                 {QStringLiteral("PriceCurrency"), currency},
+                                 {QStringLiteral("Phone1"), ad.phone1()},
+                                 {QStringLiteral("Phone2"), ad.phone2()},
+                                 {QStringLiteral("AddTime"), m_addTime},
+                                 {QStringLiteral("CityCode"), QStringLiteral("812")},
+                                 {QStringLiteral("SourceUrl"), doc.url}});
     });
 }

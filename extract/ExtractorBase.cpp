@@ -1,5 +1,6 @@
 #include "extract/ExtractorBase.h"
 
+#include "analysis/AdText.h"
 #include "analysis/KvError.h"
 #include "db/AdDatabase.h"
 #include "db/DbFile.h"
@@ -74,6 +75,7 @@ void ExtractorBase::beginRun()
         m_host->setTabsEnabled(false);
     }
     m_runState = 1;
+    m_skippedCount = 0;
 }
 
 void ExtractorBase::documentComplete(bool tabWasClicked)
@@ -149,13 +151,24 @@ AdStore& ExtractorBase::store() const
     return m_host->adStore();
 }
 
-bool ExtractorBase::insertRow(const QString& sql, const QVariantList& values)
+bool ExtractorBase::storeAd(const QString& text, const AdStore::Columns& columns)
 {
     try {
-        return store().insertAd(sql, values);
+        const AdStore::Outcome outcome = store().storeAd(text, columns);
+        if (outcome == AdStore::Outcome::TooLong)
+            ++m_skippedCount;
+        return outcome == AdStore::Outcome::Stored;
     } catch (const KvError& e) {
         throw StoreFailure(e.description());
     }
+}
+
+bool ExtractorBase::skipsLongText(const QString& text)
+{
+    if (text.size() <= AdText::kMaxAdLength)
+        return false;
+    ++m_skippedCount;
+    return true;
 }
 
 void ExtractorBase::beginStore()
@@ -240,6 +253,8 @@ void ExtractorBase::finishRun(bool showWalked, double walkedPause, double donePa
         return;
     }
     showStatus(QStringLiteral("Извлечение объявлений завершено."), donePause);
+    if (m_skippedCount > 0)
+        showStatus(skippedLongText(m_skippedCount), donePause);
     userIo().notify(QStringLiteral("Извлечение объявлений завершено. Было добавлено в базу новых объявлений: ") +
                     QString::number(m_addedCount));
     if (m_host)
@@ -257,6 +272,18 @@ QString ExtractorBase::cutShortNotice(bool filled) const
         text += QStringLiteral(" Вычисляемые поля этих объявлений не заполнены. Чтобы заполнить их вручную, "
                                "нажмите Shift+F2.");
     return text;
+}
+
+QString skippedLongText(int count)
+{
+    return QStringLiteral("Пропущено текстов длиннее %1 знаков (это не объявления): %2")
+        .arg(AdText::kMaxAdLength)
+        .arg(count);
+}
+
+QString skippedLongShort(int count)
+{
+    return QStringLiteral("пропущено длиннее %1 знаков: %2").arg(AdText::kMaxAdLength).arg(count);
 }
 
 QString unfilledAdsCondition(const QString& addTime)

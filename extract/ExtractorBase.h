@@ -1,6 +1,7 @@
 #pragma once
 
 #include "extract/Extractor.h"
+#include "db/AdStore.h"
 #include "extract/PageSnapshot.h"
 
 #include <QDateTime>
@@ -10,7 +11,6 @@
 
 #include <functional>
 
-class AdStore;
 class ExtractorHost;
 class QWebEnginePage;
 
@@ -39,6 +39,8 @@ public:
     // first page of ads of the run.
     QString addTime() const { return m_addTime; }
     int addedCount() const { return m_addedCount; }
+    // The texts skipped as too long to be ads since the extractor was made.
+    int skippedCount() const { return m_skippedCount; }
 
     // The clock time stamps and "today" come from; tests set a fixed one.
     static void setClock(std::function<QDateTime()> clock);
@@ -68,11 +70,16 @@ protected:
     void beginRun();
     // Sets AddTime when it is empty.
     void stampRun();
-    // Runs an INSERT with bound values on the open database inside the
-    // page's transaction; false when the database refused the row for its
-    // content (a repeated ad). Any other refusal (a busy or read-only file, a
-    // closed database) throws StoreFailure, which ends the page's storing.
-    bool insertRow(const QString& sql, const QVariantList& values);
+    // Stores one ad inside the page's transaction: text is the whole
+    // prepared text (AdText::prepareAd), columns the row's other values.
+    // False when the database refused it as a repeat, or when it is too long
+    // to be an ad (counted in skippedCount). Any other refusal (a busy or
+    // read-only file, a closed database) throws StoreFailure, which ends the
+    // page's storing.
+    bool storeAd(const QString& text, const AdStore::Columns& columns);
+    // Whether a candidate's text is too long to be an ad (a page's whole body
+    // read as one); such a text is counted and never analysed.
+    bool skipsLongText(const QString& text);
     // The end of a run: fills the derived columns of the run's rows, ends
     // the run, reports the count and refreshes the grid. After a failed page
     // it says the run was cut short instead of finished.
@@ -105,6 +112,7 @@ protected:
     QString m_addTime;
     int m_addedCount = 0;
     QString m_failedPage;
+    int m_skippedCount = 0;
 
 private:
     // The host's store; throws StoreFailure when there is no host.
@@ -162,6 +170,12 @@ struct RunStopped : std::exception
 // The text of an ad made fit for one stored line: a lone line feed counts as
 // CR LF, which the analysis turns into a space.
 QString withCrLf(const QString& text);
+
+// What a run says of the texts it skipped as too long to be ads: a sentence
+// for the status line, and the short form for a line of counts
+// ("пропущено длиннее 32767 знаков: 2").
+QString skippedLongText(int count);
+QString skippedLongShort(int count);
 
 // The rows the upkeep at the end of a run fills: those stamped addTime and
 // those never filled (Model is empty only until the first fill).

@@ -150,15 +150,17 @@ void IzrukExtractor::endRunAfterFailedLoad()
 int IzrukExtractor::storeAds(const PageSnapshot& doc)
 {
     return storeEach(adTexts(doc), [&](const QString& text) {
+        if (skipsLongText(text))
+            return false;
         AdText ad;
         ad.init(text, QStringLiteral("Изрук"), m_cityCode);
-        ad.prepareAd();
-        const QVariant pubDate = pubDateFromText(ad.ad());
-        const QString phone1 = ad.phone1();
-        const QString phone2 = ad.phone2();
-        const QString shrunk = ad.shrinkAd();
-        return insertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Phone1, Phone2, AddTime, "
-                                        "CityCode, SourceUrl) VALUES (?, 'Изрук', ?, ?, ?, ?, ?, ?)"),
-                         {shrunk, pubDate, phone1, phone2, m_addTime, m_cityCode, doc.url});
+        const QString prepared = ad.prepareAd();
+        return storeAd(prepared, {{QStringLiteral("Newspaper"), QStringLiteral("Изрук")},
+                                  {QStringLiteral("PubDate"), pubDateFromText(prepared)},
+                                  {QStringLiteral("Phone1"), ad.phone1()},
+                                  {QStringLiteral("Phone2"), ad.phone2()},
+                                  {QStringLiteral("AddTime"), m_addTime},
+                                  {QStringLiteral("CityCode"), m_cityCode},
+                                  {QStringLiteral("SourceUrl"), doc.url}});
     });
 }

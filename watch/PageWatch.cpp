@@ -144,7 +144,9 @@ void PageWatch::handlePage()
             m_outcome.lastIdBefore = highestAdId(m_db);
             m_extractor.setAddTime(m_outcome.addTime);
         }
+        const int skippedBefore = m_extractor.skippedCount();
         m_outcome.stored += m_extractor.storeAds(doc); // one transaction per page
+        m_outcome.skipped += m_extractor.skippedCount() - skippedBefore;
     } catch (const StoreFailure& e) {
         finish(e.text());
         return;

@@ -17,6 +17,7 @@ struct WatchOutcome
 {
     int found = 0;           // ads counted on the pages read
     int stored = 0;          // of them, the new ones the database took
+    int skipped = 0;         // texts too long to be ads, not stored
     QString error;           // why the run failed; empty when it went well
     QString addTime;         // the run's stamp; empty when no page got as far as storing
     qint64 lastIdBefore = 0; // the highest ad ID before the run: its new ads are above it

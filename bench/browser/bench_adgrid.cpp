@@ -4,7 +4,10 @@
 // scrolling to the end, and the peak memory.
 //
 // The database is made once at KARVISTA_BENCH_DB (default
-// /tmp/karvista-bench-1m.sqlite) and reused by later runs.
+// /tmp/karvista-bench-1m.sqlite, or /tmp/karvista-bench-1m-long.sqlite with
+// KARVISTA_BENCH_LONG_ADS=1: ads of 600 to 1,200 characters) and reused by
+// later runs.
+#include "bench/LongAds.h"
 #include "browser/widgets/AdTableModel.h"
 #include "browser/widgets/FilterListModel.h"
 #include "browser/widgets/AdBrowser.h"
@@ -32,10 +35,20 @@ constexpr int kAds = 1000000;
 const QString kContains = QStringLiteral("ВАЗ 2105"); // one ad in ten
 const QString kOrder = QStringLiteral("Price DESC, Year, ID");
 
+// Whether the ads are of today's length (KARVISTA_BENCH_LONG_ADS=1): each
+// followed by a cut of a card's description, 600 to 1,200 characters in all.
+bool longAds()
+{
+    return qgetenv("KARVISTA_BENCH_LONG_ADS") == "1";
+}
+
 QString benchDbPath()
 {
     const QByteArray env = qgetenv("KARVISTA_BENCH_DB");
-    return env.isEmpty() ? QStringLiteral("/tmp/karvista-bench-1m.sqlite") : QString::fromLocal8Bit(env);
+    if (!env.isEmpty())
+        return QString::fromLocal8Bit(env);
+    return longAds() ? QStringLiteral("/tmp/karvista-bench-1m-long.sqlite")
+                     : QStringLiteral("/tmp/karvista-bench-1m.sqlite");
 }
 
 bool makeBenchDb(const QString& path)
@@ -64,10 +77,20 @@ bool makeBenchDb(const QString& path)
             "'ВАЗ 210' || (i % 10), (i * 37) % 20000, '$', 1980 + i % 25, (i % 200) * 1000, 'хорошее', 'синий', "
             "printf('%07d', i), '', '2004-05-01 12:00:00', CASE WHEN i % 50 = 0 THEN -1 ELSE 0 END FROM n")
             .arg(kAds));
+    // Each ad's tail: a cut of the description as long as its length asks
+    // (the same lengths and cuts as bench::longAd).
+    bool tails = true;
+    if (ok && longAds()) {
+        QSqlQuery t(db);
+        t.prepare(QStringLiteral("UPDATE tblAd SET Ad = Ad || ' ' || substr(?, 1 + ID % 97, "
+                                 "max(0, 600 + (ID * 7919) % 601 - length(Ad) - 1))"));
+        t.addBindValue(bench::longDescription());
+        tails = t.exec();
+    }
     db.commit();
     db = QSqlDatabase();
     closeDbConnection(QStringLiteral("make"));
-    return ok;
+    return ok && tails;
 }
 
 long peakRssKb()

@@ -1,7 +1,9 @@
 // The database's hot paths: like() against the engine's own LIKE, the upkeep
 // over 100,000 ads (with the bare cost of its UPDATE statements), and the
-// district lookup.
+// district lookup. KARVISTA_BENCH_LONG_ADS=1 gives the upkeep ads of 600 to
+// 1,200 characters.
 #include "analysis/AdText.h"
+#include "bench/LongAds.h"
 #include "upkeep/RowAnalysis.h"
 #include "db/AdDatabase.h"
 #include "db/DbColorTable.h"
@@ -17,6 +19,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -108,11 +111,23 @@ BENCHMARK(BM_LikeGeneralOurs)->Unit(benchmark::kMillisecond);
 
 constexpr int kAds = 100000;
 
-// 100,000 ads made from the demo texts, each made unique.
+// Whether the upkeep's ads are of today's length (KARVISTA_BENCH_LONG_ADS=1):
+// 600 to 1,200 characters, instead of at most 255 as the old newspapers'.
+bool longAds()
+{
+    return qgetenv("KARVISTA_BENCH_LONG_ADS") == "1";
+}
+
+// 100,000 ads made from the demo texts, each made unique; at
+// KARVISTA_BENCH_UPKEEP_DB when set (made there once and kept, for timing
+// karvista-cli update on the same file), otherwise in a folder of the run.
 const QString& upkeepFile()
 {
     static const QString file = [] {
-        const QString p = path("upkeep.sqlite");
+        const QByteArray kept = qgetenv("KARVISTA_BENCH_UPKEEP_DB");
+        const QString p = kept.isEmpty() ? path("upkeep.sqlite") : QString::fromLocal8Bit(kept);
+        if (!kept.isEmpty() && QFileInfo(p).size() > 0)
+            return p;
         createDatabaseFromSchema(p);
         const QStringList lines = readLines(QStringLiteral(KARVISTA_SOURCE_DIR "/db/demo/DemoAds.txt"));
         sqlite3* db = nullptr;
@@ -123,7 +138,8 @@ const QString& upkeepFile()
                            -1, &st, nullptr);
         for (int i = 0; i < kAds; ++i) {
             const QStringList f = lines.at(i % lines.size()).split(QLatin1Char('|'));
-            const QByteArray ad = (f.at(6) + QStringLiteral(" (%1)").arg(i)).left(255).toUtf8();
+            const QString head = f.at(6) + QStringLiteral(" (%1)").arg(i);
+            const QByteArray ad = (longAds() ? bench::longAd(head, i) : head.left(255)).toUtf8();
             const QByteArray news = f.at(0).toUtf8();
             const QByteArray add = f.at(3).toUtf8();
             sqlite3_bind_text(st, 1, ad.constData(), -1, SQLITE_TRANSIENT);

@@ -1,5 +1,7 @@
 #include "browser/core/AdColumn.h"
 
+#include "analysis/AdText.h"
+
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QVariant>
@@ -113,7 +115,10 @@ AdCatalogue AdCatalogue::fromDatabase(const QSqlDatabase& db, QString* error)
     QList<AdColumn> list;
     for (AdColumn c : standardColumns()) {
         if (const TableColumn* t = find(c.DataField)) {
-            if (c.Kind == ColumnKind::Text)
+            // Ad holds the whole text whatever an older file declares for it.
+            if (c.DataField == QLatin1String("Ad"))
+                c.maxLength = static_cast<int>(AdText::kMaxAdLength);
+            else if (c.Kind == ColumnKind::Text)
                 c.maxLength = declaredSize(t->type);
             list.append(c);
         }

@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QTextDocument>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -37,6 +38,17 @@ QString AdItemDelegate::plainTip(const QString& text)
     return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
+QString AdItemDelegate::tipText(const QString& text, const QWidget* view)
+{
+    // A tip wraps at about 80 characters a line; one that would be taller
+    // than the screen (a text of thousands of words) ends in "…".
+    const QScreen* screen = view ? view->screen() : nullptr;
+    const int height = screen ? screen->availableGeometry().height() : 768;
+    const int lines = std::max(8, height / std::max(1, view ? view->fontMetrics().lineSpacing() : 16) - 6);
+    const qsizetype most = static_cast<qsizetype>(lines) * 70;
+    return text.size() <= most ? text : text.left(most).trimmed() + QChar(0x2026);
+}
+
 bool AdItemDelegate::textFits(const QString& text, const QStyleOptionViewItem& option)
 {
     const int margin = 6; // the style's text margins on both sides
@@ -55,7 +67,7 @@ bool AdItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const
             QToolTip::hideText();
             return true;
         }
-        QToolTip::showText(event->globalPos(), plainTip(text), view->viewport(), option.rect);
+        QToolTip::showText(event->globalPos(), plainTip(tipText(text, view)), view->viewport(), option.rect);
         return true;
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);

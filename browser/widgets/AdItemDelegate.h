@@ -19,4 +19,7 @@ public:
     static bool textFits(const QString& text, const QStyleOptionViewItem& option);
     // A cell text as a tooltip shows it: plain, any markup as written.
     static QString plainTip(const QString& text);
+    // The part of a cell text a tooltip over view shows: the whole text when
+    // it fits on the screen, otherwise its beginning ending in "…".
+    static QString tipText(const QString& text, const QWidget* view);
 };

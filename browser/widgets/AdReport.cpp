@@ -72,6 +72,35 @@ double wrappedHeight(const QFont& font, const QFontMetricsF& fm, QPaintDevice* d
     return std::max(h, fm.height());
 }
 
+// The part of text that, wrapped to width, fits in height, ending in "…"
+// when some is left out (a row taller than a page is cut to the page).
+QString fittingText(const QFont& font, QPaintDevice* device, double width, double height, const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(t, font, device);
+    layout.setTextOption(wrapOption(Qt::AlignLeft));
+    double h = 0;
+    qsizetype end = 0;
+    bool cut = false;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (h + line.height() > height) {
+            cut = true;
+            break;
+        }
+        h += line.height();
+        end = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    if (!cut)
+        return text;
+    // Room for the mark at the end of the last line that fits.
+    QString kept = text.left(std::max<qsizetype>(0, end - 2)).trimmed();
+    return kept + QChar(0x2026);
+}
+
 // A device of the layout's resolution for measuring text (the printer's
 // own may be busy painting, and the preview paints on images of it).
 QImage measuringDevice(int dpi)
@@ -239,7 +268,7 @@ AdReport::Metrics AdReport::measure(QPrinter* printer) const
         m.pad = bodyFm.height() * 0.2;
         m.lineH = bodyFm.height();
         const double minText = bodyFm.horizontalAdvance(QStringLiteral("Оооооооо")) + 2 * m.pad;
-        QList<double> natural(n), least(n);
+        QList<double> natural(n), least(n), share(n, 1.0);
         double rigidSum = 0, leastSum = 0;
         for (int c = 0; c < n; ++c) {
             double word = 0;
@@ -267,10 +296,15 @@ AdReport::Metrics AdReport::measure(QPrinter* printer) const
             // The ad text keeps room for a few words a line.
             const bool adText = m_columns.at(c).dataField.compare(QLatin1String("Ad"), Qt::CaseInsensitive) == 0;
             least[c] = std::min(natural[c], adText ? 3 * minText : minText);
+            // The ad text, often hundreds of words, may be three times as
+            // wide as the other cut columns, so that its rows stay low.
+            if (adText)
+                share[c] = 3;
             leastSum += least[c];
         }
         // Text columns share what the others leave, each from its least width
-        // up to its natural one, the widest ones cut down to a common cap.
+        // up to its natural one, the widest ones cut down to a common cap
+        // (three times it for the ad text).
         const double rest = pageW - rigidSum;
         double naturalText = 0;
         for (int c = 0; c < n; ++c)
@@ -288,11 +322,11 @@ AdReport::Metrics AdReport::measure(QPrinter* printer) const
                 double sum = 0;
                 for (int c = 0; c < n; ++c)
                     if (!rigid.contains(c))
-                        sum += std::max(least[c], std::min(natural[c], cap));
+                        sum += std::max(least[c], std::min(natural[c], cap * share[c]));
                 (sum > rest ? hi : lo) = cap;
             }
             for (int c = 0; c < n; ++c)
-                width[c] = rigid.contains(c) ? natural[c] : std::max(least[c], std::min(natural[c], lo));
+                width[c] = rigid.contains(c) ? natural[c] : std::max(least[c], std::min(natural[c], lo * share[c]));
         }
         return rigidSum + leastSum <= pageW;
     };
@@ -452,7 +486,9 @@ void AdReport::paintPage(QPainter* painter, QPrinter* printer, int page) const
     p.drawText(QRectF(0, 0, m.page.width(), m.headingH), Qt::AlignLeft | Qt::AlignVCenter, m_heading);
 
     double y = m.headingH;
-    const auto drawRow = [&](const QStringList& cells, double h, const QFont& font, bool shaded) {
+    QImage device = measuringDevice(l.dpi);
+    // cut: the row is cut to what is left of the page.
+    const auto drawRow = [&](const QStringList& cells, double h, const QFont& font, bool shaded, bool cut) {
         p.setFont(font);
         if (shaded)
             p.fillRect(QRectF(0, y, m.x.last(), h), QColor(224, 224, 224));
@@ -472,9 +508,12 @@ void AdReport::paintPage(QPainter* painter, QPrinter* printer, int page) const
                 text.clear(); // on paper only the yes marks stand out
             if (text.isEmpty())
                 continue;
+            const QRectF inner = cell.adjusted(m.pad, m.pad, -m.pad, -m.pad);
+            if (cut)
+                text = fittingText(font, &device, std::max(1.0, inner.width()), inner.height(), text);
             p.save();
             p.setClipRect(cell);
-            p.drawText(cell.adjusted(m.pad, m.pad, -m.pad, -m.pad), text, wrapOption(align));
+            p.drawText(inner, text, wrapOption(align));
             p.restore();
         }
         y += h;
@@ -482,12 +521,13 @@ void AdReport::paintPage(QPainter* painter, QPrinter* printer, int page) const
     QStringList captions;
     for (const OutColumn& c : m_columns)
         captions << c.caption;
-    drawRow(captions, m.headRowH, m.headFont, true);
+    drawRow(captions, m.headRowH, m.headFont, true, false);
     const double bottom = m.page.height() - m.footerH;
-    QImage device = measuringDevice(l.dpi);
     const QFontMetricsF fm(m.bodyFont, &device);
-    for (const QStringList& row : rows)
-        drawRow(row, std::min(rowTextHeight(m, fm, &device, row) + 2 * m.pad, bottom - y), m.bodyFont, false);
+    for (const QStringList& row : rows) {
+        const double need = rowTextHeight(m, fm, &device, row) + 2 * m.pad;
+        drawRow(row, std::min(need, bottom - y), m.bodyFont, false, need > bottom - y);
+    }
 
     p.setFont(m.footerFont);
     p.setPen(Qt::black);

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -38,7 +39,7 @@ PriceHistoryWindow::PriceHistoryWindow(const QSqlDatabase& con, const QList<qlon
 
     struct Line
     {
-        QVariant addTime, price, currency, priceUsd, distance, newspaper, model, year, phone;
+        QVariant addTime, price, currency, priceUsd, distance, newspaper, model, year, phone, ad;
     };
     QHash<qlonglong, Line> lines;
     if (!ids.isEmpty()) {
@@ -48,14 +49,14 @@ PriceHistoryWindow::PriceHistoryWindow(const QSqlDatabase& con, const QList<qlon
         QSqlQuery q(con);
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT ID, AddTime, Price, PriceCurrency, PriceUsd, Distance, Newspaper, Model, "
-                                 "Year, Phone1 FROM tblAd WHERE ID IN (") +
+                                 "Year, Phone1, Ad FROM tblAd WHERE ID IN (") +
                   marks + QLatin1Char(')'));
         for (qlonglong id : ids)
             q.addBindValue(id);
         if (q.exec())
             while (q.next())
                 lines.insert(q.value(0).toLongLong(), {q.value(1), q.value(2), q.value(3), q.value(4), q.value(5),
-                                                       q.value(6), q.value(7), q.value(8), q.value(9)});
+                                                       q.value(6), q.value(7), q.value(8), q.value(9), q.value(10)});
     }
 
     m_heading = new QLabel(this);
@@ -94,6 +95,7 @@ PriceHistoryWindow::PriceHistoryWindow(const QSqlDatabase& con, const QList<qlon
         for (int c = 0; c < 5; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             item->setData(Qt::UserRole, id);
+            item->setData(Qt::UserRole + 1, it->ad);
             if (c != 0 && c != 4)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (id == currentId) {
@@ -107,15 +109,30 @@ PriceHistoryWindow::PriceHistoryWindow(const QSqlDatabase& con, const QList<qlon
     m_table->resizeColumnsToContents();
     m_table->horizontalHeader()->setStretchLastSection(true);
 
+    // The whole text of the line's ad, wrapped to the window's width.
+    m_adText = new QPlainTextEdit(this);
+    m_adText->setObjectName(QStringLiteral("txtAd"));
+    m_adText->setReadOnly(true);
+    m_adText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_adText->setFixedHeight(6 * m_adText->fontMetrics().lineSpacing() + 2 * m_adText->frameWidth() + 8);
+    connect(m_table, &QTableWidget::currentCellChanged, this, [this](int row) {
+        const QTableWidgetItem* item = row >= 0 ? m_table->item(row, 0) : nullptr;
+        m_adText->setPlainText(item ? item->data(Qt::UserRole + 1).toString() : QString());
+    });
+    for (int r = 0; r < m_table->rowCount(); ++r)
+        if (m_table->item(r, 0)->data(Qt::UserRole).toLongLong() == currentId)
+            m_table->setCurrentCell(r, 0);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_heading);
     layout->addWidget(m_table, 1);
+    layout->addWidget(m_adText);
     layout->addWidget(buttons);
     // As tall as the lines need, up to a screenful of them.
     const int shownLines = std::clamp(m_table->rowCount(), 3, 20);
     resize(620, m_table->horizontalHeader()->sizeHint().height() +
                     shownLines * m_table->verticalHeader()->defaultSectionSize() + m_heading->sizeHint().height() +
-                    buttons->sizeHint().height() + 60);
+                    m_adText->height() + buttons->sizeHint().height() + 66);
 }

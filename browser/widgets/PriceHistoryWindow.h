@@ -5,11 +5,13 @@
 #include <QSqlDatabase>
 
 class QLabel;
+class QPlainTextEdit;
 class QTableWidget;
 
 // "История цены": the ads of one car in the order given (by extraction time),
 // with the price as written, the price in dollars, the mileage and the
-// newspaper. The line of the ad it was opened on is bold.
+// newspaper. The line of the ad it was opened on is bold; the whole text of
+// the current line's ad is shown below the lines.
 class PriceHistoryWindow : public QDialog
 {
     Q_OBJECT
@@ -19,8 +21,10 @@ public:
 
     QTableWidget* table() const { return m_table; }
     QLabel* heading() const { return m_heading; }
+    QPlainTextEdit* adText() const { return m_adText; }
 
 private:
     QTableWidget* m_table = nullptr;
     QLabel* m_heading = nullptr;
+    QPlainTextEdit* m_adText = nullptr;
 };

@@ -10,10 +10,10 @@
 #include "analysis/AdText.h"
 #include "analysis/KvError.h"
 #include "db/AdDatabase.h"
+#include "db/AdStore.h"
 #include "db/DbColorTable.h"
 #include "db/DbFile.h"
 #include "db/FileFunctions.h"
-#include "db/Transaction.h"
 #include "db/SqlHelpers.h"
 #include "interaction/UserIo.h"
 #include "db/UserSettings.h"
@@ -59,7 +59,8 @@ int main(int argc, char** argv)
         {
             const QSqlDatabase con = Db().connection();
             DbColorTable colors(con);
-            Transaction transaction(con);
+            AdStore store(Db());
+            store.beginPage();
             for (const QString& line : readLines(adsFile)) {
                 if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
                     continue;
@@ -68,31 +69,29 @@ int main(int argc, char** argv)
                     throw KvError(QStringLiteral("bad line: ") + line);
                 AdText ad(&colors);
                 ad.init(f.at(6), f.at(0), f.at(1));
-                ad.prepareAd();
-                const QString phone1 = ad.phone1();
-                const QString phone2 = ad.phone2();
-                const QString text = ad.shrinkAd();
-                const QVariant nullText(QMetaType(QMetaType::QString));
-                try {
-                    runForFirstValue(
-                        con,
-                        QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Price, PriceCurrency, Phone1, "
-                                       "Phone2, AddTime, CityCode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {text, f.at(0), f.at(2).isEmpty() ? nullText : QVariant(f.at(2)),
-                         f.at(4).isEmpty() ? QVariant(QMetaType(QMetaType::Double)) : QVariant(f.at(4).toDouble()),
-                         f.at(5), phone1, phone2, f.at(3), f.at(1)});
+                const QString prepared = ad.prepareAd();
+                const QVariant nullText{QMetaType(QMetaType::QString)};
+                const AdStore::Outcome outcome = store.storeAd(
+                    prepared, {{QStringLiteral("Newspaper"), f.at(0)},
+                               {QStringLiteral("PubDate"), f.at(2).isEmpty() ? nullText : QVariant(f.at(2))},
+                               {QStringLiteral("Price"), f.at(4).isEmpty() ? QVariant(QMetaType(QMetaType::Double))
+                                                                           : QVariant(f.at(4).toDouble())},
+                               {QStringLiteral("PriceCurrency"), f.at(5)},
+                               {QStringLiteral("Phone1"), ad.phone1()},
+                               {QStringLiteral("Phone2"), ad.phone2()},
+                               {QStringLiteral("AddTime"), f.at(3)},
+                               {QStringLiteral("CityCode"), f.at(1)}});
+                if (outcome == AdStore::Outcome::Stored)
                     ++stored;
-                } catch (const KvError&) {
+                else
                     ++refused; // met before: the unique index keeps one
-                }
             }
             runForFirstValue(
                 con,
                 QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Conj, LeftBracket, Field, Op, Value, RightBracket) "
                                "VALUES (0, 'AND', '', 'Цена', '<', '5000', ''), "
                                "(0, 'AND', '', 'Марка авто', 'LIKE', 'ВАЗ*', '')"));
-            if (!transaction.commit())
-                throw KvError(transaction.errorText());
+            store.endPage();
         }
         AdFill(Db()).run(QString());
         Db().closeConnection();

@@ -4,6 +4,7 @@
 #include "browser/widgets/FilterItemDelegate.h"
 #include "browser/widgets/FilterListModel.h"
 #include "browser/widgets/AdBrowser.h"
+#include "browser/widgets/AdItemDelegate.h"
 #include "browser/widgets/GridCommands.h"
 #include "db/AdDatabase.h"
 #include "db/DbFile.h"
@@ -466,7 +467,7 @@ void TestAdBrowser::adGridKeysAndEdits()
         if (w->isVisible())
             line = qobject_cast<QLineEdit*>(w);
     QVERIFY(line);
-    QCOMPARE(line->maxLength(), 255);
+    QCOMPARE(line->maxLength(), 32767); // the whole text, not the 255 an older file declares
     line->setText(QStringLiteral("Новое объявление"));
     QTest::keyClick(line, Qt::Key_Return);
     QTRY_COMPARE(model->adCount(), 50);
@@ -501,6 +502,17 @@ void TestAdBrowser::cellTipsOnlyWhenCut()
     for (const char* tag : {"<b>", "<h1>", "<table>", "<img "})
         QVERIFY2(!tip.contains(QLatin1String(tag)), tag);
     QVERIFY(tip.contains(QStringLiteral("&lt;img src=")));
+
+    // An ad of today's length is shown whole; one taller than the screen
+    // (the longest text an ad may have) ends in "…".
+    const QString card = longText.repeated(12);
+    QVERIFY(card.size() > 1200);
+    QCOMPARE(AdItemDelegate::tipText(card, grid), card);
+    const QString huge = QStringLiteral("Продаю ВАЗ 2107, ").repeated(2000);
+    const QString cut = AdItemDelegate::tipText(huge, grid);
+    QVERIFY(cut.size() > card.size() && cut.size() < huge.size() / 4);
+    QVERIFY(cut.endsWith(QChar(0x2026)));
+    QVERIFY(huge.startsWith(cut.chopped(1)));
 }
 
 void TestAdBrowser::likeOperatorOpensTheTip()

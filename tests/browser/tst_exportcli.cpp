@@ -92,6 +92,28 @@ private slots:
         QVERIFY(lines.at(1).startsWith(QStringLiteral("\"1\", \"a\"")));
     }
 
+    // A file of an earlier version declares Ad VARCHAR(255); an ad stored
+    // whole in it is written whole.
+    void longAdOfAnOlderFileWrittenWhole()
+    {
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("old.sqlite"));
+        QVERIFY(makeDb(db));
+        const QString ad = QStringLiteral("Продаю ВАЗ 2107, 2001 г.в., ") +
+                           QStringLiteral("ухоженный салон, ").repeated(120) + QStringLiteral("цена 3500$");
+        QVERIFY(ad.size() > 2000);
+        QCOMPARE(execOnFile(db, QStringLiteral("PRAGMA writable_schema = ON;"
+                                               "UPDATE sqlite_schema SET sql = replace(sql, 'Ad VARCHAR(32767)', "
+                                               "'Ad VARCHAR(255)') WHERE name = 'tblAd';"
+                                               "PRAGMA writable_schema = OFF;"
+                                               "INSERT INTO tblAd (Ad, Model) VALUES ('") +
+                                    ad + QStringLiteral("', 'ВАЗ 2107');")),
+                 QString());
+        const Run r = run({QStringLiteral("--db"), db});
+        QCOMPARE(r.rc, 0);
+        QVERIFY2(r.out.contains(QLatin1Char('"') + ad + QLatin1Char('"')), qPrintable(r.err));
+    }
+
     void failures_data()
     {
         QTest::addColumn<QString>("sql");

@@ -22,6 +22,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QPlainTextEdit>
 #include <QtTest>
 
 namespace {
@@ -196,6 +197,10 @@ void TestMarketWindows::priceHistoryDialog()
     QVERIFY(!table->item(0, 0)->font().bold());
     QVERIFY(dialog->heading()->text().contains(QStringLiteral("ВАЗ 2107")));
     QVERIFY(dialog->heading()->text().contains(QStringLiteral("1112233")));
+    // The current line's ad in full below the lines.
+    QCOMPARE(dialog->adText()->toPlainText(), QStringLiteral("a3"));
+    table->setCurrentCell(0, 2);
+    QCOMPARE(dialog->adText()->toPlainText(), QStringLiteral("a2"));
     dialog->close();
 }
 

@@ -305,9 +305,10 @@ private slots:
         QFETCH(QString, command);
         QVERIFY(makeDb(m_path, manyAds(400)));
         QByteArray bytes = fileBytes(m_path);
-        const int pageSize = 4096;
+        const int pageSize = scalar(m_path, QStringLiteral("PRAGMA page_size")).toInt();
+        QVERIFY(pageSize >= 512);
         const int pages = static_cast<int>(bytes.size() / pageSize);
-        QVERIFY(pages > 40);
+        QVERIFY(pages > 10);
         // A page of tblAd's rows in the middle of the file.
         const QString page = scalar(m_path, QStringLiteral("SELECT MAX(pageno) FROM dbstat WHERE name='tblAd' "
                                                            "AND pagetype='leaf'"));

@@ -160,17 +160,17 @@ private slots:
 
     void adStoreTellsNewAdsAndKeepsPagesWhole()
     {
-        const QString insert = QStringLiteral("INSERT INTO tblAd (Ad, Newspaper) VALUES (?, 'Изрук')");
+        const AdStore::Columns izruk = {{QStringLiteral("Newspaper"), QStringLiteral("Изрук")}};
         AdStore store(Db());
         store.beginPage();
-        QVERIFY(store.insertAd(insert, {QStringLiteral("Ока, 1995, 500$")}));
-        QVERIFY(!store.insertAd(insert, {QStringLiteral("Ока, 1995, 500$")})); // met before
+        QVERIFY(store.storeAd(QStringLiteral("Ока, 1995, 500$"), izruk) == AdStore::Outcome::Stored);
+        QVERIFY(store.storeAd(QStringLiteral("Ока, 1995, 500$"), izruk) == AdStore::Outcome::Repeat); // met before
         store.endPage();
         QVERIFY(!store.pageOpen());
         QCOMPARE(countRows(con(), QStringLiteral("tblAd")), 1);
 
         store.beginPage();
-        QVERIFY(store.insertAd(insert, {QStringLiteral("ВАЗ 2106, 1990 г.в., 600$")}));
+        QVERIFY(store.storeAd(QStringLiteral("ВАЗ 2106, 1990 г.в., 600$"), izruk) == AdStore::Outcome::Stored);
         store.abortPage();
         QCOMPARE(countRows(con(), QStringLiteral("tblAd")), 1);
 
@@ -191,7 +191,7 @@ private slots:
         // its end says so instead of touching the closed connection.
         runForFirstValue(con(), QStringLiteral("PRAGMA busy_timeout = 5000"));
         store.beginPage();
-        QVERIFY(store.insertAd(insert, {QStringLiteral("Москвич 412, 1980, 300$")}));
+        QVERIFY(store.storeAd(QStringLiteral("Москвич 412, 1980, 300$"), izruk) == AdStore::Outcome::Stored);
         Db().closeConnection();
         QVERIFY_THROWS_EXCEPTION(KvError, store.endPage());
         QVERIFY(!store.pageOpen());

@@ -6,6 +6,7 @@
 #include "db/AdDatabase.h"
 #include "db/DbFile.h"
 #include "db/UserSettings.h"
+#include "extract/ExtractorBase.h"
 #include "extract/PageFunctions.h"
 #include "extract/WebDocument.h"
 #include "tests/extract/FixtureSites.h"
@@ -22,6 +23,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QToolButton>
 #include <QWebEngineView>
 
@@ -533,6 +535,26 @@ private slots:
         QCOMPARE(count(QStringLiteral("Newspaper = '") + text + QLatin1Char('\'')), 2);
         // The markup of the text file was shown as text, not run.
         QCOMPARE(count(QStringLiteral("Ad LIKE '%<b>срочно</b>%'")), 1);
+    }
+
+    // A cell of a megabyte is no ad: skipped, and the run says so.
+    void urlHugeCellSkipped()
+    {
+        const QString ad = QStringLiteral("Продаю ВАЗ 2107, 2001 г.в., пробег 30 тыс. км, т. 567-89-01. ");
+        const QString page = m_dir->filePath(QStringLiteral("huge.html"));
+        QFile f(page);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table><tr><td>%1</td></tr>"
+                               "<tr><td>%2</td></tr></table></body></html>")
+                    .arg(ad, ad.repeated(1024 * 1024 / ad.size() + 1))
+                    .toUtf8());
+        f.close();
+        go(QStringLiteral("URL"), QUrl::fromLocalFile(page).toString());
+        QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdURLStart"))->isEnabled(), 30000);
+        button(QStringLiteral("cmdURLStart"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_io->notices.contains(finished(1)), 30000);
+        QVERIFY(sawStatus(skippedLongText(1)));
+        QCOMPARE(count(QStringLiteral("length(Ad) < 100")), 1);
     }
 };
 

@@ -1,4 +1,5 @@
 // karvista-cli import over real pages in a headless browser page.
+#include "analysis/AdText.h"
 #include "cli/CliCommand.h"
 #include "db/AdDatabase.h"
 #include "db/DbFile.h"
@@ -211,6 +212,138 @@ private slots:
                         QDirIterator::Subdirectories);
         QVERIFY2(!it.hasNext(), qPrintable(it.hasNext() ? it.next() : QString()));
         QVERIFY(QFileInfo::exists(own)); // ours is still there
+    }
+
+    // Ads are stored whole: long ads that differ only after their first 255
+    // characters are distinct, and the analysis reads a price at the end.
+    // A file of an earlier version holds the same ads shortened (one for each
+    // shortened text, the others refused as repeats): importing them again
+    // adds exactly those refused then, and the file keeps its declaration.
+    void wholeAdsAndShortenedRowsOfEarlierFiles()
+    {
+        const QString body =
+            QStringLiteral("Продаю автомобиль Тойота Королла, 2008 г.в., пробег 120 тыс. км, двигатель 1,6 л, "
+                           "механическая коробка передач, цвет серебристый металлик. Комплектация: кондиционер, "
+                           "гидроусилитель руля, электростеклоподъемники, магнитола, сигнализация с автозапуском, "
+                           "литые диски, зимняя резина на дисках в комплекте. Салон чистый, не прокуренный, "
+                           "один хозяин, все ТО у официального дилера, полный комплект ключей и документов. ");
+        QStringList lines;
+        for (int i = 1; i <= 4; ++i) // a dealer's template: the tails differ
+            lines << body + QStringLiteral("Цена %1000$, т. 123-45-6%2").arg(4 + i).arg(i);
+        const QString priced = QStringLiteral(
+            "Продаю ВАЗ 21099, 2001 г.в., пробег 95 тыс. км, инжектор, цвет синий, в хорошем состоянии, "
+            "вложений не требует. Двигатель после капитального ремонта, новое сцепление, новые тормозные "
+            "колодки, аккумулятор прошлого года. Салон велюр, сигнализация, магнитола, зимняя и летняя "
+            "резина. Второй хозяин, гаражное хранение, ПТС оригинал, на учете, быстрое снятие с учета, "
+            "кузов без ржавчины, торг уместен, цена 3500$, т. 234-56-78");
+        QVERIFY(priced.size() > 400);
+        lines << priced << QStringLiteral("Продаю ВАЗ 2106, 1990 г.в., 600$, т. 345-67-89");
+        const QString text = m_dir.filePath(QStringLiteral("long.txt"));
+        {
+            QFile f(text);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(lines.join(QLatin1Char('\n')).toUtf8());
+        }
+
+        // A file of this version.
+        const QString previous = m_db;
+        m_db = m_dir.filePath(QStringLiteral("whole.sqlite"));
+        QVERIFY(createDatabaseFromSchema(m_db));
+        QString out, err;
+        QCOMPARE(run({QStringLiteral("--db"), m_db, text}, &out, &err), 0);
+        QCOMPARE(out.trimmed(), text + QStringLiteral(": найдено 6, сохранено 6"));
+        QVERIFY(value(QStringLiteral("SELECT MIN(length(Ad)) FROM tblAd WHERE Ad LIKE 'Продаю автомобиль%'")).toInt() >
+                body.size());
+        QCOMPARE(value(QStringLiteral("SELECT Price FROM tblAd WHERE Ad LIKE '%торг уместен%'")).toDouble(), 3500.0);
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Price > 0")).toInt(), 6);
+        QStringList whole;
+        {
+            QSqlDatabase con = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("whole"));
+            con.setDatabaseName(m_db);
+            QVERIFY(con.open());
+            QSqlQuery q(QStringLiteral("SELECT Ad FROM tblAd ORDER BY ID"), con);
+            while (q.next())
+                whole << q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("whole"));
+
+        // The same ads as an earlier version stored them.
+        m_db = m_dir.filePath(QStringLiteral("earlier.sqlite"));
+        sqlite3* old = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(m_db).constData(), &old), SQLITE_OK);
+        const QString schema =
+            schemaSql().replace(QStringLiteral("Ad VARCHAR(32767)"), QStringLiteral("Ad VARCHAR(255)"));
+        QCOMPARE(sqlite3_exec(old, (schema + referenceSql()).toUtf8().constData(), nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_stmt* insert = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(old, "INSERT OR IGNORE INTO tblAd (Ad, Newspaper) VALUES (?, 'x')", -1, &insert,
+                                    nullptr),
+                 SQLITE_OK);
+        QStringList shortened;
+        for (const QString& ad : whole) {
+            AdText a;
+            a.setAd(ad);
+            const QByteArray s = a.shrinkAd().toUtf8();
+            if (!shortened.contains(QString::fromUtf8(s)))
+                shortened << QString::fromUtf8(s);
+            sqlite3_bind_text(insert, 1, s.constData(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+            QCOMPARE(sqlite3_step(insert), SQLITE_DONE);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_close(old);
+        QCOMPARE(shortened.size(), 3); // the template's four ads shortened alike
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 3);
+        const int lastOld = value(QStringLiteral("SELECT MAX(ID) FROM tblAd")).toInt();
+
+        out.clear();
+        err.clear();
+        QCOMPARE(run({QStringLiteral("--db"), m_db, text}, &out, &err), 0);
+        QCOMPARE(out.trimmed(), text + QStringLiteral(": найдено 6, сохранено 3"));
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE ID > %1 AND length(Ad) > 255 AND Ad LIKE "
+                                      "'Продаю автомобиль%' AND Ad NOT LIKE '%123-45-61'")
+                           .arg(lastOld))
+                     .toInt(),
+                 3);
+        QCOMPARE(value(QStringLiteral("SELECT type FROM pragma_table_info('tblAd') WHERE name = 'Ad'")).toString(),
+                 QStringLiteral("VARCHAR(255)"));
+        QCOMPARE(
+            value(QStringLiteral("SELECT SettingValue FROM tblSettings WHERE SettingName = 'WholeAdsFromID'")).toInt(),
+            lastOld + 1);
+        // And again: nothing is new.
+        out.clear();
+        QCOMPARE(run({QStringLiteral("--db"), m_db, text}, &out, &err), 0);
+        QCOMPARE(out.trimmed(), text + QStringLiteral(": найдено 6, сохранено 0"));
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 6);
+        m_db = previous;
+    }
+
+    // A text far above an ad's length (a page's whole body read as one) is
+    // skipped and counted; the page's ads are stored.
+    void tooLongTextIsSkipped()
+    {
+        const QString ad = QStringLiteral("Продаю ВАЗ 2107, 2001 г.в., пробег 30 тыс. км, т. 567-89-01. ");
+        const QString huge = ad.repeated(1024 * 1024 / ad.size() + 1);
+        const QString html = m_dir.filePath(QStringLiteral("huge.html"));
+        {
+            QFile f(html);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table>"
+                                   "<tr><td>Продаю ВАЗ 21099, 1998 г.в., пробег 60 тыс. км, т. 456-78-90</td></tr>"
+                                   "<tr><td>%1</td></tr>"
+                                   "<tr><td>Продаю Ока, 1995 г.в., пробег 80 тыс. км, 500$, т. 678-90-12</td></tr>"
+                                   "</table></body></html>")
+                        .arg(huge)
+                        .toUtf8());
+        }
+        const QString previous = m_db;
+        m_db = m_dir.filePath(QStringLiteral("huge.sqlite"));
+        QVERIFY(createDatabaseFromSchema(m_db));
+        QString out, err;
+        QCOMPARE(run({QStringLiteral("--db"), m_db, html}, &out, &err), 0);
+        QCOMPARE(out.trimmed(), html + QStringLiteral(": найдено 3, сохранено 2, пропущено длиннее 32767 знаков: 1"));
+        QCOMPARE(value(QStringLiteral("SELECT MAX(length(Ad)) FROM tblAd")).toInt() < 100, true);
+        m_db = previous;
     }
 
     void usageErrors_data()

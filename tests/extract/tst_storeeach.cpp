@@ -17,7 +17,7 @@ class PageStorer : public ExtractorBase
 public:
     explicit PageStorer(ExtractorHost* host) : ExtractorBase(host, QStringLiteral("URL")) {}
     void startExtraction() override {}
-    using ExtractorBase::insertRow;
+    using ExtractorBase::storeAd;
     using ExtractorBase::storeEach;
 
 protected:
@@ -28,7 +28,7 @@ protected:
 
 bool insertAd(PageStorer& storer, const QString& text)
 {
-    return storer.insertRow(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper) VALUES (?, 'Изрук')"), {text});
+    return storer.storeAd(text, {{QStringLiteral("Newspaper"), QStringLiteral("Изрук")}});
 }
 
 // The ads another connection sees in the file; -1 when it cannot read them.
