@@ -4,6 +4,7 @@
 // UPDATE of its columns, in transactions of a few batches.
 #include "db/AdDatabase.h"
 #include "db/TableColumns.h"
+#include "upkeep/RowAnalysis.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -13,8 +14,6 @@
 #include <vector>
 
 struct FillStatements;
-struct UpkeepResult;
-struct UpkeepRow;
 struct sqlite3;
 struct sqlite3_stmt;
 

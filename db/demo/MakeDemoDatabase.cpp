@@ -72,14 +72,14 @@ int main(int argc, char** argv)
                 const QString phone1 = ad.phone1();
                 const QString phone2 = ad.phone2();
                 const QString text = ad.shrinkAd();
-                const QVariant nullText(QMetaType(QMetaType::QString));
+                const QVariant nullText(QMetaType::fromType<QString>());
                 try {
                     runForFirstValue(
                         con,
                         QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, PubDate, Price, PriceCurrency, Phone1, "
                                        "Phone2, AddTime, CityCode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                         {text, f.at(0), f.at(2).isEmpty() ? nullText : QVariant(f.at(2)),
-                         f.at(4).isEmpty() ? QVariant(QMetaType(QMetaType::Double)) : QVariant(f.at(4).toDouble()),
+                         f.at(4).isEmpty() ? QVariant(QMetaType::fromType<double>()) : QVariant(f.at(4).toDouble()),
                          f.at(5), phone1, phone2, f.at(3), f.at(1)});
                     ++stored;
                 } catch (const KvError&) {
