@@ -1,7 +1,9 @@
 #pragma once
 
 // The writing side of the fill: each analysed row's values bound to the
-// UPDATE of its columns, in transactions of a few batches.
+// UPDATE of its columns, in transactions of a few batches. For its speed it
+// binds and steps SQLite itself, on the native handle and statements of
+// db/SqliteEngine.h.
 #include "db/AdDatabase.h"
 #include "db/TableColumns.h"
 #include "upkeep/RowAnalysis.h"
