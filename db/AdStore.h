@@ -31,6 +31,8 @@ public:
     // Rolls the page back; nothing when none is open. Never throws.
     void abortPage() noexcept;
     bool pageOpen() const { return m_page != nullptr; }
+    // The database the ads go to.
+    AdDatabase& database() const { return m_db; }
 
 private:
     AdDatabase& m_db;
