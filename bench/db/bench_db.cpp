@@ -114,7 +114,7 @@ const QString& upkeepFile()
     static const QString file = [] {
         const QString p = path("upkeep.sqlite");
         createDatabaseFromSchema(p);
-        const QStringList lines = readLines(QStringLiteral(KARVISTA_SOURCE_DIR "/db/demo/DemoAds.txt"));
+        const QStringList lines = readLines(QStringLiteral(KARVISTA_SOURCE_DIR "/demo/DemoAds.txt"));
         sqlite3* db = nullptr;
         sqlite3_open(QFile::encodeName(p).constData(), &db);
         exec(db, "BEGIN");
