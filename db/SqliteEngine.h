@@ -35,8 +35,9 @@ std::unique_ptr<Engine> sqliteEngine(sqlite3* handle);
 
 // The native connection and statement, for the fill and the market pass
 // (upkeep/), which drive the engine directly for their speed: they get their
-// handles and statements here and call the engine's own API on them. Nothing
-// else uses these; everything else goes through Statement and Transaction.
+// handles and statements here (AdDatabase keeps the fill's statements with
+// its connection) and call the engine's own API on them. Other code goes
+// through Statement and Transaction.
 
 // One prepared statement on the native handle, finalized with the object.
 class NativeStatement
