@@ -163,7 +163,7 @@ QString baseColour(QString& t, bool& found)
     if (has(u"серебр"_s)) {
         if (like(t, u"*серебр*ива*"_s))
             return u"серебристая ива"_s;
-        const QString w = word(u"серебр"_s);
+        QString w = word(u"серебр"_s);
         if (w == u"серебро" || w == u"серебр")
             return u"серебряный"_s;
         if (w == u"серебрист")

@@ -157,7 +157,7 @@ QString AdText::state()
         f = find(r, u"сост"_s, false);
     if (f < 0)
         return QString();
-    const QString after = conditionWord(trim(mid(r, f)));
+    QString after = conditionWord(trim(mid(r, f)));
     if (!after.isEmpty())
         return after;
     return conditionWord(lastWord(trim(left(r, f))));

@@ -83,7 +83,7 @@ void endProgram()
 QString shippedFile(const QString& name)
 {
     const QDir folder(QCoreApplication::applicationDirPath());
-    const QString beside = folder.filePath(name);
+    QString beside = folder.filePath(name);
     if (QFileInfo::exists(beside))
         return beside;
     const QString installed = folder.filePath(QStringLiteral("../share/karvista/") + name);

@@ -146,11 +146,9 @@ void BrowserTab::go()
             m_address->setEditText(QStringLiteral("about:blank"));
         showStatus(Going, m_site == Site::Chance ? 0 : 1);
         const QString text = m_address->currentText();
-        if (m_site == Site::Izruk) {
-            m_web->load(QUrl::fromUserInput(text));
-        } else if (m_site == Site::Chance) {
+        if (m_site == Site::Chance) {
             m_web->load(QUrl::fromUserInput(text.section(QLatin1Char(' '), 0, 0)));
-        } else if (!text.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive)) {
+        } else if (m_site == Site::Izruk || !text.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive)) {
             m_web->load(QUrl::fromUserInput(text));
         } else {
             showStatus(QStringLiteral("Конвертируем текстовый файл в html..."), 2);

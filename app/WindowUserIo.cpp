@@ -97,7 +97,7 @@ QString WindowUserIo::saveFileNameWithFormat(const QString& title, const QString
                                              QString* selectedFilter)
 {
     QString chosen;
-    const QString path = QFileDialog::getSaveFileName(m_window, title, folder, dialogFilter(filter), &chosen);
+    QString path = QFileDialog::getSaveFileName(m_window, title, folder, dialogFilter(filter), &chosen);
     if (selectedFilter)
         *selectedFilter = chosen;
     return path;

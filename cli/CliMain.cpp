@@ -65,7 +65,7 @@ QString parseError(const QCommandLineParser& parser)
         return QStringLiteral("неизвестный параметр ") + (o.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) +
                o;
     }
-    const QString english = parser.errorText();
+    QString english = parser.errorText();
     const qsizetype quote = english.indexOf(QLatin1Char('\''));
     const qsizetype end = english.lastIndexOf(QLatin1Char('\''));
     const QString option = quote >= 0 && end > quote ? english.mid(quote + 1, end - quote - 1) : QString();
@@ -127,7 +127,7 @@ int parseCommandLine(QCommandLineParser& parser, const QStringList& args, const 
 QString requiredFile(const QCommandLineParser& parser, const QString& option, const QString& name, CliStreams& streams)
 {
     const QString command = commandName(name);
-    const QString path = parser.value(option);
+    QString path = parser.value(option);
     if (path.isEmpty()) {
         streams.err << command << ": не указан файл (--" << option << " ФАЙЛ)\n";
         return {};

@@ -137,7 +137,6 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
     extractor.setAddTime(stamp);
 
     int rc = 0;
-    long long storedTotal = 0;
     bool storeFailed = false;
     for (const QString& source : parser.positionalArguments()) {
         QUrl url;
@@ -208,7 +207,6 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
             rc = 1;
             storeFailed = true;
         }
-        storedTotal += stored;
         streams.out << source << ": найдено " << found << ", сохранено " << stored;
         if (const int skipped = extractor.skippedCount() - skippedBefore; skipped > 0)
             streams.out << ", " << skippedLongShort(skipped);

@@ -34,7 +34,7 @@ QString labelText(const QJsonValue& v)
         return v.toBool() ? u"true"_s : u"false"_s;
     if (v.isArray()) {
         QStringList parts;
-        for (const QJsonValue& item : v.toArray()) {
+        for (const auto& item : v.toArray()) {
             QString p = item.toString();
             // A number with no known code is written as its digits alone.
             if (p.startsWith(u"()"))

@@ -49,6 +49,8 @@ public:
     // Rolls the page back; nothing when none is open. Never throws.
     void abortPage() noexcept;
     bool pageOpen() const { return m_page != nullptr; }
+    // The database the ads go to.
+    AdDatabase& database() const { return m_db; }
 
 private:
     // Whether text is a repeat of a row stored shortened by an earlier version.

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-DbColorTable::DbColorTable(QSqlDatabase con) : m_con(std::move(con)) {}
+DbColorTable::DbColorTable(const QSqlDatabase& con) : m_con(con) {}
 
 void DbColorTable::reload()
 {

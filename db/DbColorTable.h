@@ -12,7 +12,7 @@ class DbColorTable : public ColorTable
 {
 public:
     // con: an open connection; borrowed, must outlive the object.
-    explicit DbColorTable(QSqlDatabase con);
+    explicit DbColorTable(const QSqlDatabase& con);
 
     std::optional<ColorRow> lookup(const QString& name) const override;
     void reload();

@@ -459,7 +459,7 @@ QString defaultDatabasePath(const QString& programFolder)
     if (settings.contains(UserSettings::Key::CurrentDb) && !settings.get(UserSettings::Key::CurrentDb).isEmpty())
         return settings.get(UserSettings::Key::CurrentDb);
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    const QString copy = QDir(dataFolder).filePath(QStringLiteral("DemoDatabase.sqlite"));
+    QString copy = QDir(dataFolder).filePath(QStringLiteral("DemoDatabase.sqlite"));
     if (QFileInfo::exists(copy))
         return copy;
     const QString shipped = shippedDemoDatabase(programFolder);

@@ -11,7 +11,7 @@
 class DbSettings
 {
 public:
-    explicit DbSettings(QSqlDatabase con) : m_con(std::move(con)) {}
+    explicit DbSettings(const QSqlDatabase& con) : m_con(con) {}
 
     // The keys, with their defaults beside them.
     static QString versionKey() { return QStringLiteral("DbVersion"); }                 // "": none

@@ -2,6 +2,7 @@
 
 #include "analysis/KvError.h"
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -151,14 +152,43 @@ private:
 
 NativeStatement::~NativeStatement()
 {
-    sqlite3_finalize(m_stmt);
+    finalize();
 }
 
-bool NativeStatement::prepare(sqlite3* db, const char* sql)
+void NativeStatement::finalize()
 {
     sqlite3_finalize(m_stmt);
     m_stmt = nullptr;
-    return db && sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) == SQLITE_OK;
+}
+
+bool NativeStatement::prepare(sqlite3* db, const char* sql, int* code)
+{
+    finalize();
+    const int rc = db ? sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) : SQLITE_MISUSE;
+    if (code)
+        *code = rc;
+    return rc == SQLITE_OK;
+}
+
+NativeConnection::~NativeConnection()
+{
+    close();
+}
+
+void NativeConnection::close()
+{
+    sqlite3_close(m_db);
+    m_db = nullptr;
+}
+
+int NativeConnection::open(const QString& path, int busyTimeoutMs)
+{
+    close();
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK)
+        sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    return rc;
 }
 
 sqlite3* nativeHandle(const QSqlDatabase& db)

@@ -33,8 +33,13 @@ sqlite3* nativeHandle(const QSqlDatabase& db);
 // The engine on a native handle (not owned); null for a null handle.
 std::unique_ptr<Engine> sqliteEngine(sqlite3* handle);
 
-// One prepared statement on the native handle, finalized with the object:
-// for the fill, which drives the engine directly for its speed.
+// The native connection and statement, for the fill and the market pass
+// (upkeep/), which drive the engine directly for their speed: they get their
+// handles and statements here (AdDatabase keeps the fill's statements with
+// its connection) and call the engine's own API on them. Other code goes
+// through Statement and Transaction.
+
+// One prepared statement on the native handle, finalized with the object.
 class NativeStatement
 {
 public:
@@ -43,11 +48,35 @@ public:
     NativeStatement(const NativeStatement&) = delete;
     NativeStatement& operator=(const NativeStatement&) = delete;
 
-    bool prepare(sqlite3* db, const char* sql);
+    // Drops the statement held before; code (when given) gets the engine's
+    // result (SQLITE_MISUSE for a null handle).
+    bool prepare(sqlite3* db, const char* sql, int* code = nullptr);
+    // Finalizes it now (the engine keeps its last error for the handle).
+    void finalize();
     sqlite3_stmt* get() const { return m_stmt; }
 
 private:
     sqlite3_stmt* m_stmt = nullptr;
+};
+
+// A connection of its own to a database file (for work on another thread),
+// read-write, closed with the object. Our SQL functions are not installed.
+class NativeConnection
+{
+public:
+    NativeConnection() = default;
+    ~NativeConnection();
+    NativeConnection(const NativeConnection&) = delete;
+    NativeConnection& operator=(const NativeConnection&) = delete;
+
+    // The engine's result code; on a failure get() may still hold a handle
+    // that tells why (its error text), closed with the object.
+    int open(const QString& path, int busyTimeoutMs);
+    void close();
+    sqlite3* get() const { return m_db; }
+
+private:
+    sqlite3* m_db = nullptr;
 };
 
 // Whether the main database of the connection is open read-only.

@@ -210,9 +210,9 @@ bool compilePattern(const unsigned char* s, std::size_t n, Pattern& p)
         const char32_t c = cps[i];
         if (c == U'%') {
             if (p.tokens.empty() || p.tokens.back().kind != Token::Kind::Run)
-                p.tokens.push_back(Token(Token::Kind::Run));
+                p.tokens.emplace_back(Token::Kind::Run);
         } else if (c == U'_') {
-            p.tokens.push_back(Token(Token::Kind::One));
+            p.tokens.emplace_back(Token::Kind::One);
         } else if (c == U'[') {
             std::size_t j = i + 1;
             Token t(Token::Kind::Set);

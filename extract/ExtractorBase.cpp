@@ -2,7 +2,6 @@
 
 #include "analysis/AdText.h"
 #include "analysis/KvError.h"
-#include "db/AdDatabase.h"
 #include "db/DbFile.h"
 #include "interaction/StatusLine.h"
 #include "interaction/ErrorReporter.h"
@@ -240,7 +239,7 @@ void ExtractorBase::finishRun(bool showWalked, double walkedPause, double donePa
     // The run's rows, and any an earlier run stored but never filled (it was
     // killed before its end). The stamp is our own text; quoted all the same.
     if (!m_addTime.isEmpty())
-        AdFill(Db()).run(unfilledAdsCondition(m_addTime));
+        AdFill(store().database()).run(unfilledAdsCondition(m_addTime));
     endExtraction();
     if (!m_failedPage.isEmpty()) {
         const QString failed = QStringLiteral("Страница не загрузилась: ") + m_failedPage +

@@ -80,7 +80,7 @@ PageSnapshot PageSnapshot::fromScriptResult(const QVariant& result)
     snap.bodyText = root.value(QLatin1String("body")).toString();
     const QJsonArray list = root.value(QLatin1String("elements")).toArray();
     snap.elements.reserve(list.size());
-    for (const QJsonValue& v : list) {
+    for (const auto& v : list) {
         const QJsonObject o = v.toObject();
         PageElement e;
         e.tag = o.value(QLatin1String("g")).toString();
@@ -95,7 +95,7 @@ PageSnapshot PageSnapshot::fromScriptResult(const QVariant& result)
         e.checked = o.contains(QLatin1String("c"));
         e.form = o.value(QLatin1String("f")).toInt(-1);
         e.src = o.value(QLatin1String("s")).toString();
-        for (const QJsonValue& c : o.value(QLatin1String("r")).toArray())
+        for (const auto& c : o.value(QLatin1String("r")).toArray())
             e.cells << c.toInt(-1);
         snap.elements << e;
     }

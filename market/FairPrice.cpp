@@ -41,7 +41,7 @@ double predict(const Fit& b, const Sample& s)
 {
     double v = b[0];
     for (int f = 0; f < kFeatures; ++f)
-        v += b[static_cast<std::size_t>(f + 1)] * s.x[static_cast<std::size_t>(f)];
+        v += b[static_cast<std::size_t>(f) + 1] * s.x[static_cast<std::size_t>(f)];
     return v;
 }
 
@@ -105,8 +105,8 @@ std::optional<Fit> leastSquares(const std::vector<Sample>& s, const std::vector<
     Fit b{};
     double constant = my;
     for (int f = 0; f < features; ++f) {
-        b[static_cast<std::size_t>(f + 1)] = a[f][features] / a[f][f];
-        constant -= b[static_cast<std::size_t>(f + 1)] * mx[static_cast<std::size_t>(f)];
+        b[static_cast<std::size_t>(f) + 1] = a[f][features] / a[f][f];
+        constant -= b[static_cast<std::size_t>(f) + 1] * mx[static_cast<std::size_t>(f)];
     }
     b[0] = constant;
     return b;
@@ -183,7 +183,7 @@ void estimateModel(const std::vector<std::size_t>& members, const std::vector<Ma
         if (hasValue(c.distance) && c.distance >= 0) {
             const double logDistance = std::log(std::max(c.distance, kLeastDistance));
             offsets.push_back(logDistance - std::log(c.age + 1.0));
-            sameAge.push_back({c.age, logDistance});
+            sameAge.emplace_back(c.age, logDistance);
         }
     }
     const bool useMileage = !offsets.empty();

@@ -2,7 +2,7 @@
 # Compares what two builds of karvista-cli make of the same inputs, byte for byte: a change that
 # should leave the analysis alone passes when every line says "same".
 #   scripts/compare-analysis.sh OLD_CLI NEW_CLI
-# The inputs come from this repository: the demo ads (db/demo/DemoAds.txt) as JSON lines, the
+# The inputs come from this repository: the demo ads (demo/DemoAds.txt) as JSON lines, the
 # labelled ads (../shared/ads-truth/*.jsonl beside the repository, when present, or the folder
 # in KARVISTA_ADS_TRUTH), and recombined corpora from bench/analysis/make_corpus.py. Each goes
 # through `analyse` (standard output and standard error) without a database and with the demo
@@ -33,7 +33,7 @@ export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/hom
     XDG_CACHE_HOME=$work/home/cache QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
 mkdir -p "$HOME"
 
-python3 - "$root/db/demo/DemoAds.txt" >"$work/demo.jsonl" <<'PY'
+python3 - "$root/demo/DemoAds.txt" >"$work/demo.jsonl" <<'PY'
 import json, sys
 with open(sys.argv[1], encoding="utf-8") as f:
     for line in f:

@@ -2,6 +2,8 @@
 
 // The reading side of the fill: the rows of tblAd to fill, batch by batch in
 // ID order, so that memory stays the same whatever the size of the table.
+// For its speed it steps SQLite itself, on the native handle and statements
+// of db/SqliteEngine.h.
 #include "analysis/KvError.h"
 #include "db/TableColumns.h"
 

@@ -2,8 +2,10 @@
 
 #include "analysis/KvError.h"
 #include "db/AdDatabaseStatements.h"
+#include "db/DbFile.h"
 #include "db/SqlHelpers.h"
 #include "db/SqliteEngine.h"
+#include "db/Transaction.h"
 #include "upkeep/FillReader.h"
 #include "upkeep/RowAnalysis.h"
 
@@ -24,7 +26,7 @@ bool refusedForContent(int rc)
 FillWriter::FillWriter(AdDatabase& db, FillStatements& statements, const QList<TableColumn>& columns,
                        int batchesPerCommit)
     : m_db(db), m_statements(statements), m_columns(columns), m_handle(nativeHandle(db.connection())),
-      m_batchesPerCommit(batchesPerCommit)
+      m_engine(engineOf(db.connection())), m_batchesPerCommit(batchesPerCommit)
 {
 }
 
@@ -32,38 +34,37 @@ FillWriter::~FillWriter() = default;
 
 void FillWriter::begin()
 {
-    const int rc = sqlite3_exec(m_handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        throw fillFailure(m_db, rc, false);
+    if (!m_engine)
+        throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
+    auto transaction = std::make_unique<Transaction>(*m_engine);
+    if (!transaction->active())
+        throw KvError(dbFailureText(m_db.filePath(), transaction->errorCode(), transaction->errorText(), false),
+                      KvError::Kind::Database);
+    m_transaction = std::move(transaction);
 }
 
 void FillWriter::endBatch(bool last)
 {
-    if (++m_uncommitted >= m_batchesPerCommit || last) {
-        const int rc = sqlite3_exec(m_handle, "COMMIT", nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            throw fillFailure(m_db, rc, false);
-        m_uncommitted = 0;
-    }
+    if (++m_uncommitted >= m_batchesPerCommit || last)
+        commitOpen();
 }
 
 void FillWriter::commitOpen()
 {
     if (m_uncommitted == 0)
         return;
-    const int rc = sqlite3_exec(m_handle, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        const KvError error = fillFailure(m_db, rc, false);
-        rollback();
-        throw error;
-    }
+    const std::unique_ptr<Transaction> transaction = std::move(m_transaction);
     m_uncommitted = 0;
+    // A refused commit is rolled back by the transaction.
+    if (transaction && !transaction->commit())
+        throw KvError(dbFailureText(m_db.filePath(), transaction->errorCode(), transaction->errorText(), false),
+                      KvError::Kind::Database);
 }
 
 void FillWriter::rollback()
 {
-    if (!sqlite3_get_autocommit(m_handle))
-        sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_transaction.reset();
+    m_uncommitted = 0;
 }
 
 sqlite3_stmt* FillWriter::statementFor(const QByteArray& signature)

@@ -1,20 +1,24 @@
 #pragma once
 
 // The writing side of the fill: each analysed row's values bound to the
-// UPDATE of its columns, in transactions of a few batches.
+// UPDATE of its columns, in transactions of a few batches. For its speed it
+// binds and steps SQLite itself, on the native handle and statements of
+// db/SqliteEngine.h.
 #include "db/AdDatabase.h"
 #include "db/TableColumns.h"
+#include "upkeep/RowAnalysis.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
+class Engine;
+class Transaction;
 struct FillStatements;
-struct UpkeepResult;
-struct UpkeepRow;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -37,7 +41,9 @@ public:
     FillWriter& operator=(const FillWriter&) = delete;
 
     // Writes the results of one batch; begins a transaction when none is
-    // open and commits after batchesPerCommit batches or the last.
+    // open and commits after batchesPerCommit batches or the last. A
+    // transaction still open when the writer goes (the fill failed on its
+    // way, in the reader too) is rolled back.
     // progress() is called before each row.
     // Raises a KvError (the open transaction rolled back) when the write
     // fails.
@@ -59,6 +65,8 @@ private:
     FillStatements& m_statements;
     const QList<TableColumn>& m_columns;
     sqlite3* m_handle;
+    std::unique_ptr<Engine> m_engine;
+    std::unique_ptr<Transaction> m_transaction; // the open one, over m_engine
     const int m_batchesPerCommit;
     int m_uncommitted = 0; // batches written in the open transaction
     Counts m_counts;

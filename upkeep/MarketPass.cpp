@@ -7,8 +7,6 @@
 #include "interaction/UserIo.h"
 #include "upkeep/MarketStore.h"
 
-#include <QFile>
-
 #include <sqlite3.h>
 
 #include <chrono>
@@ -29,14 +27,12 @@ void recordFailure(sqlite3* db, int rc, bool reading, MarketOutcome& result, con
 // PRAGMA data_version on db: changes whenever another connection commits.
 long long dataVersion(sqlite3* db, int& rc)
 {
-    sqlite3_stmt* st = nullptr;
+    NativeStatement st;
     long long version = -1;
-    rc = sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &st, nullptr);
-    if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-        version = sqlite3_column_int64(st, 0);
+    if (st.prepare(db, "PRAGMA data_version", &rc) && (rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        version = sqlite3_column_int64(st.get(), 0);
         rc = SQLITE_DONE;
     }
-    sqlite3_finalize(st);
     return version;
 }
 
@@ -109,15 +105,13 @@ bool DetachedMarketPass::run(MarketOutcome* outcome)
     MarketOutcome local;
     MarketOutcome& result = outcome ? *outcome : local;
     result = MarketOutcome();
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    NativeConnection connection;
+    const int rc = connection.open(m_path, m_busyTimeoutMs);
+    sqlite3* db = connection.get();
     if (rc != SQLITE_OK) {
         recordFailure(db, rc, true, result);
-        sqlite3_close(db);
         return false;
     }
-    sqlite3_busy_timeout(db, m_busyTimeoutMs);
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_db = db;
@@ -129,7 +123,7 @@ bool DetachedMarketPass::run(MarketOutcome* outcome)
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_db = nullptr;
     }
-    sqlite3_close(db);
+    connection.close();
     if (!ok && cancelled()) {
         result.cancelled = true;
         result.changed = 0;

@@ -1,7 +1,9 @@
 #pragma once
 
 // The whole-database market pass: the market columns of every ad of tblAd
-// worked out again (market/) from the rows read here, and written back.
+// worked out again (market/) from the rows read here, and written back. It
+// runs on SQLite's native handle (db/SqliteEngine.h), the detached pass on a
+// NativeConnection of its own.
 #include <QSqlDatabase>
 #include <QString>
 

@@ -48,12 +48,11 @@ double numberAt(sqlite3_stmt* st, int i)
 QList<QByteArray> adColumns(sqlite3* db)
 {
     QList<QByteArray> columns;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT lower(name) FROM pragma_table_info('tblAd')", -1, &st, nullptr) != SQLITE_OK)
+    NativeStatement st;
+    if (!st.prepare(db, "SELECT lower(name) FROM pragma_table_info('tblAd')"))
         return columns;
-    while (sqlite3_step(st) == SQLITE_ROW)
-        columns.append(textAt(st, 0).toByteArray());
-    sqlite3_finalize(st);
+    while (sqlite3_step(st.get()) == SQLITE_ROW)
+        columns.append(textAt(st.get(), 0).toByteArray());
     return columns;
 }
 
@@ -121,22 +120,20 @@ int readMarketRows(sqlite3_stmt* st, MarketTable& table)
 
 int dealerMinCars(sqlite3* db, int& rc)
 {
-    sqlite3_stmt* st = nullptr;
+    NativeStatement st;
     int n = kDealerMinCarsDefault;
-    rc = sqlite3_prepare_v2(db, "SELECT SettingValue FROM tblSettings WHERE SettingName=?1", -1, &st, nullptr);
-    if (rc != SQLITE_OK)
+    if (!st.prepare(db, "SELECT SettingValue FROM tblSettings WHERE SettingName=?1", &rc))
         return n;
-    sqlite3_bind_text(st, 1, kDealerMinCarsSetting, -1, SQLITE_STATIC);
-    rc = sqlite3_step(st);
+    sqlite3_bind_text(st.get(), 1, kDealerMinCarsSetting, -1, SQLITE_STATIC);
+    rc = sqlite3_step(st.get());
     if (rc == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
         bool ok = false;
         const int v = QByteArray(text ? text : "").trimmed().toInt(&ok);
         if (ok && v >= 1)
             n = v;
         rc = SQLITE_DONE;
     }
-    sqlite3_finalize(st);
     return n;
 }
 
@@ -259,13 +256,12 @@ const QStringList& marketColumnNames()
 
 int readRates(sqlite3* db, RateTable& rates)
 {
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT Currency, Year, PerUsd FROM tblRates", -1, &st, nullptr);
-    if (rc != SQLITE_OK)
+    NativeStatement st;
+    int rc = SQLITE_OK;
+    if (!st.prepare(db, "SELECT Currency, Year, PerUsd FROM tblRates", &rc))
         return rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        rates.add(textAt(st, 0), sqlite3_column_int(st, 1), numberAt(st, 2));
-    sqlite3_finalize(st);
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
+        rates.add(textAt(st.get(), 0), sqlite3_column_int(st.get(), 1), numberAt(st.get(), 2));
     return rc;
 }
 
@@ -284,11 +280,12 @@ int readAndWorkOut(sqlite3* db, MarketWork& work)
     if (!work.hasColumns)
         return SQLITE_DONE;
     MarketTable& table = work.table;
-    sqlite3_stmt* reader = nullptr;
-    if ((rc = sqlite3_prepare_v2(db, marketSelect(columns, "").constData(), -1, &reader, nullptr)) != SQLITE_OK)
-        return rc;
-    rc = readMarketRows(reader, table);
-    sqlite3_finalize(reader);
+    {
+        NativeStatement reader;
+        if (!reader.prepare(db, marketSelect(columns, "").constData(), &rc))
+            return rc;
+        rc = readMarketRows(reader.get(), table);
+    }
     if (rc != SQLITE_DONE)
         return rc;
     orderTimes(table);
@@ -317,17 +314,17 @@ int writeMarketValues(sqlite3* db, const MarketWork& work, long long& changed, Q
                                         nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         return rc;
-    sqlite3_stmt* writer = nullptr;
-    rc = sqlite3_prepare_v2(db,
-                            "UPDATE tblAd SET PriceUsd=karvista_market_value(ID, 1), "
-                            "FairPrice=karvista_market_value(ID, 2), PriceDeviation=karvista_market_value(ID, 3), "
-                            "PhoneAds=karvista_market_value(ID, 4), Dealer=karvista_market_value(ID, 5), "
-                            "FirstSeen=karvista_market_value(ID, 6), FirstPrice=karvista_market_value(ID, 7) "
-                            "WHERE karvista_market_value(ID, 0, PriceUsd, FairPrice, PriceDeviation, PhoneAds, "
-                            "Dealer, FirstSeen, FirstPrice)",
-                            -1, &writer, nullptr);
+    NativeStatement writer;
+    writer.prepare(db,
+                   "UPDATE tblAd SET PriceUsd=karvista_market_value(ID, 1), "
+                   "FairPrice=karvista_market_value(ID, 2), PriceDeviation=karvista_market_value(ID, 3), "
+                   "PhoneAds=karvista_market_value(ID, 4), Dealer=karvista_market_value(ID, 5), "
+                   "FirstSeen=karvista_market_value(ID, 6), FirstPrice=karvista_market_value(ID, 7) "
+                   "WHERE karvista_market_value(ID, 0, PriceUsd, FairPrice, PriceDeviation, PhoneAds, "
+                   "Dealer, FirstSeen, FirstPrice)",
+                   &rc);
     if (rc == SQLITE_OK)
-        rc = sqlite3_step(writer);
+        rc = sqlite3_step(writer.get());
     if (rc == SQLITE_DONE) {
         changed = sqlite3_changes64(db);
     } else {
@@ -335,7 +332,7 @@ int writeMarketValues(sqlite3* db, const MarketWork& work, long long& changed, Q
         rc = sqlite3_extended_errcode(db);
         message = QString::fromUtf8(sqlite3_errmsg(db));
     }
-    sqlite3_finalize(writer);
+    writer.finalize();
     sqlite3_create_function_v2(db, kValueFunction, -1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
     return rc;
 }
@@ -358,13 +355,13 @@ QList<qlonglong> sameCarAds(const QSqlDatabase& con, qlonglong adId, QString* er
     const QByteArray sql =
         marketSelect(columns, "WHERE ID=?1 OR ID IN (SELECT b.ID FROM tblAd a JOIN tblAd b ON b.Phone1=a.Phone1 AND "
                               "b.Model=a.Model AND b.Year=a.Year WHERE a.ID=?1 AND a.Phone1<>'' AND a.Model<>'')");
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+    NativeStatement st;
+    if (!st.prepare(db, sql.constData()))
         return fail(QString::fromUtf8(sqlite3_errmsg(db)));
-    sqlite3_bind_int64(st, 1, adId);
+    sqlite3_bind_int64(st.get(), 1, adId);
     MarketTable table;
-    const int rc = readMarketRows(st, table);
-    sqlite3_finalize(st);
+    const int rc = readMarketRows(st.get(), table);
+    st.finalize();
     if (rc != SQLITE_DONE)
         return fail(QString::fromUtf8(sqlite3_errmsg(db)));
     QList<qlonglong> ids = sameCar(table, adId);

@@ -2,7 +2,9 @@
 
 // The market columns of tblAd as the file holds them: reading the ads, the
 // rates and the settings the market calculations need, and writing their
-// values back.
+// values back. For its speed it reads and writes through SQLite itself, on
+// the native handle and statements of db/SqliteEngine.h (and a function of
+// the connection that hands the UPDATE its values).
 #include "market/MarketRows.h"
 
 #include <QList>

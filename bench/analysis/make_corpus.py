@@ -18,7 +18,7 @@ count = int(sys.argv[1]) if len(sys.argv) > 1 else 20000
 rng = random.Random(int(sys.argv[2]) if len(sys.argv) > 2 else 2026)
 
 ads = []  # (text, newspaper, city)
-with open(os.path.join(root, "db", "demo", "DemoAds.txt"), encoding="utf-8") as f:
+with open(os.path.join(root, "demo", "DemoAds.txt"), encoding="utf-8") as f:
     for line in f:
         fields = line.rstrip("\n").split("|")
         if len(fields) >= 7:

@@ -7,6 +7,7 @@
 // The database is made once at KARVISTA_CHART_BENCH_DB (default
 // /tmp/karvista-bench-chart-100k.sqlite) and reused by later runs.
 #include "browser/widgets/MarketChartWindow.h"
+#include "db/AdDatabase.h"
 #include "db/DbFile.h"
 
 #include <QApplication>
@@ -115,7 +116,7 @@ void BM_Chart100k(benchmark::State& state)
     int coloured = 0;
     QImage picture;
     for (auto _ : state) {
-        MarketChartWindow chart(ads, QStringLiteral("Модель 0"));
+        MarketChartWindow chart(ads, QStringLiteral("Модель 0"), Db());
         picture = drawn(chart);
         coloured = colouredPixels(picture);
     }
@@ -140,7 +141,7 @@ void BM_ReadAndChart100k(benchmark::State& state)
     for (auto _ : state) {
         const ChartAds ads = readChartAds(db, QString());
         shown = int(ads.ads.size());
-        MarketChartWindow chart(ads, QStringLiteral("Модель 0"));
+        MarketChartWindow chart(ads, QStringLiteral("Модель 0"), Db());
         benchmark::DoNotOptimize(drawn(chart));
     }
     db = QSqlDatabase();

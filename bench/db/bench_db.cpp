@@ -129,7 +129,7 @@ const QString& upkeepFile()
         if (!kept.isEmpty() && QFileInfo(p).size() > 0)
             return p;
         createDatabaseFromSchema(p);
-        const QStringList lines = readLines(QStringLiteral(KARVISTA_SOURCE_DIR "/db/demo/DemoAds.txt"));
+        const QStringList lines = readLines(QStringLiteral(KARVISTA_SOURCE_DIR "/demo/DemoAds.txt"));
         sqlite3* db = nullptr;
         sqlite3_open(QFile::encodeName(p).constData(), &db);
         exec(db, "BEGIN");

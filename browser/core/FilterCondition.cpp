@@ -40,7 +40,7 @@ QString sqlColumnName(const QString& dataField)
 QString canonicalOperator(const QString& stored)
 {
     // Blanks inside ("NOT  LIKE") count as one.
-    const QString o = stored.simplified();
+    QString o = stored.simplified();
     static const QStringList known = [] {
         QStringList all = operatorsFor(ColumnKind::Text);
         for (const QString& op : operatorsFor(ColumnKind::Number))
@@ -150,7 +150,7 @@ std::optional<QString> pieceCondition(const AdColumn& column, const QString& o, 
 // Only bracket characters count; anything else stored there is dropped.
 QString brackets(const QString& stored, QChar bracket)
 {
-    const QString t = stored.trimmed();
+    QString t = stored.trimmed();
     for (QChar ch : t)
         if (ch != bracket)
             return {};

@@ -1,12 +1,11 @@
 #include "browser/data/CsvExport.h"
 
 #include "browser/data/AdRows.h"
-#include "db/SqliteEngine.h"
+#include "db/DbEngine.h"
+#include "db/Statement.h"
 
 #include <QIODevice>
 #include <QSaveFile>
-
-#include <sqlite3.h>
 
 #include <charconv>
 #include <cmath>
@@ -161,44 +160,45 @@ void appendOther(QByteArray& out, const char* p, qsizetype n, CellFormat format)
         appendQuoted(out, utf8.constData(), utf8.size());
 }
 
-void appendCell(QByteArray& out, sqlite3_stmt* st, int c, CellFormat format)
+void appendCell(QByteArray& out, const Statement& st, int c, CellFormat format)
 {
-    const int type = sqlite3_column_type(st, c);
-    if (type == SQLITE_NULL) {
+    const ColumnType type = st.type(c);
+    if (type == ColumnType::Null) {
         out += "\"\"";
         return;
     }
     char buf[64];
     switch (format) {
     case CellFormat::Text: {
-        if (type == SQLITE_FLOAT) {
+        if (type == ColumnType::Float) {
             // As a text column shows a real: the shortest form.
-            const auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_column_double(st, c));
+            const auto r = std::to_chars(buf, buf + sizeof buf, st.real(c));
             appendQuoted(out, buf, r.ptr - buf);
             return;
         }
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-        appendGuarded(out, p, sqlite3_column_bytes(st, c));
+        const QByteArrayView text = st.utf8(c);
+        appendGuarded(out, text.data(), text.size());
         return;
     }
     case CellFormat::Number: {
-        if (type == SQLITE_INTEGER) {
-            const auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_column_int64(st, c));
+        if (type == ColumnType::Integer) {
+            const auto r = std::to_chars(buf, buf + sizeof buf, st.int64(c));
             appendQuoted(out, buf, r.ptr - buf);
             return;
         }
-        if (type == SQLITE_FLOAT) {
-            appendQuoted(out, buf, numberChars(sqlite3_column_double(st, c), buf, sizeof buf));
+        if (type == ColumnType::Float) {
+            appendQuoted(out, buf, numberChars(st.real(c), buf, sizeof buf));
             return;
         }
         break;
     }
     case CellFormat::Date:
     case CellFormat::DateTime: {
-        if (type != SQLITE_TEXT)
+        if (type != ColumnType::Text)
             break;
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-        const int n = sqlite3_column_bytes(st, c);
+        const QByteArrayView text = st.utf8(c);
+        const char* p = text.data();
+        const qsizetype n = text.size();
         const bool date = n >= 10 && p[4] == '-' && p[7] == '-' && isDigits(p, {0, 1, 2, 3, 5, 6, 8, 9});
         if (!date)
             break;
@@ -217,59 +217,38 @@ void appendCell(QByteArray& out, sqlite3_stmt* st, int c, CellFormat format)
     }
     case CellFormat::YesNo: {
         bool yes = false;
-        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-            yes = sqlite3_column_double(st, c) != 0;
+        if (type == ColumnType::Integer || type == ColumnType::Float) {
+            yes = st.real(c) != 0;
         } else {
             bool ok = false;
-            const double d =
-                QByteArray(reinterpret_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c))
-                    .toDouble(&ok);
+            const double d = st.blob(c).toByteArray().toDouble(&ok);
             yes = ok && d != 0;
         }
         out += yes ? "\"Да\"" : "\"Нет\"";
         return;
     }
     }
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-    appendOther(out, p, sqlite3_column_bytes(st, c), format);
+    const QByteArrayView text = st.utf8(c);
+    appendOther(out, text.data(), text.size(), format);
 }
 
 // The rows straight from the engine into the output bytes: no variant, no
 // UTF-16 text on the way.
-bool exportFast(sqlite3* handle, CsvWriter& w, const AdQuery& query, QString* error)
+bool exportFast(Engine& engine, CsvWriter& w, const AdQuery& query, QString* error)
 {
     QString idList;
-    const QByteArray sql = adRowsSql(query, &idList).toUtf8();
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+    Statement st(engine, adRowsSql(query, &idList).toUtf8());
+    if (!st.prepared()) {
         if (error)
-            *error = QString::fromUtf8(sqlite3_errmsg(handle));
-        sqlite3_finalize(st);
+            *error = st.errorText();
         return false;
     }
     int at = 1;
     const QByteArray ids = idList.toUtf8();
     if (!idList.isEmpty())
-        sqlite3_bind_text(st, at++, ids.constData(), int(ids.size()), SQLITE_STATIC);
-    for (const QVariant& v : query.whereValues) {
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::Bool:
-            sqlite3_bind_int64(st, at++, v.toLongLong());
-            break;
-        case QMetaType::Double:
-            sqlite3_bind_double(st, at++, v.toDouble());
-            break;
-        default:
-            if (v.isNull()) {
-                sqlite3_bind_null(st, at++);
-            } else {
-                const QByteArray t = v.toString().toUtf8();
-                sqlite3_bind_text(st, at++, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-            }
-        }
-    }
+        st.bindUtf8(at++, ids, true);
+    for (const QVariant& v : query.whereValues)
+        st.bind(at++, v);
     const int n = static_cast<int>(query.columns.size());
     QList<CellFormat> formats;
     for (const OutColumn& c : query.columns)
@@ -277,9 +256,8 @@ bool exportFast(sqlite3* handle, CsvWriter& w, const AdQuery& query, QString* er
     constexpr qsizetype kFlush = 1 << 19;
     QByteArray out;
     out.reserve(kFlush + (1 << 16));
-    int rc = SQLITE_OK;
     bool written = true;
-    while (written && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+    while (written && st.step()) {
         for (int c = 0; c < n; ++c) {
             if (c)
                 out += ", ";
@@ -293,10 +271,9 @@ bool exportFast(sqlite3* handle, CsvWriter& w, const AdQuery& query, QString* er
     }
     if (written && !out.isEmpty())
         written = w.writeBytes(out);
-    const bool ok = written && rc == SQLITE_DONE;
+    const bool ok = written && !st.failed();
     if (!ok && error)
-        *error = written ? QString::fromUtf8(sqlite3_errmsg(handle)) : w.errorString();
-    sqlite3_finalize(st);
+        *error = written ? st.errorText() : w.errorString();
     return ok;
 }
 
@@ -315,8 +292,8 @@ bool exportAdsCsv(QIODevice* device, const QSqlDatabase& db, const AdQuery& quer
             *error = QStringLiteral("Нет видимых столбцов");
         return false;
     }
-    if (sqlite3* handle = nativeHandle(db))
-        return exportFast(handle, w, query, error);
+    if (const std::unique_ptr<Engine> engine = engineOf(db))
+        return exportFast(*engine, w, query, error);
     QString readError;
     const bool read = readGuardedAdRows(
         db, query, [&](const QStringList& row) { return w.writeRow(row); }, &readError);

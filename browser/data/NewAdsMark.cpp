@@ -28,7 +28,7 @@ QString loadOrStart(const QSqlDatabase& db)
 
 QString moveToNow(const QSqlDatabase& db)
 {
-    const QString mark = now();
+    QString mark = now();
     SqlSettingStore(db).setValue(QStringLiteral("LastLookTime"), mark);
     return mark;
 }

@@ -22,7 +22,7 @@ public:
 class SqlSettingStore : public SettingStore
 {
 public:
-    explicit SqlSettingStore(QSqlDatabase db) : m_db(std::move(db)) {}
+    explicit SqlSettingStore(const QSqlDatabase& db) : m_db(db) {}
     QString value(const QString& name, const QString& fallback = QString()) const override;
     void setValue(const QString& name, const QString& value) override;
 

@@ -3,14 +3,14 @@
 #include "browser/core/FilterCondition.h"
 #include "db/DbFile.h"
 #include "db/SqliteEngine.h"
+#include "db/DbEngine.h"
+#include "db/Statement.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QFont>
 #include <QSqlError>
 #include <QSqlQuery>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -117,25 +117,19 @@ bool AdTableModel::requery(const QString& where, const QString& orderBy, QString
     if (!m_catalogue.isEmpty()) {
         // The keys of a million ads come straight from the engine: no
         // per-row variant on the way.
-        if (sqlite3* handle = nativeHandle(m_db)) {
-            sqlite3_stmt* stmt = nullptr;
-            const QByteArray utf8 = sql.toUtf8();
-            int rc = sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &stmt, nullptr);
-            if (rc == SQLITE_OK && countNew) {
-                const QByteArray mark = m_newSince.toUtf8();
-                rc = sqlite3_bind_text(stmt, 1, mark.constData(), int(mark.size()), SQLITE_TRANSIENT);
-            }
-            if (rc == SQLITE_OK) {
-                while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-                    m_ids.append(sqlite3_column_int64(stmt, 0));
-                    if (countNew && sqlite3_column_int(stmt, 1) == 1)
+        if (const std::unique_ptr<Engine> engine = engineOf(m_db)) {
+            Statement st(*engine, sql.toUtf8());
+            const QByteArray mark = m_newSince.toUtf8();
+            if (st.prepared() && (!countNew || st.bindUtf8(1, mark))) {
+                while (st.step()) {
+                    m_ids.append(st.int64(0));
+                    if (countNew && st.integer(1) == 1)
                         ++m_newCount;
                 }
             }
-            m_open = rc == SQLITE_DONE;
+            m_open = !st.failed();
             if (!m_open)
-                why = QString::fromUtf8(sqlite3_errmsg(handle));
-            sqlite3_finalize(stmt);
+                why = st.errorText();
         } else {
             QSqlQuery q(m_db);
             q.setForwardOnly(true);

@@ -98,7 +98,7 @@ QWidget* FilterItemDelegate::createEditor(QWidget* parent, const QStyleOptionVie
         return line;
     }
     default:
-        return QStyledItemDelegate::createEditor(parent, option, index);
+        return AdItemDelegate::createEditor(parent, option, index);
     }
 }
 

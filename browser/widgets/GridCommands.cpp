@@ -127,7 +127,7 @@ void GridCommands::showChart()
                                    : QString();
     if (m_chart)
         m_chart->close();
-    auto* chart = new MarketChartWindow(ads, curveModel, m_grid);
+    auto* chart = new MarketChartWindow(ads, curveModel, m_db, m_grid);
     chart->setAttribute(Qt::WA_DeleteOnClose);
     connect(chart, &MarketChartWindow::adClicked, m_grid, [grid = m_grid](qlonglong id) { grid->showAd(id); });
     m_chart = chart;

@@ -200,8 +200,9 @@ private:
     qreal m_cacheRatio = 0;
 };
 
-MarketChartWindow::MarketChartWindow(const ChartAds& ads, const QString& curveModel, QWidget* parent)
-    : QWidget(parent, Qt::Window)
+MarketChartWindow::MarketChartWindow(const ChartAds& ads, const QString& curveModel, const AdDatabase& db,
+                                     QWidget* parent)
+    : QWidget(parent, Qt::Window), m_db(db)
 {
     setObjectName(QStringLiteral("frmMarketChart"));
     setWindowTitle(tr("График: цена, $ по году выпуска"));
@@ -392,7 +393,7 @@ bool MarketChartWindow::savePng(const QString& path) const
 void MarketChartWindow::saveAs()
 {
     const QString path = userIo().saveFileName(QStringLiteral("Сохранить график"),
-                                               QDir(Db().dialogFolder()).filePath(QStringLiteral("график.png")),
+                                               QDir(m_db.dialogFolder()).filePath(QStringLiteral("график.png")),
                                                QStringLiteral("Рисунки PNG (*.png);;Все файлы (*)"));
     if (path.isEmpty())
         return;

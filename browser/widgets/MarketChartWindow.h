@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+class AdDatabase;
 class QChart;
 class QChartView;
 class QLabel;
@@ -44,7 +45,8 @@ class MarketChartWindow : public QWidget
 public:
     static constexpr int kColouredModels = 8;
 
-    MarketChartWindow(const ChartAds& ads, const QString& curveModel, QWidget* parent = nullptr);
+    // db: the database the ads come from (the save dialog opens in its folder).
+    MarketChartWindow(const ChartAds& ads, const QString& curveModel, const AdDatabase& db, QWidget* parent = nullptr);
     ~MarketChartWindow() override;
 
     QChart* chart() const { return m_chart; }
@@ -71,6 +73,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    const AdDatabase& m_db;
     QChart* m_chart = nullptr;
     QChartView* m_view = nullptr;
     PointCloudItem* m_cloud = nullptr;

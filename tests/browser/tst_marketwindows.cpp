@@ -307,7 +307,7 @@ void TestMarketWindows::chartGroupsModelsAndDrawsTheCurve()
     const ChartAds ads = readChartAds(m_db, QString());
     QCOMPARE(ads.ads.size(), 55);
     QCOMPARE(ads.leftOut, 4);
-    MarketChartWindow chart(ads, QStringLiteral("M9"));
+    MarketChartWindow chart(ads, QStringLiteral("M9"), Db());
     QStringList expected;
     for (int k = 9; k >= 2; --k)
         expected << QStringLiteral("M%1 (%2)").arg(k).arg(k + 1);
@@ -318,8 +318,8 @@ void TestMarketWindows::chartGroupsModelsAndDrawsTheCurve()
     QVERIFY(chart.chart()->title().contains(QStringLiteral("не показано 4")));
 
     // A model without estimates draws no curve; nothing to show is an empty chart.
-    QCOMPARE(MarketChartWindow(ads, QStringLiteral("M3")).legendNames().size(), 9);
-    QCOMPARE(MarketChartWindow(ChartAds(), QString()).legendNames(), QStringList());
+    QCOMPARE(MarketChartWindow(ads, QStringLiteral("M3"), Db()).legendNames().size(), 9);
+    QCOMPARE(MarketChartWindow(ChartAds(), QString(), Db()).legendNames(), QStringList());
 }
 
 void TestMarketWindows::chartClickAndSave()

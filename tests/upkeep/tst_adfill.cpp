@@ -3,6 +3,7 @@
 #include "tests/db/DbTestCase.h"
 #include "tests/db/DbTestSupport.h"
 #include "analysis/AdText.h"
+#include "analysis/KvError.h"
 #include "db/AdDatabase.h"
 #include "db/DbColorTable.h"
 #include "db/SqlHelpers.h"
@@ -224,6 +225,35 @@ private slots:
                              QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model = 'МОСКВИЧ-2141' AND Price = 800"))
                 .toInt(),
             ads);
+    }
+
+    // Without window events a read that fails after a batch is written but
+    // not yet committed rolls that batch back and leaves the file unlocked.
+    // The condition reads the next rows only while nothing is filled yet;
+    // after the first batch it asks for an unclosed "[" pattern.
+    void readFailureWithoutEventsRollsBack()
+    {
+        QStringList values;
+        for (int i = 0; i < 5000; ++i)
+            values << QStringLiteral("(%1, 'Изрук', '', '')").arg(sqlText(kAd2 + QStringLiteral(" №%1").arg(i)));
+        open(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES ") +
+             values.join(QLatin1Char(',')));
+        {
+            QuietUserIoScope quiet;
+            QVERIFY_THROWS_EXCEPTION(
+                KvError, AdFill(Db()).run(QStringLiteral("(SELECT COUNT(*) FROM tblAd WHERE Model IS NOT NULL) = 0 "
+                                                         "OR Ad LIKE '['")));
+        }
+        QCOMPARE(execOnFile(m_path, QStringLiteral("BEGIN IMMEDIATE; ROLLBACK;")), QString());
+        QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IS NULL"))
+                     .toInt(),
+                 5000);
+        // The connection is usable: the next fill runs and commits.
+        {
+            QuietUserIoScope quiet;
+            QCOMPARE(AdFill(Db()).run(QString()).written, 5000);
+        }
+        QCOMPARE(execOnFile(m_path, QStringLiteral("BEGIN IMMEDIATE; ROLLBACK;")), QString());
     }
 
     // Window events run between batches with no transaction open: a note

@@ -51,13 +51,14 @@ int main(int argc, char** argv)
         return 1;
     }
     int stored = 0, refused = 0;
+    AdDatabase db;
     try {
         QString path = building;
-        Db().connectToDb(path);
-        if (!Db().isOpen())
+        db.connectToDb(path);
+        if (!db.isOpen())
             throw KvError(QStringLiteral("the new database did not open"));
         {
-            const QSqlDatabase con = Db().connection();
+            const QSqlDatabase con = db.connection();
             DbColorTable colors(con);
             AdStore store(Db());
             store.beginPage();
@@ -93,10 +94,10 @@ int main(int argc, char** argv)
                                "(0, 'AND', '', 'Марка авто', 'LIKE', 'ВАЗ*', '')"));
             store.endPage();
         }
-        AdFill(Db()).run(QString());
-        Db().closeConnection();
+        AdFill(db).run(QString());
+        db.closeConnection();
     } catch (const KvError& e) {
-        Db().closeConnection();
+        db.closeConnection();
         QFile::remove(building);
         err << "karvista-mkdemo: " << e.description() << "\n";
         return 1;
