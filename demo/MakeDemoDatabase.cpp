@@ -60,7 +60,7 @@ int main(int argc, char** argv)
         {
             const QSqlDatabase con = db.connection();
             DbColorTable colors(con);
-            AdStore store(Db());
+            AdStore store(db);
             store.beginPage();
             for (const QString& line : readLines(adsFile)) {
                 if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
