@@ -145,9 +145,14 @@ void BrowserTab::go()
             showStatus(QStringLiteral("Конвертируем текстовый файл в html..."), 2);
             const QString textFile =
                 text.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive) ? QUrl(text).toLocalFile() : text;
-            const QString page = textFileToHtml(textFile);
+            int replaced = 0;
+            const QString page = textFileToHtml(textFile, &replaced);
             showStatus(QStringLiteral("Переходим к конвертированному файлу ") + QDir::toNativeSeparators(page) +
-                           QStringLiteral("..."),
+                           QStringLiteral("...") +
+                           (replaced > 0 ? QStringLiteral(" Файл прочитан как UTF-8, строк с неверными байтами "
+                                                          "(заменены на \uFFFD): ") +
+                                               QString::number(replaced)
+                                         : QString()),
                        3);
             m_textFile = textFile;
             m_address->setProperty("tag", textFile);
