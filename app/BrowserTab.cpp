@@ -148,12 +148,13 @@ void BrowserTab::go()
             int replaced = 0;
             const QString page = textFileToHtml(textFile, &replaced);
             showStatus(QStringLiteral("Переходим к конвертированному файлу ") + QDir::toNativeSeparators(page) +
-                           QStringLiteral("...") +
-                           (replaced > 0 ? QStringLiteral(" Файл прочитан как UTF-8, строк с неверными байтами "
-                                                          "(заменены на \uFFFD): ") +
-                                               QString::number(replaced)
-                                         : QString()),
+                           QStringLiteral("..."),
                        3);
+            if (replaced > 0)
+                userIo().notify(QStringLiteral("Файл ") + QDir::toNativeSeparators(textFile) +
+                                QStringLiteral(" прочитан как UTF-8; неверные байты заменены знаком «\uFFFD» в "
+                                               "строках: ") +
+                                QString::number(replaced));
             m_textFile = textFile;
             m_address->setProperty("tag", textFile);
             m_web->load(QUrl::fromLocalFile(page));
