@@ -223,25 +223,26 @@ int decode(const QByteArray& bytes, QStringList* lines, QString* text)
     const qsizetype skip = bom ? 3 : 0;
     QList<LineCode> codes;
     codes.reserve(split.size());
+    // Lines that speak for UTF-8: characters of it, and few bad bytes if any.
+    // A line of one bad byte and no character of UTF-8 ("№" alone) fits
+    // Windows-1251 as well.
     qsizetype nonAscii = 0;
-    qsizetype cp1251 = 0;
+    qsizetype utf8 = 0;
     for (const ByteLine& l : split) {
         const qsizetype from = l.begin == 0 ? skip : l.begin;
         const Utf8Scan scan = scanUtf8(s + from, s + l.end);
-        if (scan.bad == 0) {
-            codes << LineCode::Utf8;
-            if (scan.good > 0)
-                ++nonAscii;
-        } else {
-            ++nonAscii;
-            const bool old = readsAsCp1251(scan);
-            codes << (old ? LineCode::Cp1251 : LineCode::Replaced);
-            if (old)
-                ++cp1251;
+        if (scan.bad == 0 && scan.good == 0) {
+            codes << LineCode::Utf8; // ASCII
+            continue;
         }
+        ++nonAscii;
+        const bool old = scan.bad > 0 && readsAsCp1251(scan);
+        codes << (scan.bad == 0 ? LineCode::Utf8 : old ? LineCode::Cp1251 : LineCode::Replaced);
+        if (scan.good > 0 && !old)
+            ++utf8;
     }
     // A file of Windows-1251 text, a stray line that passes as UTF-8 aside.
-    if (cp1251 * 10 >= nonAscii * 9) {
+    if (utf8 * 10 <= nonAscii) {
         for (const ByteLine& l : split)
             put(src, l, fromCp1251(src.mid(l.begin, l.end - l.begin)));
         return 0;

@@ -129,7 +129,13 @@ private slots:
             cp1251Lines << QStringLiteral("ВАЗ 2107, 1995 г.в.");
         }
         QTest::newRow("Windows-1251 with a line valid as UTF-8")
-            << QByteArray(cp1251 + "\xD0\xB9 5\r\n") << (cp1251Lines << QStringLiteral("Р№ 5")) << 0;
+            << QByteArray(cp1251 + "\xD0\xB9 5\r\n") << (QStringList(cp1251Lines) << QStringLiteral("Р№ 5")) << 0;
+        // Lines of a single high byte fit either reading: the file's others decide.
+        QTest::newRow("Windows-1251, lines of one high byte")
+            << QByteArray("\xB9 5\n\xB9 6\n\xC2\xC0\xC7 2107\n\xAB\xF1\xF0\xEE\xF7\xED\xEE\xBB\n")
+            << QStringList{QStringLiteral("№ 5"), QStringLiteral("№ 6"), QStringLiteral("ВАЗ 2107"),
+                           QStringLiteral("«срочно»")}
+            << 0;
         // UTF-8 lines, a damaged one and one of Windows-1251 (pasted from an
         // older file): each line read as it is.
         QTest::newRow("mixed") << QByteArray(vaz + year + "\n" + vaz + year + "\n\xC2\xC0\xC7 2107, \xE3.\xE2.\n" +
