@@ -154,10 +154,16 @@ void BrowserTab::go()
             showStatus(QStringLiteral("Конвертируем текстовый файл в html..."), 2);
             const QString textFile =
                 text.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive) ? QUrl(text).toLocalFile() : text;
-            const QString page = textFileToHtml(textFile);
+            int replaced = 0;
+            const QString page = textFileToHtml(textFile, &replaced);
             showStatus(QStringLiteral("Переходим к конвертированному файлу ") + QDir::toNativeSeparators(page) +
                            QStringLiteral("..."),
                        3);
+            if (replaced > 0)
+                userIo().notify(QStringLiteral("Файл ") + QDir::toNativeSeparators(textFile) +
+                                QStringLiteral(" прочитан как UTF-8; неверные байты заменены знаком «\uFFFD» в "
+                                               "строках: ") +
+                                QString::number(replaced));
             m_textFile = textFile;
             m_address->setProperty("tag", textFile);
             m_web->load(QUrl::fromLocalFile(page));

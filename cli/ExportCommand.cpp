@@ -4,9 +4,9 @@
 #include "browser/data/SpreadsheetExport.h"
 #include "browser/data/SettingStore.h"
 #include "browser/data/StoredView.h"
+#include "cli/TextStreamDevice.h"
 #include "db/DbFile.h"
 
-#include <QBuffer>
 #include <QCommandLineParser>
 
 QString ExportCommand::description() const
@@ -86,17 +86,14 @@ int ExportCommand::execute(const QStringList& args, CliStreams& streams)
                     rc = 1;
                 }
             } else {
-                QBuffer buffer;
-                buffer.open(QIODevice::WriteOnly);
-                const bool written = format == ExportFormat::CsvRfc ? exportAdsRfcCsv(&buffer, db, view.query, &error)
-                                                                    : exportAdsCsv(&buffer, db, view.query, &error);
+                // Streamed as to a file: the rows go out as they are read.
+                TextStreamDevice out(streams.out);
+                const bool written = format == ExportFormat::CsvRfc ? exportAdsRfcCsv(&out, db, view.query, &error)
+                                                                    : exportAdsCsv(&out, db, view.query, &error);
+                streams.out.flush();
                 if (!written) {
                     streams.err << "export: " << error << "\n";
                     rc = 1;
-                } else {
-                    // The decoder would drop the byte-order mark: put it back as a character.
-                    streams.out << QChar(0xFEFF) << QString::fromUtf8(buffer.data().mid(3));
-                    streams.out.flush();
                 }
             }
         }

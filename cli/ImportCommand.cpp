@@ -7,6 +7,7 @@
 #include "extract/AnyPageExtractor.h"
 #include "extract/ExtractDates.h"
 #include "db/AdStore.h"
+#include "db/FileFunctions.h"
 #include "extract/HeadlessHost.h"
 #include "extract/PageFunctions.h"
 #include "extract/WebDocument.h"
@@ -20,6 +21,8 @@
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+
+#include <memory>
 
 namespace {
 
@@ -128,53 +131,91 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
         opened != 0)
         return opened;
 
-    QWebEngineProfile profile; // off the record: nothing of the pages is kept
-    QWebEnginePage page(&profile);
     AdStore store(Db());
-    HeadlessHost host(&page, store);
-    AnyPageExtractor extractor(&host);
     const QString stamp = addTimeText(ExtractorBase::now());
-    extractor.setAddTime(stamp);
+    // Text files are read line by line, without a page; the browser starts
+    // only for the first source that needs one.
+    HeadlessHost lineHost(nullptr, store);
+    AnyPageExtractor lineReader(&lineHost);
+    lineReader.setAddTime(stamp);
+    struct Browser
+    {
+        explicit Browser(AdStore& store) : host(&page, store), extractor(&host) {}
+        QWebEngineProfile profile; // off the record: nothing of the pages is kept
+        QWebEnginePage page{&profile};
+        HeadlessHost host;
+        AnyPageExtractor extractor;
+    };
+    std::unique_ptr<Browser> browser;
 
     int rc = 0;
     bool storeFailed = false;
+    // The ads of a text file's lines (origin: the file, or the address of a
+    // plain-text page); false when the store refused them.
+    auto storeLines = [&](const QString& source, const QStringList& lines, const QString& origin) {
+        const QStringList texts = AnyPageExtractor::lineCandidates(lines);
+        const int found = lineReader.countLineAds(texts);
+        int stored = 0;
+        try {
+            stored = lineReader.storeLineAds(texts, origin);
+        } catch (const StoreFailure& e) {
+            streams.err << "import: " << source << ": " << e.text() << "\n";
+            rc = 1;
+            storeFailed = true;
+        }
+        storedTotal += stored;
+        streams.out << source << ": найдено " << found << ", сохранено " << stored << "\n";
+        streams.out.flush();
+    };
     for (const QString& source : parser.positionalArguments()) {
-        QUrl url;
-        extractor.setTextFilePath(QString());
         const bool web = isWebAddress(source);
         if (!web && source.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) {
+            DecodedLines read;
+            QString path;
             try {
-                const QString path = source.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)
-                                         ? QUrl(source).toLocalFile()
-                                         : QFileInfo(source).absoluteFilePath();
-                url = QUrl::fromLocalFile(textFileToHtml(path));
-                extractor.setTextFilePath(path);
+                path = source.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)
+                           ? QUrl(source).toLocalFile()
+                           : QFileInfo(source).absoluteFilePath();
+                read = readTextLines(path);
+                if (read.lines.isEmpty())
+                    throw KvError(QStringLiteral("Файл ") + path + QStringLiteral(" пуст"));
             } catch (const std::exception& e) {
                 streams.err << "import: " << source << ": " << QString::fromUtf8(e.what()) << "\n";
                 rc = 1;
                 continue;
             }
-        } else {
-            url = sourceUrl(source);
+            if (read.replacedLines > 0)
+                streams.err << "import: " << source << ": прочитан как UTF-8, строк с неверными байтами (заменены на "
+                            << QChar(QChar::ReplacementCharacter) << "): " << read.replacedLines << "\n";
+            storeLines(source, read.lines, path);
+            if (storeFailed)
+                break; // the file refuses writes: the other sources would fail alike
+            continue;
         }
+        if (!browser) {
+            browser = std::make_unique<Browser>(store);
+            browser->extractor.setAddTime(stamp);
+        }
+        QWebEnginePage& page = browser->page;
+        AnyPageExtractor& extractor = browser->extractor;
+        const QUrl url = sourceUrl(source);
         if (!url.isValid() || !waitForLoad(page, [&] { page.load(url); })) {
             streams.err << "import: " << source << ": страница не загрузилась\n";
             rc = 1;
             continue;
         }
-        // A plain-text answer is converted like a text file.
+        // A plain-text answer is read like a text file.
         if (web && contentType(page) == QLatin1String("text/plain")) {
-            try {
-                const QStringList lines = plainTextLines(page);
-                const QUrl converted = QUrl::fromLocalFile(textLinesToHtml(lines, source));
-                if (!waitForLoad(page, [&] { page.load(converted); }))
-                    throw KvError(QStringLiteral("не удалось загрузить преобразованную страницу"));
-                extractor.setTextFilePath(url.toString());
-            } catch (const std::exception& e) {
-                streams.err << "import: " << source << ": " << QString::fromUtf8(e.what()) << "\n";
+            const QStringList lines = plainTextLines(page);
+            if (lines.isEmpty()) {
+                streams.err << "import: " << source << ": Файл " << source << " пуст\n";
                 rc = 1;
                 continue;
             }
+            storeLines(source, lines, url.toString());
+            if (storeFailed)
+                break;
+            continue;
         }
         int found = 0;
         int stored = 0;

@@ -18,21 +18,24 @@ void AnyPageExtractor::startExtraction()
     documentComplete();
 }
 
+int AnyPageExtractor::countTexts(const QStringList& texts) const
+{
+    int n = 0;
+    for (const QString& text : texts) {
+        // A text the analysis cannot read counts as no ad.
+        ignoringErrors([&] {
+            AdText ad;
+            ad.init(text, QString(), QString());
+            if (ad.isAutoAd())
+                ++n;
+        });
+    }
+    return n;
+}
+
 int AnyPageExtractor::countAds(const PageSnapshot& doc)
 {
-    auto count = [&](const QString& tag) {
-        int n = 0;
-        for (const QString& text : candidates(doc, tag)) {
-            // A text the analysis cannot read counts as no ad.
-            ignoringErrors([&] {
-                AdText ad;
-                ad.init(text, QString(), QString());
-                if (ad.isAutoAd())
-                    ++n;
-            });
-        }
-        return n;
-    };
+    auto count = [&](const QString& tag) { return countTexts(candidates(doc, tag)); };
     m_adTag = QStringLiteral("TD");
     const int cells = count(m_adTag);
     if (cells > 0)
@@ -59,7 +62,26 @@ int AnyPageExtractor::storeAds(const PageSnapshot& doc)
     const bool webText = converted && textFile.contains(QLatin1String("://"));
     const QString source = webText ? sourceName(textFile, QString()) : sourceName(address, textFile);
     const QString sourceUrl = !converted ? doc.url : webText ? textFile : QUrl::fromLocalFile(textFile).toString();
-    return storeEach(candidates(doc, m_adTag), [&](const QString& text) {
+    return storeTexts(candidates(doc, m_adTag), source, sourceUrl);
+}
+
+int AnyPageExtractor::countLineAds(const QStringList& texts) const
+{
+    return countTexts(texts);
+}
+
+int AnyPageExtractor::storeLineAds(const QStringList& texts, const QString& origin)
+{
+    // As storeAds names the ads of a converted page.
+    const bool webText = origin.contains(QLatin1String("://"));
+    const QString source = webText ? sourceName(origin, QString()) : origin;
+    const QString sourceUrl = webText ? origin : QUrl::fromLocalFile(origin).toString();
+    return storeTexts(texts, source, sourceUrl);
+}
+
+int AnyPageExtractor::storeTexts(const QStringList& texts, const QString& source, const QString& sourceUrl)
+{
+    return storeEach(texts, [&](const QString& text) {
         if (skipsLongText(text))
             return false;
         AdText ad;

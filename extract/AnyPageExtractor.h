@@ -30,6 +30,9 @@ public:
     // elements tagged tag: inner text of at least 30 characters and no table
     // inside.
     static QStringList candidates(const PageSnapshot& doc, const QString& tag);
+    // The same texts of a text file's lines, without a page: each line as
+    // the paragraph of its converted page reads (textLinesToHtml).
+    static QStringList lineCandidates(const QStringList& lines);
     // The Newspaper value of a page: the text file's path for a converted
     // file, the path of a local page, else the host (at most 30 characters).
     static QString sourceName(const QString& address, const QString& textFilePath);
@@ -40,6 +43,11 @@ public:
     // Stores the ads of the page under the run's stamp (set first with
     // setAddTime or by a run); returns the number the database accepted.
     int storeAds(const PageSnapshot& doc);
+    // countAds and storeAds of a text file's lines (lineCandidates) read
+    // without a page: origin is the file's path, or the address of a
+    // plain-text web page.
+    int countLineAds(const QStringList& texts) const;
+    int storeLineAds(const QStringList& texts, const QString& origin);
     void setAddTime(const QString& addTime) { m_addTime = addTime; }
 
 protected:
@@ -48,6 +56,9 @@ protected:
     QString contextName() const override { return QStringLiteral("CUrl.DocumentComplete"); }
 
 private:
+    int countTexts(const QStringList& texts) const;
+    int storeTexts(const QStringList& texts, const QString& source, const QString& sourceUrl);
+
     QString m_adTag = QStringLiteral("TD");
     QString m_textFilePath;
     int m_page = 1;

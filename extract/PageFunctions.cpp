@@ -135,9 +135,12 @@ QString tempHtmlName()
     return path.isEmpty() ? QStringLiteral("Temp.htm") : QFileInfo(path).fileName();
 }
 
-QString textFileToHtml(const QString& path)
+QString textFileToHtml(const QString& path, int* replacedLines)
 {
-    return textLinesToHtml(readLines(path), path); // throws for a missing or unreadable file
+    const DecodedLines read = readTextLines(path); // throws for a missing or unreadable file
+    if (replacedLines)
+        *replacedLines = read.replacedLines;
+    return textLinesToHtml(read.lines, path);
 }
 
 QString textLinesToHtml(const QStringList& lines, const QString& origin)

@@ -25,8 +25,9 @@ void checkAllBoxes(QWebEnginePage* page, const PageSnapshot& doc);
 // Converts a text file into a page in the cache folder (tempHtmlPath): one
 // paragraph per line, the text escaped so that it shows as text, written as
 // UTF-8. Returns the page's full path. Throws KvError when the file cannot be
-// read, has no line, or the page cannot be written.
-QString textFileToHtml(const QString& path);
+// read, has no line, or the page cannot be written. replacedLines, when
+// given, receives the number of lines read with invalid bytes replaced.
+QString textFileToHtml(const QString& path, int* replacedLines = nullptr);
 // The same for lines of text already read (a plain-text web page); origin
 // names them in an error.
 QString textLinesToHtml(const QStringList& lines, const QString& origin);

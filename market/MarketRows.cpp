@@ -24,7 +24,7 @@ int TextIds::id(std::string_view text)
 {
     if (text.empty())
         return -1;
-    if (m_slots.size() < 2 * (m_texts.size() + 1))
+    if (m_slots.size() < 2 * (m_ends.size() + 1))
         grow();
     const std::size_t h = std::hash<std::string_view>()(text);
     const auto tag = static_cast<std::uint32_t>(h >> 32);
@@ -32,11 +32,12 @@ int TextIds::id(std::string_view text)
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
         Slot& slot = m_slots[i];
         if (slot.id < 0) {
-            slot = {tag, static_cast<int>(m_texts.size())};
-            m_texts.emplace_back(text);
+            slot = {tag, static_cast<int>(m_ends.size())};
+            m_bytes.append(text);
+            m_ends.push_back(m_bytes.size());
             return slot.id;
         }
-        if (slot.hash == tag && m_texts[static_cast<std::size_t>(slot.id)] == text)
+        if (slot.hash == tag && view(slot.id) == text)
             return slot.id;
     }
 }
@@ -45,8 +46,8 @@ void TextIds::grow()
 {
     std::vector<Slot> fresh(std::max<std::size_t>(64, m_slots.size() * 2));
     const std::size_t mask = fresh.size() - 1;
-    for (std::size_t id = 0; id < m_texts.size(); ++id) {
-        const std::size_t h = std::hash<std::string_view>()(m_texts[id]);
+    for (std::size_t id = 0; id < m_ends.size(); ++id) {
+        const std::size_t h = std::hash<std::string_view>()(view(static_cast<int>(id)));
         std::size_t i = h & mask;
         while (fresh[i].id >= 0)
             i = (i + 1) & mask;

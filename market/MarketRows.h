@@ -30,16 +30,23 @@ class TextIds
 {
 public:
     int id(QByteArrayView text) { return id(std::string_view(text.data(), static_cast<std::size_t>(text.size()))); }
+    // Valid until the next new text is numbered.
     QByteArrayView text(int id) const
     {
-        const std::string& t = m_texts.at(static_cast<std::size_t>(id));
+        const std::string_view t = view(id);
         return QByteArrayView(t.data(), static_cast<qsizetype>(t.size()));
     }
-    int size() const { return static_cast<int>(m_texts.size()); }
+    int size() const { return static_cast<int>(m_ends.size()); }
 
 private:
     friend class MarketTableBuilder;
     int id(std::string_view text);
+    std::string_view view(int id) const
+    {
+        const auto k = static_cast<std::size_t>(id);
+        const std::size_t begin = k == 0 ? 0 : m_ends.at(k - 1);
+        return std::string_view(m_bytes).substr(begin, m_ends.at(k) - begin);
+    }
     struct Slot
     {
         std::uint32_t hash = 0;
@@ -47,7 +54,10 @@ private:
     };
     void grow();
     std::vector<Slot> m_slots;
-    std::vector<std::string> m_texts;
+    // The texts one after another, and where each ends: a million
+    // telephones take their bytes and a word each, not a string object.
+    std::string m_bytes;
+    std::vector<std::size_t> m_ends;
 };
 
 // One ad as the market computations see it. Texts are numbered, each kind

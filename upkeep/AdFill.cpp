@@ -19,6 +19,9 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 
 namespace {
@@ -158,6 +161,11 @@ FillOutcome AdFill::run(const QString& where, bool withMarket)
         // worked out again over the whole table.
         io.setStatusText(QStringLiteral("Пересчитываем рыночные поля..."));
         con = QSqlDatabase(); // a handler run meanwhile may close it
+#ifdef __GLIBC__
+        // The fill's batches and the workers' heaps are freed: give their
+        // pages back before the pass holds every ad.
+        malloc_trim(0);
+#endif
         if (!MarketPass(m_db).run() || !m_db.isOpen() || !m_db.keepsFillStatements(&statements))
             outcome.stopped = true;
     }

@@ -144,9 +144,29 @@ struct NewValues
 {
     const MarketTable& table;
     const std::vector<MarketValues>& values;
-    std::vector<std::size_t> order; // the rows by ascending ID
-    std::vector<long long> ids;     // their IDs
-    std::size_t last;               // where the previous call found its ID
+    // The rows by ascending ID and their IDs; both empty when the table's
+    // rows are in ID order already (read in the table's order, they are).
+    std::vector<std::size_t> order;
+    std::vector<long long> ids;
+    std::size_t last; // where the previous call found its ID
+
+    std::size_t count() const { return order.empty() ? table.ads.size() : ids.size(); }
+    long long idAt(std::size_t at) const { return order.empty() ? table.ads[at].id : ids[at]; }
+    std::size_t rowAt(std::size_t at) const { return order.empty() ? at : order[at]; }
+    // The place of id among the rows by ID; count() when none.
+    std::size_t find(long long id) const
+    {
+        std::size_t lo = 0;
+        std::size_t hi = count();
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (idAt(mid) < id)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo < count() && idAt(lo) == id ? lo : count();
+    }
 };
 
 // karvista_market_value(ID, k): for k = 1..7 the row's new value of the k-th
@@ -160,20 +180,20 @@ void newValue(sqlite3_context* context, int, sqlite3_value** argv)
     // The table is read in ID order, so nearly every call asks for the row
     // of the call before or the one after it.
     std::size_t at = p->last;
-    if (!(at < p->ids.size() && p->ids[at] == id)) {
-        if (at + 1 < p->ids.size() && p->ids[at + 1] == id) {
+    const std::size_t n = p->count();
+    if (!(at < n && p->idAt(at) == id)) {
+        if (at + 1 < n && p->idAt(at + 1) == id) {
             ++at;
         } else {
-            const auto it = std::lower_bound(p->ids.begin(), p->ids.end(), id);
-            if (it == p->ids.end() || *it != id) {
+            at = p->find(id);
+            if (at == n) {
                 sqlite3_result_int(context, 0); // a row this pass did not read: left alone
                 return;
             }
-            at = static_cast<std::size_t>(it - p->ids.begin());
         }
         p->last = at;
     }
-    const std::size_t row = p->order[at];
+    const std::size_t row = p->rowAt(at);
     const MarketValues& v = p->values[row];
     auto real = [&](double x) {
         if (hasValue(x))
@@ -280,6 +300,16 @@ int readAndWorkOut(sqlite3* db, MarketWork& work)
     if (!work.hasColumns)
         return SQLITE_DONE;
     MarketTable& table = work.table;
+    // Room for every row at once: no copy of the rows read so far as the
+    // table grows.
+    {
+        NativeStatement counter;
+        if (!counter.prepare(db, "SELECT COUNT(*) FROM tblAd", &rc))
+            return rc;
+        if ((rc = sqlite3_step(counter.get())) != SQLITE_ROW)
+            return rc;
+        table.ads.reserve(static_cast<std::size_t>(sqlite3_column_int64(counter.get(), 0)));
+    }
     {
         NativeStatement reader;
         if (!reader.prepare(db, marketSelect(columns, "").constData(), &rc))
@@ -303,13 +333,17 @@ int writeMarketValues(sqlite3* db, const MarketWork& work, long long& changed, Q
     // it asks the values of each row from a function of this connection
     // that looks them up, and changes only the rows it says differ.
     NewValues pending{table, work.values, {}, {}, 0};
-    pending.order.resize(table.ads.size());
-    std::iota(pending.order.begin(), pending.order.end(), std::size_t(0));
-    std::sort(pending.order.begin(), pending.order.end(),
-              [&](std::size_t a, std::size_t b) { return table.ads[a].id < table.ads[b].id; });
-    pending.ids.reserve(table.ads.size());
-    for (std::size_t i : pending.order)
-        pending.ids.push_back(table.ads[i].id);
+    const bool inOrder = std::is_sorted(table.ads.begin(), table.ads.end(),
+                                        [](const MarketAd& a, const MarketAd& b) { return a.id < b.id; });
+    if (!inOrder) {
+        pending.order.resize(table.ads.size());
+        std::iota(pending.order.begin(), pending.order.end(), std::size_t(0));
+        std::sort(pending.order.begin(), pending.order.end(),
+                  [&](std::size_t a, std::size_t b) { return table.ads[a].id < table.ads[b].id; });
+        pending.ids.reserve(table.ads.size());
+        for (std::size_t i : pending.order)
+            pending.ids.push_back(table.ads[i].id);
+    }
     int rc = sqlite3_create_function_v2(db, kValueFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &pending, newValue,
                                         nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)

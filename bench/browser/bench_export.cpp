@@ -1,12 +1,13 @@
 // The CSV export and the printed report on a generated database of 100,000
 // ads: every standard column, all rows in a stored order, and all rows taken
 // by their IDs in the grid's order (the path of a selection or of the list as
-// shown); the report's page layout for 5,000 rows.
+// shown); the Excel export of all rows; the report's page layout for 5,000 rows.
 //
 // The database is made once at KARVISTA_BENCH_EXPORT_DB (default
 // /tmp/karvista-bench-export-100k.sqlite) and reused by later runs.
 #include "browser/core/AdColumn.h"
 #include "browser/data/CsvExport.h"
+#include "browser/data/SpreadsheetExport.h"
 #include "browser/widgets/AdReport.h"
 #include "browser/widgets/PrintPreviewWindow.h"
 #include "browser/widgets/ReportPreview.h"
@@ -121,6 +122,24 @@ void BM_ExportByIdsInGridOrder(benchmark::State& state)
     state.counters["rows"] = static_cast<double>(q.ids.size());
 }
 BENCHMARK(BM_ExportByIdsInGridOrder)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The window's Excel export of the list as shown (every standard column, in
+// ID order), to a file; bench/browser/xlsx_reference.c writes the same cells.
+void BM_ExportXlsxAllRows(benchmark::State& state)
+{
+    AdQuery q = allColumns();
+    q.orderBy = QStringLiteral("ID");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ads.xlsx"));
+    for (auto _ : state) {
+        QString error;
+        if (!exportAdsFile(path, ExportFormat::Xlsx, benchDb(), q, &error))
+            state.SkipWithError(qPrintable(error));
+    }
+    state.counters["rows"] = kAds;
+    state.counters["MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
+}
+BENCHMARK(BM_ExportXlsxAllRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ReportLayout5000Rows(benchmark::State& state)
 {

@@ -4,7 +4,6 @@
 #include "browser/data/CsvExport.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -116,6 +115,46 @@ int longestLine(const QString& text)
     return longest;
 }
 
+// Two ASCII digits at text[at], or -1.
+int twoDigits(QStringView text, qsizetype at)
+{
+    const char16_t a = text.at(at).unicode();
+    const char16_t b = text.at(at + 1).unicode();
+    if (a < u'0' || a > u'9' || b < u'0' || b > u'9')
+        return -1;
+    return (a - u'0') * 10 + (b - u'0');
+}
+
+// A cell shown as "dd.MM.yyyy" (or with time "dd.MM.yyyy hh:mm") read straight
+// into the sheet's date type: a wall-clock value, no time zone involved.
+// False when the text is no such date of the years a sheet can hold.
+bool sheetDate(QStringView cell, bool withTime, lxw_datetime* dt)
+{
+    if (cell.size() != (withTime ? 16 : 10) || cell.at(2) != u'.' || cell.at(5) != u'.')
+        return false;
+    const int day = twoDigits(cell, 0);
+    const int month = twoDigits(cell, 3);
+    const int century = twoDigits(cell, 6);
+    const int yy = twoDigits(cell, 8);
+    if (day < 1 || month < 1 || month > 12 || century < 0 || yy < 0)
+        return false;
+    const int year = century * 100 + yy;
+    if (year < 1900 || day > QDate(year, month, 1).daysInMonth())
+        return false;
+    int hour = 0;
+    int minute = 0;
+    if (withTime) {
+        if (cell.at(10) != u' ' || cell.at(13) != u':')
+            return false;
+        hour = twoDigits(cell, 11);
+        minute = twoDigits(cell, 14);
+        if (hour < 0 || hour > 23 || minute < 0 || minute > 59)
+            return false;
+    }
+    *dt = lxw_datetime{year, month, day, hour, minute, 0.0};
+    return true;
+}
+
 struct WorkbookCloser
 {
     void operator()(lxw_workbook* wb) const
@@ -196,13 +235,9 @@ bool writeWorkbook(const QString& file, const QSqlDatabase& db, const AdQuery& q
                 case CellFormat::Date:
                 case CellFormat::DateTime: {
                     const bool withTime = query.columns.at(c).format == CellFormat::DateTime;
-                    const QDateTime t =
-                        withTime ? QDateTime::fromString(cell, QStringLiteral("dd.MM.yyyy hh:mm"))
-                                 : QDateTime(QDate::fromString(cell, QStringLiteral("dd.MM.yyyy")), QTime(0, 0));
                     // Spreadsheet dates begin in 1900; anything else stays the text it was.
-                    if (t.isValid() && t.date().year() >= 1900 && t.date().year() <= 9999) {
-                        lxw_datetime dt{t.date().year(), t.date().month(),  t.date().day(),
-                                        t.time().hour(), t.time().minute(), 0.0};
+                    lxw_datetime dt{};
+                    if (sheetDate(cell, withTime, &dt)) {
                         e = worksheet_write_datetime(sheet, row, c, &dt, withTime ? dateTimeFormat : dateFormat);
                         widths[c] = std::max(widths[c], withTime ? 16 : 10);
                     } else {

@@ -4,6 +4,7 @@
 #include "tests/db/DbTestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -35,6 +36,24 @@ Run run(const QStringList& args)
     const int rc = runCli(QStringList{QStringLiteral("karvista-cli"), QStringLiteral("export")} + args, streams);
     return {rc, o, e};
 }
+
+// A sink that keeps the size of its largest write.
+class WriteSizes : public QIODevice
+{
+public:
+    WriteSizes() { open(QIODevice::WriteOnly); }
+    qint64 largest = 0;
+    qint64 total = 0;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 size) override
+    {
+        largest = std::max(largest, size);
+        total += size;
+        return size;
+    }
+};
 
 } // namespace
 
@@ -75,6 +94,30 @@ private slots:
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), csv.toUtf8());
+    }
+
+    // To standard output the rows go out as they are read, as to a file,
+    // not gathered into one text first; the bytes are the file's.
+    void standardOutputStreamed()
+    {
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("ads.sqlite"));
+        QVERIFY(makeDb(db, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                          "20000) INSERT INTO tblAd (Ad, Model, Price) SELECT 'Продаю ВАЗ 2107 № ' || "
+                                          "i || printf(', %.150c', 'x'), 'ВАЗ 2107', i FROM n;")));
+        WriteSizes sink;
+        QString in, e;
+        QTextStream sin(&in), sout(&sink), serr(&e);
+        sout.setEncoding(QStringConverter::Utf8);
+        CliStreams streams{sin, sout, serr};
+        QCOMPARE(
+            runCli({QStringLiteral("karvista-cli"), QStringLiteral("export"), QStringLiteral("--db"), db}, streams), 0);
+        const QString file = dir.filePath(QStringLiteral("ads.csv"));
+        QCOMPARE(run({QStringLiteral("--db"), db, QStringLiteral("--output"), file}).rc, 0);
+        const qint64 size = QFileInfo(file).size();
+        QVERIFY(size > 4000000);
+        QCOMPARE(sink.total, size);
+        QVERIFY2(sink.largest < size / 4, qPrintable(QString::number(sink.largest)));
     }
 
     void nothingStoredShowsEveryColumn()

@@ -9,9 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
+
+#include <ctime>
 
 namespace {
 
@@ -236,6 +239,55 @@ private slots:
         QCOMPARE(widths.size(), 6);
         QVERIFY(widths.value(4) >= 15 && widths.value(4) < 25);
         QVERIFY(widths.value(1) < widths.value(4));
+    }
+
+    // Dates read from their text: a real day of the sheet's years is a date
+    // serial, any other text stays text.
+    void datesFromTheirText()
+    {
+        // A zone with summer time: 29.03.2009 02:30 is no local time there.
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            if (zone.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", zone);
+            tzset();
+        });
+        QSqlQuery q(m_db);
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM tblAd")));
+        const QList<std::pair<QString, QString>> dates = {
+            // PubDate, AddTime
+            {QStringLiteral("2004-02-29"), QStringLiteral("2004-02-29 23:59:00")}, // leap day, last minute
+            {QStringLiteral("2003-02-29"), QStringLiteral("2003-02-29 10:00:00")}, // no such day
+            {QStringLiteral("2004-13-01"), QStringLiteral("2004-12-31 24:00:00")}, // no such month, hour
+            {QStringLiteral("1900-01-01"), QStringLiteral("2009-03-29 02:30:00")}, // first day; a summer-time gap
+            {QStringLiteral("2004-04-31"), QStringLiteral("2004-04-30 12:60:00")},
+        };
+        for (const auto& [pub, add] : dates)
+            QVERIFY(q.exec(
+                QStringLiteral("INSERT INTO tblAd (Ad, PubDate, AddTime) VALUES ('%1', '%1', '%2')").arg(pub, add)));
+        const QString path = m_dir.filePath(QStringLiteral("dates.xlsx"));
+        QString error;
+        QVERIFY2(exportAdsFile(path, ExportFormat::Xlsx, m_db, query(), &error), qPrintable(error));
+        const QMap<QString, Cell> cells = readCells(unzipMember(path, QStringLiteral("xl/worksheets/sheet1.xml")));
+        auto shown = [&](const QString& ref) {
+            const Cell c = cells.value(ref);
+            return c.type.isEmpty() ? QStringLiteral("serial ") + c.value : c.value;
+        };
+        const QStringList expected = {
+            QStringLiteral("serial 38046"), QStringLiteral("serial 38046.99930555555"),
+            QStringLiteral("29.02.2003"),   QStringLiteral("29.02.2003 10:00"),
+            QStringLiteral("01.13.2004"),   QStringLiteral("31.12.2004 24:00"),
+            QStringLiteral("serial 1"),     QStringLiteral("serial 39901.10416666666"),
+            QStringLiteral("31.04.2004"),   QStringLiteral("30.04.2004 12:60"),
+        };
+        QStringList actual;
+        for (int r = 2; r < 2 + dates.size(); ++r)
+            actual << shown(QStringLiteral("D%1").arg(r)) << shown(QStringLiteral("F%1").arg(r));
+        QCOMPARE(actual, expected);
     }
 
     void failureKeepsTheOldFile_data()

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -102,24 +103,63 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("empty file") << QByteArray() << QStringList();
-        QTest::newRow("UTF-8 with BOM, CR LF") << QByteArray("\xEF\xBB\xBF\xD0\x92\xD0\x90\xD0\x97\r\nb\r\n")
-                                               << QStringList{QStringLiteral("ВАЗ"), QStringLiteral("b")};
+        QTest::addColumn<int>("replaced");
+        const QByteArray vaz = "\xD0\x92\xD0\x90\xD0\x97";  // "ВАЗ" in UTF-8
+        const QByteArray year = " 1995 \xD0\xB3.\xD0\xB2."; // " 1995 г.в."
+        const QString vazYear = QStringLiteral("ВАЗ 1995 г.в.");
+        QTest::newRow("empty file") << QByteArray() << QStringList() << 0;
+        QTest::newRow("UTF-8 with BOM, CR LF") << QByteArray("\xEF\xBB\xBF" + vaz + "\r\nb\r\n")
+                                               << QStringList{QStringLiteral("ВАЗ"), QStringLiteral("b")} << 0;
         QTest::newRow("Windows-1251, LF and CR")
             << QByteArray("\xC2\xC0\xC7 \xB9\xA8\nx\ry")
-            << QStringList{QStringLiteral("ВАЗ №Ё"), QStringLiteral("x"), QStringLiteral("y")};
-        QTest::newRow("empty lines kept") << QByteArray("a\n\nb") << QStringList{"a", "", "b"};
+            << QStringList{QStringLiteral("ВАЗ №Ё"), QStringLiteral("x"), QStringLiteral("y")} << 0;
+        QTest::newRow("empty lines kept") << QByteArray("a\n\nb") << QStringList{"a", "", "b"} << 0;
+        // A few bad bytes: UTF-8 still, each bad byte replaced, the lines counted.
+        QTest::newRow("UTF-8 with bad bytes")
+            << QByteArray(vaz + year + "\r\n" + vaz + "\xFF" + year + "\x80\r\n" + vaz + "\xC0\r\n\xFE")
+            << QStringList{vazYear, QStringLiteral("ВАЗ\uFFFD 1995 г.в.\uFFFD"), QStringLiteral("ВАЗ\uFFFD"),
+                           QStringLiteral("\uFFFD")}
+            << 3;
+        // Windows-1251 throughout, one line of which happens to be valid UTF-8
+        // ("Р№" gives "й"): read as Windows-1251 entire.
+        QByteArray cp1251;
+        QStringList cp1251Lines;
+        for (int i = 0; i < 9; ++i) {
+            cp1251 += "\xC2\xC0\xC7 2107, 1995 \xE3.\xE2.\r\n";
+            cp1251Lines << QStringLiteral("ВАЗ 2107, 1995 г.в.");
+        }
+        QTest::newRow("Windows-1251 with a line valid as UTF-8")
+            << QByteArray(cp1251 + "\xD0\xB9 5\r\n") << (QStringList(cp1251Lines) << QStringLiteral("Р№ 5")) << 0;
+        // Lines of a single high byte fit either reading: the file's others decide.
+        QTest::newRow("Windows-1251, lines of one high byte")
+            << QByteArray("\xB9 5\n\xB9 6\n\xC2\xC0\xC7 2107\n\xAB\xF1\xF0\xEE\xF7\xED\xEE\xBB\n")
+            << QStringList{QStringLiteral("№ 5"), QStringLiteral("№ 6"), QStringLiteral("ВАЗ 2107"),
+                           QStringLiteral("«срочно»")}
+            << 0;
+        // UTF-8 lines, a damaged one and one of Windows-1251 (pasted from an
+        // older file): each line read as it is.
+        QTest::newRow("mixed") << QByteArray(vaz + year + "\n" + vaz + year + "\n\xC2\xC0\xC7 2107, \xE3.\xE2.\n" +
+                                             vaz + "\xFF" + year + "\n" + vaz + "\n")
+                               << QStringList{vazYear, vazYear, QStringLiteral("ВАЗ 2107, г.в."),
+                                              QStringLiteral("ВАЗ\uFFFD 1995 г.в."), QStringLiteral("ВАЗ")}
+                               << 1;
     }
     void readsLinesOfAnyEncoding()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, lines);
+        QFETCH(int, replaced);
         QTemporaryDir dir;
         QFile f(dir.filePath(QStringLiteral("t.txt")));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         f.close();
+        const DecodedLines read = readTextLines(f.fileName());
+        QCOMPARE(read.lines, lines);
+        QCOMPARE(read.replacedLines, replaced);
         QCOMPARE(readLines(f.fileName()), lines);
+        // The whole text decodes alike, line ends kept.
+        QCOMPARE(decodeText(bytes).split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))).mid(0, lines.size()), lines);
     }
 
     void readLinesMissingFile()

@@ -535,6 +535,21 @@ private slots:
         QCOMPARE(count(QStringLiteral("Newspaper = '") + text + QLatin1Char('\'')), 2);
         // The markup of the text file was shown as text, not run.
         QCOMPARE(count(QStringLiteral("Ad LIKE '%<b>срочно</b>%'")), 1);
+
+        // A bad byte in a UTF-8 file: the file stays UTF-8 and the user is told.
+        const QString damaged = m_dir->filePath(QStringLiteral("damaged.txt"));
+        {
+            QFile f(damaged);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("Продаю Москвич 2141, 1993 г.в., 900$, т. 345-67-89, торг\r\n").toUtf8() +
+                    QStringLiteral("Продаю ЗАЗ 968, 1988 г.в., 300$, т. 456-78-90").toUtf8() + "\xFF\r\n");
+        }
+        go(QStringLiteral("URL"), damaged);
+        QVERIFY(waitStatus(QStringLiteral("На данной HTML странице обнаружено объявлений: 2. Если это так, нажмите "
+                                          "кнопку \"Старт\" чтобы извлечь.")));
+        QVERIFY(m_io->notices.contains(QStringLiteral("Файл ") + damaged +
+                                       QStringLiteral(" прочитан как UTF-8; неверные байты заменены знаком «\uFFFD» в "
+                                                      "строках: 1")));
     }
 
     // A cell of a megabyte is no ad: skipped, and the run says so.

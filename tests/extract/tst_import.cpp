@@ -185,6 +185,32 @@ private slots:
         m_db = previous;
     }
 
+    // A UTF-8 file with a bad byte is read as UTF-8, not as Windows-1251
+    // entire: its ads keep their make and price; the damaged line is said.
+    void damagedUtf8File()
+    {
+        const QString db = m_dir.filePath(QStringLiteral("damaged.sqlite"));
+        QVERIFY(createDatabaseFromSchema(db));
+        const QString text = m_dir.filePath(QStringLiteral("damaged.txt"));
+        {
+            QFile f(text);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("ВАЗ 2107, 1995 г.в., 1500$, т. 123-45-67, хорошее состояние\n").toUtf8() +
+                    QStringLiteral("ГАЗ 3110, 2001 г.в., 3000$, т. 234-56-78").toUtf8() + "\xFF, срочно\n");
+        }
+        QString out, err;
+        QCOMPARE(run({QStringLiteral("--db"), db, text}, &out, &err), 0);
+        QCOMPARE(out.trimmed(), text + QStringLiteral(": найдено 2, сохранено 2"));
+        QVERIFY2(err.contains(QStringLiteral("строк с неверными байтами (заменены на \uFFFD): 1")), qPrintable(err));
+        const QString previous = m_db;
+        m_db = db;
+        QCOMPARE(
+            value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IN ('ВАЗ-2107', 'ГАЗ-3110') AND Price > 0"))
+                .toInt(),
+            2);
+        m_db = previous;
+    }
+
     // Each process converts text files into a page of its own, which it
     // removes when it ends.
     void ownTemporaryPage()
