@@ -163,7 +163,6 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
             rc = 1;
             storeFailed = true;
         }
-        storedTotal += stored;
         streams.out << source << ": найдено " << found << ", сохранено " << stored << "\n";
         streams.out.flush();
     };
