@@ -167,6 +167,19 @@ private slots:
         QVERIFY(outcome);
         QCOMPARE(outcome->stored, 0);
         QCOMPARE(m_notifier->shown.size(), 2);
+
+        // Rows a killed run stored and never filled are filled by the next
+        // run, which finds nothing new.
+        execSql(QStringLiteral("UPDATE tblAd SET Model = NULL, PhoneAds = NULL WHERE ID > 3"));
+        m_now = m_now.addSecs(30 * 60);
+        outcome = tick();
+        QVERIFY(outcome);
+        QCOMPARE(outcome->stored, 0);
+        QCOMPARE(runForFirstValue(Db().connection(),
+                                  QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model <> '' AND PhoneAds = 1"))
+                     .toInt(),
+                 6);
+        QCOMPARE(m_notifier->shown.size(), 2);
     }
 
     // Two watches due at once: the steps over the whole database wait for
