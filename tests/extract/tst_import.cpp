@@ -185,13 +185,38 @@ private slots:
     }
 
     // Each process converts text files into a page of its own, which it
-    // removes when it ends.
+    // removes when it ends; the pages killed processes left are removed by
+    // the next (their process gone, or not written for a week), those of
+    // running ones stay.
     void ownTemporaryPage()
     {
         const QString own = tempHtmlPath();
         QVERIFY(!own.isEmpty());
         QVERIFY(QFileInfo(own).fileName() != QLatin1String("Temp.htm"));
         QTemporaryDir home;
+        const QDir cache(home.filePath(QStringLiteral("cache/Karvista/Karvista")));
+        QVERIFY(cache.mkpath(QStringLiteral(".")));
+        QProcess ended;
+        ended.start(QStringLiteral("true"));
+        QVERIFY(ended.waitForStarted());
+        const qint64 endedPid = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        const qint64 running = QCoreApplication::applicationPid();
+        const QString killed = cache.filePath(QStringLiteral("Temp-%1-AbCdEf.htm").arg(endedPid));
+        const QString live = cache.filePath(QStringLiteral("Temp-%1-XyZxYz.htm").arg(running));
+        const QString oldLive = cache.filePath(QStringLiteral("Temp-%1-OlDoLd.htm").arg(running));
+        const QString earlierRelease = cache.filePath(QStringLiteral("Temp-Q1w2E3.htm"));
+        const QString recentUnnumbered = cache.filePath(QStringLiteral("Temp-R4t5Y6.htm"));
+        for (const QString& path : {killed, live, oldLive, earlierRelease, recentUnnumbered}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<p>Продаю ВАЗ 2107</p>");
+        }
+        for (const QString& path : {oldLive, earlierRelease}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addDays(-8), QFileDevice::FileModificationTime));
+        }
         const QString text = home.filePath(QStringLiteral("ads.txt"));
         QVERIFY(QFile::copy(QStringLiteral(KARVISTA_TEST_DATA "/extract/ads.txt"), text));
         const QString db = home.filePath(QStringLiteral("cli.sqlite"));
@@ -207,9 +232,17 @@ private slots:
         QVERIFY(cli.waitForFinished(120000));
         QCOMPARE(cli.exitCode(), 0);
         QVERIFY(QString::fromUtf8(cli.readAllStandardOutput()).contains(QStringLiteral("сохранено 2")));
+        QStringList left = cache.entryList({QStringLiteral("Temp*.htm")}, QDir::Files | QDir::Hidden);
+        left.sort();
+        QStringList kept{QFileInfo(recentUnnumbered).fileName(), QFileInfo(live).fileName()};
+        kept.sort();
+        QCOMPARE(left.join(u' '), kept.join(u' '));
         QDirIterator it(home.path(), {QStringLiteral("Temp*.htm")}, QDir::Files | QDir::Hidden,
                         QDirIterator::Subdirectories);
-        QVERIFY2(!it.hasNext(), qPrintable(it.hasNext() ? it.next() : QString()));
+        QStringList found;
+        while (it.hasNext())
+            found << it.next();
+        QCOMPARE(found.size(), 2);
         QVERIFY(QFileInfo::exists(own)); // ours is still there
     }
 
