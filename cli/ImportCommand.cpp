@@ -8,6 +8,7 @@
 #include "extract/ExtractDates.h"
 #include "db/AdStore.h"
 #include "extract/HeadlessHost.h"
+#include "extract/HeadlessPage.h"
 #include "extract/PageFunctions.h"
 #include "extract/WebDocument.h"
 #include "upkeep/AdFill.h"
@@ -23,33 +24,26 @@
 
 namespace {
 
-// Loads url (or, with a link index, clicks that link) and waits for the page.
-bool waitForLoad(QWebEnginePage& page, const std::function<void()>& trigger, int timeoutMs = 60000)
+// Why a page did not come, in the words of a source's line.
+QString loadFailureText(HeadlessPage::Result result, const HeadlessPage& browser, int pageNumber)
 {
-    QEventLoop loop;
-    bool ok = false;
-    bool finished = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    const auto connection = QObject::connect(&page, &QWebEnginePage::loadFinished, &loop, [&](bool result) {
-        ok = result;
-        finished = true;
-        loop.quit();
-    });
-    trigger();
-    timer.start(timeoutMs);
-    if (!finished)
-        loop.exec();
-    QObject::disconnect(connection);
-    return finished && ok;
+    const QString page = pageNumber == 1 ? QStringLiteral("страница") : QStringLiteral("страница %1").arg(pageNumber);
+    switch (result) {
+    case HeadlessPage::Result::TooBig:
+        return pageTooBigText(browser.maxBytes());
+    case HeadlessPage::Result::TimedOut:
+        return page + QStringLiteral(" не загрузилась за отведённое время");
+    case HeadlessPage::Result::Loaded:
+    case HeadlessPage::Result::Failed:
+        break;
+    }
+    return page + QStringLiteral(" не загрузилась");
 }
 
 // An address with a scheme of the web: loaded as a page whatever its ending.
 bool isWebAddress(const QString& source)
 {
-    static const QRegularExpression scheme(QStringLiteral("^(https?|ftp)://"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression scheme(QStringLiteral("^https?://"), QRegularExpression::CaseInsensitiveOption);
     return scheme.match(source).hasMatch();
 }
 
@@ -128,10 +122,11 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
         opened != 0)
         return opened;
 
-    QWebEngineProfile profile; // off the record: nothing of the pages is kept
-    QWebEnginePage page(&profile);
+    QWebEngineProfile profile;      // off the record: nothing of the pages is kept
+    HeadlessPage browser(&profile); // a new page for each source
     AdStore store(Db());
-    HeadlessHost host(&page, store);
+    HeadlessHost host(browser.page(), store);
+    QObject::connect(&browser, &HeadlessPage::pageReplaced, [&host](QWebEnginePage* page) { host.setPage(page); });
     AnyPageExtractor extractor(&host);
     const QString stamp = addTimeText(ExtractorBase::now());
     extractor.setAddTime(stamp);
@@ -157,19 +152,31 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
             }
         } else {
             url = sourceUrl(source);
+            if (url.isValid() && !isReadableAddress(url)) {
+                streams.err << "import: " << source << ": " << unreadableAddressText(source) << "\n";
+                rc = 1;
+                continue;
+            }
         }
-        if (!url.isValid() || !waitForLoad(page, [&] { page.load(url); })) {
+        if (!url.isValid()) {
             streams.err << "import: " << source << ": страница не загрузилась\n";
             rc = 1;
             continue;
         }
+        if (const auto loaded = browser.loadAndWait(url); loaded != HeadlessPage::Result::Loaded) {
+            streams.err << "import: " << source << ": " << loadFailureText(loaded, browser, 1) << "\n";
+            rc = 1;
+            continue;
+        }
         // A plain-text answer is converted like a text file.
-        if (web && contentType(page) == QLatin1String("text/plain")) {
+        if (web && contentType(*browser.page()) == QLatin1String("text/plain")) {
             try {
-                const QStringList lines = plainTextLines(page);
+                const QStringList lines = plainTextLines(*browser.page());
                 const QUrl converted = QUrl::fromLocalFile(textLinesToHtml(lines, source));
-                if (!waitForLoad(page, [&] { page.load(converted); }))
-                    throw KvError(QStringLiteral("не удалось загрузить преобразованную страницу"));
+                if (const auto loaded = browser.loadAndWait(converted); loaded != HeadlessPage::Result::Loaded)
+                    throw KvError(loaded == HeadlessPage::Result::TooBig
+                                      ? pageTooBigText(browser.maxBytes())
+                                      : QStringLiteral("не удалось загрузить преобразованную страницу"));
                 extractor.setTextFilePath(url.toString());
             } catch (const std::exception& e) {
                 streams.err << "import: " << source << ": " << QString::fromUtf8(e.what()) << "\n";
@@ -182,7 +189,7 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
         int pageNumber = 1;
         try {
             while (true) {
-                const PageSnapshot doc = takeSnapshot(&page);
+                const PageSnapshot doc = takeSnapshot(browser.page());
                 if (!doc.valid) {
                     streams.err << "import: " << source << ": не удалось прочитать страницу " << pageNumber << "\n";
                     rc = 1;
@@ -196,8 +203,11 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
                 if (next < 0)
                     break;
                 ++pageNumber;
-                if (!waitForLoad(page, [&] { runActions(&page, {{PageAction::Kind::Click, next, {}}}); })) {
-                    streams.err << "import: " << source << ": страница " << pageNumber << " не загрузилась\n";
+                const auto loaded = browser.followAndWait([&] {
+                    return runActions(browser.page(), {{PageAction::Kind::Click, next, {}}}) >= 1;
+                });
+                if (loaded != HeadlessPage::Result::Loaded) {
+                    streams.err << "import: " << source << ": " << loadFailureText(loaded, browser, pageNumber) << "\n";
                     rc = 1;
                     break;
                 }

@@ -2,6 +2,7 @@
 #include "cli/CliCommand.h"
 #include "db/AdDatabase.h"
 #include "db/DbFile.h"
+#include "db/UserSettings.h"
 #include "extract/PageFunctions.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/TestFolders.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QUrl>
 
@@ -182,6 +184,42 @@ private slots:
         m_db = db;
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Ad LIKE '%2107%' AND Model <> ''")).toInt(), 1);
         m_db = previous;
+    }
+
+    // An address of another scheme is refused at once, a page past the size
+    // bound is stopped and said to be too big (UTF-8 counted in bytes), and
+    // the sources after them are read as ever.
+    void refusedAndTooBigSources()
+    {
+        FixtureServer server(QStringLiteral(KARVISTA_TEST_DATA "/extract"));
+        QByteArray big = "<html><head><meta charset=\"utf-8\"></head><body>";
+        const QByteArray line =
+            QStringLiteral("<p>Продаю ВАЗ 2106 в хорошем состоянии, пробег небольшой</p>\n").toUtf8();
+        while (big.size() < 1536 * 1024) // 1.5 MB, under a million characters
+            big += line;
+        server.serve(QStringLiteral("/big.html"), big + "</body></html>");
+        QVERIFY(server.start());
+        UserSettings::instance().setValue(QStringLiteral("Settings"), QStringLiteral("MaxPageMB"), QStringLiteral("1"));
+        const QString db = m_dir.filePath(QStringLiteral("refused.sqlite"));
+        QVERIFY(createDatabaseFromSchema(db));
+        const QString bigUrl = server.url(QStringLiteral("/big.html")).toString();
+        const QString good = server.url(QStringLiteral("/paragraphs.html")).toString();
+        QElapsedTimer timer;
+        timer.start();
+        QString out, err;
+        QCOMPARE(run({QStringLiteral("--db"), db, QStringLiteral("javascript:alert(1)"),
+                      QStringLiteral("data:text/html,<p>x</p>"), bigUrl, good},
+                     &out, &err),
+                 1);
+        UserSettings::instance().setValue(QStringLiteral("Settings"), QStringLiteral("MaxPageMB"), QString());
+        QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(out.trimmed(), good + QStringLiteral(": найдено 2, сохранено 2"));
+        QVERIFY2(
+            err.contains(QStringLiteral("import: javascript:alert(1): Адрес «javascript:alert(1)» не открывается")),
+            qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("import: data:text/html,<p>x</p>: Адрес")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("import: ") + bigUrl + QStringLiteral(": Страница больше 1 МБ")),
+                 qPrintable(err));
     }
 
     // Each process converts text files into a page of its own, which it
