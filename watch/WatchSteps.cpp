@@ -14,7 +14,7 @@ QString watchRunRowsCondition(const WatchOutcome& run)
     // The run's own rows: twenty watches due in one minute share a stamp,
     // and each fills its own hundred, not all before it again. Model is
     // empty only until a row's first fill.
-    const QString unfilled = QStringLiteral("Model IS NULL");
+    QString unfilled = QStringLiteral("Model IS NULL");
     if (run.addTime.isEmpty())
         return unfilled;
     return QStringLiteral("ID > ") + QString::number(run.lastIdBefore) + QStringLiteral(" AND AddTime = ") +
