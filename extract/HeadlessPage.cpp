@@ -115,6 +115,7 @@ void HeadlessPage::renew()
         old->deleteLater(); // its own signal may be on the stack
     }
     m_page = new QWebEnginePage(m_profile, this);
+    m_used = false;
     QWebEngineScript bound;
     bound.setName(QStringLiteral("karvista-size-bound"));
     bound.setInjectionPoint(QWebEngineScript::DocumentCreation);
@@ -135,7 +136,9 @@ void HeadlessPage::startWaiting()
 
 void HeadlessPage::load(const QUrl& url)
 {
-    renew();
+    if (m_used)
+        renew();
+    m_used = true;
     startWaiting();
     if (!isReadableAddress(url)) {
         const int generation = m_generation;
@@ -150,6 +153,7 @@ void HeadlessPage::load(const QUrl& url)
 
 bool HeadlessPage::follow(const std::function<bool()>& trigger)
 {
+    m_used = true;
     startWaiting();
     const int generation = m_generation;
     if (!trigger() && generation == m_generation && m_waiting) {

@@ -76,5 +76,6 @@ private:
     int m_timeoutMs = 60000;
     qint64 m_maxBytes;
     bool m_waiting = false;
+    bool m_used = false;  // the page shown has been given an address: the next gets a new one
     int m_generation = 0; // bumped for each wait: late answers of an earlier one are dropped
 };
