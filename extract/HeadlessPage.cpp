@@ -14,6 +14,7 @@ namespace {
 
 constexpr qint64 kMegabyte = 1024 * 1024;
 constexpr qint64 kDefaultMaxPageMegabytes = 50;
+const QString kBoundScriptName = QStringLiteral("karvista-size-bound");
 
 // Counts what the page's document takes in as the parser adds it, in bytes
 // of the page's encoding (UTF-8 counted as such, a one-byte encoding a byte
@@ -116,13 +117,6 @@ void HeadlessPage::renew()
     }
     m_page = new QWebEnginePage(m_profile, this);
     m_used = false;
-    QWebEngineScript bound;
-    bound.setName(QStringLiteral("karvista-size-bound"));
-    bound.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    bound.setWorldId(QWebEngineScript::ApplicationWorld);
-    bound.setRunsOnSubFrames(false);
-    bound.setSourceCode(sizeBoundScript(m_maxBytes));
-    m_page->scripts().insert(bound);
     connect(m_page, &QWebEnginePage::loadFinished, this, &HeadlessPage::loaded);
     emit pageReplaced(m_page);
 }
@@ -139,6 +133,17 @@ void HeadlessPage::load(const QUrl& url)
     if (m_used)
         renew();
     m_used = true;
+    // The bound as it is now, for every document this page shows.
+    QWebEngineScriptCollection& scripts = m_page->scripts();
+    for (const QWebEngineScript& old : scripts.find(kBoundScriptName))
+        scripts.remove(old);
+    QWebEngineScript bound;
+    bound.setName(kBoundScriptName);
+    bound.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    bound.setWorldId(QWebEngineScript::ApplicationWorld);
+    bound.setRunsOnSubFrames(false);
+    bound.setSourceCode(sizeBoundScript(m_maxBytes));
+    scripts.insert(bound);
     startWaiting();
     if (!isReadableAddress(url)) {
         const int generation = m_generation;
