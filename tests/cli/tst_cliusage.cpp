@@ -2,11 +2,14 @@
 #include "KarvistaVersion.h"
 #include "browser/core/AdColumn.h"
 #include "cli/CliCommand.h"
+#include "db/DbFile.h"
 
 #include <QFile>
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -179,7 +182,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("input");
-        const QString demo = QStringLiteral(KARVISTA_BIN_DIR "/DemoDatabase.sqlite");
+        const QString demo = QStringLiteral("ADS");
         const QByteArray line = "{\"ad\":\"Продаю ВАЗ 2107, 1995 г.в., 3000 $, т. 123-45-67\"}\n";
         QTest::newRow("export") << QStringList{QStringLiteral("export"), QStringLiteral("--db"), demo} << QByteArray();
         QTest::newRow("condition") << QStringList{QStringLiteral("condition"), QStringLiteral("--db"), demo}
@@ -204,7 +207,21 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("{\"ad\":\"Продаю ВАЗ 2107, 1995 г.в.\",\"truth\":{\"year\":\"1990\",\"make\":\"ЗАЗ\"}}\n");
         }
+        // A database of 500 ads: more than the output stream holds back.
+        const QString ads = dir.filePath(QStringLiteral("ads.sqlite"));
+        QVERIFY(createDatabaseFromSchema(ads));
+        {
+            QSqlDatabase con = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+            con.setDatabaseName(ads);
+            QVERIFY(con.open());
+            QSqlQuery q(con);
+            QVERIFY(q.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                          "500) INSERT INTO tblAd (Ad) SELECT 'Продаю ВАЗ 2107, 1995 г.в., т. ' || i "
+                                          "FROM n")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fill"));
         args.replaceInStrings(QStringLiteral("LABELLED"), labelled);
+        args.replaceInStrings(QStringLiteral("ADS"), ads);
         QProcess p;
         p.setStandardOutputFile(QStringLiteral("/dev/full"));
         p.start(QStringLiteral(KARVISTA_BIN_DIR "/karvista-cli"), args);
