@@ -4,7 +4,9 @@
 #include "interaction/StatusLine.h"
 #include "interaction/ErrorReporter.h"
 #include "interaction/UserIo.h"
+#include "analysis/KvError.h"
 #include "extract/Extractor.h"
+#include "extract/PageAddress.h"
 #include "extract/PageFunctions.h"
 
 #include <QComboBox>
@@ -144,12 +146,16 @@ void BrowserTab::go()
         m_focusOnGo->setFocus();
         if (m_address->currentText().trimmed().isEmpty())
             m_address->setEditText(QStringLiteral("about:blank"));
-        showStatus(Going, m_site == Site::Chance ? 0 : 1);
         const QString text = m_address->currentText();
-        if (m_site == Site::Chance) {
-            m_web->load(QUrl::fromUserInput(text.section(QLatin1Char(' '), 0, 0)));
-        } else if (m_site == Site::Izruk || !text.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive)) {
-            m_web->load(QUrl::fromUserInput(text));
+        const bool converting = m_site == Site::AnyPage && text.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive);
+        const QString address = m_site == Site::Chance ? text.section(QLatin1Char(' '), 0, 0) : text;
+        const QUrl url = QUrl::fromUserInput(address);
+        // javascript:, data: and the like would never end loading: refused at once.
+        if (!converting && address != QLatin1String("about:blank") && !isReadableAddress(url))
+            throw KvError(unreadableAddressText(address));
+        showStatus(Going, m_site == Site::Chance ? 0 : 1);
+        if (!converting) {
+            m_web->load(url);
         } else {
             showStatus(QStringLiteral("Конвертируем текстовый файл в html..."), 2);
             const QString textFile =

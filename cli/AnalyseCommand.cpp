@@ -326,6 +326,18 @@ int AnalyseCommand::execute(const QStringList& args, CliStreams& streams)
     if (!path.isEmpty()) {
         QString error;
         QSqlDatabase con = openDbConnection(connection, path, &error);
+        // A damaged or busy file is refused as every command refuses it.
+        bool notDatabase = true;
+        if (con.isValid() && !databaseFileUsable(con, path, &error, &notDatabase)) {
+            con = QSqlDatabase();
+            closeDbConnection(connection);
+            if (notDatabase) {
+                streams.err << "analyse: не удалось прочитать таблицу цветов из " << path << ": " << error << "\n";
+                return CliUsage;
+            }
+            streams.err << "analyse: " << error << "\n";
+            return CliFailed;
+        }
         if (con.isValid()) {
             dbColors.emplace(con);
             dbColors->lookup(QString()); // reads the rows now, so that a missing table shows here
@@ -395,16 +407,20 @@ int AnalyseCommand::execute(const QStringList& args, CliStreams& streams)
     };
     // The answers as UTF-8 straight to the output device when there is one,
     // in large writes (or one a line, see above); else through the stream.
+    // A write that fails (a full disk, a reader gone) ends the reading: the
+    // stream is marked failed and the tool says so.
     QIODevice* output = streams.out.device();
     QByteArray written;
     auto send = [&](bool now) {
         if (written.isEmpty())
             return;
         if (output) {
-            output->write(written);
-            if (now)
+            bool ok = output->write(written) == written.size();
+            if (ok && now)
                 if (auto* file = qobject_cast<QFileDevice*>(output))
-                    file->flush();
+                    ok = file->flush();
+            if (!ok)
+                streams.out.setStatus(QTextStream::WriteFailed);
         } else {
             streams.out << QString::fromUtf8(written);
             if (now)
@@ -412,9 +428,8 @@ int AnalyseCommand::execute(const QStringList& args, CliStreams& streams)
         }
         written.clear();
     };
-    streams.out.flush();
     QByteArray line;
-    while (nextLine(line)) {
+    while (outputWritten(streams) && nextLine(line)) {
         ++lineNumber;
         QByteArray result;
         qsizetype cutLength = 0;

@@ -52,6 +52,12 @@ int parseCommandLine(QCommandLineParser& parser, const QStringList& args, const 
 // "name: ..." was written to streams.err (option missing or no such file).
 QString requiredFile(const QCommandLineParser& parser, const QString& option, const QString& name, CliStreams& streams);
 
+// Flushes streams.out; false when a write to it has failed (a full disk, a
+// closed pipe), then and ever after. A command that writes a lot asks
+// between its writes and stops; the tool asks after every command and ends
+// it with exit 1 and the reason on streams.err.
+bool outputWritten(CliStreams& streams);
+
 // Every command the tool knows, in the order its help lists them.
 std::vector<std::unique_ptr<CliCommand>> allCliCommands();
 

@@ -139,7 +139,10 @@ QString requiredFile(const QCommandLineParser& parser, const QString& option, co
     return path;
 }
 
-int runCli(const QStringList& arguments, CliStreams& streams)
+namespace {
+
+// The command the arguments name, run; its exit code.
+int runCommand(const QStringList& arguments, CliStreams& streams)
 {
     auto commands = allCliCommands();
     auto usage = [&](QTextStream& to) {
@@ -187,4 +190,27 @@ int runCli(const QStringList& arguments, CliStreams& streams)
     streams.err << Tool << ": неизвестная команда «" << wanted << "»\n\n";
     usage(streams.err);
     return 2;
+}
+
+} // namespace
+
+bool outputWritten(CliStreams& streams)
+{
+    streams.out.flush();
+    return streams.out.status() == QTextStream::Ok;
+}
+
+int runCli(const QStringList& arguments, CliStreams& streams)
+{
+    const int rc = runCommand(arguments, streams);
+    if (outputWritten(streams))
+        return rc;
+    // Whatever the command did, what it wrote did not all arrive.
+    const QIODevice* device = streams.out.device();
+    streams.err << Tool << ": не удалось записать в стандартный вывод"
+                << (device && !device->errorString().isEmpty() ? QStringLiteral(": ") + device->errorString()
+                                                               : QString())
+                << "\n";
+    streams.err.flush();
+    return rc == CliDone ? CliFailed : rc;
 }

@@ -37,7 +37,7 @@ int ConditionCommand::execute(const QStringList& args, CliStreams& streams)
         }
         // A busy or damaged file is said as such, not as a file of another kind.
         bool notDatabase = false;
-        if (!schemaReadable(db, path, &error, &notDatabase)) {
+        if (!databaseFileUsable(db, path, &error, &notDatabase)) {
             streams.err << "condition: " << (notDatabase ? QStringLiteral("not an ad database: ") : QString()) << error
                         << "\n";
             db = QSqlDatabase();

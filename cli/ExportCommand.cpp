@@ -61,7 +61,7 @@ int ExportCommand::execute(const QStringList& args, CliStreams& streams)
         }
         // A busy or damaged file is said as such, not as a file of another kind.
         bool notDatabase = false;
-        if (!schemaReadable(db, path, &error, &notDatabase)) {
+        if (!databaseFileUsable(db, path, &error, &notDatabase)) {
             streams.err << "export: " << (notDatabase ? QStringLiteral("not an ad database: ") : QString()) << error
                         << "\n";
             db = QSqlDatabase();

@@ -9,6 +9,8 @@
 #include "db/AdStore.h"
 #include "db/FileFunctions.h"
 #include "extract/HeadlessHost.h"
+#include "extract/HeadlessPage.h"
+#include "extract/PageAddress.h"
 #include "extract/PageFunctions.h"
 #include "extract/WebDocument.h"
 #include "upkeep/AdFill.h"
@@ -26,32 +28,26 @@
 
 namespace {
 
-// Loads url (or, with a link index, clicks that link) and waits for the page.
-bool waitForLoad(QWebEnginePage& page, const std::function<void()>& trigger, int timeoutMs = 60000)
+// Why a page did not come, in the words of a source's line.
+QString loadFailureText(HeadlessPage::Result result, const HeadlessPage& browser, int pageNumber)
 {
-    QEventLoop loop;
-    bool ok = false;
-    bool finished = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    const auto connection = QObject::connect(&page, &QWebEnginePage::loadFinished, &loop, [&](bool result) {
-        ok = result;
-        finished = true;
-        loop.quit();
-    });
-    trigger();
-    timer.start(timeoutMs);
-    if (!finished)
-        loop.exec();
-    QObject::disconnect(connection);
-    return finished && ok;
+    const QString page = pageNumber == 1 ? QStringLiteral("страница") : QStringLiteral("страница %1").arg(pageNumber);
+    switch (result) {
+    case HeadlessPage::Result::TooBig:
+        return pageTooBigText(browser.maxBytes());
+    case HeadlessPage::Result::TimedOut:
+        return page + QStringLiteral(" не загрузилась за отведённое время");
+    case HeadlessPage::Result::Loaded:
+    case HeadlessPage::Result::Failed:
+        break;
+    }
+    return page + QStringLiteral(" не загрузилась");
 }
 
 // An address with a scheme of the web: loaded as a page whatever its ending.
 bool isWebAddress(const QString& source)
 {
-    static const QRegularExpression scheme(QStringLiteral("^(https?|ftp)://"),
+    static const QRegularExpression scheme(QStringLiteral("^https?://"),
                                            QRegularExpression::CaseInsensitiveOption);
     return scheme.match(source).hasMatch();
 }
@@ -140,9 +136,12 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
     lineReader.setAddTime(stamp);
     struct Browser
     {
-        explicit Browser(AdStore& store) : host(&page, store), extractor(&host) {}
+        explicit Browser(AdStore& store) : page(&profile), host(page.page(), store), extractor(&host)
+        {
+            QObject::connect(&page, &HeadlessPage::pageReplaced, [this](QWebEnginePage* p) { host.setPage(p); });
+        }
         QWebEngineProfile profile; // off the record: nothing of the pages is kept
-        QWebEnginePage page{&profile};
+        HeadlessPage page{&profile}; // a new page for each source
         HeadlessHost host;
         AnyPageExtractor extractor;
     };
@@ -155,6 +154,7 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
     auto storeLines = [&](const QString& source, const QStringList& lines, const QString& origin) {
         const QStringList texts = AnyPageExtractor::lineCandidates(lines);
         const int found = lineReader.countLineAds(texts);
+        const int skippedBefore = lineReader.skippedCount();
         int stored = 0;
         try {
             stored = lineReader.storeLineAds(texts, origin);
@@ -163,7 +163,10 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
             rc = 1;
             storeFailed = true;
         }
-        streams.out << source << ": найдено " << found << ", сохранено " << stored << "\n";
+        streams.out << source << ": найдено " << found << ", сохранено " << stored;
+        if (const int skipped = lineReader.skippedCount() - skippedBefore; skipped > 0)
+            streams.out << ", " << skippedLongShort(skipped);
+        streams.out << "\n";
         streams.out.flush();
     };
     for (const QString& source : parser.positionalArguments()) {
@@ -195,17 +198,27 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
             browser = std::make_unique<Browser>(store);
             browser->extractor.setAddTime(stamp);
         }
-        QWebEnginePage& page = browser->page;
+        HeadlessPage& page = browser->page;
         AnyPageExtractor& extractor = browser->extractor;
         const QUrl url = sourceUrl(source);
-        if (!url.isValid() || !waitForLoad(page, [&] { page.load(url); })) {
+        if (url.isValid() && !isReadableAddress(url)) {
+            streams.err << "import: " << source << ": " << unreadableAddressText(source) << "\n";
+            rc = 1;
+            continue;
+        }
+        if (!url.isValid()) {
             streams.err << "import: " << source << ": страница не загрузилась\n";
             rc = 1;
             continue;
         }
+        if (const auto loaded = page.loadAndWait(url); loaded != HeadlessPage::Result::Loaded) {
+            streams.err << "import: " << source << ": " << loadFailureText(loaded, page, 1) << "\n";
+            rc = 1;
+            continue;
+        }
         // A plain-text answer is read like a text file.
-        if (web && contentType(page) == QLatin1String("text/plain")) {
-            const QStringList lines = plainTextLines(page);
+        if (web && contentType(*page.page()) == QLatin1String("text/plain")) {
+            const QStringList lines = plainTextLines(*page.page());
             if (lines.isEmpty()) {
                 streams.err << "import: " << source << ": Файл " << source << " пуст\n";
                 rc = 1;
@@ -222,7 +235,7 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
         int pageNumber = 1;
         try {
             while (true) {
-                const PageSnapshot doc = takeSnapshot(&page);
+                const PageSnapshot doc = takeSnapshot(page.page());
                 if (!doc.valid) {
                     streams.err << "import: " << source << ": не удалось прочитать страницу " << pageNumber << "\n";
                     rc = 1;
@@ -236,8 +249,11 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
                 if (next < 0)
                     break;
                 ++pageNumber;
-                if (!waitForLoad(page, [&] { runActions(&page, {{PageAction::Kind::Click, next, {}}}); })) {
-                    streams.err << "import: " << source << ": страница " << pageNumber << " не загрузилась\n";
+                const auto loaded = page.followAndWait([&] {
+                    return runActions(page.page(), {{PageAction::Kind::Click, next, {}}}) >= 1;
+                });
+                if (loaded != HeadlessPage::Result::Loaded) {
+                    streams.err << "import: " << source << ": " << loadFailureText(loaded, page, pageNumber) << "\n";
                     rc = 1;
                     break;
                 }

@@ -140,6 +140,18 @@ int TruthCommand::execute(const QStringList& args, CliStreams& streams)
     if (!dbPath.isEmpty()) {
         QString error;
         QSqlDatabase con = openDbConnection(connection, dbPath, &error);
+        // A damaged or busy file is refused as every command refuses it.
+        bool notDatabase = true;
+        if (con.isValid() && !databaseFileUsable(con, dbPath, &error, &notDatabase)) {
+            con = QSqlDatabase();
+            closeDbConnection(connection);
+            if (notDatabase) {
+                streams.err << me << ": не удалось прочитать таблицу цветов из " << dbPath << ": " << error << "\n";
+                return CliUsage;
+            }
+            streams.err << me << ": " << error << "\n";
+            return CliFailed;
+        }
         if (con.isValid()) {
             dbColors.emplace(con);
             dbColors->lookup(QString());
@@ -159,7 +171,8 @@ int TruthCommand::execute(const QStringList& args, CliStreams& streams)
     QMap<QString, QMap<QString, Tally>> tally; // field -> style ("" for all) -> counts
     bool failed = false;
     int lineNo = 0;
-    while (!file.atEnd()) {
+    // A failed write of a miss ends the reading (the tool says why).
+    while (!file.atEnd() && streams.out.status() == QTextStream::Ok) {
         const QByteArray line = file.readLine().trimmed();
         ++lineNo;
         if (line.isEmpty())

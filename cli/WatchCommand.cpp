@@ -171,14 +171,15 @@ int WatchCommand::execute(const QStringList& args, CliStreams& streams)
         running = false;
 
         QString error = outcome.error;
-        if (outcome.stored > 0) {
-            try {
+        try {
+            // Ads an earlier run stored and never filled (it was killed) are filled too.
+            if (fillFollowsWatch(Db(), outcome)) {
                 QuietUserIoScope quiet;
                 afterWatchStored(Db(), outcome);
-            } catch (const std::exception& e) {
-                if (error.isEmpty())
-                    error = QString::fromUtf8(e.what());
             }
+        } catch (const std::exception& e) {
+            if (error.isEmpty())
+                error = QString::fromUtf8(e.what());
         }
         try {
             recordWatchRun(Db().connection(), w.id, now, outcome.found, outcome.stored, error);

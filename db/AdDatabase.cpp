@@ -22,10 +22,6 @@
 namespace {
 
 const QString kVersion = QStringLiteral("5");
-// How long the structural check on open may take; a bigger file is checked
-// by its reads.
-constexpr int kQuickCheckBudgetMs = 2000;
-
 QString readVersion(const QSqlDatabase& con)
 {
     return DbSettings(con).version();

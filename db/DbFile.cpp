@@ -378,7 +378,9 @@ bool quickCheckPasses(const QSqlDatabase& con, int budgetMs, QString* error)
         return true; // out of time: a big file is checked by its reads
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         if (error)
-            *error = engine;
+            *error = rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB
+                         ? QStringLiteral("файл базы данных повреждён (") + engine + QLatin1Char(')')
+                         : engine;
         return false;
     }
     if (rc == SQLITE_ROW && finding != QLatin1String("ok")) {
@@ -439,6 +441,20 @@ bool schemaReadable(const QSqlDatabase& con, const QString& path, QString* error
         return false;
     }
     return true;
+}
+
+bool databaseFileUsable(const QSqlDatabase& con, const QString& path, QString* error, bool* notDatabase)
+{
+    if (notDatabase)
+        *notDatabase = false;
+    if (!schemaReadable(con, path, error, notDatabase))
+        return false;
+    QString why;
+    if (quickCheckPasses(con, kQuickCheckBudgetMs, &why))
+        return true;
+    if (error)
+        *error = QStringLiteral("Не удалось открыть файл БД ") + path + QStringLiteral(": ") + why;
+    return false;
 }
 
 QString shippedDemoDatabase(const QString& programFolder)

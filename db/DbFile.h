@@ -60,6 +60,9 @@ void markWholeAds(const QSqlDatabase& con);
 // stopped after budgetMs for a big file (which then counts as whole). False
 // with the engine's finding in error for a damaged file or a failing read.
 bool quickCheckPasses(const QSqlDatabase& con, int budgetMs, QString* error = nullptr);
+// How long the structural check on open may take; a bigger file is checked
+// by its reads.
+constexpr int kQuickCheckBudgetMs = 2000;
 
 // The message for a write (or read) of the file path that the engine refused:
 // the file, what happened in words, and the engine's own text.
@@ -71,6 +74,14 @@ QString dbFailureText(const QString& path, int sqliteCode, const QString& engine
 // database at all.
 bool schemaReadable(const QSqlDatabase& con, const QString& path, QString* error = nullptr,
                     bool* notDatabase = nullptr);
+
+// What every open of a database checks before the file is used, the
+// window's and each command's alike: the schema can be read (as
+// schemaReadable) and the quick structural check finds no damage. False
+// with the reason in error; a damaged file is said as the window says it,
+// "Не удалось открыть файл БД PATH: файл базы данных повреждён (...)".
+bool databaseFileUsable(const QSqlDatabase& con, const QString& path, QString* error = nullptr,
+                        bool* notDatabase = nullptr);
 
 // The database to open at start-up: the stored "Db"/"CurrentDb", or on the
 // first start a copy of the shipped demo database in the user's data folder

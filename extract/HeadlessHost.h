@@ -9,6 +9,8 @@ class HeadlessHost : public ExtractorHost
 public:
     // page: not owned; every tab name gets it. store: not owned.
     HeadlessHost(QWebEnginePage* page, AdStore& store) : m_page(page), m_store(store) {}
+    // Another page takes the place of the one before (a new one for each address).
+    void setPage(QWebEnginePage* page) { m_page = page; }
     void setStartButtonStyle(const QString&, int, bool) override {}
     bool isStartMode(const QString&) const override { return false; }
     void setStartButtonEnabled(const QString&, bool) override {}

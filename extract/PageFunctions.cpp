@@ -6,12 +6,17 @@
 #include "interaction/StatusLine.h"
 #include "extract/WebDocument.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+
+#include <cerrno>
+#include <csignal>
 
 using namespace TextFunctions;
 
@@ -95,7 +100,31 @@ void checkAllBoxes(QWebEnginePage* page, const PageSnapshot& doc)
 
 namespace {
 
-// The process's converted page, removed at exit by its owner.
+// A converted page older than this is nobody's any more, whatever its name
+// says: an earlier release's (no process number), or one whose number a new
+// process has taken since.
+constexpr qint64 kStalePageSeconds = 7 * 24 * 3600;
+
+// Removes the converted pages in folder that processes of ours left when
+// they were killed: "Temp-PID-XXXXXX.htm" whose process no longer runs, and
+// any "Temp-*.htm" not written for a week.
+void removeStalePages(const QString& folder)
+{
+    const QDir dir(folder);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QFileInfoList pages = dir.entryInfoList({QStringLiteral("Temp-*.htm")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo& page : pages) {
+        const QStringList parts = page.completeBaseName().split(QLatin1Char('-'));
+        bool numbered = false;
+        const long pid = parts.size() == 3 ? parts.at(1).toLong(&numbered) : 0;
+        const bool gone = numbered && pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+        if (gone || page.lastModified().toUTC().secsTo(now) > kStalePageSeconds)
+            QFile::remove(page.absoluteFilePath());
+    }
+}
+
+// The process's converted page, removed at exit by its owner, named by the
+// process's number so that another process can tell it from a killed one's.
 struct OwnTempPage
 {
     QString path;
@@ -104,7 +133,9 @@ struct OwnTempPage
         QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
         if (folder.isEmpty() || !QDir().mkpath(folder))
             folder = QDir::tempPath();
-        QTemporaryFile file(QDir(folder).filePath(QStringLiteral("Temp-XXXXXX.htm")));
+        removeStalePages(folder);
+        QTemporaryFile file(
+            QDir(folder).filePath(QStringLiteral("Temp-%1-XXXXXX.htm").arg(QCoreApplication::applicationPid())));
         file.setAutoRemove(false);
         if (file.open())
             path = QFileInfo(file.fileName()).absoluteFilePath();

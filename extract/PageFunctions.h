@@ -32,8 +32,9 @@ QString textFileToHtml(const QString& path, int* replacedLines = nullptr);
 // names them in an error.
 QString textLinesToHtml(const QStringList& lines, const QString& origin);
 // Where textFileToHtml writes its page: a file of this process's own in the
-// cache folder ("Temp-XXXXXX.htm"), made on first use and removed when the
-// process ends; empty when none can be made.
+// cache folder ("Temp-PID-XXXXXX.htm"), made on first use and removed when
+// the process ends; empty when none can be made. Making it removes the pages
+// killed processes left there (their process gone, or a week old).
 QString tempHtmlPath();
 // Its file name.
 QString tempHtmlName();

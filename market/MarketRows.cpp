@@ -176,8 +176,11 @@ QByteArray canonicalCurrency(QByteArrayView written)
 
 void RateTable::add(QByteArrayView currency, int year, double perUsd)
 {
-    if (hasValue(perUsd) && perUsd > 0)
-        m_rates[canonicalCurrency(currency)][year] = perUsd;
+    if (!hasValue(perUsd) || !(perUsd > 0))
+        return;
+    Rates& rates = m_rates[canonicalCurrency(currency)];
+    rates.byYear[year] = perUsd;
+    rates.lastYear = std::max(rates.lastYear, year);
 }
 
 double RateTable::perUsd(const QByteArray& currency, int year) const
@@ -187,8 +190,8 @@ double RateTable::perUsd(const QByteArray& currency, int year) const
     const auto c = m_rates.constFind(currency);
     if (c == m_rates.constEnd())
         return kNoValue;
-    const auto y = c->constFind(year);
-    return y == c->constEnd() ? kNoValue : *y;
+    const auto y = c->byYear.constFind(std::min(year, c->lastYear));
+    return y == c->byYear.constEnd() ? kNoValue : *y;
 }
 
 double RateTable::toUsd(double price, const QByteArray& currency, int year) const

@@ -160,15 +160,22 @@ public:
     // no number (NaN) or not above 0 is left out.
     void add(QByteArrayView currency, int year, double perUsd);
     // How many units of the currency one dollar bought in the year; NaN when
-    // the table has no row for them. "$" and "у.е." are the dollar itself.
-    // currency: as canonicalCurrency gives it.
+    // the table has no row for them. A year after the currency's last row
+    // takes that row's rate (this year's ads before its rate is written).
+    // "$" and "у.е." are the dollar itself. currency: as canonicalCurrency
+    // gives it.
     double perUsd(const QByteArray& currency, int year) const;
     // The price in dollars of a price in the currency written in an ad of
     // the year; NaN when a rate is missing.
     double toUsd(double price, const QByteArray& currency, int year) const;
 
 private:
-    QHash<QByteArray, QHash<int, double>> m_rates;
+    struct Rates
+    {
+        QHash<int, double> byYear;
+        int lastYear = 0;
+    };
+    QHash<QByteArray, Rates> m_rates;
 };
 
 // The name under which tblRates holds a currency as written in an ad: "$"

@@ -7,6 +7,7 @@
 #include "extract/WebDocument.h"
 
 #include <QSqlQuery>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -22,28 +23,19 @@ qint64 highestAdId(AdDatabase& db)
 } // namespace
 
 PageWatch::PageWatch(AdDatabase& db, QObject* parent)
-    : QObject(parent), m_db(db), m_profile(new QWebEngineProfile(this)), m_page(new QWebEnginePage(m_profile, this)),
-      m_store(db), m_host(m_page, m_store), m_extractor(&m_host)
+    : QObject(parent), m_db(db), m_profile(new QWebEngineProfile(this)), m_browser(m_profile), m_store(db),
+      m_host(m_browser.page(), m_store), m_extractor(&m_host)
 {
     qRegisterMetaType<WatchOutcome>();
     // Each run asks the site again: a copy kept from the last run would hide the new ads.
     m_profile->setHttpCacheType(QWebEngineProfile::NoCache);
-    m_timeout.setSingleShot(true);
-    connect(&m_timeout, &QTimer::timeout, this, [this] {
-        if (!m_waiting)
-            return;
-        m_waiting = false;
-        m_page->triggerAction(QWebEnginePage::Stop);
-        finish(QStringLiteral("Страница не загрузилась за отведённое время."));
-    });
-    connect(m_page, &QWebEnginePage::loadFinished, this, &PageWatch::loaded);
+    connect(&m_browser, &HeadlessPage::pageReplaced, this, [this](QWebEnginePage* page) { m_host.setPage(page); });
+    connect(&m_browser, &HeadlessPage::finished, this, &PageWatch::loaded);
 }
 
 PageWatch::~PageWatch()
 {
     ++m_generation;
-    delete m_page; // before its profile
-    m_page = nullptr;
 }
 
 void PageWatch::start(const QString& url, bool allPages)
@@ -66,8 +58,7 @@ void PageWatch::abandon()
         return;
     if (m_finishing)
         return; // ended already; its outcome is on its way
-    m_waiting = false;
-    m_page->triggerAction(QWebEnginePage::Stop);
+    m_browser.stop();
     if (!m_outcome.addTime.isEmpty()) {
         finish(); // ends with the pages stored so far
         return;
@@ -83,21 +74,27 @@ void PageWatch::load(const QString& url)
         finish(QStringLiteral("Неверный адрес страницы."));
         return;
     }
-    m_waiting = true;
-    m_timeout.start(m_loadTimeoutMs);
-    m_page->load(address);
+    if (!isReadableAddress(address)) {
+        finish(unreadableAddressText(url));
+        return;
+    }
+    m_browser.load(address);
 }
 
-void PageWatch::loaded(bool ok)
+void PageWatch::loaded(HeadlessPage::Result result)
 {
-    if (!m_waiting)
+    if (!m_running || m_finishing)
         return;
-    // A failed load may be followed by the one that takes its place.
-    if (!ok && m_page->isLoading())
+    switch (result) {
+    case HeadlessPage::Result::Loaded:
+        break;
+    case HeadlessPage::Result::TimedOut:
+        finish(QStringLiteral("Страница не загрузилась за отведённое время."));
         return;
-    m_waiting = false;
-    m_timeout.stop();
-    if (!ok) {
+    case HeadlessPage::Result::TooBig:
+        finish(pageTooBigText(m_browser.maxBytes()));
+        return;
+    case HeadlessPage::Result::Failed:
         finish(m_pageNumber == 1 ? QStringLiteral("Страница не загрузилась.")
                                  : QStringLiteral("Страница %1 не загрузилась.").arg(m_pageNumber));
         return;
@@ -114,7 +111,7 @@ void PageWatch::loaded(bool ok)
 void PageWatch::handlePage()
 {
     const int generation = m_generation;
-    const PageSnapshot doc = takeSnapshot(m_page);
+    const PageSnapshot doc = takeSnapshot(m_browser.page());
     if (generation != m_generation || !m_running)
         return; // given up meanwhile
     if (!doc.valid) {
@@ -160,21 +157,17 @@ void PageWatch::handlePage()
         return;
     }
     ++m_pageNumber;
-    m_waiting = true;
-    m_timeout.start(m_loadTimeoutMs);
-    if (runActions(m_page, {PageAction{PageAction::Kind::Click, next, {}}}) < 1 && m_waiting) {
-        m_waiting = false;
-        m_timeout.stop();
+    if (!m_browser.follow([this, next] {
+            return runActions(m_browser.page(), {PageAction{PageAction::Kind::Click, next, {}}}) >= 1;
+        }))
         finish(QStringLiteral("Не удалось перейти к странице %1.").arg(m_pageNumber));
-    }
 }
 
 void PageWatch::finish(const QString& error, bool atOnce)
 {
     if (!m_running || m_finishing)
         return;
-    m_waiting = false;
-    m_timeout.stop();
+    m_browser.stop();
     ++m_generation;
     m_outcome.error = error;
     const WatchOutcome outcome = m_outcome;

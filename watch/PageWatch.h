@@ -2,11 +2,11 @@
 
 #include "extract/AnyPageExtractor.h"
 #include "extract/HeadlessHost.h"
+#include "extract/HeadlessPage.h"
 #include "db/AdStore.h"
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 class AdDatabase;
 class QWebEnginePage;
@@ -25,7 +25,8 @@ struct WatchOutcome
 };
 
 // Reads a watched page as the any-page extractor does, in a page of its own
-// that nobody sees (a private profile, nothing of it kept): loads the
+// that nobody sees (a private profile, nothing of it kept; a new page for
+// each run, bounded in time and size as HeadlessPage is): loads the
 // address, counts and stores its ads in one transaction per page under one
 // stamp for the run, and with allPages follows the numbered pages. Nothing
 // reaches the status line while it stores. One run at a time; finished
@@ -47,16 +48,18 @@ public:
     // it is stored already ends it with what was stored. For the user's own
     // run, which comes first.
     void abandon();
-    // How long a page may take to load (60 s unless set).
-    void setLoadTimeout(int ms) { m_loadTimeoutMs = ms; }
-    QWebEnginePage* page() const { return m_page; }
+    // How long a page may take to load (60 s unless set) and how big it may be.
+    void setLoadTimeout(int ms) { m_browser.setLoadTimeout(ms); }
+    void setMaxPageBytes(qint64 bytes) { m_browser.setMaxBytes(bytes); }
+    // The page of the run under way (or of the last run).
+    QWebEnginePage* page() const { return m_browser.page(); }
 
 signals:
     void finished(const WatchOutcome& outcome);
 
 private:
     void load(const QString& url);
-    void loaded(bool ok);
+    void loaded(HeadlessPage::Result result);
     void handlePage();
     // Ends the run; finished follows at once or (for a run that was read) in
     // the next turn of the event loop, the run counting as under way until then.
@@ -64,18 +67,15 @@ private:
 
     AdDatabase& m_db;
     QWebEngineProfile* m_profile = nullptr;
-    QWebEnginePage* m_page = nullptr;
+    HeadlessPage m_browser;
     AdStore m_store;
     HeadlessHost m_host;
     AnyPageExtractor m_extractor;
-    QTimer m_timeout;
     WatchOutcome m_outcome;
     QString m_dbName; // the database the run stores into; another one open means abandon
     int m_pageNumber = 1;
-    int m_loadTimeoutMs = 60000;
     bool m_allPages = false;
     bool m_running = false;
-    bool m_waiting = false; // for a load to finish
     bool m_lastPage = false;
     bool m_finishing = false; // finished is on its way
     int m_generation = 0;     // bumped when a run ends: late events of it are dropped

@@ -2,9 +2,11 @@
 
 #include "analysis/KvError.h"
 #include "db/DbFile.h"
+#include "extract/PageAddress.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QVariant>
 
 namespace {
@@ -68,6 +70,8 @@ qint64 addWatch(const QSqlDatabase& con, const QString& url, const QString& titl
     const QString address = url.trimmed();
     if (address.isEmpty())
         throw KvError(QStringLiteral("Не указан адрес страницы."));
+    if (!isReadableAddress(QUrl::fromUserInput(address)))
+        throw KvError(unreadableAddressText(address));
     {
         QSqlQuery q(con);
         q.prepare(QStringLiteral("SELECT COUNT(*) FROM tblWatch WHERE Url = ?"));

@@ -82,15 +82,16 @@ void WatchScheduler::finished(const WatchOutcome& outcome)
         return;
     }
     QString error = outcome.error;
-    if (outcome.stored > 0) {
-        try {
+    try {
+        // Ads an earlier run stored and never filled (it was killed) are filled too.
+        if (fillFollowsWatch(m_db, outcome)) {
+            m_stored.append({outcome, m_currentUrl});
             QuietUserIoScope quiet;
             afterWatchStored(m_db, outcome, false);
-        } catch (const std::exception& e) {
-            if (error.isEmpty())
-                error = QString::fromUtf8(e.what());
         }
-        m_stored.append({outcome, m_currentUrl});
+    } catch (const std::exception& e) {
+        if (error.isEmpty())
+            error = QString::fromUtf8(e.what());
     }
     // Twenty watches due at once pay the whole-database steps once, after
     // the last of them; their notifications and the grid's refresh wait

@@ -11,10 +11,24 @@
 
 QString watchRunRowsCondition(const WatchOutcome& run)
 {
-    // Only the run's own rows: twenty watches due in one minute share a
-    // stamp, and each fills its own hundred, not all before it again.
+    // The run's own rows: twenty watches due in one minute share a stamp,
+    // and each fills its own hundred, not all before it again. Model is
+    // empty only until a row's first fill.
+    QString unfilled = QStringLiteral("Model IS NULL");
+    if (run.addTime.isEmpty())
+        return unfilled;
     return QStringLiteral("ID > ") + QString::number(run.lastIdBefore) + QStringLiteral(" AND AddTime = ") +
-           sqlText(run.addTime);
+           sqlText(run.addTime) + QStringLiteral(" OR ") + unfilled;
+}
+
+bool fillFollowsWatch(AdDatabase& db, const WatchOutcome& run)
+{
+    if (run.abandoned)
+        return false;
+    if (run.stored > 0)
+        return true;
+    return runForFirstValue(db.connection(), QStringLiteral("SELECT EXISTS (SELECT 1 FROM tblAd WHERE Model IS NULL)"))
+               .toInt() != 0;
 }
 
 void afterWatchStored(AdDatabase& db, const WatchOutcome& run, bool withWholeDatabase)

@@ -15,8 +15,13 @@ void afterWatchStored(AdDatabase& db, const WatchOutcome& run, bool withWholeDat
 // The steps over the whole database after one or more runs.
 void afterWatchesStored(AdDatabase& db);
 
-// The rows a watch run stored: its stamp, above the highest ID before it.
+// The rows the fill after a watch run fills: those the run stored (its
+// stamp, above the highest ID before it) and those never filled (a run
+// killed before its fill left them).
 QString watchRunRowsCondition(const WatchOutcome& run);
+// Whether the fill follows a run that was not abandoned: it stored ads, or
+// the database holds ads never filled.
+bool fillFollowsWatch(AdDatabase& db, const WatchOutcome& run);
 
 // The desktop message of a run: "Karvista: 5 новых объявлений — auto.example.ru"
 // (the page's host; the address itself for a page without one).

@@ -107,7 +107,6 @@ void BM_WatchRunOf100Ads(benchmark::State& state)
     PageWatch watch(Db());
     QElapsedTimer afterLoad;
     double afterLoadMs = 0;
-    QObject::connect(watch.page(), &QWebEnginePage::loadFinished, [&] { afterLoad.start(); });
     WatchOutcome outcome;
     for (auto _ : state) {
         state.PauseTiming();
@@ -122,8 +121,11 @@ void BM_WatchRunOf100Ads(benchmark::State& state)
             loop.quit();
         });
         watch.start(url, false);
+        // Each run has a page of its own.
+        const auto loaded = QObject::connect(watch.page(), &QWebEnginePage::loadFinished, [&] { afterLoad.start(); });
         loop.exec();
         QObject::disconnect(connection);
+        QObject::disconnect(loaded);
     }
     state.counters["stored"] = outcome.stored;
     state.counters["after_load_ms"] = afterLoadMs / static_cast<double>(state.iterations());

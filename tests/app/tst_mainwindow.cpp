@@ -257,6 +257,39 @@ private slots:
         QVERIFY(m_izruk->pages.isEmpty());
     }
 
+    // An address of another scheme than http, https and file is refused at
+    // once with a message, and the browser is not given it.
+    void addressOfAnotherSchemeIsRefused_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("javascript") << "URL"
+                                    << "javascript:alert(1)";
+        QTest::newRow("data") << "URL"
+                              << "data:text/html,<p>ВАЗ 2107</p>";
+        QTest::newRow("ftp") << "URL"
+                             << "ftp://example.org/ads.html";
+        QTest::newRow("first site") << "Izruk"
+                                    << "javascript:void(0)";
+    }
+    void addressOfAnotherSchemeIsRefused()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QString, address);
+        openWindow();
+        QWebEngineView* view = m_window->web(tab);
+        m_io->errors.clear();
+        m_window->addressBox(tab)->setEditText(address);
+        button(QStringLiteral("cmd") + tab + QStringLiteral("Go"))->click();
+        QCOMPARE(m_io->errors.size(), 1);
+        QVERIFY2(m_io->errors.first().contains(QStringLiteral("«") + address + QStringLiteral("» не открывается")),
+                 qPrintable(m_io->errors.first()));
+        QTest::qWait(200);
+        QVERIFY2(!view->url().toString().startsWith(address.section(QLatin1Char(':'), 0, 0)),
+                 qPrintable(view->url().toString()));
+        QVERIFY(m_io->statusText() != QStringLiteral("Переходим..."));
+    }
+
     void secondSiteGoesWithoutDescription()
     {
         openWindow();

@@ -3,11 +3,14 @@
 #include "browser/core/AdColumn.h"
 #include "cli/CliCommand.h"
 #include "tests/db/DbTestSupport.h"
+#include "db/DbFile.h"
 
 #include <QFile>
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -209,6 +212,66 @@ private slots:
             if (!page.contains(QString::fromUtf8(topic)))
                 missing << QString::fromUtf8(topic);
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+    }
+
+    // A standard output that takes nothing (a full disk): each command that
+    // writes there ends with exit 1 and the reason on the error stream, the
+    // small answers (held back until the end) as well as the large ones.
+    void fullStandardOutput_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("input");
+        const QString demo = QStringLiteral("ADS");
+        const QByteArray line = "{\"ad\":\"Продаю ВАЗ 2107, 1995 г.в., 3000 $, т. 123-45-67\"}\n";
+        QTest::newRow("export") << QStringList{QStringLiteral("export"), QStringLiteral("--db"), demo} << QByteArray();
+        QTest::newRow("condition") << QStringList{QStringLiteral("condition"), QStringLiteral("--db"), demo}
+                                   << QByteArray();
+        QTest::newRow("analyse, one line") << QStringList{QStringLiteral("analyse")} << line;
+        QTest::newRow("analyse, many lines") << QStringList{QStringLiteral("analyse")} << line.repeated(3000);
+        QTest::newRow("truth") << QStringList{QStringLiteral("truth"), QStringLiteral("--misses"),
+                                              QStringLiteral("LABELLED")}
+                               << QByteArray();
+        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << QByteArray();
+    }
+    void fullStandardOutput()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, input);
+        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full here");
+        QTemporaryDir dir;
+        const QString labelled = dir.filePath(QStringLiteral("labelled.jsonl"));
+        {
+            QFile f(labelled);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("{\"ad\":\"Продаю ВАЗ 2107, 1995 г.в.\",\"truth\":{\"year\":\"1990\",\"make\":\"ЗАЗ\"}}\n");
+        }
+        // A database of 500 ads: more than the output stream holds back.
+        const QString ads = dir.filePath(QStringLiteral("ads.sqlite"));
+        QVERIFY(createDatabaseFromSchema(ads));
+        {
+            QSqlDatabase con = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+            con.setDatabaseName(ads);
+            QVERIFY(con.open());
+            QSqlQuery q(con);
+            QVERIFY(q.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                          "500) INSERT INTO tblAd (Ad) SELECT 'Продаю ВАЗ 2107, 1995 г.в., т. ' || i "
+                                          "FROM n")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+        args.replaceInStrings(QStringLiteral("LABELLED"), labelled);
+        args.replaceInStrings(QStringLiteral("ADS"), ads);
+        QProcess p;
+        p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        p.start(QStringLiteral(KARVISTA_BIN_DIR "/karvista-cli"), args);
+        QVERIFY(p.waitForStarted());
+        p.write(input);
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(err.contains(QStringLiteral("не удалось записать в стандартный вывод")), qPrintable(err));
     }
 
     void windowProgramRefusesUnknownOptions()

@@ -292,17 +292,30 @@ private slots:
     }
 
     // One damaged page: the file is refused on open with the engine's
-    // finding, and nothing is written to it.
+    // finding, and nothing is written to it; the commands that only read
+    // refuse it the same way.
     void damagedFile_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::newRow("update") << "update";
-        QTest::newRow("clear") << "clear";
-        QTest::newRow("compact") << "compact";
+        QTest::addColumn<QStringList>("more");
+        QTest::newRow("update") << "update" << QStringList();
+        QTest::newRow("clear") << "clear" << QStringList();
+        QTest::newRow("compact") << "compact" << QStringList();
+        QTest::newRow("export") << "export" << QStringList();
+        QTest::newRow("condition") << "condition" << QStringList();
+        QTest::newRow("analyse") << "analyse" << QStringList();
+        QTest::newRow("truth") << "truth" << QStringList{QStringLiteral("LABELLED")};
     }
     void damagedFile()
     {
         QFETCH(QString, command);
+        QFETCH(QStringList, more);
+        const QString labelled = m_dir->filePath(QStringLiteral("labelled.jsonl"));
+        QFile file(labelled);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"ad\":\"ВАЗ 2107, 1995 г.в.\",\"truth\":{\"year\":\"1995\"}}\n");
+        file.close();
+        more.replaceInStrings(QStringLiteral("LABELLED"), labelled);
         QVERIFY(makeDb(m_path, manyAds(400)));
         QByteArray bytes = fileBytes(m_path);
         const int pageSize = scalar(m_path, QStringLiteral("PRAGMA page_size")).toInt();
@@ -315,9 +328,11 @@ private slots:
         const int target = page.isEmpty() ? pages / 2 : page.toInt() - 3;
         bytes.replace((target - 1) * pageSize + 8, 200, QByteArray(200, '\xEE'));
         writeBytes(m_path, bytes);
-        const Run r = runCli({command, QStringLiteral("--db"), m_path});
+        const Run r = runCli(QStringList{command, QStringLiteral("--db"), m_path} + more);
         QCOMPARE(r.rc, 1);
-        QVERIFY2(r.err.contains(m_path) && r.err.contains(QStringLiteral("повреждён")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("Не удалось открыть файл БД ") + m_path +
+                                QStringLiteral(": файл базы данных повреждён")),
+                 qPrintable(r.err));
         QVERIFY(!r.err.contains(QStringLiteral("Заполнили.")));
         QCOMPARE(fileBytes(m_path), bytes);
     }

@@ -3,6 +3,7 @@
 #include "cli/CliCommand.h"
 #include "db/AdDatabase.h"
 #include "db/DbFile.h"
+#include "db/UserSettings.h"
 #include "extract/PageFunctions.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/TestFolders.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QUrl>
 
@@ -211,14 +213,75 @@ private slots:
         m_db = previous;
     }
 
+    // An address of another scheme is refused at once, a page past the size
+    // bound is stopped and said to be too big (UTF-8 counted in bytes), and
+    // the sources after them are read as ever.
+    void refusedAndTooBigSources()
+    {
+        FixtureServer server(QStringLiteral(KARVISTA_TEST_DATA "/extract"));
+        QByteArray big = "<html><head><meta charset=\"utf-8\"></head><body>";
+        const QByteArray line =
+            QStringLiteral("<p>Продаю ВАЗ 2106 в хорошем состоянии, пробег небольшой</p>\n").toUtf8();
+        while (big.size() < 1536 * 1024) // 1.5 MB, under a million characters
+            big += line;
+        server.serve(QStringLiteral("/big.html"), big + "</body></html>");
+        QVERIFY(server.start());
+        UserSettings::instance().setValue(QStringLiteral("Settings"), QStringLiteral("MaxPageMB"), QStringLiteral("1"));
+        const QString db = m_dir.filePath(QStringLiteral("refused.sqlite"));
+        QVERIFY(createDatabaseFromSchema(db));
+        const QString bigUrl = server.url(QStringLiteral("/big.html")).toString();
+        const QString good = server.url(QStringLiteral("/paragraphs.html")).toString();
+        QElapsedTimer timer;
+        timer.start();
+        QString out, err;
+        QCOMPARE(run({QStringLiteral("--db"), db, QStringLiteral("javascript:alert(1)"),
+                      QStringLiteral("data:text/html,<p>x</p>"), bigUrl, good},
+                     &out, &err),
+                 1);
+        UserSettings::instance().setValue(QStringLiteral("Settings"), QStringLiteral("MaxPageMB"), QString());
+        QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(out.trimmed(), good + QStringLiteral(": найдено 2, сохранено 2"));
+        QVERIFY2(
+            err.contains(QStringLiteral("import: javascript:alert(1): Адрес «javascript:alert(1)» не открывается")),
+            qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("import: data:text/html,<p>x</p>: Адрес")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("import: ") + bigUrl + QStringLiteral(": Страница больше 1 МБ")),
+                 qPrintable(err));
+    }
+
     // Each process converts text files into a page of its own, which it
-    // removes when it ends.
+    // removes when it ends; the pages killed processes left are removed by
+    // the next (their process gone, or not written for a week), those of
+    // running ones stay.
     void ownTemporaryPage()
     {
         const QString own = tempHtmlPath();
         QVERIFY(!own.isEmpty());
         QVERIFY(QFileInfo(own).fileName() != QLatin1String("Temp.htm"));
         QTemporaryDir home;
+        const QDir cache(home.filePath(QStringLiteral("cache/Karvista/Karvista")));
+        QVERIFY(cache.mkpath(QStringLiteral(".")));
+        QProcess ended;
+        ended.start(QStringLiteral("true"));
+        QVERIFY(ended.waitForStarted());
+        const qint64 endedPid = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        const qint64 running = QCoreApplication::applicationPid();
+        const QString killed = cache.filePath(QStringLiteral("Temp-%1-AbCdEf.htm").arg(endedPid));
+        const QString live = cache.filePath(QStringLiteral("Temp-%1-XyZxYz.htm").arg(running));
+        const QString oldLive = cache.filePath(QStringLiteral("Temp-%1-OlDoLd.htm").arg(running));
+        const QString earlierRelease = cache.filePath(QStringLiteral("Temp-Q1w2E3.htm"));
+        const QString recentUnnumbered = cache.filePath(QStringLiteral("Temp-R4t5Y6.htm"));
+        for (const QString& path : {killed, live, oldLive, earlierRelease, recentUnnumbered}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<p>Продаю ВАЗ 2107</p>");
+        }
+        for (const QString& path : {oldLive, earlierRelease}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addDays(-8), QFileDevice::FileModificationTime));
+        }
         const QString text = home.filePath(QStringLiteral("ads.txt"));
         QVERIFY(QFile::copy(QStringLiteral(KARVISTA_TEST_DATA "/extract/ads.txt"), text));
         const QString db = home.filePath(QStringLiteral("cli.sqlite"));
@@ -234,9 +297,17 @@ private slots:
         QVERIFY(cli.waitForFinished(120000));
         QCOMPARE(cli.exitCode(), 0);
         QVERIFY(QString::fromUtf8(cli.readAllStandardOutput()).contains(QStringLiteral("сохранено 2")));
+        QStringList left = cache.entryList({QStringLiteral("Temp*.htm")}, QDir::Files | QDir::Hidden);
+        left.sort();
+        QStringList kept{QFileInfo(recentUnnumbered).fileName(), QFileInfo(live).fileName()};
+        kept.sort();
+        QCOMPARE(left.join(u' '), kept.join(u' '));
         QDirIterator it(home.path(), {QStringLiteral("Temp*.htm")}, QDir::Files | QDir::Hidden,
                         QDirIterator::Subdirectories);
-        QVERIFY2(!it.hasNext(), qPrintable(it.hasNext() ? it.next() : QString()));
+        QStringList found;
+        while (it.hasNext())
+            found << it.next();
+        QCOMPARE(found.size(), 2);
         QVERIFY(QFileInfo::exists(own)); // ours is still there
     }
 

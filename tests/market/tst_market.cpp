@@ -167,6 +167,11 @@ private slots:
             << QStringLiteral("5785000, 'руб', '1997-05-01', '1997-05-02 10:00:00'") << QVariant(1000.0);
         QTest::newRow("no euro before 1999") << QStringLiteral("5000, 'евро', '1998-05-01', ") + t2004 << nullReal();
         QTest::newRow("no rate for the year") << QStringLiteral("5000, 'руб', '1990-05-01', ") + t2004 << nullReal();
+        // The shipped rates end in 2026: a later year takes that year's rate.
+        QTest::newRow("rouble after the last rate")
+            << QStringLiteral("800000, 'руб', '2027-01-02', '2027-01-03 10:00:00'") << QVariant(10000.0);
+        QTest::newRow("euro years after the last rate")
+            << QStringLiteral("8600, 'евро', NULL, '2031-06-01 10:00:00'") << QVariant(10000.0);
         QTest::newRow("unknown currency") << QStringLiteral("5000, 'грн', '2004-03-01', ") + t2004 << nullReal();
         QTest::newRow("no currency") << QStringLiteral("5000, '', '2004-03-01', ") + t2004 << nullReal();
         QTest::newRow("no price") << QStringLiteral("NULL, '$', '2004-03-01', ") + t2004 << nullReal();
@@ -188,6 +193,30 @@ private slots:
         QCOMPARE(got.isNull(), usd.isNull());
         if (!usd.isNull())
             QCOMPARE(got.toDouble(), usd.toDouble());
+    }
+
+    // An ad of a year after the last rate has its dollar price, fair price
+    // and deviation from the last year's rate; a rate written for its year
+    // later takes its place at the next pass.
+    void rateWrittenLaterReplacesTheLastOne()
+    {
+        QString sql;
+        for (int i = 0; i < 8; ++i)
+            sql += adRow(QStringLiteral("'ВАЗ-2107', 1995, %1, 'руб', 50000, '2027-01-0%2', '2027-01-09 10:00:00', "
+                                        "'', ''")
+                             .arg(80000 + 8000 * i)
+                             .arg(i + 1));
+        QVERIFY(openWith(sql));
+        QVERIFY(recompute());
+        QCOMPARE(value(1, QStringLiteral("PriceUsd")).toDouble(), 1000.0); // 80 roubles to the dollar in 2026
+        QVERIFY(!value(1, QStringLiteral("FairPrice")).isNull());
+        QVERIFY(!value(1, QStringLiteral("PriceDeviation")).isNull());
+
+        QSqlQuery q(con());
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO tblRates (Currency, Year, PerUsd) VALUES ('руб', 2027, 100)")));
+        QVERIFY(recompute());
+        QCOMPARE(value(1, QStringLiteral("PriceUsd")).toDouble(), 800.0);
+        QCOMPARE(value(8, QStringLiteral("PriceUsd")).toDouble(), 1360.0);
     }
 
     // A model with few ads gets the median of its ads of the same Year when

@@ -16,6 +16,8 @@
 #include "tests/support/WebTestMain.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QSqlError>
@@ -167,6 +169,19 @@ private slots:
         QVERIFY(outcome);
         QCOMPARE(outcome->stored, 0);
         QCOMPARE(m_notifier->shown.size(), 2);
+
+        // Rows a killed run stored and never filled are filled by the next
+        // run, which finds nothing new.
+        execSql(QStringLiteral("UPDATE tblAd SET Model = NULL, PhoneAds = NULL WHERE ID > 3"));
+        m_now = m_now.addSecs(30 * 60);
+        outcome = tick();
+        QVERIFY(outcome);
+        QCOMPARE(outcome->stored, 0);
+        QCOMPARE(runForFirstValue(Db().connection(),
+                                  QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model <> '' AND PhoneAds = 1"))
+                     .toInt(),
+                 6);
+        QCOMPARE(m_notifier->shown.size(), 2);
     }
 
     // Two watches due at once: the steps over the whole database wait for
@@ -230,6 +245,58 @@ private slots:
         QCOMPARE(outcome->stored, 2);
         QVERIFY(watch().lastError.isEmpty());
         QCOMPARE(m_notifier->shown.size(), 1);
+    }
+
+    // A page that does not come in time, one too big and an address of
+    // another scheme each fail their run with the reason; the next watch
+    // of the list, due at the same time, is read as ever from a clean page.
+    void failedPageLeavesNothingToTheNext_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("stalled") << "stalled" << QStringLiteral("Страница не загрузилась за отведённое время.");
+        QTest::newRow("long to read") << "long" << QStringLiteral("Страница не загрузилась за отведённое время.");
+        QTest::newRow("too big") << "big" << QStringLiteral("Страница больше 1 МБ: чтение остановлено.");
+    }
+    void failedPageLeavesNothingToTheNext()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        // A server that answers with the start of a page and never the rest.
+        QTcpServer stalling;
+        QList<QTcpSocket*> held;
+        QVERIFY(stalling.listen(QHostAddress::LocalHost));
+        connect(&stalling, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket* socket = stalling.nextPendingConnection()) {
+                held << socket;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\n\r\n"
+                              "<html><body><p>Продаю ВАЗ 2106, 1990 г.в.</p>");
+            }
+        });
+        // A page of 1.5 MB, or of 16 MB that takes longer to read than it may.
+        const bool longToRead = kind == QLatin1String("long");
+        QByteArray big = listing(2);
+        while (big.size() < (longToRead ? 16 : 1.5) * 1024 * 1024)
+            big += listing(20, 999);
+        m_server->serve(QStringLiteral("/big.html"), big);
+        const QString failing = kind == QLatin1String("stalled")
+                                    ? QStringLiteral("http://127.0.0.1:%1/slow.html").arg(stalling.serverPort())
+                                    : m_server->url(QStringLiteral("/big.html")).toString();
+        addWatch(Db().connection(), failing, QString());
+        addWatch(Db().connection(), m_url, QString());
+        m_scheduler->pageWatch().setLoadTimeout(1000);
+        m_scheduler->pageWatch().setMaxPageBytes(longToRead ? 1024 * 1024 * 1024 : 1024 * 1024);
+        m_ads = 2;
+        auto outcome = tick();
+        QVERIFY(outcome);
+        QCOMPARE(outcome->error, error);
+        QCOMPARE(outcome->stored, 0);
+        outcome = tick();
+        QVERIFY(outcome);
+        QCOMPARE(outcome->error, QString());
+        QCOMPARE(outcome->stored, 2);
+        QCOMPARE(readWatches(Db().connection()).at(0).lastError, error);
+        qDeleteAll(held);
     }
 
     // While the user's run holds the tabs no watch begins; one under way is
@@ -372,6 +439,13 @@ private slots:
         const qint64 id = addWatch(Db().connection(), m_url, QString(), 1);
         QCOMPARE(watch().everyMinutes, kMinWatchMinutes);
         QVERIFY_THROWS_EXCEPTION(std::exception, addWatch(Db().connection(), m_url, QString()));
+        // An address the browser would never end loading.
+        try {
+            addWatch(Db().connection(), QStringLiteral("javascript:void(0)"), QString());
+            QFAIL("a javascript: address was added");
+        } catch (const std::exception& e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("не открывается")), e.what());
+        }
         Watch w = watch();
         w.everyMinutes = 0;
         w.turnOn = false;

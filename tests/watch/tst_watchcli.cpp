@@ -111,6 +111,30 @@ private slots:
         QCOMPARE(out, QString());
     }
 
+    // A run killed after its page was stored and before the fill left the
+    // ads unfilled: the next run finds nothing new and fills them all the
+    // same, market columns included.
+    void fillsWhatAKilledRunLeft()
+    {
+        FixtureServer server;
+        server.serve(QStringLiteral("/list.html"), listing(3));
+        QVERIFY(server.start());
+        const QString db = database({server.url(QStringLiteral("/list.html")).toString()});
+        QString out, err;
+        QCOMPARE(run({QStringLiteral("--db"), db, QStringLiteral("--once")}, &out, &err), 0);
+        sql(db, [](QSqlQuery& q) {
+            q.exec(QStringLiteral("UPDATE tblAd SET Model = NULL, Year = NULL, PhoneAds = NULL"));
+            q.exec(QStringLiteral("UPDATE tblWatch SET LastRun = NULL"));
+        });
+        out.clear();
+        QCOMPARE(run({QStringLiteral("--db"), db, QStringLiteral("--once")}, &out, &err), 0);
+        QVERIFY2(out.endsWith(QStringLiteral(": найдено 3, новых 0\n")), qPrintable(out));
+        QCOMPARE(value(db, QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model <> '' AND Year > 1984 AND "
+                                          "PhoneAds = 1"))
+                     .toInt(),
+                 3);
+    }
+
     void usageErrors_data()
     {
         QTest::addColumn<QStringList>("args");
