@@ -47,8 +47,7 @@ QString loadFailureText(HeadlessPage::Result result, const HeadlessPage& browser
 // An address with a scheme of the web: loaded as a page whatever its ending.
 bool isWebAddress(const QString& source)
 {
-    static const QRegularExpression scheme(QStringLiteral("^https?://"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression scheme(QStringLiteral("^https?://"), QRegularExpression::CaseInsensitiveOption);
     return scheme.match(source).hasMatch();
 }
 
@@ -128,6 +127,7 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
         return opened;
 
     AdStore store(Db());
+    removeLeftTempPages(); // text files make no page of their own any more
     const QString stamp = addTimeText(ExtractorBase::now());
     // Text files are read line by line, without a page; the browser starts
     // only for the first source that needs one.
@@ -140,7 +140,7 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
         {
             QObject::connect(&page, &HeadlessPage::pageReplaced, [this](QWebEnginePage* p) { host.setPage(p); });
         }
-        QWebEngineProfile profile; // off the record: nothing of the pages is kept
+        QWebEngineProfile profile;   // off the record: nothing of the pages is kept
         HeadlessPage page{&profile}; // a new page for each source
         HeadlessHost host;
         AnyPageExtractor extractor;

@@ -7,6 +7,7 @@
 #include "interaction/UserIo.h"
 #include "watch/WatchList.h"
 #include "watch/PageWatch.h"
+#include "extract/PageFunctions.h"
 #include "extract/ExtractorBase.h"
 
 #include <QCommandLineParser>
@@ -115,6 +116,7 @@ int WatchCommand::execute(const QStringList& args, CliStreams& streams)
             return opened;
     }
 
+    removeLeftTempPages();
     StopSignals stops;
     PageWatch watch(Db());
     QEventLoop loop;

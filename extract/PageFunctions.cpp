@@ -125,14 +125,20 @@ void removeStalePages(const QString& folder)
 
 // The process's converted page, removed at exit by its owner, named by the
 // process's number so that another process can tell it from a killed one's.
+QString scratchFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        folder = QDir::tempPath();
+    return folder;
+}
+
 struct OwnTempPage
 {
     QString path;
     OwnTempPage()
     {
-        QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-        if (folder.isEmpty() || !QDir().mkpath(folder))
-            folder = QDir::tempPath();
+        const QString folder = scratchFolder();
         removeStalePages(folder);
         QTemporaryFile file(
             QDir(folder).filePath(QStringLiteral("Temp-%1-XXXXXX.htm").arg(QCoreApplication::applicationPid())));
@@ -154,6 +160,11 @@ OwnTempPage& ownTempPage()
 }
 
 } // namespace
+
+void removeLeftTempPages()
+{
+    removeStalePages(scratchFolder());
+}
 
 QString tempHtmlPath()
 {

@@ -36,5 +36,9 @@ QString textLinesToHtml(const QStringList& lines, const QString& origin);
 // the process ends; empty when none can be made. Making it removes the pages
 // killed processes left there (their process gone, or a week old).
 QString tempHtmlPath();
+// Removes the converted pages that killed processes of ours left in the cache
+// folder (tempHtmlPath does it too when it makes the process's own), for the
+// commands that read text files without one.
+void removeLeftTempPages();
 // Its file name.
 QString tempHtmlName();
