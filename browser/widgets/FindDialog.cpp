@@ -193,7 +193,7 @@ void FindDialog::findNext()
             m_findWhat->setCurrentIndex(0);
         }
         userIo().setBusy(true);
-        showStatus(tr("Выполяется поиск..."));
+        showStatus(tr("Выполняется поиск..."));
         const QString caption = m_field->currentText();
         FindOptions o;
         o.wholeField = m_wholeWord->isChecked();

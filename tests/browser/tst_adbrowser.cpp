@@ -140,7 +140,7 @@ void TestAdBrowser::unbalancedBracketsShowNoRows()
     open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, LeftBracket, Field, Op, Value) "
                         "VALUES (-1, '(', 'Цена', '<', '16000');"));
     QCOMPARE(m_io->errors,
-             QStringList{"Колчиество открывающих и закрывающих скобок должно быть одинаково! Проверьте фильтры."});
+             QStringList{"Количество открывающих и закрывающих скобок должно быть одинаково! Проверьте фильтры."});
     QCOMPARE(m_grid->adModel()->adCount(), 0);
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 0 (отфильтровано)"));
 }
