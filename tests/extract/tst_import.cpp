@@ -201,12 +201,17 @@ private slots:
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR")); // which Qt would warn about
         cli.setProcessEnvironment(env);
         cli.start(QStringLiteral(KARVISTA_BIN_DIR "/karvista-cli"),
                   {QStringLiteral("import"), QStringLiteral("--db"), db, text});
         QVERIFY(cli.waitForFinished(120000));
         QCOMPARE(cli.exitCode(), 0);
         QVERIFY(QString::fromUtf8(cli.readAllStandardOutput()).contains(QStringLiteral("сохранено 2")));
+        // Without --verbose the browser keeps its diagnostics to itself: only the tool's Russian lines.
+        const QString err = QString::fromUtf8(cli.readAllStandardError());
+        for (const QString& line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            QVERIFY2(line.contains(QRegularExpression(QStringLiteral("[А-Яа-яЁё]"))), qPrintable(err));
         QDirIterator it(home.path(), {QStringLiteral("Temp*.htm")}, QDir::Files | QDir::Hidden,
                         QDirIterator::Subdirectories);
         QVERIFY2(!it.hasNext(), qPrintable(it.hasNext() ? it.next() : QString()));
