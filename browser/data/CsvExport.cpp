@@ -130,7 +130,7 @@ void appendGuarded(QByteArray& out, const char* p, qsizetype n)
     appendQuoted(out, p, n);
 }
 
-// A stored number as the grid shows it (numberText in the C locale).
+// A stored number as numberText writes it in the C locale.
 qsizetype numberChars(double d, char* buf, qsizetype size)
 {
     const double a = std::fabs(d);
@@ -150,10 +150,10 @@ bool isDigits(const char* p, std::initializer_list<int> at)
 
 // A value the fast formats do not cover: formatted as formatCell does, and
 // guarded unless it was written as a number or date.
-void appendOther(QByteArray& out, const char* p, qsizetype n, CellFormat format)
+void appendOther(QByteArray& out, const char* p, qsizetype n, CellFormat format, const QLocale& locale)
 {
     const QString raw = QString::fromUtf8(p, n);
-    const QString text = formatCell(raw, format);
+    const QString text = formatCell(raw, format, locale);
     const QByteArray utf8 = text.toUtf8();
     if (text == raw)
         appendGuarded(out, utf8.constData(), utf8.size());
@@ -161,7 +161,15 @@ void appendOther(QByteArray& out, const char* p, qsizetype n, CellFormat format)
         appendQuoted(out, utf8.constData(), utf8.size());
 }
 
-void appendCell(QByteArray& out, sqlite3_stmt* st, int c, CellFormat format)
+// The marks of a number in a locale: its decimal separator and the letter of its exponent.
+struct NumberMarks
+{
+    QByteArray decimal;
+    QByteArray exponent;
+};
+
+void appendCell(QByteArray& out, sqlite3_stmt* st, int c, CellFormat format, const QLocale& locale,
+                const NumberMarks& marks)
 {
     const int type = sqlite3_column_type(st, c);
     if (type == SQLITE_NULL) {
@@ -188,7 +196,14 @@ void appendCell(QByteArray& out, sqlite3_stmt* st, int c, CellFormat format)
             return;
         }
         if (type == SQLITE_FLOAT) {
-            appendQuoted(out, buf, numberChars(sqlite3_column_double(st, c), buf, sizeof buf));
+            const qsizetype n = numberChars(sqlite3_column_double(st, c), buf, sizeof buf);
+            if (marks.decimal == "." && marks.exponent == "e") {
+                appendQuoted(out, buf, n);
+            } else {
+                QByteArray number(buf, n);
+                number.replace('.', marks.decimal).replace('e', marks.exponent);
+                appendQuoted(out, number.constData(), number.size());
+            }
             return;
         }
         break;
@@ -231,7 +246,7 @@ void appendCell(QByteArray& out, sqlite3_stmt* st, int c, CellFormat format)
     }
     }
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-    appendOther(out, p, sqlite3_column_bytes(st, c), format);
+    appendOther(out, p, sqlite3_column_bytes(st, c), format, locale);
 }
 
 // The rows straight from the engine into the output bytes: no variant, no
@@ -274,6 +289,7 @@ bool exportFast(sqlite3* handle, CsvWriter& w, const AdQuery& query, QString* er
     QList<CellFormat> formats;
     for (const OutColumn& c : query.columns)
         formats << c.format;
+    const NumberMarks marks{query.locale.decimalPoint().toUtf8(), query.locale.exponential().toUtf8()};
     constexpr qsizetype kFlush = 1 << 19;
     QByteArray out;
     out.reserve(kFlush + (1 << 16));
@@ -283,7 +299,7 @@ bool exportFast(sqlite3* handle, CsvWriter& w, const AdQuery& query, QString* er
         for (int c = 0; c < n; ++c) {
             if (c)
                 out += ", ";
-            appendCell(out, st, c, formats.at(c));
+            appendCell(out, st, c, formats.at(c), query.locale, marks);
         }
         out += "\r\n";
         if (out.size() >= kFlush) {
@@ -315,7 +331,7 @@ bool exportAdsCsv(QIODevice* device, const QSqlDatabase& db, const AdQuery& quer
             *error = QStringLiteral("Нет видимых столбцов");
         return false;
     }
-    if (sqlite3* handle = nativeHandle(db))
+    if (sqlite3* handle = nativeHandle(db); handle && !query.isoDates)
         return exportFast(handle, w, query, error);
     QString readError;
     const bool read = readGuardedAdRows(

@@ -349,6 +349,8 @@ AdQuery GridCommands::shownRows(int* selected) const
     QTableView* view = m_grid->adGrid();
     AdTableModel* model = m_grid->adModel();
     AdQuery q;
+    // Printed and exported as the grid shows them.
+    q.locale = model->locale();
     const QHeaderView* h = view->horizontalHeader();
     const AdCatalogue& cat = model->catalogue();
     for (int v = 0; v < h->count(); ++v) {
