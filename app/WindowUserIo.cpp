@@ -85,14 +85,14 @@ void WindowUserIo::errorBox(const QString& text)
 
 QString WindowUserIo::openFileName(const QString& title, const QString& folder, const QString& filter)
 {
-    const QString path = QFileDialog::getOpenFileName(m_window, title, folder, dialogFilter(filter));
+    QString path = QFileDialog::getOpenFileName(m_window, title, folder, dialogFilter(filter));
     rememberDialogChoice(path);
     return path;
 }
 
 QString WindowUserIo::saveFileName(const QString& title, const QString& folder, const QString& filter)
 {
-    const QString path = QFileDialog::getSaveFileName(m_window, title, folder, dialogFilter(filter));
+    QString path = QFileDialog::getSaveFileName(m_window, title, folder, dialogFilter(filter));
     rememberDialogChoice(path);
     return path;
 }
@@ -101,7 +101,7 @@ QString WindowUserIo::saveFileNameWithFormat(const QString& title, const QString
                                              QString* selectedFilter)
 {
     QString chosen;
-    const QString path = QFileDialog::getSaveFileName(m_window, title, folder, dialogFilter(filter), &chosen);
+    QString path = QFileDialog::getSaveFileName(m_window, title, folder, dialogFilter(filter), &chosen);
     if (selectedFilter)
         *selectedFilter = chosen;
     rememberDialogChoice(path);

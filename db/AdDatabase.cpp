@@ -87,10 +87,10 @@ bool insideDataFolder(const QString& folder)
 
 QString AdDatabase::dialogFolder() const
 {
-    const QString chosen = UserSettings::instance().value(kDialogSection, kDialogKey);
+    QString chosen = UserSettings::instance().value(kDialogSection, kDialogKey);
     if (!chosen.isEmpty() && QFileInfo(chosen).isDir() && !insideDataFolder(chosen))
         return chosen;
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty() && QFileInfo(documents).isDir())
         return documents;
     return QDir::homePath();

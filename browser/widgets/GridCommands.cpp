@@ -227,9 +227,9 @@ void GridCommands::restoreLayout()
     ignoringErrors([&] { GridLayout::restoreFilterGrid(m_grid->filterList(), store); });
     ignoringErrors([&] {
         QSize fallback = m_grid->filterListTwips();
-        if (!UserSettings::instance().contains(UserSettings::Key::FilterWidth)) {
-            // A first start: the list as wide as its columns, within two thirds of the screen
-            // (the browser has its size only once the window is shown).
+        {
+            // Nothing (readable) stored: the list as wide as its columns, within two thirds
+            // of the screen (the browser has its size only once the window is shown).
             QTableView* list = m_grid->filterList();
             int px = list->verticalHeader()->sizeHint().width() + 2 * list->frameWidth() +
                      list->verticalScrollBar()->sizeHint().width();
