@@ -90,9 +90,20 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     text->setMinimumSize(420, 120);
     layout->addWidget(text);
 
-    auto* maker = new QLabel(tr("© Разработчики Karvista"), this);
+    auto* maker = new QLabel(tr("© 2026–2027 Разработчики Karvista"), this);
     maker->setObjectName(QStringLiteral("lblMaker"));
     layout->addWidget(maker);
+    auto* licence = new QLabel(
+        tr("Лицензия: <a href=\"https://www.gnu.org/licenses/gpl-3.0.html\">GNU GPL версии 3 или более поздней</a> "
+           "(GPL-3.0-or-later). Программа распространяется без каких-либо гарантий."),
+        this);
+    licence->setObjectName(QStringLiteral("lblLicense"));
+    licence->setTextFormat(Qt::RichText);
+    licence->setWordWrap(true);
+    licence->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    licence->setAccessibleName(tr("Лицензия: GNU GPL версии 3 или более поздней"));
+    connect(licence, &QLabel::linkActivated, licence, [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });
+    layout->addWidget(licence);
     if (!mail.trimmed().isEmpty()) {
         auto* feedback = new QHBoxLayout;
         auto* feedbackCaption = new QLabel(tr("Отзывы и пожелания:"), this);

@@ -17,13 +17,13 @@
 #include <QFile>
 #include <QFileInfo>
 
-int runProgram(QApplication& app)
+int runProgram(QApplication& app, const QString& database)
 {
     MainWindow window;
     Extractors extractors(window);
     WindowUserIo io(&window, window.statusPanel(), window.databasePanel(), window.adBrowser());
     setUserIo(&io);
-    const int code = startUp(window) ? app.exec() : 1;
+    const int code = startUp(window, database) ? app.exec() : 1;
     setUserIo(nullptr);
     return code;
 }
@@ -42,16 +42,27 @@ QString startDatabasePath(const QString& programFolder)
     return defaultDatabasePath(programFolder);
 }
 
-bool startUp(MainWindow& window)
+bool startUp(MainWindow& window, const QString& database)
 {
     try {
         window.load();
-        QString path = startDatabasePath(window.programFolder());
-        try {
-            Db().connectToDb(path);
-        } catch (const std::exception& e) {
-            // Ending here would lock the user out for good: the same file is tried at every start.
-            showError(QStringLiteral("Main"), e);
+        if (!database.isEmpty()) {
+            // Checked as every open is; when it fails the last database opens as usual.
+            QString given = database;
+            try {
+                Db().connectToDb(given);
+            } catch (const std::exception& e) {
+                showError(QStringLiteral("Main"), e);
+            }
+        }
+        if (!Db().isOpen()) {
+            QString path = startDatabasePath(window.programFolder());
+            try {
+                Db().connectToDb(path);
+            } catch (const std::exception& e) {
+                // Ending here would lock the user out for good: the same file is tried at every start.
+                showError(QStringLiteral("Main"), e);
+            }
         }
         window.show();
         // Opening ran before the window was visible and left its message on the line.

@@ -7,8 +7,9 @@ class QApplication;
 // Start-up: reads the last database ("Db"/"CurrentDb", or the user's copy of
 // the demo database on the first start), opens it, shows the main window and
 // runs the event loop. An error at start-up is reported with the context
-// "Main" and ends the program. Returns the exit code.
-int runProgram(QApplication& app);
+// "Main" and ends the program. database: a file given on the command line,
+// opened instead of the last one (empty for none). Returns the exit code.
+int runProgram(QApplication& app, const QString& database = QString());
 
 class MainWindow;
 // The database to open at start: the remembered one ("Db"/"CurrentDb"), or
@@ -22,8 +23,9 @@ QString startDatabasePath(const QString& programFolder);
 // database, show the window. A database that cannot be opened is reported
 // with "Main" and the program goes on without one (the user opens another
 // from the menu); any other error is reported with "Main", the program is shut
-// down and false returned.
-bool startUp(MainWindow& window);
+// down and false returned. database: a file to open first (the command
+// line's); when it does not open, the last database is opened as usual.
+bool startUp(MainWindow& window, const QString& database = QString());
 
 // Shutdown, after the main window has saved its placement and compacted the
 // database: closes the database, closes every other window (the most recent

@@ -162,7 +162,8 @@ void BrowserTab::go()
                 text.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive) ? QUrl(text).toLocalFile() : text;
             int replaced = 0;
             const QString page = textFileToHtml(textFile, &replaced);
-            showStatus(QStringLiteral("Переходим к конвертированному файлу ") + QDir::toNativeSeparators(page) +
+            // The user knows the file by its own name, not by the page made of it.
+            showStatus(QStringLiteral("Переходим к конвертированному файлу ") + QDir::toNativeSeparators(textFile) +
                            QStringLiteral("..."),
                        3);
             if (replaced > 0)
@@ -261,7 +262,10 @@ void BrowserTab::documentComplete(bool ok)
                 showStatus(Ready);
         } else {
             if (isRealAddress(address)) {
-                m_address->setEditText(address);
+                // The page converted from a text file goes by the file's name.
+                const bool converted =
+                    !m_textFile.isEmpty() && m_web->url().isLocalFile() && m_web->url().toLocalFile() == tempHtmlPath();
+                m_address->setEditText(converted ? m_textFile : address);
                 if (m_extractor)
                     m_extractor->documentComplete(false);
             }

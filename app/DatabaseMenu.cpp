@@ -1,13 +1,18 @@
 #include "app/DatabaseMenu.h"
 
+#include "app/RecentDatabases.h"
+
 #include "browser/widgets/AdBrowser.h"
 #include "db/AdDatabase.h"
 #include "interaction/StatusLine.h"
 #include "interaction/ErrorReporter.h"
 #include "interaction/UserIo.h"
+#include "db/UserSettings.h"
 #include "upkeep/AdFill.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
@@ -30,6 +35,17 @@ DatabaseMenu::DatabaseMenu(QMenuBar* bar, AdBrowser* grid, QToolButton* stopFill
         QKeySequence(Qt::CTRL | Qt::Key_N));
     add(QStringLiteral("mnuOpenDb"), tr("Открыть существующую БД"), &DatabaseMenu::openExistingDb,
         QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_recent = db->addMenu(tr("Последние базы данных"));
+    m_recent->setObjectName(QStringLiteral("mnuRecentDb"));
+    // A file may come or go while the program runs: the list is checked each time it opens.
+    connect(m_recent, &QMenu::aboutToShow, this, &DatabaseMenu::updateRecentList);
+    connect(&UserSettings::instance(), &UserSettings::changed, this, [this](UserSettings::Key key) {
+        if (key != UserSettings::Key::CurrentDb)
+            return;
+        RecentDatabases::add(UserSettings::instance().get(UserSettings::Key::CurrentDb));
+        updateRecentList();
+    });
+    updateRecentList();
     m_clearFields =
         add(QStringLiteral("mnuClearFields"), tr("Очистить вычисляемые поля"), &DatabaseMenu::clearAnalysisFields);
     m_fillFields =
@@ -68,6 +84,37 @@ void DatabaseMenu::openExistingDb()
     try {
         QString path;
         Db().connectToDb(path);
+    } catch (const std::exception& e) {
+        showError(QString(), e);
+    }
+}
+
+void DatabaseMenu::updateRecentList()
+{
+    m_recent->clear();
+    const QStringList paths = RecentDatabases::list();
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString shown = QDir::toNativeSeparators(paths[i]);
+        QString text = shown;
+        text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* action = m_recent->addAction(QStringLiteral("&%1 ").arg(i + 1) + text);
+        action->setObjectName(QStringLiteral("mnuRecentDb%1").arg(i + 1));
+        action->setData(paths[i]);
+        const bool there = QFileInfo(paths[i]).isFile();
+        action->setEnabled(there);
+        action->setToolTip(there ? shown : tr("Файл не найден: ") + shown);
+        connect(action, &QAction::triggered, this, [this, path = paths[i]] { openDatabase(path); });
+    }
+    m_recent->menuAction()->setEnabled(!paths.isEmpty());
+}
+
+void DatabaseMenu::openDatabase(const QString& path)
+{
+    if (Db().fillRunning())
+        return;
+    try {
+        QString file = path;
+        Db().connectToDb(file);
     } catch (const std::exception& e) {
         showError(QString(), e);
     }

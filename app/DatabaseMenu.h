@@ -6,12 +6,14 @@
 
 class AdBrowser;
 class QAction;
+class QMenu;
 class QMenuBar;
 class QToolButton;
 class QString;
 
-// The main window's "База данных" menu: a new or another database, the
-// derived columns of every ad (advanced mode), the watch list and the exit.
+// The main window's "База данных" menu: a new or another database, the ones
+// opened last, the derived columns of every ad (advanced mode), the watch
+// list and the exit.
 class DatabaseMenu : public QObject
 {
     Q_OBJECT
@@ -25,17 +27,24 @@ public:
     QAction* exitAction() const { return m_exit; }
     // The commands over the derived columns show from now on.
     void showAdvancedCommands();
+    // "Последние базы данных": one entry per file, a missing one disabled.
+    QMenu* recentMenu() const { return m_recent; }
+    // Opens path as every open does (checked first; a failure is reported
+    // and the open database stays).
+    void openDatabase(const QString& path);
 
 private:
     void createNewDb();
     void openExistingDb();
     void clearAnalysisFields();
     void fillAnalysisFields();
+    void updateRecentList();
     // Asks question; on Yes runs work over every ad and refreshes the grid.
     void runOnAllAds(const QString& question, const std::function<void()>& work);
 
     AdBrowser* m_grid;
     QToolButton* m_stopFill;
+    QMenu* m_recent = nullptr;
     QAction* m_clearFields = nullptr;
     QAction* m_fillFields = nullptr;
     QAction* m_watch = nullptr;

@@ -14,6 +14,7 @@
 #include "browser/widgets/AdBrowser.h"
 #include "browser/widgets/GridCommands.h"
 #include "db/AdDatabase.h"
+#include "db/DbFile.h"
 #include "db/FileFunctions.h"
 #include "interaction/StatusLine.h"
 #include "interaction/ErrorReporter.h"
@@ -30,6 +31,8 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QMimeDatabase>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -137,6 +140,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
         return false;
     });
     connect(m_watches, &WatchScheduler::adsStored, this, &MainWindow::refreshAfterWatch);
+    // Database, text and html files dropped anywhere on the window (see eventFilter).
+    setAcceptDrops(true);
     qApp->installEventFilter(this);
     resize(m_status1->twipsToPx(11385), m_status1->twipsToPx(7995));
 }
@@ -347,7 +352,7 @@ void MainWindow::tabSwitched(int index)
     ignoringErrors([this, index] {
         if (!Db().isOpen() && !userIo().statusText().startsWith(QStringLiteral("Открываем"), Qt::CaseInsensitive) &&
             isVisible()) {
-            userIo().notify(QStringLiteral("Остутствует соединение с БД. Вам надо сначала открыть какую-либо Вашу "
+            userIo().notify(QStringLiteral("Отсутствует соединение с БД. Вам надо сначала открыть какую-либо Вашу "
                                            "БД или демо-БД."));
             m_grid->enableControls(false);
             return;
@@ -368,9 +373,76 @@ void MainWindow::tabSwitched(int index)
     });
 }
 
+// The local file a drag carries (the first one); empty for anything else.
+static QString draggedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return QString();
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+            return url.toLocalFile();
+    return QString();
+}
+
+bool MainWindow::dragged(QWidget* widget, QEvent* event)
+{
+    // Files are taken anywhere in the window, over the web pages too (which would show them instead).
+    if (!widget || widget->window() != this)
+        return false;
+    auto* drag = static_cast<QDropEvent*>(event);
+    const QString file = draggedFile(drag->mimeData());
+    if (file.isEmpty())
+        return false;
+    if (event->type() != QEvent::Drop) {
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
+        return true;
+    }
+    drag->setDropAction(Qt::CopyAction);
+    drag->accept();
+    // The drop's own event returns before a message box or a database opens.
+    QTimer::singleShot(0, this, [this, file] { openDroppedFile(file); });
+    return true;
+}
+
+void MainWindow::openDroppedFile(const QString& path)
+{
+    // A run, a fill or a modal question under way: nothing changes under it.
+    if (!m_tabsEnabled || Db().fillRunning() || QApplication::activeModalWidget())
+        return;
+    try {
+        const QString type = QMimeDatabase().mimeTypeForFile(path).name();
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        // A database by its content or its name: a damaged one gets the open's own message.
+        if (looksLikeSqliteFile(path) || type == QLatin1String("application/vnd.sqlite3") ||
+            suffix == QLatin1String("sqlite")) {
+            m_dbMenu->openDatabase(path);
+            return;
+        }
+        const bool text = type == QLatin1String("text/plain") || suffix == QLatin1String("txt");
+        const bool html = type == QLatin1String("text/html") || type == QLatin1String("application/xhtml+xml") ||
+                          suffix == QLatin1String("htm") || suffix == QLatin1String("html");
+        if (!text && !html) {
+            userIo().notify(QStringLiteral("Файл ") + QDir::toNativeSeparators(path) +
+                            QStringLiteral(" не является ни базой данных, ни текстовым файлом, ни html-страницей."));
+            return;
+        }
+        // As if the path had been typed into the any-page tab's address box.
+        m_tabs->setCurrentIndex(TabUrl);
+        BrowserTab* tab = m_browsers[TabUrl];
+        tab->addressBox()->setEditText(path);
+        tab->go();
+    } catch (const std::exception& e) {
+        showError(QString(), e);
+    }
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress)
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)
+        return dragged(qobject_cast<QWidget*>(watched), event);
+    if (type != QEvent::KeyPress)
         return false;
     // Keys are previewed for the whole window: handle each press once, at the
     // widget it is delivered to first (the focus widget, or the window itself).
@@ -518,7 +590,7 @@ void MainWindow::showWatchDialog()
 {
     try {
         if (!Db().isOpen()) {
-            userIo().notify(QStringLiteral("Остутствует соединение с БД. Вам надо сначала открыть какую-либо Вашу "
+            userIo().notify(QStringLiteral("Отсутствует соединение с БД. Вам надо сначала открыть какую-либо Вашу "
                                            "БД или демо-БД."));
             return;
         }

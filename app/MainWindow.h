@@ -90,6 +90,11 @@ public:
     // How the help page and links are handed to the desktop (tests replace it);
     // false when no launcher could open it.
     void setUrlOpener(std::function<bool(const QUrl&)> opener);
+    DatabaseMenu* databaseMenu() const { return m_dbMenu; }
+    // A file dropped on the window: a database opens (checked as every open
+    // is), a text or html file goes to the "ЛЮБОЙ URL" tab as if its path had
+    // been typed there; anything else is refused with a message.
+    void openDroppedFile(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -104,6 +109,8 @@ private:
 
     void tabSwitched(int index);
     bool keyPressed(QKeyEvent* event);
+    // A drag over or a drop on widget (of this window) that carries a local file.
+    bool dragged(QWidget* widget, QEvent* event);
     void switchToAdvancedMode();
 
     // Opens the page an ad was read from in the any-page tab.

@@ -85,12 +85,16 @@ void WindowUserIo::errorBox(const QString& text)
 
 QString WindowUserIo::openFileName(const QString& title, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(m_window, title, folder, dialogFilter(filter));
+    QString path = QFileDialog::getOpenFileName(m_window, title, folder, dialogFilter(filter));
+    rememberDialogChoice(path);
+    return path;
 }
 
 QString WindowUserIo::saveFileName(const QString& title, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(m_window, title, folder, dialogFilter(filter));
+    QString path = QFileDialog::getSaveFileName(m_window, title, folder, dialogFilter(filter));
+    rememberDialogChoice(path);
+    return path;
 }
 
 QString WindowUserIo::saveFileNameWithFormat(const QString& title, const QString& folder, const QString& filter,
@@ -100,6 +104,7 @@ QString WindowUserIo::saveFileNameWithFormat(const QString& title, const QString
     QString path = QFileDialog::getSaveFileName(m_window, title, folder, dialogFilter(filter), &chosen);
     if (selectedFilter)
         *selectedFilter = chosen;
+    rememberDialogChoice(path);
     return path;
 }
 

@@ -1,5 +1,6 @@
 #include "KarvistaVersion.h"
 #include "app/AppMain.h"
+#include "app/CommandLine.h"
 #include "app/Translations.h"
 #include "extract/WebEngineSetup.h"
 
@@ -7,14 +8,14 @@
 #include <QSettings>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
-const char* const Help = "Использование: karvista [параметры]\n"
+const char* const Help = "Использование: karvista [параметры] [ФАЙЛ]\n"
                          "Karvista: частные объявления о продаже подержанных автомобилей с веб-страниц,\n"
                          "их анализ и просмотр в таблице. Открывает окно программы с последней открытой\n"
-                         "базой данных (при первом запуске — с демонстрационной).\n"
+                         "базой данных (при первом запуске — с демонстрационной) или с базой данных\n"
+                         "ФАЙЛ, когда он указан.\n"
                          "\n"
                          "Параметры:\n"
                          "  -h, --help     Показать эту справку и выйти.\n"
@@ -33,32 +34,30 @@ const char* const Help = "Использование: karvista [параметр
 
 int main(int argc, char* argv[])
 {
-    // Answered before any window system is touched: these work without a display.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(Help, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::fputs("karvista " KARVISTA_VERSION "\n", stdout);
-            return 0;
-        }
+    // Read before any window system is touched: the help, the version and a
+    // wrong call work without a display.
+    const WindowCommandLine line = parseWindowCommandLine(argc, argv);
+    if (line.help) {
+        std::fputs(Help, stdout);
+        return 0;
+    }
+    if (line.version) {
+        std::fputs("karvista " KARVISTA_VERSION "\n" KARVISTA_LICENSE_NOTICE, stdout);
+        return 0;
+    }
+    if (!line.error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", line.error.toLocal8Bit().constData());
+        return 2;
     }
     // The web pages' own texts (error pages, form hints) in the window's language too.
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!flags.contains("--lang"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + (flags.isEmpty() ? "" : " ") + "--lang=ru");
-    prepareWebEngine(verboseRequested(argc, argv));
+    // The window's class names the installed launcher, so that the desktop ties the two together.
+    if (qEnvironmentVariableIsEmpty("RESOURCE_NAME"))
+        qputenv("RESOURCE_NAME", KARVISTA_APP_ID);
+    prepareWebEngine(line.verbose);
     QApplication app(argc, argv);
-    // Qt has taken its own options (-platform, -style, ...); anything else left is a mistake.
-    const QStringList rest = QCoreApplication::arguments().mid(1);
-    for (const QString& a : rest) {
-        if (a != QLatin1String("--verbose")) {
-            std::fprintf(stderr, "karvista: неизвестный параметр «%s» (справка: karvista --help)\n",
-                         a.toLocal8Bit().constData());
-            return 2;
-        }
-    }
     QCoreApplication::setOrganizationName(QStringLiteral("Karvista"));
     QCoreApplication::setApplicationName(QStringLiteral("Karvista"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KARVISTA_VERSION));
@@ -66,5 +65,5 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral(KARVISTA_APP_ID));
     QSettings::setDefaultFormat(QSettings::IniFormat);
     installRussianTranslations(app);
-    return runProgram(app);
+    return runProgram(app, line.database);
 }

@@ -95,6 +95,44 @@ void appendJson(QByteArray& out, QStringView s)
     out.truncate(o - out.constData());
 }
 
+// What the JSON reader found wrong, in the words of the other messages.
+QString jsonErrorText(QJsonParseError::ParseError error)
+{
+    switch (error) {
+    case QJsonParseError::UnterminatedObject:
+        return u"объект не закрыт"_s;
+    case QJsonParseError::MissingNameSeparator:
+        return u"нет двоеточия после имени"_s;
+    case QJsonParseError::UnterminatedArray:
+        return u"массив не закрыт"_s;
+    case QJsonParseError::MissingValueSeparator:
+        return u"нет запятой между значениями"_s;
+    case QJsonParseError::IllegalValue:
+        return u"недопустимое значение"_s;
+    case QJsonParseError::TerminationByNumber:
+        return u"текст обрывается на числе"_s;
+    case QJsonParseError::IllegalNumber:
+        return u"недопустимое число"_s;
+    case QJsonParseError::IllegalEscapeSequence:
+        return u"недопустимая escape-последовательность"_s;
+    case QJsonParseError::IllegalUTF8String:
+        return u"недопустимая последовательность UTF-8"_s;
+    case QJsonParseError::UnterminatedString:
+        return u"текст в кавычках не закрыт"_s;
+    case QJsonParseError::MissingObject:
+        return u"ожидался объект"_s;
+    case QJsonParseError::DeepNesting:
+        return u"слишком глубокая вложенность"_s;
+    case QJsonParseError::DocumentTooLarge:
+        return u"документ слишком велик"_s;
+    case QJsonParseError::GarbageAtEnd:
+        return u"лишние символы в конце"_s;
+    case QJsonParseError::NoError:
+        break;
+    }
+    return u"ошибка разбора"_s;
+}
+
 // A key of an answer as ",\"name\":".
 std::string keyText(const char* name)
 {
@@ -217,16 +255,17 @@ QByteArray analyseLine(const QByteArray& line, const ColorTable* colors, qsizety
         if (parseError.error == QJsonParseError::IllegalUTF8String)
             doc = QJsonDocument::fromJson(QString::fromUtf8(line).toUtf8(), &parseError);
         if (parseError.error != QJsonParseError::NoError)
-            throw KvError(u"invalid JSON: "_s + parseError.errorString());
+            throw KvError(u"неверный JSON: "_s + jsonErrorText(parseError.error) + u" (символ "_s +
+                          QString::number(parseError.offset + 1) + u")"_s);
         if (!doc.isObject())
-            throw KvError(u"a line must hold a JSON object"_s);
+            throw KvError(u"строка должна содержать объект JSON"_s);
         const QJsonObject obj = doc.object();
         auto field = [&](const QString& key, bool required) {
             const QJsonValue v = obj.value(key);
             if (v.isUndefined() && !required)
                 return QString();
             if (!v.isString())
-                throw KvError(u"\""_s + key + u"\" must be a text"_s);
+                throw KvError(u"значение «"_s + key + u"» должно быть текстом"_s);
             return v.toString();
         };
         adText = field(u"ad"_s, true);
@@ -436,8 +475,8 @@ int AnalyseCommand::execute(const QStringList& args, CliStreams& streams)
         try {
             result = analyseLine(line, colors, cutLength);
             if (cutLength > 0)
-                streams.err << "karvista-cli analyse: line " << lineNumber << ": the ad has " << cutLength
-                            << " characters; the analysis reads the first " << AdText::kMaxAdLength << "\n";
+                streams.err << "karvista-cli analyse: строка " << lineNumber << ": в объявлении " << cutLength
+                            << " символов; анализируются первые " << AdText::kMaxAdLength << "\n";
         } catch (const KvError& e) {
             result = errorLine(e.description());
             failed = true;

@@ -88,7 +88,8 @@ QString cliExitCodesText()
 
 QString cliVersionText()
 {
-    return Tool + QLatin1Char(' ') + QStringLiteral(KARVISTA_VERSION) + QLatin1Char('\n');
+    return Tool + QLatin1Char(' ') + QStringLiteral(KARVISTA_VERSION) + QLatin1Char('\n') +
+           QStringLiteral(KARVISTA_LICENSE_NOTICE);
 }
 
 int parseCommandLine(QCommandLineParser& parser, const QStringList& args, const QString& name, CliStreams& streams,

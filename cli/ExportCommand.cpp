@@ -7,6 +7,8 @@
 #include "cli/TextStreamDevice.h"
 #include "db/DbFile.h"
 
+#include <QBuffer>
+#include <QLocale>
 #include <QCommandLineParser>
 
 QString ExportCommand::description() const
@@ -80,6 +82,8 @@ int ExportCommand::execute(const QStringList& args, CliStreams& streams)
         } else {
             if (view.filterStatus == FilterCondition::Status::UnknownField)
                 streams.err << "строка фильтра называет несуществующее поле: список не отфильтрован\n";
+            // Numbers as the window's grid writes them, in the user's locale.
+            view.query.locale = QLocale::system();
             if (parser.isSet(outOption)) {
                 if (!exportAdsFile(parser.value(outOption), format, db, view.query, &error)) {
                     streams.err << "export: " << parser.value(outOption) << ": " << error << "\n";

@@ -63,17 +63,42 @@ QSqlDatabase AdDatabase::connection() const
     return QSqlDatabase::database(m_connectionName, false);
 }
 
+namespace {
+
+const QString kDialogSection = QStringLiteral("Settings");
+const QString kDialogKey = QStringLiteral("Folder");
+
+// The program's own data folder and anything below it (hidden from the user).
+bool insideDataFolder(const QString& folder)
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (data.isEmpty())
+        return false;
+    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QString root = QDir::cleanPath(data);
+    return clean == root || clean.startsWith(root + QLatin1Char('/'));
+}
+
+} // namespace
+
 QString AdDatabase::dialogFolder() const
 {
-    if (!m_dbName.isEmpty()) {
-        const QFileInfo open(m_dbName);
-        if (open.absoluteDir().exists())
-            return open.absolutePath();
-    }
+    QString chosen = UserSettings::instance().value(kDialogSection, kDialogKey);
+    if (!chosen.isEmpty() && QFileInfo(chosen).isDir() && !insideDataFolder(chosen))
+        return chosen;
     QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty() && QFileInfo(documents).isDir())
         return documents;
     return QDir::homePath();
+}
+
+void rememberDialogChoice(const QString& file)
+{
+    if (file.isEmpty())
+        return;
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!insideDataFolder(folder))
+        UserSettings::instance().setValue(kDialogSection, kDialogKey, folder);
 }
 
 QString databaseFileFilter()
@@ -99,19 +124,16 @@ void AdDatabase::connectToDb(QString& dbPath)
 
     io.setBusy(true);
     showStatus(QStringLiteral("Открываем базу данных..."), 1);
-    closeConnection();
-    // Until this open succeeds no database is open: the panel says so.
-    io.setDatabasePanel(QString());
-
-    auto finish = [&]() {
-        m_compactNeeded = false;
-        if (io.mainWindowVisible())
-            showStatus(QStringLiteral("Готово"));
+    // The file is checked on a connection of its own: the database open now
+    // stays open until the new one has passed every check.
+    const QString probeName = m_connectionName + QStringLiteral("-probe");
+    auto giveUp = [&]() {
+        closeDbConnection(probeName);
+        showStatus(QStringLiteral("Готово"));
         io.setBusy(false);
     };
     auto refuse = [&](const QString& why) {
-        closeDbConnection(m_connectionName);
-        io.setBusy(false);
+        giveUp();
         throw KvError(QStringLiteral("Не удалось открыть файл БД ") + dbPath + QStringLiteral(": ") + why,
                       KvError::Kind::Database);
     };
@@ -119,7 +141,7 @@ void AdDatabase::connectToDb(QString& dbPath)
     const QFileInfo file(dbPath);
     if (!file.exists() || !file.isFile()) {
         io.notify(QStringLiteral("Не найден файл БД. Вам надо открыть файл БД вручную."));
-        finish();
+        giveUp();
         return;
     }
 
@@ -134,35 +156,25 @@ void AdDatabase::connectToDb(QString& dbPath)
         refuse(readOnlyFile);
     QString version;
     {
-        QSqlDatabase con = openDbConnection(m_connectionName, dbPath, &why, readOnly);
+        QSqlDatabase con = openDbConnection(probeName, dbPath, &why, readOnly);
         if (con.isValid() && !readOnly && ::isReadOnly(con)) {
             // Writable by its permissions, but not for the engine (the superuser
             // on an immutable file or on read-only media): open it for reading.
             readOnly = true;
             con = QSqlDatabase();
-            closeDbConnection(m_connectionName);
+            closeDbConnection(probeName);
             if (!m_opensReadOnly)
                 refuse(readOnlyFile);
-            con = openDbConnection(m_connectionName, dbPath, &why, true);
+            con = openDbConnection(probeName, dbPath, &why, true);
         }
         if (con.isValid()) {
-            if (readOnly) {
-                try {
-                    if (quickCheckPasses(con, kQuickCheckBudgetMs, &why))
-                        version = readVersion(con);
-                } catch (const KvError& e) {
-                    why = e.description();
-                }
-                QString shadowed;
-                if (why.isEmpty() && !shadowBrowsingTables(con, &shadowed))
-                    why = shadowed;
-            } else {
-                try {
-                    if (quickCheckPasses(con, kQuickCheckBudgetMs, &why))
-                        version = readVersion(con);
-                } catch (const KvError& e) {
-                    why = e.description();
-                }
+            try {
+                if (quickCheckPasses(con, kQuickCheckBudgetMs, &why))
+                    version = readVersion(con);
+            } catch (const KvError& e) {
+                why = e.description();
+            }
+            if (!readOnly) {
                 // A current file that lacks the columns added since gets them now.
                 QString added;
                 if (why.isEmpty() && version == kVersion && !addMissingAdColumns(con, &added))
@@ -174,18 +186,34 @@ void AdDatabase::connectToDb(QString& dbPath)
     }
     if (!why.isEmpty())
         refuse(why);
-    m_statements.reset();
+    closeDbConnection(probeName);
     if (version != kVersion) {
-        io.setDatabasePanel(QString());
         const bool anyway = io.ask(
             QStringLiteral("Данная база данных старой версии или вообще не является достоверной.") + QLatin1Char('\r') +
                 QStringLiteral("Программа не будет работать корректно. Все равно попробовать открыть ее?"),
             false);
         if (!anyway) {
-            closeDbConnection(m_connectionName);
-            showStatus(QStringLiteral("Готово"));
-            io.setBusy(false);
+            giveUp();
             return;
+        }
+    }
+
+    // The new file passed: the open one gives way to it.
+    closeConnection();
+    io.setDatabasePanel(QString());
+    m_statements.reset();
+    {
+        const QSqlDatabase con = openDbConnection(m_connectionName, dbPath, &why, readOnly);
+        if (!con.isValid()) {
+            closeDbConnection(m_connectionName);
+            refuse(why);
+        }
+        // Filters and sort orders of a file that cannot be written live in
+        // temporary tables of this connection until it closes.
+        QString shadowed;
+        if (readOnly && !shadowBrowsingTables(con, &shadowed)) {
+            closeDbConnection(m_connectionName);
+            refuse(shadowed);
         }
     }
 
@@ -197,7 +225,10 @@ void AdDatabase::connectToDb(QString& dbPath)
     if (m_remembersPath)
         UserSettings::instance().set(UserSettings::Key::CurrentDb, m_dbName);
     io.setDatabasePanel(readOnly ? m_dbName + QStringLiteral(" (только для чтения)") : m_dbName);
-    finish();
+    m_compactNeeded = false;
+    if (io.mainWindowVisible())
+        showStatus(QStringLiteral("Готово"));
+    io.setBusy(false);
 }
 
 QString AdDatabase::readOnlyReason()

@@ -48,6 +48,9 @@ public:
     static QString readOnlyReason();
 
     // Opens dbPath (asks for a file when empty; dbPath receives the choice).
+    // The file is checked on a connection of its own first: one that is no ad
+    // database (or is missing, or the user declines an old one) leaves the
+    // database open now as it was.
     void connectToDb(QString& dbPath);
     void closeConnection();
     long long countTotalAds();
@@ -94,9 +97,10 @@ public:
     using DistrictRanges = QHash<QByteArray, QList<std::pair<QString, QString>>>;
     QString districtOfPhone(const QString& phone, DistrictRanges* ranges = nullptr);
 
-    // Where file choosers start: the open database's folder, else the user's
-    // documents folder (the home folder when there is none); never the
-    // program's own folder, which is /usr/bin once installed.
+    // Where file choosers start: the folder the user last chose a file in
+    // (rememberDialogChoice), else the user's documents folder (the home
+    // folder when there is none); never the program's data folder, where
+    // the demo copy lives, nor its own folder (/usr/bin once installed).
     QString dialogFolder() const;
 
     // Why the last compactDb failed; empty when it succeeded.
@@ -125,3 +129,6 @@ AdDatabase& Db();
 
 // The file chooser filter of the program's databases.
 QString databaseFileFilter();
+
+// The user chose file in a file chooser: its folder is where the next one starts (per user).
+void rememberDialogChoice(const QString& file);

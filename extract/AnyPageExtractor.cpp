@@ -58,9 +58,12 @@ int AnyPageExtractor::storeAds(const PageSnapshot& doc)
         textFile = m_textFilePath;
     // Where the ads were read: the page, or for a converted file the file
     // (or the plain-text web page) itself.
-    const bool converted = !textFile.isEmpty() && address.endsWith(tempHtmlName(), Qt::CaseInsensitive);
+    // The address box shows the file itself once its page has loaded.
+    const bool converted = !textFile.isEmpty() && (address.endsWith(tempHtmlName(), Qt::CaseInsensitive) ||
+                                                   doc.url.endsWith(tempHtmlName(), Qt::CaseInsensitive));
     const bool webText = converted && textFile.contains(QLatin1String("://"));
-    const QString source = webText ? sourceName(textFile, QString()) : sourceName(address, textFile);
+    const QString source =
+        webText ? sourceName(textFile, QString()) : sourceName(converted ? doc.url : address, textFile);
     const QString sourceUrl = !converted ? doc.url : webText ? textFile : QUrl::fromLocalFile(textFile).toString();
     return storeTexts(candidates(doc, m_adTag), source, sourceUrl);
 }
@@ -145,7 +148,7 @@ void AnyPageExtractor::handlePage(const PageSnapshot& doc, bool)
                       true))
         next = -1;
     if (next >= 0) {
-        showStatus(QStringLiteral("Переходим к слеюующей странице с объявлениями..."), 1);
+        showStatus(QStringLiteral("Переходим к следующей странице с объявлениями..."), 1);
         ++m_page;
         click(next);
         return;

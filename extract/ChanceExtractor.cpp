@@ -76,7 +76,7 @@ void ChanceExtractor::handlePage(const PageSnapshot& doc, bool tabWasClicked)
     m_addedCount += storeAds(doc);
     const int next = findLink(doc, QString::number(m_page + 1));
     if (next >= 0) {
-        showStatus(QStringLiteral("Переходим к слеюующей странице с объявлениями..."), 1);
+        showStatus(QStringLiteral("Переходим к следующей странице с объявлениями..."), 1);
         ++m_page;
         click(next);
         return;

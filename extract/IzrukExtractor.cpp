@@ -125,7 +125,7 @@ void IzrukExtractor::handlePage(const PageSnapshot& doc, bool)
         if (!ok)
             throw KvError(QStringLiteral("Поле N_TOTAL не содержит числа: ") + doc.elements.at(total).value);
         if (siteTotal > m_startPos) {
-            showStatus(QStringLiteral("Переходим к слеюующей странице с объявлениями..."), 1);
+            showStatus(QStringLiteral("Переходим к следующей странице с объявлениями..."), 1);
             m_runState = 1;
             act({PageAction{PageAction::Kind::SetValue, startPos, QString::number(m_startPos)},
                  PageAction{PageAction::Kind::SubmitForm, startPos, {}}});

@@ -56,6 +56,10 @@ public:
     virtual bool turnsEventLoop() const { return false; }
     virtual void waitTurn() { processEvents(); }
 
+    // How far long work has got: text (what is done) and share (0 to 1).
+    // The window puts "text (N%)" on the status line; a terminal shows a bar.
+    virtual void setProgress(const QString& text, double share);
+
     // The ad browser, opened on a connection and closed before it closes.
     // No-ops until the window supplies them.
     virtual void openGrid() {}

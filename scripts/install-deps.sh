@@ -23,13 +23,15 @@ packages+=(
 case "$profile" in
 run) ;;
 test)
-    # Benchmarks, the fuzz target, the PDF and spreadsheet checks, the
+    # Benchmarks, the fuzz target, the PDF and spreadsheet checks (the CSV
+    # files read back by LibreOffice), the
     # checks of the installed files and the Debian package, a private
     # session bus for the test of the desktop notification, and the format
     # and static-analysis checks (scripts/check-format.sh, scripts/tidy.sh).
     packages+=(
         libbenchmark-dev clang libclang-rt-dev clang-format clang-tidy poppler-utils unzip sqlite3
         desktop-file-utils appstream man-db lintian file dpkg-dev librsvg2-bin hyperfine dbus-daemon
+        libreoffice-calc-nogui
     )
     ;;
 *)

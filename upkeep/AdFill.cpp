@@ -45,8 +45,7 @@ public:
         const double share = static_cast<double>(m_done) * 100.0 / static_cast<double>(m_rows);
         const long long percent = static_cast<long long>(std::nearbyint(std::min(share, 100.0)));
         if (percent != m_lastPercent) {
-            m_io.setStatusText(QStringLiteral("Заполняем вычисляемые поля... (") + QString::number(percent) +
-                               QStringLiteral("%)"));
+            m_io.setProgress(QStringLiteral("Заполняем вычисляемые поля..."), std::min(share, 100.0) / 100.0);
             m_lastPercent = percent;
         }
         ++m_done;

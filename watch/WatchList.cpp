@@ -107,13 +107,9 @@ void deleteWatch(const QSqlDatabase& con, qint64 id)
 void recordWatchRun(const QSqlDatabase& con, qint64 id, const QDateTime& when, int found, int newAds,
                     const QString& error)
 {
-    if (error.isEmpty())
-        run(con,
-            QStringLiteral("UPDATE tblWatch SET LastRun = ?, LastFound = ?, LastNew = ?, LastError = '' WHERE ID = ?"),
-            {when.toString(StampFormat), found, newAds, id});
-    else
-        run(con, QStringLiteral("UPDATE tblWatch SET LastRun = ?, LastError = ? WHERE ID = ?"),
-            {when.toString(StampFormat), error, id});
+    // A failed run shows its own counts beside its error, not those of a run before it.
+    run(con, QStringLiteral("UPDATE tblWatch SET LastRun = ?, LastFound = ?, LastNew = ?, LastError = ? WHERE ID = ?"),
+        {when.toString(StampFormat), found, newAds, error, id});
 }
 
 int firstDueWatch(const QList<Watch>& watches, const QDateTime& now)

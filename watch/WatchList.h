@@ -40,8 +40,9 @@ qint64 addWatch(const QSqlDatabase& con, const QString& url, const QString& titl
 // least), the all-pages choice and on/off.
 void saveWatchSettings(const QSqlDatabase& con, const Watch& watch);
 void deleteWatch(const QSqlDatabase& con, qint64 id);
-// Writes the outcome of a run that began at when: error empty when it went
-// well (the counts are kept then), else the counts are left as they were.
+// Writes the outcome of a run that began at when: its counts, and error
+// (empty when it went well). A failed run's counts are its own (what it
+// found and stored before it failed).
 void recordWatchRun(const QSqlDatabase& con, qint64 id, const QDateTime& when, int found, int newAds,
                     const QString& error);
 // The first of watches (in list order) that is due at now, or -1.

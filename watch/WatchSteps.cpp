@@ -46,7 +46,10 @@ void afterWatchesStored(AdDatabase& db)
 
 QString watchNotificationText(long long newAds, const QString& url)
 {
+    // With its port: two sites on one host read apart.
     const QUrl address = QUrl::fromUserInput(url);
-    const QString place = address.host().isEmpty() ? url : address.host();
+    QString place = address.host().isEmpty() ? url : address.host();
+    if (!address.host().isEmpty() && address.port() >= 0)
+        place += QLatin1Char(':') + QString::number(address.port());
     return QStringLiteral("Karvista: ") + newAdsText(newAds) + QStringLiteral(" — ") + place;
 }

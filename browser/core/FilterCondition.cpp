@@ -182,7 +182,7 @@ QString FilterCondition::where() const
 
 QString unbalancedBracketsMessage()
 {
-    return QStringLiteral("Колчиество открывающих и закрывающих скобок должно быть одинаково! Проверьте фильтры.");
+    return QStringLiteral("Количество открывающих и закрывающих скобок должно быть одинаково! Проверьте фильтры.");
 }
 
 std::optional<QString> rowCondition(const QString& leftBracket, const AdColumn& column, const QString& op,

@@ -31,7 +31,7 @@ bool isIsoDate(const QString& s)
 
 } // namespace
 
-QString formatCell(const QVariant& value, CellFormat format)
+QString formatCell(const QVariant& value, CellFormat format, const QLocale& locale, bool isoDates)
 {
     if (value.isNull())
         return {};
@@ -43,10 +43,14 @@ QString formatCell(const QVariant& value, CellFormat format)
         const double d = value.toDouble(&ok);
         if (!ok)
             return value.toString();
-        return numberText(d, QLocale::c());
+        return numberText(d, locale);
     }
     case CellFormat::Date: {
         const QString s = value.toString();
+        if (isoDates) {
+            const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+            return d.isValid() ? d.toString(Qt::ISODate) : s;
+        }
         if (isIsoDate(s))
             return s.mid(8, 2) + QLatin1Char('.') + s.mid(5, 2) + QLatin1Char('.') + s.left(4);
         const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
@@ -54,6 +58,14 @@ QString formatCell(const QVariant& value, CellFormat format)
     }
     case CellFormat::DateTime: {
         const QString s = value.toString();
+        if (isoDates) {
+            QDateTime t = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (!t.isValid())
+                t = QDateTime::fromString(s.left(16), QStringLiteral("yyyy-MM-dd HH:mm"));
+            if (!t.isValid())
+                t = QDateTime(QDate::fromString(s.left(10), Qt::ISODate), QTime(0, 0));
+            return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : s;
+        }
         if (s.size() >= 16 && isIsoDate(s) && s.at(10) == QLatin1Char(' ') && s.at(13) == QLatin1Char(':'))
             return s.mid(8, 2) + QLatin1Char('.') + s.mid(5, 2) + QLatin1Char('.') + s.left(4) + QLatin1Char(' ') +
                    s.mid(11, 5);
@@ -132,7 +144,7 @@ bool readAdRows(const QSqlDatabase& db, const AdQuery& query, const std::functio
     while (q.next()) {
         row.clear();
         for (int i = 0; i < query.columns.size(); ++i)
-            row << formatCell(q.value(i), query.columns.at(i).format);
+            row << formatCell(q.value(i), query.columns.at(i).format, query.locale, query.isoDates);
         if (!onRow(row))
             break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QLocale>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -35,13 +36,21 @@ struct AdQuery
     QVariantList whereValues;
     QString orderBy = QStringLiteral("ID");
     QList<qint64> ids;
+    // How numbers and dates are written: numbers in locale (the grid's,
+    // decimal comma in Russian; the C locale's point by default), dates as
+    // the grid shows them, or with isoDates as ISO 8601 ("2004-03-12",
+    // "2004-03-12 14:30:00").
+    QLocale locale = QLocale::c();
+    bool isoDates = false;
 };
 
 // A column name for SQL: between double quotes, inner quotes doubled.
 QString quoteIdentifier(const QString& name);
 
 // The text of one stored value in the format of its column; a Null is "".
-QString formatCell(const QVariant& value, CellFormat format);
+// Numbers in locale, dates as the grid shows them or, with isoDates, as ISO 8601.
+QString formatCell(const QVariant& value, CellFormat format, const QLocale& locale = QLocale::c(),
+                   bool isoDates = false);
 
 // The statement of query: its columns in order, the condition, the order
 // (the IDs' order when it lists IDs). *idList is the JSON array of the IDs to

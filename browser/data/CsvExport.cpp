@@ -129,7 +129,7 @@ void appendGuarded(QByteArray& out, const char* p, qsizetype n)
     appendQuoted(out, p, n);
 }
 
-// A stored number as the grid shows it (numberText in the C locale).
+// A stored number as numberText writes it in the C locale.
 qsizetype numberChars(double d, char* buf, qsizetype size)
 {
     const double a = std::fabs(d);
@@ -149,10 +149,10 @@ bool isDigits(const char* p, std::initializer_list<int> at)
 
 // A value the fast formats do not cover: formatted as formatCell does, and
 // guarded unless it was written as a number or date.
-void appendOther(QByteArray& out, const char* p, qsizetype n, CellFormat format)
+void appendOther(QByteArray& out, const char* p, qsizetype n, CellFormat format, const QLocale& locale)
 {
     const QString raw = QString::fromUtf8(p, n);
-    const QString text = formatCell(raw, format);
+    const QString text = formatCell(raw, format, locale);
     const QByteArray utf8 = text.toUtf8();
     if (text == raw)
         appendGuarded(out, utf8.constData(), utf8.size());
@@ -160,7 +160,15 @@ void appendOther(QByteArray& out, const char* p, qsizetype n, CellFormat format)
         appendQuoted(out, utf8.constData(), utf8.size());
 }
 
-void appendCell(QByteArray& out, const Statement& st, int c, CellFormat format)
+// The marks of a number in a locale: its decimal separator and the letter of its exponent.
+struct NumberMarks
+{
+    QByteArray decimal;
+    QByteArray exponent;
+};
+
+void appendCell(QByteArray& out, const Statement& st, int c, CellFormat format, const QLocale& locale,
+                const NumberMarks& marks)
 {
     const ColumnType type = st.type(c);
     if (type == ColumnType::Null) {
@@ -187,7 +195,14 @@ void appendCell(QByteArray& out, const Statement& st, int c, CellFormat format)
             return;
         }
         if (type == ColumnType::Float) {
-            appendQuoted(out, buf, numberChars(st.real(c), buf, sizeof buf));
+            const qsizetype n = numberChars(st.real(c), buf, sizeof buf);
+            if (marks.decimal == "." && marks.exponent == "e") {
+                appendQuoted(out, buf, n);
+            } else {
+                QByteArray number(buf, n);
+                number.replace('.', marks.decimal).replace('e', marks.exponent);
+                appendQuoted(out, number.constData(), number.size());
+            }
             return;
         }
         break;
@@ -229,7 +244,7 @@ void appendCell(QByteArray& out, const Statement& st, int c, CellFormat format)
     }
     }
     const QByteArrayView text = st.utf8(c);
-    appendOther(out, text.data(), text.size(), format);
+    appendOther(out, text.data(), text.size(), format, locale);
 }
 
 // The rows straight from the engine into the output bytes: no variant, no
@@ -253,6 +268,7 @@ bool exportFast(Engine& engine, CsvWriter& w, const AdQuery& query, QString* err
     QList<CellFormat> formats;
     for (const OutColumn& c : query.columns)
         formats << c.format;
+    const NumberMarks marks{query.locale.decimalPoint().toUtf8(), query.locale.exponential().toUtf8()};
     constexpr qsizetype kFlush = 1 << 19;
     QByteArray out;
     out.reserve(kFlush + (1 << 16));
@@ -261,7 +277,7 @@ bool exportFast(Engine& engine, CsvWriter& w, const AdQuery& query, QString* err
         for (int c = 0; c < n; ++c) {
             if (c)
                 out += ", ";
-            appendCell(out, st, c, formats.at(c));
+            appendCell(out, st, c, formats.at(c), query.locale, marks);
         }
         out += "\r\n";
         if (out.size() >= kFlush) {
@@ -292,7 +308,7 @@ bool exportAdsCsv(QIODevice* device, const QSqlDatabase& db, const AdQuery& quer
             *error = QStringLiteral("Нет видимых столбцов");
         return false;
     }
-    if (const std::unique_ptr<Engine> engine = engineOf(db))
+    if (const std::unique_ptr<Engine> engine = engineOf(db); engine && !query.isoDates)
         return exportFast(*engine, w, query, error);
     QString readError;
     const bool read = readGuardedAdRows(

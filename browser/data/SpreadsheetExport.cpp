@@ -42,7 +42,9 @@ QString exportFormatExtension(ExportFormat format)
 
 QStringList exportDialogFilters()
 {
-    return {QStringLiteral("Файлы CSV (*.csv)"), QStringLiteral("Файлы CSV по RFC 4180, для строгих программ (*.csv)"),
+    return {QStringLiteral("Файлы CSV (*.csv)"),
+            QStringLiteral("Файлы CSV по RFC 4180, для строгих программ: значения без изменений, даты ISO, "
+                           "десятичная точка (*.csv)"),
             QStringLiteral("Книги Excel (*.xlsx)")};
 }
 
@@ -209,8 +211,12 @@ bool writeWorkbook(const QString& file, const QSqlDatabase& db, const AdQuery& q
     lxw_row_t row = 0;
     bool tooMany = false;
     QString readError;
+    // The cells are typed from texts in the C locale, whatever the grid's.
+    AdQuery plain = query;
+    plain.locale = QLocale::c();
+    plain.isoDates = false;
     const bool read = readAdRows(
-        db, query,
+        db, plain,
         [&](const QStringList& cells) {
             if (++row >= MaxRows) {
                 tooMany = true;
@@ -265,6 +271,12 @@ bool writeWorkbook(const QString& file, const QSqlDatabase& db, const AdQuery& q
         return fail(error, QStringLiteral("Ошибка записи книги Excel: ") + libraryError(status));
     for (lxw_col_t c = 0; c < columnCount; ++c)
         worksheet_set_column(sheet, c, c, fittedWidth(widths.at(c)), nullptr);
+    // The heading row gets its filter buttons, over every row written.
+    if (columnCount > 0) {
+        const lxw_error filtered = worksheet_autofilter(sheet, 0, 0, row, columnCount - 1);
+        if (filtered != LXW_NO_ERROR)
+            return fail(error, QStringLiteral("Ошибка записи книги Excel: ") + libraryError(filtered));
+    }
     const lxw_error closed = workbook_close(wb.release());
     if (closed != LXW_NO_ERROR)
         return fail(error, QStringLiteral("Ошибка записи книги Excel: ") + libraryError(closed));
@@ -307,12 +319,20 @@ bool exportXlsxFile(const QString& path, const QSqlDatabase& db, const AdQuery& 
 
 bool exportAdsRfcCsv(QIODevice* device, const QSqlDatabase& db, const AdQuery& query, QString* error)
 {
-    if (!writeAll(device, QByteArray("\xEF\xBB\xBF") + rfcCsvLine(guardedCaptions(query)), error))
+    // For strict readers: the values as they are (no apostrophe before a
+    // formula-like text), numbers with a point and dates in ISO 8601, whatever the grid's locale.
+    QStringList captions;
+    for (const OutColumn& c : query.columns)
+        captions << c.caption;
+    if (!writeAll(device, QByteArray("\xEF\xBB\xBF") + rfcCsvLine(captions), error))
         return false;
+    AdQuery plain = query;
+    plain.locale = QLocale::c();
+    plain.isoDates = true;
     QString writeError;
     QString readError;
-    const bool read = readGuardedAdRows(
-        db, query, [&](const QStringList& row) { return writeAll(device, rfcCsvLine(row), &writeError); }, &readError);
+    const bool read = readAdRows(
+        db, plain, [&](const QStringList& row) { return writeAll(device, rfcCsvLine(row), &writeError); }, &readError);
     if (!writeError.isEmpty())
         return fail(error, writeError);
     if (!read)

@@ -10,13 +10,17 @@ class QSqlDatabase;
 struct AdQuery;
 
 // The export file formats, beside the program's own CSV (CsvExport.h):
-//  - Csv: the program's own CSV, as it has always been (", " between fields, every field quoted);
+//  - Csv: the program's own CSV, as it has always been (", " between fields,
+//    every field quoted), the values as the grid shows them (the query's
+//    locale, dd.MM.yyyy) and formula-like texts after an apostrophe;
 //  - CsvRfc: RFC 4180 for strict readers: "," between fields, quotes only
-//    around fields holding a comma, a quote, CR or LF, CR LF line ends, UTF-8 with BOM;
+//    around fields holding a comma, a quote, CR or LF, CR LF line ends, UTF-8
+//    with BOM; the values unchanged (no apostrophe), numbers with a point,
+//    dates and times in ISO 8601;
 //  - Xlsx: an Excel workbook of one sheet: the same columns and rows, numbers
 //    as numbers, dates and times as dates, yes/no as "Да"/"Нет", texts as
 //    plain text cells (never formulas), the captions as a frozen bold
-//    heading row, column widths fitted to the contents.
+//    heading row with its filter buttons, column widths fitted to the contents.
 enum class ExportFormat { Csv, CsvRfc, Xlsx };
 
 // "csv", "csv-rfc", "xlsx"; nothing for any other name.

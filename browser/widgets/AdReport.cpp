@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -72,6 +73,7 @@ double wrappedHeight(const QFont& font, const QFontMetricsF& fm, QPaintDevice* d
     return std::max(h, fm.height());
 }
 
+<<<<<<< HEAD
 // The part of text that, wrapped to width, fits in height, ending in "…"
 // when some is left out (a row taller than a page is cut to the page).
 QString fittingText(const QFont& font, QPaintDevice* device, double width, double height, const QString& text)
@@ -99,6 +101,53 @@ QString fittingText(const QFont& font, QPaintDevice* device, double width, doubl
     // Room for the mark at the end of the last line that fits.
     QString kept = text.left(std::max<qsizetype>(0, end - 2)).trimmed();
     return kept + QChar(0x2026);
+=======
+// A heading in lines of at most width: broken between its words; only a word
+// wider than the whole width is broken, with a hyphen.
+QStringList headingLines(const QString& text, const QFontMetricsF& fm, double width)
+{
+    QStringList lines;
+    QString line;
+    for (QString word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (fm.horizontalAdvance(longer) <= width) {
+            line = longer;
+            continue;
+        }
+        if (!line.isEmpty())
+            lines << line;
+        while (word.size() > 1 && fm.horizontalAdvance(word) > width) {
+            qsizetype k = word.size() - 1;
+            while (k > 1 && fm.horizontalAdvance(word.left(k) + QLatin1Char('-')) > width)
+                --k;
+            lines << word.left(k) + QLatin1Char('-');
+            word = word.mid(k);
+        }
+        line = word;
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+
+// The colour column: printed as its swatch, not its number.
+bool isSwatch(const OutColumn& c)
+{
+    return c.dataField.compare(QLatin1String("ColorExample"), Qt::CaseInsensitive) == 0;
+}
+
+// A stored colour number (red in the low byte) as its colour; the number may
+// come in the grid's locale ("8388608,5").
+std::optional<QColor> swatchColour(QString text)
+{
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    if (!ok || d < 0 || d > 0xffffff + 1.0)
+        return std::nullopt;
+    const auto n = static_cast<quint32>(d);
+    return QColor(int(n & 0xff), int((n >> 8) & 0xff), int((n >> 16) & 0xff));
+>>>>>>> w-i27
 }
 
 // A device of the layout's resolution for measuring text (the printer's
@@ -268,7 +317,12 @@ AdReport::Metrics AdReport::measure(QPrinter* printer) const
         m.pad = bodyFm.height() * 0.2;
         m.lineH = bodyFm.height();
         const double minText = bodyFm.horizontalAdvance(QStringLiteral("Оооооооо")) + 2 * m.pad;
+<<<<<<< HEAD
         QList<double> natural(n), least(n), share(n, 1.0);
+=======
+        QList<double> natural(n), least(n);
+        QList<bool> wraps(n, false); // a text column wider than it gets: its text wraps
+>>>>>>> w-i27
         double rigidSum = 0, leastSum = 0;
         for (int c = 0; c < n; ++c) {
             double word = 0;
@@ -277,8 +331,11 @@ AdReport::Metrics AdReport::measure(QPrinter* printer) const
             const int k = static_cast<int>(rigid.indexOf(c));
             if (k >= 0) {
                 double content = 0;
-                for (const QString& v : longest.at(k))
-                    content = std::max(content, bodyFm.horizontalAdvance(v));
+                if (isSwatch(m_columns.at(c)))
+                    content = m.lineH * 2; // a swatch needs no more
+                else
+                    for (const QString& v : longest.at(k))
+                        content = std::max(content, bodyFm.horizontalAdvance(v));
                 // Room allowing, the heading's words are whole; otherwise a
                 // heading word wider than the values breaks inside the word.
                 natural[c] = least[c] =
@@ -290,9 +347,11 @@ AdReport::Metrics AdReport::measure(QPrinter* printer) const
             for (const QStringList& r : sample)
                 if (c < r.size())
                     content = std::max(content, bodyFm.horizontalAdvance(r.at(c)));
-            // A column with nothing in it is as narrow as its heading allows.
-            const double want = std::max(content, std::min(word, m.lineH * 2.5));
+            // A short column is as wide as its values or, room allowing, its
+            // longest heading word (otherwise that word breaks with a hyphen).
+            const double want = std::max(content, wholeHeadings ? word : std::min(word, m.lineH * 2.5));
             natural[c] = std::min(want, pageW / 3) + 2.5 * m.pad;
+            wraps[c] = want > pageW / 3;
             // The ad text keeps room for a few words a line.
             const bool adText = m_columns.at(c).dataField.compare(QLatin1String("Ad"), Qt::CaseInsensitive) == 0;
             least[c] = std::min(natural[c], adText ? 3 * minText : minText);
@@ -311,10 +370,15 @@ AdReport::Metrics AdReport::measure(QPrinter* printer) const
             if (!rigid.contains(c))
                 naturalText += natural[c];
         if (naturalText <= rest) {
-            const double total = rigidSum + naturalText;
-            // Room to spare: every column grows alike.
+            // Room to spare: it goes to the columns whose text wraps; the
+            // others keep the width they need (the table may end short of the edge).
+            double wrapping = 0;
             for (int c = 0; c < n; ++c)
-                width[c] = natural[c] * (total > 0 ? pageW / total : 1);
+                if (wraps[c])
+                    wrapping += natural[c];
+            const double spare = rest - naturalText;
+            for (int c = 0; c < n; ++c)
+                width[c] = natural[c] + (wraps[c] && wrapping > 0 ? spare * natural[c] / wrapping : 0);
         } else {
             double lo = 0, hi = pageW;
             for (int i = 0; i < 50; ++i) {
@@ -349,8 +413,8 @@ AdReport::Metrics AdReport::measure(QPrinter* printer) const
     m.headRowH = m.lineH + 2 * m.pad;
     for (int c = 0; c < n; ++c) {
         const double w = std::max(1.0, m.x.at(c + 1) - m.x.at(c) - 2 * m.pad);
-        m.headRowH =
-            std::max(m.headRowH, wrappedHeight(m.headFont, headFm, &device, w, m_columns.at(c).caption) + 2 * m.pad);
+        const QString lines = headingLines(m_columns.at(c).caption, headFm, w).join(QLatin1Char('\n'));
+        m.headRowH = std::max(m.headRowH, wrappedHeight(m.headFont, headFm, &device, w, lines) + 2 * m.pad);
     }
     return m;
 }
@@ -486,9 +550,14 @@ void AdReport::paintPage(QPainter* painter, QPrinter* printer, int page) const
     p.drawText(QRectF(0, 0, m.page.width(), m.headingH), Qt::AlignLeft | Qt::AlignVCenter, m_heading);
 
     double y = m.headingH;
+<<<<<<< HEAD
     QImage device = measuringDevice(l.dpi);
     // cut: the row is cut to what is left of the page.
     const auto drawRow = [&](const QStringList& cells, double h, const QFont& font, bool shaded, bool cut) {
+=======
+    QImage device = measuringDevice(l.dpi); // measures as the layout did
+    const auto drawRow = [&](const QStringList& cells, double h, const QFont& font, bool shaded) {
+>>>>>>> w-i27
         p.setFont(font);
         if (shaded)
             p.fillRect(QRectF(0, y, m.x.last(), h), QColor(224, 224, 224));
@@ -509,8 +578,23 @@ void AdReport::paintPage(QPainter* painter, QPrinter* printer, int page) const
             if (text.isEmpty())
                 continue;
             const QRectF inner = cell.adjusted(m.pad, m.pad, -m.pad, -m.pad);
+<<<<<<< HEAD
             if (cut)
                 text = fittingText(font, &device, std::max(1.0, inner.width()), inner.height(), text);
+=======
+            if (!shaded && isSwatch(m_columns.at(c))) {
+                if (const auto colour = swatchColour(text)) {
+                    p.fillRect(QRectF(inner.left(), inner.top(), inner.width(), std::min(inner.height(), m.lineH)),
+                               *colour);
+                    continue;
+                }
+            }
+            if (shaded) {
+                // Headings break between words.
+                const QFontMetricsF fm(font, &device);
+                text = headingLines(text, fm, inner.width()).join(QChar::LineSeparator);
+            }
+>>>>>>> w-i27
             p.save();
             p.setClipRect(cell);
             p.drawText(inner, text, wrapOption(align));

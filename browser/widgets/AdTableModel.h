@@ -97,6 +97,7 @@ public:
     QIcon headerIcon(int section) const { return m_headerIcons.value(section); }
     // Locale of shown numbers and dates read from edits.
     void setLocale(const QLocale& locale) { m_locale = locale; }
+    QLocale locale() const { return m_locale; }
 
     // Page reading in two halves, so a page read before a requery can be
     // told from a current one.

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -74,8 +75,19 @@ QWidget* FilterItemDelegate::createEditor(QWidget* parent, const QStyleOptionVie
         auto* box = new QComboBox(parent);
         box->setEditable(editable);
         box->addItems(items);
-        if (editable && box->lineEdit())
+        if (editable && box->lineEdit()) {
             box->lineEdit()->setMaxLength(FilterListModel::inputLimit(index.column()));
+            // What the user typed is what is stored: the values that begin with
+            // it are offered in a list and taken only when picked from it. Case
+            // counts, so that leaving the cell does not swap the text for a
+            // value that differs from it only in case.
+            auto* completer = new QCompleter(box->model(), box);
+            completer->setCompletionMode(QCompleter::PopupCompletion);
+            completer->setCaseSensitivity(Qt::CaseSensitive);
+            box->setCompleter(completer);
+            box->setDuplicatesEnabled(true);
+            box->setInsertPolicy(QComboBox::NoInsert);
+        }
         return box;
     };
     switch (index.column()) {

@@ -91,9 +91,9 @@ FindDialog::FindDialog(std::unique_ptr<FindTarget> target, WildcardRules rules, 
     grid->addLayout(checks, 2, 0, 1, 2);
     grid->addWidget(m_direction, 2, 2, Qt::AlignTop);
     grid->setColumnStretch(1, 1);
-    // 5580 x 1860 twips, or what the fonts need.
-    const QSize want(static_cast<int>(5580 / kTwipsPerPx), static_cast<int>(1860 / kTwipsPerPx));
-    setFixedSize(sizeHint().expandedTo(want));
+    // The longest caption of the field list shows whole.
+    m_field->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    fitSize();
 
     connect(m_findWhat, &QComboBox::editTextChanged, this, &FindDialog::updateFindButton);
     connect(m_findWhat, &QComboBox::currentIndexChanged, this, &FindDialog::updateFindButton);
@@ -109,10 +109,19 @@ FindDialog::FindDialog(std::unique_ptr<FindTarget> target, WildcardRules rules, 
 
 FindDialog::~FindDialog() = default;
 
+void FindDialog::fitSize()
+{
+    // 5580 x 1860 twips, or what the fonts and the field captions need.
+    const QSize want(static_cast<int>(5580 / kTwipsPerPx), static_cast<int>(1860 / kTwipsPerPx));
+    layout()->activate();
+    setFixedSize(sizeHint().expandedTo(want).expandedTo(size()));
+}
+
 void FindDialog::setField(const QString& caption)
 {
     if (m_field->count() == 0 && m_target) {
         m_field->addItems(m_target->visibleCaptions());
+        fitSize();
     }
     const int i = m_field->findText(caption, Qt::MatchExactly);
     if (i >= 0)
@@ -142,6 +151,7 @@ void FindDialog::activated()
     m_field->clear();
     if (m_target)
         m_field->addItems(m_target->visibleCaptions());
+    fitSize();
     if (!field.isEmpty()) {
         const int i = m_field->findText(field, Qt::MatchExactly);
         if (i >= 0)
@@ -193,7 +203,7 @@ void FindDialog::findNext()
             m_findWhat->setCurrentIndex(0);
         }
         userIo().setBusy(true);
-        showStatus(tr("Выполяется поиск..."));
+        showStatus(tr("Выполняется поиск..."));
         const QString caption = m_field->currentText();
         FindOptions o;
         o.wholeField = m_wholeWord->isChecked();

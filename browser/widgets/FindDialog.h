@@ -43,6 +43,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Fixed at the design size, or larger when the captions need it (never smaller than it is).
+    void fitSize();
     void activated();
     void updateFindButton();
     void openTip();

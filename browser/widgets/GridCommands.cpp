@@ -29,6 +29,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPrinter>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <algorithm>
@@ -224,7 +226,21 @@ void GridCommands::restoreLayout()
     ignoringErrors([&] { GridLayout::restoreAdGrid(m_grid->adGrid(), store); });
     ignoringErrors([&] { GridLayout::restoreFilterGrid(m_grid->filterList(), store); });
     ignoringErrors([&] {
-        m_grid->setFilterListTwips(GridLayout::restoreListSize(UserSettings::instance(), m_grid->filterListTwips()));
+        QSize fallback = m_grid->filterListTwips();
+        {
+            // Nothing (readable) stored: the list as wide as its columns, within two thirds
+            // of the screen (the browser has its size only once the window is shown).
+            QTableView* list = m_grid->filterList();
+            int px = list->verticalHeader()->sizeHint().width() + 2 * list->frameWidth() +
+                     list->verticalScrollBar()->sizeHint().width();
+            for (int c = 0; c < list->model()->columnCount(); ++c)
+                if (!list->isColumnHidden(c))
+                    px += list->columnWidth(c);
+            if (const QScreen* screen = m_grid->screen())
+                px = std::min(px, screen->availableGeometry().width() * 2 / 3);
+            fallback.setWidth(static_cast<int>(std::lround(px * 1440.0 / list->logicalDpiX())));
+        }
+        m_grid->setFilterListTwips(GridLayout::restoreListSize(UserSettings::instance(), fallback));
     });
 }
 
@@ -359,6 +375,8 @@ AdQuery GridCommands::shownRows(int* selected) const
     QTableView* view = m_grid->adGrid();
     AdTableModel* model = m_grid->adModel();
     AdQuery q;
+    // Printed and exported as the grid shows them.
+    q.locale = model->locale();
     const QHeaderView* h = view->horizontalHeader();
     const AdCatalogue& cat = model->catalogue();
     for (int v = 0; v < h->count(); ++v) {

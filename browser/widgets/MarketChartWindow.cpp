@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScatterSeries>
+#include <QShortcut>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStyle>
@@ -353,6 +354,9 @@ MarketChartWindow::MarketChartWindow(const ChartAds& ads, const QString& curveMo
     layout->addLayout(bar);
     layout->addWidget(m_view, 1);
     resize(1000, 680);
+    // Closes as the other windows of the kind do.
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
 }
 
 MarketChartWindow::~MarketChartWindow() = default;

@@ -80,10 +80,13 @@ void TestAnalyseCommand::badLinesGiveErrorsAndTheRestGoesOn()
                           "\"newspaper\": \"Шанс\"}\n");
     QCOMPARE(r.rc, 1);
     QCOMPARE(r.lines.size(), 5);
+    // The key stays as it is; the message is in Russian like every other one.
+    const QStringList errors = {"неверный JSON: недопустимое значение (символ 2)", "значение «ad» должно быть текстом",
+                                "строка должна содержать объект JSON"};
     for (int i : {1, 2, 3}) {
         const QJsonObject o = QJsonDocument::fromJson(r.lines.at(i).toUtf8()).object();
         QCOMPARE(o.keys(), QStringList{"error"});
-        QVERIFY(!o.value("error").toString().isEmpty());
+        QCOMPARE(o.value("error").toString(), errors.at(i - 1));
     }
     QCOMPARE(QJsonDocument::fromJson(r.lines.at(0).toUtf8()).object().value("Model").toString(), QString("ВАЗ"));
     QCOMPARE(QJsonDocument::fromJson(r.lines.at(4).toUtf8()).object().value("Model").toString(), QString("ВАЗ-2107"));
@@ -137,9 +140,8 @@ void TestAnalyseCommand::longAdIsCutAndSaidSo()
     const Run r = run({"--db", ""}, "{\"ad\": \"" + longAd + "\"}\n{\"ad\": \"ВАЗ 2107\"}\n");
     QCOMPARE(r.rc, 0);
     QCOMPARE(r.lines.size(), 2);
-    QVERIFY2(r.err.contains("line 1: the ad has 60024 characters; the analysis reads the first 32767"),
-             qPrintable(r.err));
-    QVERIFY(!r.err.contains("line 2"));
+    QVERIFY2(r.err.contains("строка 1: в объявлении 60024 символов; анализируются первые 32767"), qPrintable(r.err));
+    QVERIFY(!r.err.contains("строка 2"));
     const QJsonObject o = QJsonDocument::fromJson(r.lines.at(0).toUtf8()).object();
     QCOMPARE(o.value("Phone1").toString(), QString("1234567"));
     QCOMPARE(o.value("ShrinkAd").toString().size(), 255);

@@ -130,25 +130,37 @@ private slots:
                                 .arg(area.height())));
     }
 
-    void dialogsStartInTheDatabaseFolder()
+    void dialogsStartInTheLastChosenFolder()
     {
-        // No database: the documents folder when there is one, else home; never the program's folder.
-        QVERIFY(!Db().isOpen());
-        const QString none = Db().dialogFolder();
-        QVERIFY(none == QDir::homePath() ||
-                none == QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-        QVERIFY(none != QCoreApplication::applicationDirPath());
-
-        QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("ads")));
-        const QString db = path(QStringLiteral("ads/mine.sqlite"));
-        QVERIFY(makeDb(db, QString()));
+        // Nothing chosen yet: the documents folder when there is one, else home;
+        // neither the program's folder nor the hidden data folder of the demo copy.
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QVERIFY(QDir().mkpath(data));
+        const QString demo = QDir(data).filePath(QStringLiteral("DemoDatabase.sqlite"));
+        QVERIFY(makeDb(demo, QString()));
         openWindow();
-        QString name = db;
+        QString name = demo;
         Db().connectToDb(name);
         QVERIFY(Db().isOpen());
+        const QString none = Db().dialogFolder();
+        QVERIFY(none == QDir::homePath() || none == documents);
+        QVERIFY(none != QCoreApplication::applicationDirPath());
+
+        // A file chosen in any of the dialogs: the next one starts in its folder.
+        QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("ads")));
+        rememberDialogChoice(path(QStringLiteral("ads/export.csv")));
         QCOMPARE(Db().dialogFolder(), path(QStringLiteral("ads")));
+        // A choice inside the data folder is not remembered.
+        rememberDialogChoice(QDir(data).filePath(QStringLiteral("other.sqlite")));
+        QCOMPARE(Db().dialogFolder(), path(QStringLiteral("ads")));
+        // The folder gone: back to the start.
+        QVERIFY(QDir(path(QStringLiteral("ads"))).removeRecursively());
+        QCOMPARE(Db().dialogFolder(), none);
         QCOMPARE(databaseFileFilter().section(QStringLiteral(";;"), 0, 0),
                  QStringLiteral("Базы данных Karvista (*.sqlite)"));
+        Db().closeConnection();
+        QFile::remove(demo);
     }
 
     void aboutBox_data()
@@ -180,6 +192,10 @@ private slots:
         QCOMPARE(about.findChild<QLabel*>(QStringLiteral("lblVersion"))->text(),
                  AboutDialog::versionText(QCoreApplication::applicationVersion()));
         QCOMPARE(AboutDialog::versionText(QStringLiteral("1.0.0.16")), QStringLiteral("версия 1.16 (1.0.0.16)"));
+        const QLabel* licence = about.findChild<QLabel*>(QStringLiteral("lblLicense"));
+        QVERIFY(licence);
+        QVERIFY(licence->text().contains(QStringLiteral("href=\"https://www.gnu.org/licenses/gpl-3.0.html\"")));
+        QVERIFY(licence->text().contains(QStringLiteral("(GPL-3.0-or-later)")));
         QCOMPARE(AboutDialog::versionText(QStringLiteral(KARVISTA_VERSION)).section(QLatin1Char('('), 1),
                  QStringLiteral(KARVISTA_VERSION ")"));
     }

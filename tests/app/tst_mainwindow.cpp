@@ -8,6 +8,8 @@
 #include "browser/widgets/AdTableModel.h"
 #include "browser/widgets/AdBrowser.h"
 #include "browser/widgets/FilterListModel.h"
+#include "app/DatabaseMenu.h"
+#include "app/RecentDatabases.h"
 #include "db/AdDatabase.h"
 #include "db/SqlHelpers.h"
 #include "db/UserSettings.h"
@@ -24,6 +26,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -472,12 +476,97 @@ private slots:
         QVERIFY2(html.contains("<p>Продаю ВАЗ &lt;2107&gt; &amp; прицеп</p>"), html.constData());
         QVERIFY(html.contains("charset=\"utf-8\""));
 
+        // The user sees the file, never the page made of it.
         const QString page = QUrl::fromLocalFile(tempPagePath()).toString();
-        QVERIFY(loaded(QStringLiteral("URL"), page));
+        QWebEngineView* view = m_window->web(QStringLiteral("URL"));
+        QTRY_VERIFY_WITH_TIMEOUT(view->url().toString() == page && m_url->pages.size() == 1, 30000);
+        QCOMPARE(m_window->addressText(QStringLiteral("URL")), textFile);
+        QVERIFY(m_io->statusHistory.contains(QStringLiteral("Переходим к конвертированному файлу ") + textFile +
+                                             QStringLiteral("...")));
+        for (const QString& line : m_io->statusHistory)
+            QVERIFY2(!line.contains(tempPagePath()), qPrintable(line));
         QCOMPARE(m_url->pages.size(), 1);
         QString text;
         m_window->page(QStringLiteral("URL"))->toPlainText([&](const QString& t) { text = t; });
         QTRY_VERIFY_WITH_TIMEOUT(text.contains(QStringLiteral("Продаю ВАЗ <2107> & прицеп")), 10000);
+    }
+
+    // Files reach the window the Linux way: on the command line, dropped on
+    // it, and again from the list of the last databases.
+    void filesDroppedOpenedAndReopened()
+    {
+        QStringList dbs;
+        for (const char* name : {"first.sqlite", "second.sqlite"}) {
+            dbs << path(QString::fromLatin1(name));
+            QVERIFY(makeDb(dbs.last(), QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES "
+                                                      "('ВАЗ 2107, 1995 г.в.', 'Изрук', '', '')")));
+        }
+        const QString bad = path(QStringLiteral("broken.sqlite"));
+        writeBytes(bad, QByteArray("no database here, only text that fills a page. ").repeated(40));
+        const QString text = path(QStringLiteral("ads.txt"));
+        writeBytes(text, "Продаю ВАЗ 2107, 1995 г.в.\n");
+
+        openWindow(false);
+        QVERIFY(startUp(*m_window, dbs[0]));
+        QCOMPARE(Db().filePath(), dbs[0]);
+        QVERIFY(m_io->errors.isEmpty());
+
+        auto drop = [&](const QString& file, QWidget* on) {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(file)});
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(on, &enter);
+            if (!enter.isAccepted())
+                return false;
+            QDropEvent dropped(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(on, &dropped);
+            QCoreApplication::processEvents();
+            return dropped.isAccepted();
+        };
+        // Over the grid and over a web page (which would show the file itself).
+        QVERIFY(drop(dbs[1], m_window->adBrowser()));
+        QTRY_COMPARE(Db().filePath(), dbs[1]);
+        // A file that is no database is refused; the open one stays, grid and all.
+        QVERIFY(drop(bad, m_window->web(QStringLiteral("Izruk"))));
+        QTRY_COMPARE(m_io->errors.size(), 1);
+        QVERIFY2(m_io->errors[0].contains(bad), qPrintable(m_io->errors[0]));
+        QCOMPARE(Db().filePath(), dbs[1]);
+        QVERIFY(m_window->adBrowser()->hasRows());
+        // A text file goes to the any-page tab as if typed there.
+        QVERIFY(drop(text, m_window->web(QStringLiteral("Izruk"))));
+        QTRY_COMPARE(m_window->urlTextFile(), text);
+        QCOMPARE(m_window->tabWidget()->currentIndex(), int(MainWindow::TabUrl));
+        QTRY_COMPARE_WITH_TIMEOUT(m_url->pages.size(), 1, 30000);
+        QCOMPARE(m_window->addressText(QStringLiteral("URL")), text);
+        // A drag of no file is not taken.
+        QMimeData words;
+        words.setText(QStringLiteral("ВАЗ"));
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &words, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_window->adBrowser(), &enter);
+        QVERIFY(!enter.isAccepted());
+
+        // The last databases, newest first; a file gone is shown disabled; picking one reopens it.
+        QMenu* recent = m_window->databaseMenu()->recentMenu();
+        QVERIFY(recent->menuAction()->isEnabled());
+        auto entries = [&] {
+            emit recent->aboutToShow();
+            QStringList shown;
+            for (const QAction* a : recent->actions())
+                shown << a->data().toString() + (a->isEnabled() ? QString() : QStringLiteral(" (gone)"));
+            return shown;
+        };
+        QCOMPARE(entries(), (QStringList{dbs[1], dbs[0]}));
+        recent->actions().at(1)->trigger();
+        QCOMPARE(Db().filePath(), dbs[0]);
+        QCOMPARE(entries(), (QStringList{dbs[0], dbs[1]}));
+        QVERIFY(QFile::remove(dbs[1]));
+        QCOMPARE(entries(), (QStringList{dbs[0], dbs[1] + QStringLiteral(" (gone)")}));
+        // Five at most.
+        for (int i = 0; i < 6; ++i)
+            RecentDatabases::add(path(QStringLiteral("more%1.sqlite").arg(i)));
+        QCOMPARE(entries().size(), RecentDatabases::MaxCount);
+        QCOMPARE(entries().first(), path(QStringLiteral("more5.sqlite")) + QStringLiteral(" (gone)"));
+        m_window->close();
     }
 
     void startAndStop_data()
@@ -547,7 +636,7 @@ private slots:
         m_window->statusPanel()->setText(status);
         m_window->tabWidget()->setCurrentIndex(MainWindow::TabAnalysis);
         const QString text =
-            QStringLiteral("Остутствует соединение с БД. Вам надо сначала открыть какую-либо Вашу БД или демо-БД.");
+            QStringLiteral("Отсутствует соединение с БД. Вам надо сначала открыть какую-либо Вашу БД или демо-БД.");
         QCOMPARE(m_io->notices, message ? QStringList(text) : QStringList());
         QCOMPARE(m_window->adBrowser()->controlsEnabled(), !message);
         m_window->close();

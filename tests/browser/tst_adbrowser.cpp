@@ -12,6 +12,8 @@
 #include "tests/support/ScriptedUserIo.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
 #include <QFile>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -141,7 +143,7 @@ void TestAdBrowser::unbalancedBracketsShowNoRows()
     open(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, LeftBracket, Field, Op, Value) "
                         "VALUES (-1, '(', 'Цена', '<', '16000');"));
     QCOMPARE(m_io->errors,
-             QStringList{"Колчиество открывающих и закрывающих скобок должно быть одинаково! Проверьте фильтры."});
+             QStringList{"Количество открывающих и закрывающих скобок должно быть одинаково! Проверьте фильтры."});
     QCOMPARE(m_grid->adModel()->adCount(), 0);
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 0 (отфильтровано)"));
 }
@@ -261,6 +263,41 @@ void TestAdBrowser::valueChoices()
     QVERIFY(!d->valueList(at(2)));
     QVERIFY(!d->valueList(at(3)));
     QCOMPARE(d->operatorList(model->index(1, FilterListModel::ColOp)), (QStringList{"=", "<>"}));
+
+    // Typed and Enter: what was typed is stored, not a value it begins like;
+    // a value is taken when picked from the offered list.
+    QTableView* list = m_grid->filterList();
+    m_grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_grid));
+    auto type = [&](const QString& text, bool pick) {
+        list->setCurrentIndex(model->index(1, FilterListModel::ColValue));
+        list->setCurrentIndex(at(0));
+        QComboBox* box = nullptr;
+        for (auto* w : list->viewport()->findChildren<QComboBox*>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->isVisible())
+                box = w;
+        if (!box)
+            return QStringLiteral("no editor");
+        box->lineEdit()->selectAll();
+        // Key by key, as typed (QTest's own clicks know no Cyrillic).
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(box->lineEdit(), &press);
+        }
+        // The values beginning so are offered; Enter takes the one picked, or closes the list.
+        QWidget* popup = box->completer()->popup();
+        if (QTest::qWaitFor([&] { return popup->isVisible(); }, 500)) {
+            if (pick)
+                QTest::keyClick(popup, Qt::Key_Down);
+            QTest::keyClick(popup, Qt::Key_Return);
+        }
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        QCoreApplication::processEvents(); // the commit is queued
+        return model->rows().at(0).Value;
+    };
+    QCOMPARE(type(QStringLiteral("ВАЗ"), false), QStringLiteral("ВАЗ"));
+    QCOMPARE(type(QStringLiteral("opel"), false), QStringLiteral("opel"));
+    QCOMPARE(type(QStringLiteral("ВАЗ"), true), QStringLiteral("ВАЗ 2107"));
     // A column of many distinct values offers only the first ones.
     QVERIFY(execOnFile(m_path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                                               "WHERE i < 1500) INSERT INTO tblAd (Ad, Model) "

@@ -32,7 +32,7 @@ void TestConditionCommand::printsConditionAndCount_data()
     QTest::newRow("unbalanced brackets")
         << ads + "INSERT INTO tblAdFilters (TurnOn, LeftBracket, Field, Op, Value) VALUES (-1, '(', 'Цена', '<', '1');"
         << 1 << ""
-        << "Колчиество открывающих и закрывающих скобок должно быть одинаково! Проверьте фильтры.\n";
+        << "Количество открывающих и закрывающих скобок должно быть одинаково! Проверьте фильтры.\n";
     QTest::newRow("unknown column")
         << ads + "INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES (-1, 'Нет такого', '=', '1');" << 0
         << "\n3\n"

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QScreen>
 #include <QtTest>
 
 #include <cmath>
@@ -102,12 +103,12 @@ void TestDivider::listSizeRoundTrip_data()
 {
     QTest::addColumn<QString>("storedW");
     QTest::addColumn<QString>("storedH");
-    QTest::addColumn<QSize>("expected"); // twips; a height of -1: the heading and four rows
+    QTest::addColumn<QSize>("expected"); // twips; -1: the list's columns (width), the heading and four rows (height)
 
-    QTest::newRow("nothing stored") << QString() << QString() << QSize(7080, -1);
+    QTest::newRow("nothing stored") << QString() << QString() << QSize(-1, -1);
     QTest::newRow("stored") << QStringLiteral("4500") << QStringLiteral("1800") << QSize(4500, 1800);
     QTest::newRow("decimal comma") << QStringLiteral("3000,4") << QStringLiteral("2400.6") << QSize(3000, 2400);
-    QTest::newRow("unreadable or not positive") << QStringLiteral("wide") << QStringLiteral("-300") << QSize(7080, -1);
+    QTest::newRow("unreadable or not positive") << QStringLiteral("wide") << QStringLiteral("-300") << QSize(-1, -1);
 }
 
 void TestDivider::listSizeRoundTrip()
@@ -123,7 +124,14 @@ void TestDivider::listSizeRoundTrip()
     openGrid();
     QTableView* list = m_grid->filterList();
     if (expected.height() < 0) {
-        QCOMPARE(list->width(), px(expected.width()));
+        // A first start: every column of the list in view.
+        int columns = list->verticalHeader()->width() + 2 * list->frameWidth();
+        for (int c = 0; c < list->model()->columnCount(); ++c)
+            if (!list->isColumnHidden(c))
+                columns += list->columnWidth(c);
+        columns = std::min(columns, list->screen()->availableGeometry().width() * 2 / 3);
+        QVERIFY2(list->width() >= columns, qPrintable(QStringLiteral("%1 < %2").arg(list->width()).arg(columns)));
+        QVERIFY(list->width() > px(7080)); // wider than the design's 472 px that hid three columns
         // Four rows show beside the heading and under a horizontal scroll bar.
         const int fourRows = list->horizontalHeader()->height() + 4 * list->verticalHeader()->defaultSectionSize() +
                              list->horizontalScrollBar()->sizeHint().height();

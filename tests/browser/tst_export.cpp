@@ -2,10 +2,14 @@
 // order, encoding, and failures that leave an existing file alone.
 #include "browser/data/AdRows.h"
 #include "browser/data/CsvExport.h"
+#include "browser/data/SpreadsheetExport.h"
 #include "AdTestDb.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -194,29 +198,116 @@ private slots:
                 "(21, x'41', 1e21, 1e-7, 'abc', 'вчера', 'да', '(095)1', '2004-05-02'), "
                 "(22, '', 216000.0, 123456789012345678, 6336724, '2004-05-01 12:00', 0.0, '', '2004-05-02 10:30'), "
                 "(23, 'Ё', 'x', -0.0, 1e300, NULL, 'x', NULL, 'x')")));
+        // In the C locale and in the grid's Russian one.
+        for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Russian, QLocale::Russia)}) {
+            AdQuery q;
+            q.columns = columns();
+            q.columns += QList<OutColumn>{{QStringLiteral("Текст"), QStringLiteral("Ad"), CellFormat::Text},
+                                          {QStringLiteral("Год"), QStringLiteral("Year"), CellFormat::Number},
+                                          {QStringLiteral("Телефон"), QStringLiteral("Phone1"), CellFormat::Text}};
+            q.ids = {20, 21, 22, 23};
+            q.locale = locale;
+            QBuffer buf;
+            buf.open(QIODevice::WriteOnly);
+            QString error;
+            QVERIFY2(exportAdsCsv(&buf, m_db, q, &error), qPrintable(error));
+            QByteArray expected = QByteArray("\xEF\xBB\xBF");
+            QStringList heading;
+            for (const OutColumn& c : q.columns)
+                heading << c.caption;
+            expected += CsvWriter::line(heading);
+            QVERIFY(readAdRows(
+                m_db, q,
+                [&](const QStringList& row) {
+                    expected += CsvWriter::line(row);
+                    return true;
+                },
+                &error));
+            QCOMPARE(QString::fromUtf8(buf.data()), QString::fromUtf8(expected));
+        }
+    }
+
+    // The files as a spreadsheet reads them, with the import options that
+    // match each format (Russian for the program's CSV, English for RFC 4180):
+    // every number a number, every date a date, the texts whole.
+    void readBackInLibreOffice_data()
+    {
+        QTest::addColumn<bool>("rfc");
+        QTest::addColumn<QString>("options");
+        // Separator, quote, UTF-8, from line 1, no column types, language,
+        // quoted fields not forced to text, special numbers (dates) detected,
+        // ..., spaces around fields removed, ..., no formulas evaluated.
+        QTest::newRow("program's CSV, Russian") << false << "44,34,76,1,,1049,false,true,false,false,true,,false";
+        QTest::newRow("RFC 4180, English") << true << "44,34,76,1,,1033,false,true,false,false,false,,false";
+    }
+    void readBackInLibreOffice()
+    {
+        QFETCH(bool, rfc);
+        QFETCH(QString, options);
+        const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        if (office.isEmpty())
+            QSKIP("LibreOffice is not installed (scripts/install-deps.sh test installs it)");
+        const QString longText = QStringLiteral("Продаю ВАЗ 2106, ") + QStringLiteral("ухоженный, ").repeated(300);
+        QVERIFY(adtestdb::exec(m_db, QStringLiteral("INSERT INTO tblAd (ID, Ad, Model, Price, PubDate, Metallic, "
+                                                    "AddTime) VALUES (30, '") +
+                                         longText +
+                                         QStringLiteral("', 'МОСКВИЧ-2141', 3540.44, '2004-03-12', 0, "
+                                                        "'2004-03-13 21:05:33')")));
         AdQuery q;
         q.columns = columns();
-        q.columns += QList<OutColumn>{{QStringLiteral("Текст"), QStringLiteral("Ad"), CellFormat::Text},
-                                      {QStringLiteral("Год"), QStringLiteral("Year"), CellFormat::Number},
-                                      {QStringLiteral("Телефон"), QStringLiteral("Phone1"), CellFormat::Text}};
-        q.ids = {20, 21, 22, 23};
-        QBuffer buf;
-        buf.open(QIODevice::WriteOnly);
+        q.columns << OutColumn{QStringLiteral("Полный текст объявления"), QStringLiteral("Ad"), CellFormat::Text};
+        q.ids = {1, 30};
+        q.locale = QLocale(QLocale::Russian, QLocale::Russia);
+        const QString csv = m_dir.filePath(QStringLiteral("back.csv"));
         QString error;
-        QVERIFY2(exportAdsCsv(&buf, m_db, q, &error), qPrintable(error));
-        QByteArray expected = QByteArray("\xEF\xBB\xBF");
-        QStringList heading;
-        for (const OutColumn& c : q.columns)
-            heading << c.caption;
-        expected += CsvWriter::line(heading);
-        QVERIFY(readAdRows(
-            m_db, q,
-            [&](const QStringList& row) {
-                expected += CsvWriter::line(row);
-                return true;
-            },
-            &error));
-        QCOMPARE(QString::fromUtf8(buf.data()), QString::fromUtf8(expected));
+        QVERIFY2(exportAdsFile(csv, rfc ? ExportFormat::CsvRfc : ExportFormat::Csv, m_db, q, &error),
+                 qPrintable(error));
+
+        QTemporaryDir out;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), out.filePath(QStringLiteral("home"))); // a profile of its own
+        p.setProcessEnvironment(env);
+        p.start(office,
+                {QStringLiteral("--headless"), QStringLiteral("--infilter=CSV:") + options,
+                 QStringLiteral("--convert-to"), QStringLiteral("fods"), QStringLiteral("--outdir"), out.path(), csv});
+        QVERIFY(p.waitForFinished(120000));
+        QFile sheet(out.filePath(QStringLiteral("back.fods")));
+        QVERIFY2(sheet.open(QIODevice::ReadOnly), p.readAllStandardError().constData());
+
+        // Each cell as "type:value" (the value a number or date has, else the text).
+        QList<QStringList> rows;
+        QXmlStreamReader xml(&sheet);
+        QString cell;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == QLatin1String("table-row")) {
+                rows.append(QStringList());
+            } else if (xml.isStartElement() && xml.name() == QLatin1String("table-cell")) {
+                const auto a = xml.attributes();
+                const QString type = a.value(QStringLiteral("office:value-type")).toString();
+                const QString value =
+                    type == QLatin1String("float")  ? a.value(QStringLiteral("office:value")).toString()
+                    : type == QLatin1String("date") ? a.value(QStringLiteral("office:date-value")).toString()
+                                                    : QString();
+                cell = type + QLatin1Char(':') + value;
+                if (type.isEmpty() && a.hasAttribute(QStringLiteral("table:number-columns-repeated")))
+                    continue; // the sheet's blank rest
+                rows.last() << cell;
+            } else if (xml.isStartElement() && xml.name() == QLatin1String("p") && !rows.isEmpty() &&
+                       !rows.last().isEmpty() && rows.last().last().startsWith(QLatin1String("string:"))) {
+                rows.last().last() += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            }
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QVERIFY(rows.size() >= 3);
+        QCOMPARE(rows.at(0).first(), QStringLiteral("string:ID"));
+        QCOMPARE(rows.at(1).mid(0, 6), (QStringList{"float:1", "string:ВАЗ 2106", "float:1500.5", "date:2004-05-01",
+                                                    "string:Да", "date:2004-05-02T10:30:00"}));
+        QCOMPARE(rows.at(2).mid(0, 6),
+                 (QStringList{"float:30", "string:МОСКВИЧ-2141", "float:3540.44", "date:2004-03-12", "string:Нет",
+                              rfc ? "date:2004-03-13T21:05:33" : "date:2004-03-13T21:05:00"}));
+        QCOMPARE(rows.at(2).value(6), QStringLiteral("string:") + longText);
     }
 
     void failedWriteLeavesOldFile()

@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(f.history(), (QStringList{QStringLiteral("кр"), QStringLiteral("ока"), QStringLiteral("кр")}));
         QCOMPARE(g.view.currentIndex().row(), 3); // подкрылки, no further кр, ока, no further кр
         QCOMPARE(io.notices, QStringList(2, QStringLiteral("Поиск завершен. Совпадения не найдено.")));
-        QVERIFY(io.statusHistory.contains(QStringLiteral("Выполяется поиск...")));
+        QVERIFY(io.statusHistory.contains(QStringLiteral("Выполняется поиск...")));
         QCOMPARE(io.statusText(), QStringLiteral("Готово"));
         QVERIFY(f.isEnabled() && next->isEnabled() && !io.busy);
 

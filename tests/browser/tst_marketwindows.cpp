@@ -350,6 +350,11 @@ void TestMarketWindows::chartClickAndSave()
     m_io->fileNames << QString(); // cancelled
     chart->saveAs();
     QCOMPARE(m_io->errors.size(), 1);
+
+    // Escape closes it, as it does the other windows over the grid.
+    chart->activateWindow();
+    QTest::keyClick(chart->view()->viewport(), Qt::Key_Escape);
+    QTRY_VERIFY(!chart->isVisible());
 }
 
 void TestMarketWindows::chartFollowsTheGridFilter()

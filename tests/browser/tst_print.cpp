@@ -238,6 +238,70 @@ private slots:
         db.close();
     }
 
+    // Headings break between words; the colour prints as its swatch; a
+    // price in the grid's locale; a short column only as wide as it needs.
+    void headingsSwatchesAndNarrowColumns()
+    {
+        QSqlDatabase db = adtestdb::open(m_dir.filePath(QStringLiteral("look.sqlite")), QStringLiteral("look"));
+        QStringList ads;
+        for (int i = 0; i < 3; ++i)
+            ads << QStringLiteral("'Продаю ВАЗ 2107, ") + QStringLiteral("хорошее состояние, ").repeated(12) +
+                       QStringLiteral("', 'Изрук', '2004-05-01', 'ВАЗ 2107', 312.39, 1998, 0, '', NULL");
+        QVERIFY(adtestdb::create(db, ads));
+        for (const char* sql : {"ALTER TABLE tblAd ADD PriceCurrency VARCHAR(10)",
+                                "ALTER TABLE tblAd ADD Distance REAL", "ALTER TABLE tblAd ADD ColorExample REAL",
+                                "UPDATE tblAd SET PriceCurrency = 'у.е.', Distance = 117000, ColorExample = 3177246"})
+            QVERIFY2(adtestdb::exec(db, QString::fromUtf8(sql)), sql);
+        AdQuery q;
+        q.columns = {{QStringLiteral("Газета"), QStringLiteral("Newspaper"), CellFormat::Text},
+                     {QStringLiteral("Дата публикации"), QStringLiteral("PubDate"), CellFormat::Date},
+                     {QStringLiteral("Цена"), QStringLiteral("Price"), CellFormat::Number},
+                     {QStringLiteral("Валюта цены"), QStringLiteral("PriceCurrency"), CellFormat::Text},
+                     {QStringLiteral("Пробег"), QStringLiteral("Distance"), CellFormat::Number},
+                     {QStringLiteral("Пример цвета"), QStringLiteral("ColorExample"), CellFormat::Number},
+                     {QStringLiteral("Полный текст объявления"), QStringLiteral("Ad"), CellFormat::Text}};
+        q.locale = QLocale(QLocale::Russian, QLocale::Russia);
+        AdReport report(QString(), {}, {}, {});
+        QString error;
+        QVERIFY2(AdReport::fromQuery(db, q, {}, AdReport::headingText(0, 3), &report, &error), qPrintable(error));
+        int pages = 0;
+        const QString pdf = printToPdf(report, &pages);
+        QStringList words;
+        for (const Word& w : pdfWords(pdf))
+            words << w.text;
+        for (const char* whole :
+             {"Газета", "Дата", "публикации", "Валюта", "цены", "Пробег", "Пример", "цвета", "312,39", "117000"})
+            QVERIFY2(words.contains(QString::fromUtf8(whole)), whole);
+        QVERIFY2(!words.contains(QStringLiteral("3177246")), "the colour printed as its number");
+
+        // The swatch is there, in the colour the grid shows (red in the low byte).
+        const QString png = m_dir.filePath(QStringLiteral("look"));
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("50"),
+                                                  QStringLiteral("-singlefile"), pdf, png});
+        QVERIFY(render.waitForFinished(30000));
+        const QImage page(png + QStringLiteral(".png"));
+        QVERIFY(!page.isNull());
+        int swatch = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                swatch +=
+                    std::abs(c.red() - 0x1E) < 8 && std::abs(c.green() - 0x7B) < 8 && std::abs(c.blue() - 0x30) < 8;
+            }
+        QVERIFY2(swatch > 30, qPrintable(QString::number(swatch)));
+
+        // The newspaper's column is about as wide as its heading; the ad text has the rest.
+        QPrinter printer(QPrinter::HighResolution);
+        AdReport::setupPage(&printer);
+        const QList<double> edges = report.columnEdges(&printer);
+        const double pageW = printer.pageLayout().paintRectPixels(printer.resolution()).width();
+        QVERIFY2(edges.at(1) - edges.at(0) < pageW / 20,
+                 qPrintable(QString::number((edges.at(1) - edges.at(0)) / pageW)));
+        QVERIFY(edges.at(7) - edges.at(6) > pageW / 2);
+        db.close();
+    }
+
     void footerDateInRussian()
     {
         const QLocale before;

@@ -119,6 +119,8 @@ private:
     {
         AdQuery q;
         q.columns = columns();
+        // The grid's locale, as the window exports: a decimal comma the formats must not take up.
+        q.locale = QLocale(QLocale::Russian, QLocale::Russia);
         return q;
     }
 
@@ -172,11 +174,13 @@ private slots:
         QString error;
         QVERIFY2(exportAdsFile(path, ExportFormat::CsvRfc, m_db, query(), &error), qPrintable(error));
         const QByteArray bytes = fileBytes(path);
+        // The values unchanged (no apostrophe before the formula-like text), ISO dates, a decimal point
+        // whatever the grid's locale.
         QCOMPARE(bytes, QByteArray("\xEF\xBB\xBF"
                                    "ID,Марка авто,Цена,Дата публикации,Металлик,Время извлечения\r\n"
-                                   "1,\"ВАЗ 2106 \"\"жигули\"\"\",1500.5,01.05.2004,Да,02.05.2004 10:30\r\n"
+                                   "1,\"ВАЗ 2106 \"\"жигули\"\"\",1500.5,2004-05-01,Да,2004-05-02 10:30:00\r\n"
                                    "2,\"Ока, белая\",900,,Нет,\r\n"
-                                   "3,\"'=HYPERLINK(\"\"http://x\"\")\",150000,30.04.2004,Нет,01.01.1899 00:00\r\n"));
+                                   "3,\"=HYPERLINK(\"\"http://x\"\")\",150000,2004-04-30,Нет,1899-01-01 00:00:00\r\n"));
     }
 
     void workbookReadsBack()
@@ -208,6 +212,8 @@ private slots:
             QVERIFY2(styles.value(cells.value(ref).style).bold, qPrintable(ref));
         }
         QVERIFY(sheet.contains("<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"));
+        // Filter buttons on the heading, over every row.
+        QVERIFY2(sheet.contains("<autoFilter ref=\"A1:F4\"/>"), sheet.constData());
 
         // Numbers as numbers, texts as texts (the formula-looking one too), yes/no in Russian.
         QCOMPARE(number(QStringLiteral("A2")), 1.0);

@@ -86,7 +86,7 @@ private slots:
         }
         const Run version = runTool({command, QStringLiteral("--version")});
         QCOMPARE(version.rc, 0);
-        QCOMPARE(version.out, QStringLiteral("karvista-cli " KARVISTA_VERSION "\n"));
+        QCOMPARE(version.out, QStringLiteral("karvista-cli " KARVISTA_VERSION "\n" KARVISTA_LICENSE_NOTICE));
 
         const Run wrong = runTool({command, QStringLiteral("--no-such-option")});
         QCOMPARE(wrong.rc, 2);
@@ -177,7 +177,8 @@ private slots:
         QTest::newRow("karvista --help") << "karvista" << QStringList{QStringLiteral("--help")}
                                          << "Использование: karvista [параметры]";
         QTest::newRow("karvista --version")
-            << "karvista" << QStringList{QStringLiteral("--version")} << "karvista " KARVISTA_VERSION "\n";
+            << "karvista" << QStringList{QStringLiteral("--version")}
+            << "karvista " KARVISTA_VERSION "\nЛицензия GPL-3.0-or-later: GNU GPL версии 3 или более поздней";
         QTest::newRow("karvista-cli import --help")
             << "karvista-cli" << QStringList{QStringLiteral("import"), QStringLiteral("--help")}
             << "Использование: karvista-cli import [параметры] ИСТОЧНИК";
@@ -274,17 +275,32 @@ private slots:
         QVERIFY2(err.contains(QStringLiteral("не удалось записать в стандартный вывод")), qPrintable(err));
     }
 
-    void windowProgramRefusesUnknownOptions()
+    // A wrong call is told without a display, before any window system starts; --help still wins.
+    void windowProgramRefusesWrongCalls_data()
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(KARVISTA_BIN_DIR "/karvista"), {QStringLiteral("--no-such-option")});
-        QVERIFY(p.waitForFinished(60000));
-        QCOMPARE(p.exitCode(), 2);
-        QVERIFY(QString::fromUtf8(p.readAllStandardError())
-                    .contains(QStringLiteral("karvista: неизвестный параметр «--no-such-option»")));
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("rc");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("unknown option")
+            << QStringList{QStringLiteral("--no-such-option")} << 2
+            << "karvista: неизвестный параметр «--no-such-option» (справка: karvista --help)\n";
+        QTest::newRow("two files") << QStringList{QStringLiteral("a.sqlite"), QStringLiteral("b.sqlite")} << 2
+                                   << "karvista: открыть можно только одну базу данных, лишний аргумент «b.sqlite» "
+                                      "(справка: karvista --help)\n";
+        QTest::newRow("Qt option without its value") << QStringList{QStringLiteral("-platform")} << 2
+                                                     << "karvista: не указано значение параметра «-platform» "
+                                                        "(справка: karvista --help)\n";
+        QTest::newRow("help wins") << QStringList{QStringLiteral("--bogus"), QStringLiteral("--help")} << 0 << "";
+    }
+    void windowProgramRefusesWrongCalls()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, rc);
+        QFETCH(QString, err);
+        const Run r = runProgram(QStringLiteral("karvista"), args);
+        QCOMPARE(r.rc, rc);
+        QCOMPARE(r.err, err);
+        QCOMPARE(r.out.isEmpty(), rc != 0);
     }
 };
 

@@ -148,8 +148,7 @@ private slots:
             writeBytes(m_path, bytes);
         }
         const QByteArray before = fileBytes(m_path);
-        // Another database is open before: once the open fails, none is, and
-        // the panel shows no path.
+        // Another database is open before: it stays open, in the panel too.
         QString good = m_dir->filePath(QStringLiteral("good.sqlite"));
         QVERIFY(makeDb(good));
         Db().connectToDb(good);
@@ -165,10 +164,11 @@ private slots:
         }
         QCOMPARE(thrown, !question);
         QCOMPARE(m_io->questions.size(), question ? 1 : 0);
-        QVERIFY(!Db().isOpen());
-        QVERIFY(!QSqlDatabase::contains(QStringLiteral("karvista")));
-        QVERIFY(Db().filePath().isEmpty());
-        QVERIFY(m_io->databasePanel.isEmpty());
+        QVERIFY(Db().isOpen());
+        QCOMPARE(Db().filePath(), good);
+        QCOMPARE(m_io->databasePanel, good);
+        QCOMPARE(QSqlDatabase::connectionNames(), QStringList{QStringLiteral("karvista")});
+        QVERIFY(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd")).isValid());
         QCOMPARE(fileBytes(m_path), before);
         QVERIFY(!m_io->busy);
     }

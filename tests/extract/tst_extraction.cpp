@@ -374,7 +374,7 @@ private slots:
         watch.setInterval(5);
         connect(&watch, &QTimer::timeout, this, [&] {
             if (requests >= 0 ||
-                m_io->statusText() != QStringLiteral("Переходим к слеюующей странице с объявлениями..."))
+                m_io->statusText() != QStringLiteral("Переходим к следующей странице с объявлениями..."))
                 return;
             requests = static_cast<int>(m_server->requests().size());
             m_io->answers.enqueue(true);

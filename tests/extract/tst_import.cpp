@@ -291,6 +291,7 @@ private slots:
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR")); // which Qt would warn about
         cli.setProcessEnvironment(env);
         cli.start(QStringLiteral(KARVISTA_BIN_DIR "/karvista-cli"),
                   {QStringLiteral("import"), QStringLiteral("--db"), db, text});
@@ -302,6 +303,10 @@ private slots:
         QStringList kept{QFileInfo(recentUnnumbered).fileName(), QFileInfo(live).fileName()};
         kept.sort();
         QCOMPARE(left.join(u' '), kept.join(u' '));
+        // Without --verbose the browser keeps its diagnostics to itself: only the tool's Russian lines.
+        const QString err = QString::fromUtf8(cli.readAllStandardError());
+        for (const QString& line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            QVERIFY2(line.contains(QRegularExpression(QStringLiteral("[А-Яа-яЁё]"))), qPrintable(err));
         QDirIterator it(home.path(), {QStringLiteral("Temp*.htm")}, QDir::Files | QDir::Hidden,
                         QDirIterator::Subdirectories);
         QStringList found;

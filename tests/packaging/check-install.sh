@@ -126,6 +126,7 @@ done
 for p in karvista karvista-cli; do
     first=$("$usr/bin/$p" --version | sed -n 1p)
     [ "$first" = "$p $version" ] || bad "$p --version says '$first', not '$p $version'"
+    "$usr/bin/$p" --version | grep -q 'GPL-3.0-or-later' || bad "$p --version names no licence"
 done
 out=$(cd "$root" && echo '{"ad": "Продаю ВАЗ 2107 синий металлик, 1995 г.в., 1500$"}' |
       HOME="$root/home" "$usr/bin/karvista-cli" analyse) || bad "installed karvista-cli analyse failed"

@@ -61,6 +61,8 @@ class TestWatch : public DbTestCase
     int m_ads = 0;
     int m_status = 200;
     QString m_url;
+    // The host and port a notification names the fixture site by.
+    QString place() const { return QStringLiteral("127.0.0.1:") + QString::number(QUrl(m_url).port()); }
 
     // Ticks once; the outcome of the run it started, or nothing when none started.
     std::optional<WatchOutcome> tick()
@@ -133,7 +135,7 @@ private slots:
         QVERIFY(outcome);
         QCOMPARE(outcome->found, 1);
         QCOMPARE(outcome->stored, 1);
-        QCOMPARE(m_notifier->shown, QStringList{QStringLiteral("Karvista: 1 новое объявление — 127.0.0.1")});
+        QCOMPARE(m_notifier->shown, QStringList{(QStringLiteral("Karvista: 1 новое объявление — ") + place())});
 
         // Not due yet: the page is not asked for.
         m_ads = 6;
@@ -146,7 +148,7 @@ private slots:
         QVERIFY(outcome);
         QCOMPARE(outcome->found, 6);
         QCOMPARE(outcome->stored, 5);
-        QCOMPARE(m_notifier->shown.last(), QStringLiteral("Karvista: 5 новых объявлений — 127.0.0.1"));
+        QCOMPARE(m_notifier->shown.last(), (QStringLiteral("Karvista: 5 новых объявлений — ") + place()));
         QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 6);
         QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE SourceUrl = '") +
                                                          m_url + QStringLiteral("' AND Newspaper = '") +
@@ -204,8 +206,8 @@ private slots:
         outcome = tick();
         QVERIFY(outcome);
         QCOMPARE(outcome->stored, 2);
-        QCOMPARE(m_notifier->shown, QStringList({QStringLiteral("Karvista: 2 новых объявления — 127.0.0.1"),
-                                                 QStringLiteral("Karvista: 2 новых объявления — 127.0.0.1")}));
+        QCOMPARE(m_notifier->shown, QStringList({(QStringLiteral("Karvista: 2 новых объявления — ") + place()),
+                                                 (QStringLiteral("Karvista: 2 новых объявления — ") + place())}));
         QCOMPARE(refreshed.count(), 1);
         QCOMPARE(runForFirstValue(Db().connection(), marketFilled).toInt(), 4);
     }
@@ -245,6 +247,18 @@ private slots:
         QCOMPARE(outcome->stored, 2);
         QVERIFY(watch().lastError.isEmpty());
         QCOMPARE(m_notifier->shown.size(), 1);
+        QCOMPARE(watch().lastNew, 2);
+
+        // Failing again after it: the list shows the failed run's own counts beside its error.
+        m_status = status;
+        m_ads = ads;
+        m_now = m_now.addSecs(5 * 60);
+        outcome = tick();
+        QVERIFY(outcome);
+        QCOMPARE(watch().lastError, error);
+        QCOMPARE(watch().lastFound, outcome->found);
+        QCOMPARE(watch().lastNew, outcome->stored);
+        QCOMPARE(watch().lastNew, 0);
     }
 
     // A page that does not come in time, one too big and an address of
@@ -337,7 +351,7 @@ private slots:
         auto outcome = tick();
         QVERIFY(outcome);
         QCOMPARE(outcome->stored, 5);
-        QCOMPARE(m_notifier->shown, QStringList{QStringLiteral("Karvista: 2 новых объявления — 127.0.0.1")});
+        QCOMPARE(m_notifier->shown, QStringList{QStringLiteral("Karvista: 2 новых объявления — ") + place()});
 
         // New ads the list leaves out bring no message.
         execSql(QStringLiteral("UPDATE tblAdFilters SET Value = 'Волга'"));
@@ -431,6 +445,9 @@ private slots:
         QCOMPARE(::newAdsText(count), text);
         QCOMPARE(watchNotificationText(count, QStringLiteral("https://auto.example.ru/list?page=1")),
                  QStringLiteral("Karvista: ") + text + QStringLiteral(" — auto.example.ru"));
+        // Two sites on one host read apart by their ports.
+        QCOMPARE(watchNotificationText(count, QStringLiteral("http://127.0.0.1:8081/a")),
+                 QStringLiteral("Karvista: ") + text + QStringLiteral(" — 127.0.0.1:8081"));
     }
 
     // The list refuses a page twice and an interval under five minutes.
