@@ -73,7 +73,6 @@ double wrappedHeight(const QFont& font, const QFontMetricsF& fm, QPaintDevice* d
     return std::max(h, fm.height());
 }
 
-<<<<<<< HEAD
 // The part of text that, wrapped to width, fits in height, ending in "…"
 // when some is left out (a row taller than a page is cut to the page).
 QString fittingText(const QFont& font, QPaintDevice* device, double width, double height, const QString& text)
@@ -101,7 +100,8 @@ QString fittingText(const QFont& font, QPaintDevice* device, double width, doubl
     // Room for the mark at the end of the last line that fits.
     QString kept = text.left(std::max<qsizetype>(0, end - 2)).trimmed();
     return kept + QChar(0x2026);
-=======
+}
+
 // A heading in lines of at most width: broken between its words; only a word
 // wider than the whole width is broken, with a hyphen.
 QStringList headingLines(const QString& text, const QFontMetricsF& fm, double width)
@@ -147,7 +147,6 @@ std::optional<QColor> swatchColour(QString text)
         return std::nullopt;
     const auto n = static_cast<quint32>(d);
     return QColor(int(n & 0xff), int((n >> 8) & 0xff), int((n >> 16) & 0xff));
->>>>>>> w-i27
 }
 
 // A device of the layout's resolution for measuring text (the printer's
@@ -317,12 +316,8 @@ AdReport::Metrics AdReport::measure(QPrinter* printer) const
         m.pad = bodyFm.height() * 0.2;
         m.lineH = bodyFm.height();
         const double minText = bodyFm.horizontalAdvance(QStringLiteral("Оооооооо")) + 2 * m.pad;
-<<<<<<< HEAD
         QList<double> natural(n), least(n), share(n, 1.0);
-=======
-        QList<double> natural(n), least(n);
         QList<bool> wraps(n, false); // a text column wider than it gets: its text wraps
->>>>>>> w-i27
         double rigidSum = 0, leastSum = 0;
         for (int c = 0; c < n; ++c) {
             double word = 0;
@@ -550,14 +545,9 @@ void AdReport::paintPage(QPainter* painter, QPrinter* printer, int page) const
     p.drawText(QRectF(0, 0, m.page.width(), m.headingH), Qt::AlignLeft | Qt::AlignVCenter, m_heading);
 
     double y = m.headingH;
-<<<<<<< HEAD
-    QImage device = measuringDevice(l.dpi);
+    QImage device = measuringDevice(l.dpi); // measures as the layout did
     // cut: the row is cut to what is left of the page.
     const auto drawRow = [&](const QStringList& cells, double h, const QFont& font, bool shaded, bool cut) {
-=======
-    QImage device = measuringDevice(l.dpi); // measures as the layout did
-    const auto drawRow = [&](const QStringList& cells, double h, const QFont& font, bool shaded) {
->>>>>>> w-i27
         p.setFont(font);
         if (shaded)
             p.fillRect(QRectF(0, y, m.x.last(), h), QColor(224, 224, 224));
@@ -578,10 +568,8 @@ void AdReport::paintPage(QPainter* painter, QPrinter* printer, int page) const
             if (text.isEmpty())
                 continue;
             const QRectF inner = cell.adjusted(m.pad, m.pad, -m.pad, -m.pad);
-<<<<<<< HEAD
             if (cut)
                 text = fittingText(font, &device, std::max(1.0, inner.width()), inner.height(), text);
-=======
             if (!shaded && isSwatch(m_columns.at(c))) {
                 if (const auto colour = swatchColour(text)) {
                     p.fillRect(QRectF(inner.left(), inner.top(), inner.width(), std::min(inner.height(), m.lineH)),
@@ -594,7 +582,6 @@ void AdReport::paintPage(QPainter* painter, QPrinter* printer, int page) const
                 const QFontMetricsF fm(font, &device);
                 text = headingLines(text, fm, inner.width()).join(QChar::LineSeparator);
             }
->>>>>>> w-i27
             p.save();
             p.setClipRect(cell);
             p.drawText(inner, text, wrapOption(align));
