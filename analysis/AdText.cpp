@@ -196,6 +196,65 @@ bool hasSpacedFraction(const QString& a)
     return false;
 }
 
+bool isWordLetter(QChar c)
+{
+    return isRussianLetter(c) || isLatinLetter(c);
+}
+
+bool anyWord(const QString& text, std::initializer_list<QStringView> words)
+{
+    for (QStringView w : words) {
+        if (AdMarks::wholeWordPos(text, w) >= 0)
+            return true;
+    }
+    return false;
+}
+
+// Whether the word at i (case-insensitively, whole) is one of words.
+bool wordIsOneOf(const QString& text, qsizetype i, std::initializer_list<QStringView> words)
+{
+    for (QStringView w : words) {
+        if (AdMarks::wordAt(text, i, w, true))
+            return true;
+    }
+    return false;
+}
+
+// Whether the ad offers something that is not a car for sale: tyres, wheels,
+// parts, number plates or a garage sold (named in the first words after the
+// sale words), or, with no sale word in it, a rent, a service, wrecking, an
+// exchange alone or a car given away. A sale word for a car wins over the
+// rest: "Продаю или меняю ВАЗ 2109" is a sale, and so is a car sold whole
+// "на запчасти".
+bool offersNoCarForSale(const QString& ad)
+{
+    const qsizetype start = AdMarks::saleWordsEnd(ad);
+    // The goods: the first word, or after a sale word one of the first three
+    // words of the first clause.
+    qsizetype i = start;
+    const int words = start > 0 && AdMarks::wholeWordPos(ad.left(start), u"срочно") < 0 ? 3 : 1;
+    for (int word = 0; word < words && i < ad.size(); ++word) {
+        while (i < ad.size() && ad.at(i) == u' ')
+            ++i;
+        if (i >= ad.size() || !isWordLetter(ad.at(i)))
+            break;
+        if (wordIsOneOf(ad, i,
+                        {u"шины", u"шину", u"резину", u"резина", u"резины", u"покрышки", u"колеса", u"колёса", u"диски",
+                         u"запчасти", u"запчасть", u"номер", u"номера", u"госномер", u"гараж", u"гаражный", u"гаражи"}))
+            return true;
+        while (i < ad.size() && isWordLetter(ad.at(i)))
+            ++i;
+    }
+    if (anyWord(ad, {u"продам", u"продаю", u"продается", u"продаётся", u"прод", u"прдам", u"прдаю", u"продаем",
+                     u"продаём", u"prodam", u"sell", u"sale"}))
+        return false;
+    // An exchange, wrecking or a giveaway opens the ad; a rent or a service may stand anywhere.
+    if (wordIsOneOf(ad, start, {u"меняю", u"обменяю", u"обмен", u"отдам", u"разбор", u"разборка", u"запчасти"}))
+        return true;
+    return anyWord(ad, {u"сдам", u"сдаю", u"аренда", u"аренду", u"аренды", u"прокат", u"проката", u"услуги",
+                        u"эвакуатор", u"выкуп", u"выкупим", u"выкупаем", u"автосервис"});
+}
+
 } // namespace
 
 AdText::AdText(const ColorTable* colors) : m_colors(colors) {}
@@ -233,6 +292,8 @@ bool AdText::isAutoAd()
         return false;
     // A wanted ad is no sale.
     if (startsWith(trim(m_ad), u"куплю"_s, false))
+        return false;
+    if (offersNoCarForSale(m_ad))
         return false;
     if (model().isEmpty())
         return false;
