@@ -206,6 +206,12 @@ qsizetype saleWordsEnd(const QString& text)
         while (j < text.size() && punctuation(text.at(j)))
             ++j;
         found = false;
+        // Every sale word begins with one of these.
+        if (j >= text.size())
+            break;
+        const char16_t first = TextFunctions::lowerChar(text.at(j).unicode());
+        if (first != u'п' && first != u'с' && first != u'а' && first != u'p' && first != u'f' && first != u's')
+            break;
         for (QStringView w : words) {
             if (wordAt(text, j, w, true)) {
                 end = j + w.size();

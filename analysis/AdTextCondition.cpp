@@ -214,7 +214,7 @@ bool AdText::corrosion()
     static const QStringList rust = {u"ржав"_s, u"рыжик"_s};
     // Rustproofing ("антикоррозийная обработка") is no corrosion.
     qsizetype c = posOfAny(m_ad, false, corrosion);
-    while (c >= 4 && lower(mid(m_ad, c - 4, 4)) == u"анти")
+    while (c >= 4 && AdMarks::wordAt(m_ad, c - 4, u"анти"))
         c = posOfAnyFrom(m_ad, corrosion, c + 1);
     if (c >= 0)
         return !denied(c, 5);

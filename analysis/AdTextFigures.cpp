@@ -176,6 +176,14 @@ std::optional<QString> modelFromTable(const QString& ad, const MakeTable& makes)
         make = after.row->make;
         m.end = after.end;
     }
+    // A year right after the model is no model number ("Нива Шевроле 2007 г.в.").
+    qsizetype y = m.end;
+    while (y < ad.size() && ad.at(y) == u' ')
+        ++y;
+    auto digitAt = [&ad](qsizetype k) { return k < ad.size() && isDigitChar(ad.at(k)); };
+    if (y > m.end && (AdMarks::wordAt(ad, y, u"19") || AdMarks::wordAt(ad, y, u"20")) && digitAt(y + 2) &&
+        digitAt(y + 3) && !digitAt(y + 4) && AdMarks::markFollows(ad, y + 4, AdMarks::Year))
+        return make + u'-' + m.row->model;
     return make + u'-' + firstWordModel(modelText(m.row->model + ad.mid(m.end)));
 }
 
@@ -457,18 +465,18 @@ QString latinPriceMarks(const QString& a)
 {
     auto letter = [](QChar c) { return isRussianLetter(c) || isLatinLetter(c); };
     const qsizetype n = a.size();
+    const char16_t* t = reinterpret_cast<const char16_t*>(a.constData());
     QString r;
     qsizetype from = 0; // copied to r up to here
-    qsizetype run = 0;  // digits right before i
-    for (qsizetype i = 0; i < n; ++i) {
-        if (isDigitChar(a.at(i))) {
-            ++run;
-            continue;
-        }
-        const qsizetype digits = run;
-        run = 0;
-        if (digits == 0)
-            continue;
+    // From one run of digits to the next: i is the character after a run.
+    for (qsizetype i = findInRanges(t, 0, n, u'0', u'9', u'0', u'9'); i < n;
+         i = findInRanges(t, i + 1, n, u'0', u'9', u'0', u'9')) {
+        const qsizetype runStart = i;
+        while (i < n && t[i] >= u'0' && t[i] <= u'9')
+            ++i;
+        const qsizetype digits = i - runStart;
+        if (i >= n)
+            break;
         // Kopecks: ",dd" or ".dd" after four digits or more.
         if (digits >= 4 && (a.at(i) == u',' || a.at(i) == u'.') && i + 2 < n && a.at(i + 1) == u'0' &&
             a.at(i + 2) == u'0' &&
@@ -485,11 +493,39 @@ QString latinPriceMarks(const QString& a)
             break;
         if (!letter(a.at(j)) && a.at(j) != u'€')
             continue;
+        // Every mark begins with one of these.
+        switch (a.at(j).unicode()) {
+        case u'r':
+        case u'R':
+        case u'u':
+        case u'U':
+        case u'e':
+        case u'E':
+        case u'k':
+        case u'K':
+        case u't':
+        case u'T':
+        case u'к':
+        case u'К':
+        case u'т':
+        case u'Т':
+        case u'm':
+        case u'M':
+        case u'€':
+            break;
+        default:
+            continue;
+        }
         qsizetype end = j;
         while (end < n && letter(a.at(end)))
             ++end;
-        const QString word = a.mid(j, end - j);
-        const QString low = lower(word);
+        if (end - j > 6)
+            continue;
+        const QStringView word = QStringView(a).mid(j, end - j);
+        char16_t lowBuffer[6];
+        for (qsizetype k = 0; k < word.size(); ++k)
+            lowBuffer[k] = lowerChar(word.at(k).unicode());
+        const QStringView low(lowBuffer, word.size());
         QStringView by;
         qsizetype upto = end;
         if (a.at(j) == u'€') {

@@ -168,6 +168,19 @@ bool overlongFigure(const std::u16string& run)
     return k > 15;
 }
 
+// Whether "((" or "))" stands somewhere.
+bool hasDoubleParenthesis(const QString& s)
+{
+    const char16_t* t = reinterpret_cast<const char16_t*>(s.constData());
+    const qsizetype n = s.size();
+    for (qsizetype q = findEitherChar(t, 0, n - 1, u'(', u')'); q < n - 1;
+         q = findEitherChar(t, q + 1, n - 1, u'(', u')')) {
+        if (t[q + 1] == t[q])
+            return true;
+    }
+    return false;
+}
+
 // Where a mobile number grouped by single spaces begins: "8" and ten digits
 // or "9" and nine, in groups of two to four after the first, not glued to a
 // figure before it; -1 when none.
@@ -252,7 +265,7 @@ void AdText::findPhones(bool& found)
     // written gives the numbers of its prepared form.
     QString s = tidyPunctuation(AdMarks::dropCountryCode(m_ad), 1);
     // A code in double parentheses reads as in single ones.
-    if (s.contains(u"(("_s) || s.contains(u"))"_s)) {
+    if (hasDoubleParenthesis(s)) {
         while (s.contains(u"(("_s))
             s.replace(u"(("_s, u"("_s);
         while (s.contains(u"))"_s))

@@ -46,7 +46,8 @@ void MakeTable::add(const QString& spelling, const QString& make, const QString&
         return;
     m_rows.push_back({s, m, upper(model.trimmed())});
     // The rows are kept by index: a later add may move them.
-    std::vector<std::size_t>& rows = m_byFirstWord[s.left(first)];
+    std::vector<std::size_t>& rows = m_byFirstWord[std::u16string(reinterpret_cast<const char16_t*>(s.constData()),
+                                                                  static_cast<std::size_t>(first))];
     rows.push_back(m_rows.size() - 1);
     std::stable_sort(rows.begin(), rows.end(), [this](std::size_t a, std::size_t b) {
         return m_rows[a].spelling.size() > m_rows[b].spelling.size();
@@ -58,10 +59,16 @@ MakeTable::Match MakeTable::at(const QString& text, qsizetype i) const
     if (m_rows.empty() || !letterAt(text, i) || letterAt(text, i - 1))
         return {};
     const qsizetype end = wordEnd(text, i);
-    const auto it = m_byFirstWord.constFind(lower(text.mid(i, end - i)));
-    if (it == m_byFirstWord.constEnd())
+    constexpr qsizetype kLongest = 24; // no make's word is longer
+    if (end - i > kLongest)
         return {};
-    for (const std::size_t k : *it) {
+    char16_t word[kLongest];
+    for (qsizetype k = i; k < end; ++k)
+        word[k - i] = lowerChar(text.at(k).unicode());
+    const auto it = m_byFirstWord.find(std::u16string_view(word, static_cast<std::size_t>(end - i)));
+    if (it == m_byFirstWord.end())
+        return {};
+    for (const std::size_t k : it->second) {
         const Row& row = m_rows[k];
         const qsizetype n = row.spelling.size();
         if (i + n > text.size() || letterAt(text, i + n))

@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The makes the model reading knows: each spelling of a make as ads write it
@@ -42,6 +44,13 @@ public:
     static bool counts(const QString& text, const Match& m, bool firstWord = false);
 
 private:
+    // Looked up by a lower-cased word in a buffer, without a string made for it.
+    struct WordHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view w) const { return std::hash<std::u16string_view>()(w); }
+    };
     std::vector<Row> m_rows;
-    QHash<QString, std::vector<std::size_t>> m_byFirstWord; // longest spelling first
+    std::unordered_map<std::u16string, std::vector<std::size_t>, WordHash, std::equal_to<>>
+        m_byFirstWord; // longest spelling first
 };

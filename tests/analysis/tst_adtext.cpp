@@ -760,7 +760,7 @@ void TestAdText::makeAndModel_data()
     caseRow("model alone", "СРОЧНО продаю камри 40 2008г", {"Model=TOYOTA-КАМРИ-40"});
     caseRow("model in a case form", "Продам Ниву 21214 2012г.", {"Model=ВАЗ-НИВА-21214"});
     caseRow("model glued to a figure", "меняю/продам фокус2 08г 1.6мех", {"Model=FORD-ФОКУС2"});
-    caseRow("make after the model", "Нива Шевроле, 2007 г.в.", {"Model=ШЕВРОЛЕ-НИВА"});
+    caseRow("make after the model", "Нива Шевроле 2007 г.в.", {"Model=ШЕВРОЛЕ-НИВА"});
     // A short Russian make is also a word: only in capitals or before a figure.
     caseRow("gas is no make", "Продаю авто, газ-бензин, Toyota Camry", {"Model=TOYOTA"});
     caseRow("capital short make", "Отдам даром ГАЗ 3110 на металлолом", {"Model=ГАЗ-3110"});
