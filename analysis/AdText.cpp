@@ -317,7 +317,10 @@ bool AdText::isAutoAd()
     if (m_ad.size() < 30)
         return false;
     // A wanted ad is no sale.
-    if (startsWith(trim(m_ad), u"куплю"_s, false))
+    qsizetype first = 0;
+    while (first < m_ad.size() && m_ad.at(first).isSpace())
+        ++first;
+    if (first < m_ad.size() && lowerChar(m_ad.at(first).unicode()) == u'к' && startsWith(trim(m_ad), u"куплю"_s, false))
         return false;
     if (offersNoCarForSale(m_ad))
         return false;

@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include "analysis/AdMarks.h"
+#include "analysis/CharScan.h"
 
 #include "analysis/ColorTable.h"
 #include "analysis/KvError.h"
@@ -115,23 +116,35 @@ bool isRedForm(const QString& word)
     return false;
 }
 
-// The English colour words of ads in Latin letters, as the Russian colour.
+// The English colour words of ads in Latin letters, as the Russian colour:
+// the first of the Latin words that is one.
 QString englishColour(const QString& t)
 {
     static const std::pair<QStringView, QString> words[] = {
         {u"black", u"черный"_s}, {u"white", u"белый"_s}, {u"silver", u"серебристый"_s}, {u"grey", u"серый"_s},
         {u"gray", u"серый"_s},   {u"red", u"красный"_s}, {u"blue", u"синий"_s},         {u"green", u"зеленый"_s},
     };
-    qsizetype best = -1;
-    QString colour;
-    for (const auto& [word, russian] : words) {
-        const qsizetype p = AdMarks::wholeWordPos(t, word);
-        if (p >= 0 && (best < 0 || p < best)) {
-            best = p;
-            colour = russian;
+    const char16_t* c = reinterpret_cast<const char16_t*>(t.constData());
+    const qsizetype n = t.size();
+    for (qsizetype i = findInRanges(c, 0, n, u'a', u'z', u'A', u'Z'); i < n;
+         i = findInRanges(c, i + 1, n, u'a', u'z', u'A', u'Z')) {
+        qsizetype e = i;
+        while (e < n && isLatinLetter(t.at(e)))
+            ++e;
+        const bool alone = (i == 0 || !isRussianLetter(t.at(i - 1))) && (e >= n || !isRussianLetter(t.at(e)));
+        if (alone && e - i >= 3 && e - i <= 6) {
+            char16_t buffer[6];
+            for (qsizetype k = i; k < e; ++k)
+                buffer[k - i] = lowerChar(t.at(k).unicode());
+            const QStringView w(buffer, e - i);
+            for (const auto& [word, russian] : words) {
+                if (w == word)
+                    return russian;
+            }
         }
+        i = e;
     }
-    return colour;
+    return QString();
 }
 
 // Every text stage 1 looks for without regard to case, found in one pass.

@@ -75,21 +75,24 @@ bool heldAfterNonLetter(const QString& text, const QString& word, bool closed = 
 // that does not start, one that needs repair or money put in; empty when none.
 QString damage(const QString& r)
 {
-    if (AdMarks::wholeWordPos(r, u"после аварии") >= 0 || AdMarks::wholeWordPos(r, u"после ДТП") >= 0 ||
-        AdMarks::wholeWordPos(r, u"было ДТП") >= 0)
+    // Most texts lack the words every phrase of a group needs: the sketch tells.
+    const TextSketch* sketch = TextSketch::of(r);
+    auto may = [sketch](QStringView word) { return !sketch || sketch->mayHold(word); };
+    auto held = [&r](QStringView phrase) { return AdMarks::wholeWordPos(r, phrase) >= 0; };
+    if ((may(u"ДТП") && (held(u"после ДТП") || held(u"было ДТП"))) || (may(u"аварии") && held(u"после аварии")))
         return u"авар."_s;
-    for (QStringView word : {QStringView(u"битая"), QStringView(u"битый")}) {
-        for (qsizetype p = AdMarks::wholeWordPos(r, word); p >= 0; p = AdMarks::wholeWordPos(r, word, p + 1)) {
-            if (!AdMarks::deniedBefore(r, p))
-                return u"авар."_s;
+    if (may(u"бит")) {
+        for (QStringView word : {QStringView(u"битая"), QStringView(u"битый")}) {
+            for (qsizetype p = AdMarks::wholeWordPos(r, word); p >= 0; p = AdMarks::wholeWordPos(r, word, p + 1)) {
+                if (!AdMarks::deniedBefore(r, p))
+                    return u"авар."_s;
+            }
         }
     }
-    if (AdMarks::wholeWordPos(r, u"не заводится") >= 0)
+    if (may(u"заводится") && held(u"не заводится"))
         return u"не на ходу"_s;
-    if (AdMarks::wholeWordPos(r, u"требует ремонта") >= 0 || AdMarks::wholeWordPos(r, u"треб. ремонта") >= 0 ||
-        AdMarks::wholeWordPos(r, u"требует вложений") >= 0)
+    if (may(u"треб") && (held(u"требует ремонта") || held(u"треб. ремонта") || held(u"требует вложений")))
         return u"не рабочее"_s;
-
     return QString();
 }
 

@@ -491,8 +491,6 @@ QString latinPriceMarks(const QString& a)
             ++j;
         if (j >= n)
             break;
-        if (!letter(a.at(j)) && a.at(j) != u'€')
-            continue;
         // Every mark begins with one of these.
         switch (a.at(j).unicode()) {
         case u'r':
@@ -641,6 +639,24 @@ QString currencyAt(const QString& a, qsizetype i)
     return QString();
 }
 
+// Where the figure at i (digits with one decimal point or comma) ends.
+qsizetype figureEnd(const QString& a, qsizetype i)
+{
+    bool point = false;
+    while (i < a.size()) {
+        const QChar c = a.at(i);
+        if (isDigitChar(c)) {
+            ++i;
+        } else if ((c == u',' || c == u'.') && !point && i + 1 < a.size() && isDigitChar(a.at(i + 1))) {
+            point = true;
+            ++i;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
 // The figure at i (digits with one decimal point or comma) and where it ends.
 QString figureAt(const QString& a, qsizetype i, qsizetype& end)
 {
@@ -704,13 +720,20 @@ QString bareThousands(const QString& a)
         if (!isDigitChar(a.at(i)) ||
             (i > 0 && (isDigitChar(a.at(i - 1)) || a.at(i - 1) == u',' || a.at(i - 1) == u'.')))
             continue;
-        qsizetype end = i;
-        const QString figure = figureAt(a, i, end);
+        const qsizetype end = figureEnd(a, i);
+        const qsizetype start = i;
+        i = end;
+        // Every multiplier begins with "т" or "м".
+        qsizetype k = end;
+        while (k < a.size() && a.at(k) == u' ')
+            ++k;
+        if (k >= a.size() || (a.at(k) != u'т' && a.at(k) != u'Т' && a.at(k) != u'м' && a.at(k) != u'М'))
+            continue;
         qsizetype after = end;
         const double factor = multiplierAt(a, end, after);
-        i = end;
         if (factor == 0 || AdMarks::markFollows(a, after, AdMarks::Km))
             continue;
+        const QString figure = a.mid(start, end - start);
         const qsizetype from = qMax<qsizetype>(0, i - 30);
         if (find(QStringView(a).mid(from, i - from), u"пробег", false) >= 0 ||
             find(QStringView(a).mid(from, i - from), u"probeg", false) >= 0 ||
@@ -930,6 +953,19 @@ double mileageMarkAt(const QString& a, qsizetype i)
 {
     if (i < a.size() && a.at(i) == u' ')
         ++i;
+    // Every mark begins with one of these.
+    if (i >= a.size())
+        return 0;
+    switch (lowerChar(a.at(i).unicode())) {
+    case u'т':
+    case u't':
+    case u'k':
+    case u'к':
+    case u'м':
+        break;
+    default:
+        return 0;
+    }
     auto word = [&](qsizetype k, QStringView w) { return AdMarks::wordAt(a, k, w, true); };
     auto kmAt = [&](qsizetype k) {
         if (k < a.size() && (a.at(k) == u' ' || a.at(k) == u'.'))
@@ -956,12 +992,11 @@ QString markedMileage(const QString& a)
         if (!isDigitChar(a.at(i)) ||
             (i > 0 && (isDigitChar(a.at(i - 1)) || a.at(i - 1) == u',' || a.at(i - 1) == u'.')))
             continue;
-        qsizetype end = i;
-        const QString figure = figureAt(a, i, end);
+        const qsizetype end = figureEnd(a, i);
         const double factor = mileageMarkAt(a, end);
-        i = end;
         if (factor > 0)
-            return scaled(figure, factor == 1 ? 0 : factor);
+            return scaled(a.mid(i, end - i), factor == 1 ? 0 : factor);
+        i = end;
     }
     return QString();
 }
@@ -1002,8 +1037,7 @@ QString AdText::distance()
                 w.remove(0, 1);
             const QString before = left(a, p);
             if (!w.isEmpty() && isDigitChar(w.at(0))) {
-                qsizetype end = 0;
-                figureAt(w, 0, end);
+                const qsizetype end = figureEnd(w, 0);
                 qsizetype after = end;
                 while (after < w.size() && w.at(after) == u' ')
                     ++after;
