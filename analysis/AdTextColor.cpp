@@ -186,7 +186,7 @@ QString baseColour(QString& t, bool& found)
     for (std::size_t k = 0; k < plainAt.size(); ++k) {
         if (!hits.at(plainAt[k]))
             continue;
-        const QString w = word(kPlainWords.at(static_cast<qsizetype>(k)));
+        QString w = word(kPlainWords.at(static_cast<qsizetype>(k)));
         // "красн" also begins other words ("в Краснодаре"): only a colour's
         // forms count.
         if (kPlainWords.at(static_cast<qsizetype>(k)) == u"красн" && !isRedForm(w))
