@@ -2,6 +2,7 @@
 
 #include "analysis/CharScan.h"
 #include "analysis/TextFunctions.h"
+#include "analysis/TextSketch.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -80,6 +81,18 @@ QString dropCountryCode(const QString& text)
     return r;
 }
 
+qsizetype wholeWordPos(const QString& text, QStringView word, qsizetype from, bool caseSensitive)
+{
+    if (const TextSketch* sketch = TextSketch::of(text); sketch && !sketch->mayHold(word))
+        return -1;
+    for (qsizetype p = TextFunctions::find(QStringView(text), word, caseSensitive, from); p >= 0;
+         p = TextFunctions::find(QStringView(text), word, caseSensitive, p + 1)) {
+        if (!letterAt(text, p - 1) && !letterAt(text, p + word.size()))
+            return p;
+    }
+    return -1;
+}
+
 bool wordAt(const QString& text, qsizetype i, QStringView part, bool wholeWord)
 {
     if (i < 0 || i + part.size() > text.size())
@@ -152,6 +165,17 @@ qsizetype phoneMarkPos(const QString& text)
         const QChar c = text.at(i);
         if ((c != u'т' && c != u'Т') || letterAt(text, i - 1) || TextFunctions::isDigitChar(text.at(i - 1)))
             continue;
+        // "270 т. км": thousands after a figure with no number after them, no
+        // telephone mark.
+        qsizetype b = i;
+        while (b > 0 && text.at(b - 1) == u' ')
+            --b;
+        qsizetype a = i + 2;
+        while (a < text.size() && text.at(a) == u' ')
+            ++a;
+        if (b > 0 && TextFunctions::isDigitChar(text.at(b - 1)) &&
+            !(a < text.size() && (TextFunctions::isDigitChar(text.at(a)) || text.at(a) == u'(')))
+            continue;
         // "т." before anything but a letter ("т.км" is mileage), as the
         // telephone search reads it; "т.-" is a shade ("т.-син.").
         if ((wordAt(text, i, u"т.") && i + 2 < text.size() && !TextFunctions::isRussianLetter(text.at(i + 2)) &&
@@ -165,17 +189,29 @@ qsizetype phoneMarkPos(const QString& text)
 qsizetype saleWordsEnd(const QString& text)
 {
     // Longer words first where one begins another.
-    static const QStringView words[] = {u"продается",  u"продаётся", u"продаю", u"продам", u"срочно",
-                                        u"автомобиль", u"авто",      u"а/м",    u"а\\м",   u"ам"};
+    static const QStringView words[] = {u"продается", u"продаётся", u"продаю",   u"продам", u"прдаю",  u"прдам",
+                                        u"прод",      u"prodam",    u"for sale", u"sell",   u"срочно", u"автомобиль",
+                                        u"авто",      u"а/м",       u"а\\м",     u"ам"};
     auto punctuation = [](QChar c) {
         return c == u' ' || c == u'!' || c == u',' || c == u'.' || c == u':' || c == u';' || c == u'-';
     };
+    // Emoji, check marks and other symbols that open an ad are passed too.
+    auto symbol = [](QChar c) { return c.unicode() >= 0x2000 && !isLetter(c); };
     qsizetype end = 0; // just after the last sale word found
+    while (end < text.size() && (symbol(text.at(end)) || (end > 0 && text.at(end) == u' ')))
+        ++end;
+    const qsizetype symbols = end;
     for (bool found = true; found;) {
         qsizetype j = end;
         while (j < text.size() && punctuation(text.at(j)))
             ++j;
         found = false;
+        // Every sale word begins with one of these.
+        if (j >= text.size())
+            break;
+        const char16_t first = TextFunctions::lowerChar(text.at(j).unicode());
+        if (first != u'п' && first != u'с' && first != u'а' && first != u'p' && first != u'f' && first != u's')
+            break;
         for (QStringView w : words) {
             if (wordAt(text, j, w, true)) {
                 end = j + w.size();
@@ -184,8 +220,8 @@ qsizetype saleWordsEnd(const QString& text)
             }
         }
     }
-    if (end == 0)
-        return 0;
+    if (end == symbols)
+        return symbols;
     while (end < text.size() && punctuation(text.at(end)))
         ++end;
     return end;

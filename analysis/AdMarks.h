@@ -43,6 +43,10 @@ qsizetype saleWordsEnd(const QString& text);
 // none.
 qsizetype phoneMarkPos(const QString& text);
 
+// Where word first stands as a whole word (no letter on either side) from
+// from on, case-insensitively unless caseSensitive; -1 when nowhere.
+qsizetype wholeWordPos(const QString& text, QStringView word, qsizetype from = 0, bool caseSensitive = false);
+
 // Whether the word at i (case-insensitive) is part, with a letter right after
 // it counting as part of the same word when wholeWord.
 bool wordAt(const QString& text, qsizetype i, QStringView part, bool wholeWord = false);

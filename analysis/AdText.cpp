@@ -196,6 +196,91 @@ bool hasSpacedFraction(const QString& a)
     return false;
 }
 
+bool isWordLetter(QChar c)
+{
+    return isRussianLetter(c) || isLatinLetter(c);
+}
+
+// Whether the word at i (case-insensitively, whole) is one of words.
+bool wordIsOneOf(const QString& text, qsizetype i, std::initializer_list<QStringView> words)
+{
+    for (QStringView w : words) {
+        if (AdMarks::wordAt(text, i, w, true))
+            return true;
+    }
+    return false;
+}
+
+// Whether the ad offers something that is not a car for sale: tyres, wheels,
+// parts, number plates or a garage sold (named in the first words after the
+// sale words), or, with no sale word in it, a rent, a service, wrecking, an
+// exchange alone or a car given away. A sale word for a car wins over the
+// rest: "Продаю или меняю ВАЗ 2109" is a sale, and so is a car sold whole
+// "на запчасти".
+bool offersNoCarForSale(const QString& ad)
+{
+    const qsizetype start = AdMarks::saleWordsEnd(ad);
+    // The goods: the first word, or after a sale word one of the first three
+    // words of the first clause.
+    qsizetype i = start;
+    const int words = start > 0 && find(QStringView(ad).left(start), u"срочно", false) < 0 ? 3 : 1;
+    for (int word = 0; word < words && i < ad.size(); ++word) {
+        while (i < ad.size() && ad.at(i) == u' ')
+            ++i;
+        if (i >= ad.size() || !isWordLetter(ad.at(i)))
+            break;
+        // Every word of the goods begins with one of these.
+        const char16_t first = lowerChar(ad.at(i).unicode());
+        const bool candidate = first == u'ш' || first == u'р' || first == u'п' || first == u'к' || first == u'д' ||
+                               first == u'з' || first == u'н' || first == u'г';
+        if (candidate &&
+            wordIsOneOf(ad, i,
+                        {u"шины", u"шину", u"резину", u"резина", u"резины", u"покрышки", u"колеса", u"колёса", u"диски",
+                         u"запчасти", u"запчасть", u"номер", u"номера", u"госномер", u"гараж", u"гаражный", u"гаражи"}))
+            return true;
+        while (i < ad.size() && isWordLetter(ad.at(i)))
+            ++i;
+    }
+    // The sale words and the words of a rent or a service, each found by its
+    // stem (the ad's sketch rules most out at once) and taken as a whole word.
+    auto held = [&ad](QStringView stem, std::initializer_list<QStringView> forms) {
+        for (qsizetype p = find(QStringView(ad), stem, false, 0); p >= 0;
+             p = find(QStringView(ad), stem, false, p + 1)) {
+            if ((p == 0 || !isWordLetter(ad.at(p - 1))) && wordIsOneOf(ad, p, forms))
+                return true;
+        }
+        return false;
+    };
+    const TextSketch* sketch = TextSketch::of(ad);
+    auto may = [sketch](QStringView stem) { return !sketch || sketch->mayHold(stem); };
+    // The Latin ones from each "p" and "s" that begins a word.
+    const char16_t* t = reinterpret_cast<const char16_t*>(ad.constData());
+    auto latinHeld = [&](char16_t small, char16_t capital, std::initializer_list<QStringView> forms) {
+        for (qsizetype p = findEitherChar(t, 0, ad.size(), small, capital); p < ad.size();
+             p = findEitherChar(t, p + 1, ad.size(), small, capital)) {
+            if ((p == 0 || !isWordLetter(ad.at(p - 1))) && wordIsOneOf(ad, p, forms))
+                return true;
+        }
+        return false;
+    };
+    const bool sale = (may(u"прод") && held(u"прод", {u"продам", u"продаю", u"продается", u"продаётся", u"прод",
+                                                      u"продаем", u"продаём"})) ||
+                      (may(u"прда") && held(u"прда", {u"прдам", u"прдаю"})) || latinHeld(u'p', u'P', {u"prodam"}) ||
+                      latinHeld(u's', u'S', {u"sell", u"sale"});
+    if (sale)
+        return false;
+    // An exchange, wrecking or a giveaway opens the ad; a rent or a service may stand anywhere.
+    if (wordIsOneOf(ad, start, {u"меняю", u"обменяю", u"обмен", u"отдам", u"разбор", u"разборка", u"запчасти"}))
+        return true;
+    return (may(u"сда") && held(u"сда", {u"сдам", u"сдаю"})) ||
+           (may(u"аренд") && held(u"аренд", {u"аренда", u"аренду", u"аренды"})) ||
+           (may(u"прокат") && held(u"прокат", {u"прокат", u"проката"})) ||
+           (may(u"услуг") && held(u"услуг", {u"услуги"})) ||
+           (may(u"эвакуатор") && held(u"эвакуатор", {u"эвакуатор"})) ||
+           (may(u"выкуп") && held(u"выкуп", {u"выкуп", u"выкупим", u"выкупаем"})) ||
+           (may(u"автосервис") && held(u"автосервис", {u"автосервис"}));
+}
+
 } // namespace
 
 AdText::AdText(const ColorTable* colors) : m_colors(colors) {}
@@ -232,7 +317,12 @@ bool AdText::isAutoAd()
     if (m_ad.size() < 30)
         return false;
     // A wanted ad is no sale.
-    if (startsWith(trim(m_ad), u"куплю"_s, false))
+    qsizetype first = 0;
+    while (first < m_ad.size() && m_ad.at(first).isSpace())
+        ++first;
+    if (first < m_ad.size() && lowerChar(m_ad.at(first).unicode()) == u'к' && startsWith(trim(m_ad), u"куплю"_s, false))
+        return false;
+    if (offersNoCarForSale(m_ad))
         return false;
     if (model().isEmpty())
         return false;

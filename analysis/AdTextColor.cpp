@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include "analysis/AdMarks.h"
+#include "analysis/CharScan.h"
 
 #include "analysis/ColorTable.h"
 #include "analysis/KvError.h"
@@ -86,11 +87,65 @@ const std::pair<QString, QString> kPaints[] = {
     {u"дипломат"_s, {}},
     {u"лилия"_s, {}},
     {u"песочный"_s, {}},
+    {u"кварц"_s, {}},
+    {u"сочи"_s, {}},
+    {u"хаки"_s, {}},
+    {u"бальзам"_s, {}},
+    {u"кориандр"_s, {}},
+    {u"рислинг"_s, {}},
 };
 
 const QStringList kPlainWords = {u"белый"_s, u"белая"_s, u"бело"_s,  u"желт"_s, u"серый"_s,
                                  u"серая"_s, u"серо"_s,  u"красн"_s, u"вишн"_s, u"корич"_s};
 const QStringList kShades = {u"ярко"_s, u"темно"_s, u"светло"_s};
+
+// Whether word (as wordAround gives it) is a form of "красный": the stem with
+// an adjective's ending, a point or a hyphen after it, or alone.
+bool isRedForm(const QString& word)
+{
+    const QString w = lower(word);
+    if (!w.startsWith(u"красн"))
+        return true;
+    const QStringView rest = QStringView(w).mid(5);
+    if (rest.isEmpty() || rest.startsWith(u'.') || rest.startsWith(u'-') || rest.startsWith(u"о-"))
+        return true;
+    for (QStringView ending : {u"ый", u"ая", u"ое", u"ого", u"ой", u"ую", u"ые", u"ых", u"ым", u"ому", u"ом"}) {
+        if (rest == ending)
+            return true;
+    }
+    return false;
+}
+
+// The English colour words of ads in Latin letters, as the Russian colour:
+// the first of the Latin words that is one.
+QString englishColour(const QString& t)
+{
+    static const std::pair<QStringView, QString> words[] = {
+        {u"black", u"черный"_s}, {u"white", u"белый"_s}, {u"silver", u"серебристый"_s}, {u"grey", u"серый"_s},
+        {u"gray", u"серый"_s},   {u"red", u"красный"_s}, {u"blue", u"синий"_s},         {u"green", u"зеленый"_s},
+    };
+    const char16_t* c = reinterpret_cast<const char16_t*>(t.constData());
+    const qsizetype n = t.size();
+    for (qsizetype i = findInRanges(c, 0, n, u'a', u'z', u'A', u'Z'); i < n;
+         i = findInRanges(c, i + 1, n, u'a', u'z', u'A', u'Z')) {
+        qsizetype e = i;
+        while (e < n && isLatinLetter(t.at(e)))
+            ++e;
+        const bool alone = (i == 0 || !isRussianLetter(t.at(i - 1))) && (e >= n || !isRussianLetter(t.at(e)));
+        if (alone && e - i >= 3 && e - i <= 6) {
+            char16_t buffer[6];
+            for (qsizetype k = i; k < e; ++k)
+                buffer[k - i] = lowerChar(t.at(k).unicode());
+            const QStringView w(buffer, e - i);
+            for (const auto& [word, russian] : words) {
+                if (w == word)
+                    return russian;
+            }
+        }
+        i = e;
+    }
+    return QString();
+}
 
 // Every text stage 1 looks for without regard to case, found in one pass.
 const PhraseSet& stageOneWords()
@@ -129,8 +184,14 @@ QString baseColour(QString& t, bool& found)
         return v;
     }();
     for (std::size_t k = 0; k < plainAt.size(); ++k) {
-        if (hits.at(plainAt[k]))
-            return word(kPlainWords.at(static_cast<qsizetype>(k)));
+        if (!hits.at(plainAt[k]))
+            continue;
+        QString w = word(kPlainWords.at(static_cast<qsizetype>(k)));
+        // "красн" also begins other words ("в Краснодаре"): only a colour's
+        // forms count.
+        if (kPlainWords.at(static_cast<qsizetype>(k)) == u"красн" && !isRedForm(w))
+            continue;
+        return w;
     }
     if (has(u"бордо"_s))
         return u"бордо"_s;
@@ -376,6 +437,8 @@ QString AdText::color()
     QString n = baseColour(t, found);
     if (!found || n.isEmpty())
         n = paintName(t);
+    if (n.isEmpty())
+        n = englishColour(t);
 
     n = lower(n);
     n = replaceAll(n, u"цвет"_s, QString(), true);
@@ -435,14 +498,27 @@ QString AdText::colorExample() const
 
 bool AdText::metallic()
 {
+    // "неметаллик", and "не металлик" written apart.
+    auto negated = [this](qsizetype p) {
+        const QString before3 = mid(m_ad, qMax<qsizetype>(0, p - 3), qMin<qsizetype>(3, p));
+        const QString before2 = mid(m_ad, qMax<qsizetype>(0, p - 2), qMin<qsizetype>(2, p));
+        return lower(before3) == u" не" || lower(before2) == u"не" || AdMarks::deniedBefore(m_ad, p);
+    };
+    // Scrap metal and an all-metal body are no paint: "металлолом",
+    // "цельнометаллический" (the word begins before "метал", and not with "не").
+    auto other = [this, &negated](qsizetype p) {
+        return find(QStringView(m_ad).mid(p, 10), u"металлолом", false) == 0 ||
+               (p > 0 && isRussianLetter(m_ad.at(p - 1)) && !negated(p));
+    };
+    qsizetype p = find(m_ad, u"метал"_s, false);
+    while (p >= 0 && other(p))
+        p = find(m_ad, u"метал"_s, false, p + 1);
+    // "серебристый (не металлик)": the ad's word wins over the colour table's.
+    if (p >= 0 && negated(p))
+        return false;
     if (m_metallic)
         return true;
-    const qsizetype p = find(m_ad, u"метал"_s, false);
     if (p < 0)
         return likeNoCase(m_ad, u"*[!а-я]мет.*"_s);
-    const QString before3 = mid(m_ad, qMax<qsizetype>(0, p - 3), qMin<qsizetype>(3, p));
-    const QString before2 = mid(m_ad, qMax<qsizetype>(0, p - 2), qMin<qsizetype>(2, p));
-    // "неметаллик", and "не металлик" written apart.
-    const bool negated = lower(before3) == u" не" || lower(before2) == u"не" || AdMarks::deniedBefore(m_ad, p);
-    return !negated;
+    return true;
 }

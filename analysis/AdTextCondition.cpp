@@ -38,6 +38,18 @@ bool heldAnywhere(const QString& text, std::initializer_list<QStringView> words)
 
 // Whether c, upper-cased, lies outside А-Я (what "[!а-я]" takes once both
 // sides of a match are upper-cased).
+// The first place from from on where one of parts stands (case-insensitively); -1 when none.
+qsizetype posOfAnyFrom(const QString& text, const QStringList& parts, qsizetype from)
+{
+    qsizetype best = -1;
+    for (const QString& part : parts) {
+        const qsizetype p = find(text, part, false, from);
+        if (p >= 0 && (best < 0 || p < best))
+            best = p;
+    }
+    return best;
+}
+
 bool outsideRussian(QChar c)
 {
     const char16_t u = upperChar(c.unicode());
@@ -57,6 +69,31 @@ bool heldAfterNonLetter(const QString& text, const QString& word, bool closed = 
             return true;
     }
     return false;
+}
+
+// The damage and repair the condition words do not name: an accident, a car
+// that does not start, one that needs repair or money put in; empty when none.
+QString damage(const QString& r)
+{
+    // Most texts lack the words every phrase of a group needs: the sketch tells.
+    const TextSketch* sketch = TextSketch::of(r);
+    auto may = [sketch](QStringView word) { return !sketch || sketch->mayHold(word); };
+    auto held = [&r](QStringView phrase) { return AdMarks::wholeWordPos(r, phrase) >= 0; };
+    if ((may(u"ДТП") && (held(u"после ДТП") || held(u"было ДТП"))) || (may(u"аварии") && held(u"после аварии")))
+        return u"авар."_s;
+    if (may(u"бит")) {
+        for (QStringView word : {QStringView(u"битая"), QStringView(u"битый")}) {
+            for (qsizetype p = AdMarks::wholeWordPos(r, word); p >= 0; p = AdMarks::wholeWordPos(r, word, p + 1)) {
+                if (!AdMarks::deniedBefore(r, p))
+                    return u"авар."_s;
+            }
+        }
+    }
+    if (may(u"заводится") && held(u"не заводится"))
+        return u"не на ходу"_s;
+    if (may(u"треб") && (held(u"требует ремонта") || held(u"треб. ремонта") || held(u"требует вложений")))
+        return u"не рабочее"_s;
+    return QString();
 }
 
 } // namespace
@@ -155,12 +192,14 @@ QString AdText::state()
     qsizetype f = find(r, u"состояние"_s, false);
     if (f < 0)
         f = find(r, u"сост"_s, false);
-    if (f < 0)
-        return QString();
-    QString after = conditionWord(trim(mid(r, f)));
-    if (!after.isEmpty())
-        return after;
-    return conditionWord(lastWord(trim(left(r, f))));
+    if (f >= 0) {
+        QString after = conditionWord(trim(mid(r, f)));
+        if (!after.isEmpty())
+            return after;
+        if (QString before = conditionWord(lastWord(trim(left(r, f)))); !before.isEmpty())
+            return before;
+    }
+    return damage(r);
 }
 
 bool AdText::corrosion()
@@ -176,8 +215,12 @@ bool AdText::corrosion()
     };
     static const QStringList corrosion = {u"корроз"_s, u"короз"_s};
     static const QStringList rust = {u"ржав"_s, u"рыжик"_s};
-    if (const qsizetype p = posOfAny(m_ad, false, corrosion); p >= 0)
-        return !denied(p, 5);
+    // Rustproofing ("антикоррозийная обработка") is no corrosion.
+    qsizetype c = posOfAny(m_ad, false, corrosion);
+    while (c >= 4 && AdMarks::wordAt(m_ad, c - 4, u"анти"))
+        c = posOfAnyFrom(m_ad, corrosion, c + 1);
+    if (c >= 0)
+        return !denied(c, 5);
     if (const qsizetype p = find(m_ad, u"гнил"_s, false); p >= 0)
         return !denied(p, 4);
     if (const qsizetype p = posOfAny(m_ad, false, rust); p >= 0)
@@ -197,8 +240,18 @@ bool AdText::injector()
 bool AdText::automat()
 {
     if (heldAnywhere(m_ad, {u"АКПП", u"КПП-автомат", u"КПП-авт", u"вариатор", u"робот", u"DSG", u"CVT", u"PowerShift",
-                            u"типтроник"}))
+                            u"типтроник", u"Tiptronic", u"automatic", u"AKPP", u"S tronic", u"S-tronic"}))
         return true;
+    // "AT" as a word of its own ("1.6 AT"), the Latin one in capitals only (not
+    // the English "at").
+    for (const auto& [word, caseSensitive] :
+         {std::pair{QStringView(u"AT"), true}, std::pair{QStringView(u"АТ"), false}}) {
+        for (qsizetype p = AdMarks::wholeWordPos(m_ad, word, 0, caseSensitive); p >= 0;
+             p = AdMarks::wholeWordPos(m_ad, word, p + 1, caseSensitive)) {
+            if (!AdMarks::deniedBefore(m_ad, p))
+                return true;
+        }
+    }
     for (qsizetype p = find(m_ad, u"автомат"_s, false, 0); p >= 0; p = find(m_ad, u"автомат"_s, false, p + 1)) {
         QString s = left(m_ad, p);
         static const QStringList hyphens = {u".-"_s, u"-"_s};

@@ -4,9 +4,14 @@
 #include "analysis/AdMarks.h"
 #include "analysis/CharScan.h"
 
+#include "analysis/ColorTable.h"
 #include "analysis/KvError.h"
+#include "analysis/MakeTable.h"
 #include "analysis/NumberFunctions.h"
 #include "analysis/TextFunctions.h"
+
+#include <algorithm>
+#include <optional>
 
 using namespace TextFunctions;
 using namespace Qt::Literals::StringLiterals;
@@ -122,8 +127,72 @@ QString modelText(const QString& ad)
     return tidyPunctuation(s, 1);
 }
 
-QString modelOf(const QString& ad, bool chance)
+// The end every model reading shares: no ",", ";" or ":", nothing from a
+// final "/" on, upper case.
+QString modelTail(QString r)
 {
+    static const QStringList slash = {u"/"_s};
+    r.removeIf([](QChar c) { return c == u',' || c == u';' || c == u':'; });
+    r = cutSuffix(r, slash);
+    return upper(trim(r));
+}
+
+// The model as the first word of what modelText made.
+QString firstWordModel(const QString& s)
+{
+    QString r = textBefore(s, u" "_s, false);
+    r.removeIf([](QChar c) { return c == u',' || c == u'.' || c == u':'; });
+    return modelTail(r);
+}
+
+// The model read from the table of makes, when the ad's first word is not
+// the make as the table writes it: a case form or another spelling of a make
+// ("Ладу" is ЛАДА), a model that names its make ("камри" is TOYOTA-КАМРИ), or
+// a word that is no make at all (an opening, a dealer's name, a symbol) with a
+// make written further on. Nothing when the first word is the make as written
+// or the ad names no make the table knows: then the first word is the model.
+std::optional<QString> modelFromTable(const QString& ad, const MakeTable& makes)
+{
+    const qsizetype start = AdMarks::saleWordsEnd(ad);
+    MakeTable::Match m = makes.at(ad, start);
+    if (m.row && !MakeTable::counts(ad, m, true))
+        m = {};
+    if (m.row && m.row->model.isEmpty() && upper(ad.mid(m.begin, m.end - m.begin)) == m.row->make)
+        return std::nullopt;
+    if (!m.row) {
+        m = makes.find(ad, start);
+        if (!m.row)
+            return std::nullopt;
+    }
+    if (m.row->model.isEmpty())
+        return firstWordModel(modelText(m.row->make + ad.mid(m.end)));
+    // The model read as the first word, its make before it; a make right
+    // after the model names it ("Нива Шевроле").
+    QString make = m.row->make;
+    qsizetype next = m.end;
+    while (next < ad.size() && ad.at(next) == u' ')
+        ++next;
+    if (const MakeTable::Match after = makes.at(ad, next); after.row && after.row->model.isEmpty()) {
+        make = after.row->make;
+        m.end = after.end;
+    }
+    // A year right after the model is no model number ("Нива Шевроле 2007 г.в.").
+    qsizetype y = m.end;
+    while (y < ad.size() && ad.at(y) == u' ')
+        ++y;
+    auto digitAt = [&ad](qsizetype k) { return k < ad.size() && isDigitChar(ad.at(k)); };
+    if (y > m.end && (AdMarks::wordAt(ad, y, u"19") || AdMarks::wordAt(ad, y, u"20")) && digitAt(y + 2) &&
+        digitAt(y + 3) && !digitAt(y + 4) && AdMarks::markFollows(ad, y + 4, AdMarks::Year))
+        return make + u'-' + m.row->model;
+    return make + u'-' + firstWordModel(modelText(m.row->model + ad.mid(m.end)));
+}
+
+QString modelOf(const QString& ad, bool chance, const MakeTable* makes)
+{
+    if (!chance && makes) {
+        if (std::optional<QString> r = modelFromTable(ad, *makes))
+            return *r;
+    }
     // Every step of modelText looks only a few characters around itself (the
     // sale words and the join at the start, pairs of characters, "гольф #"),
     // so the text made from the ad's head agrees with the one made from the
@@ -143,8 +212,7 @@ QString modelOf(const QString& ad, bool chance)
 
     QString r;
     if (!chance) {
-        r = textBefore(s, u" "_s, false);
-        r.removeIf([](QChar c) { return c == u',' || c == u'.' || c == u':'; });
+        return firstWordModel(s);
     } else {
         // Ads of this paper may begin with the make as a heading: "ВАЗ: ВАЗ 2107, ...".
         qsizetype a = find(s, u": "_s, true);
@@ -186,16 +254,22 @@ QString modelOf(const QString& ad, bool chance)
                     r.chop(1);
                 if (head.size() >= r.size())
                     r = head;
+            } else if (mid(s, a, 2) == u": " && !head.isEmpty() &&
+                       std::all_of(head.begin(), head.end(), [](QChar c) { return isWordChar(c, false); }) &&
+                       !part.isEmpty() && isDigitChar(part.at(0))) {
+                // "ВАЗ: 2112, ..." reads as "ВАЗ 2112: ..." does.
+                qsizetype end = 0;
+                while (end < part.size() &&
+                       (isDigitChar(part.at(end)) || isRussianLetter(part.at(end)) || isLatinLetter(part.at(end))))
+                    ++end;
+                r = head + u'-' + part.left(end);
             } else {
                 r = head;
             }
             r.replace(u' ', u'-');
         }
     }
-    static const QStringList slash = {u"/"_s};
-    r.removeIf([](QChar c) { return c == u',' || c == u';' || c == u':'; });
-    r = cutSuffix(r, slash);
-    return upper(trim(r));
+    return modelTail(r);
 }
 
 } // namespace
@@ -209,17 +283,20 @@ QString AdText::model()
     {
         bool valid = false;
         bool chance = false;
+        const MakeTable* makes = nullptr;
         QString ad;
         QString model;
     };
     thread_local Last last;
     const bool chance = m_newspaper == u"Шанс";
-    if (last.valid && last.chance == chance && last.ad == m_ad)
+    const MakeTable* makes = m_colors ? m_colors->makes() : nullptr;
+    if (last.valid && last.chance == chance && last.makes == makes && last.ad == m_ad)
         return last.model;
-    QString model = modelOf(m_ad, chance);
+    QString model = modelOf(m_ad, chance, makes);
     last.valid = false; // in case a copy below throws
     last.ad = m_ad;
     last.chance = chance;
+    last.makes = makes;
     last.model = model;
     last.valid = true;
     return model;
@@ -378,6 +455,132 @@ QString plainPriceMarks(const QString& a)
 
 namespace {
 
+// Writes the price marks of ads in Latin letters and of chat shorthand in the
+// forms plainPriceMarks and the price reading know, each only right after a
+// figure (one space between at most): "rub", "rubles", "r." are " руб.",
+// "usd" is " $", "eur", "euro" and "€" are " евро", "k"/"к" and "tys" are
+// " тыс.", "тр" and "т р" are " т.р.", "M" and "mln" are " млн"; kopecks
+// ",00" after a figure of four digits or more ("2890000,00") are dropped.
+QString latinPriceMarks(const QString& a)
+{
+    auto letter = [](QChar c) { return isRussianLetter(c) || isLatinLetter(c); };
+    const qsizetype n = a.size();
+    const char16_t* t = reinterpret_cast<const char16_t*>(a.constData());
+    QString r;
+    qsizetype from = 0; // copied to r up to here
+    // From one run of digits to the next: i is the character after a run.
+    for (qsizetype i = findInRanges(t, 0, n, u'0', u'9', u'0', u'9'); i < n;
+         i = findInRanges(t, i + 1, n, u'0', u'9', u'0', u'9')) {
+        const qsizetype runStart = i;
+        while (i < n && t[i] >= u'0' && t[i] <= u'9')
+            ++i;
+        const qsizetype digits = i - runStart;
+        if (i >= n)
+            break;
+        // Kopecks: ",dd" or ".dd" after four digits or more.
+        if (digits >= 4 && (a.at(i) == u',' || a.at(i) == u'.') && i + 2 < n && a.at(i + 1) == u'0' &&
+            a.at(i + 2) == u'0' &&
+            (i + 3 >= n || !(isDigitChar(a.at(i + 3)) || a.at(i + 3) == u'.' || a.at(i + 3) == u','))) {
+            r += QStringView(a).mid(from, i - from);
+            from = i + 3;
+            i += 2;
+            continue;
+        }
+        qsizetype j = i;
+        if (j < n && a.at(j) == u' ')
+            ++j;
+        if (j >= n)
+            break;
+        // Every mark begins with one of these.
+        switch (a.at(j).unicode()) {
+        case u'r':
+        case u'R':
+        case u'u':
+        case u'U':
+        case u'e':
+        case u'E':
+        case u'k':
+        case u'K':
+        case u't':
+        case u'T':
+        case u'к':
+        case u'К':
+        case u'т':
+        case u'Т':
+        case u'm':
+        case u'M':
+        case u'€':
+            break;
+        default:
+            continue;
+        }
+        qsizetype end = j;
+        while (end < n && letter(a.at(end)))
+            ++end;
+        if (end - j > 6)
+            continue;
+        const QStringView word = QStringView(a).mid(j, end - j);
+        char16_t lowBuffer[6];
+        for (qsizetype k = 0; k < word.size(); ++k)
+            lowBuffer[k] = lowerChar(word.at(k).unicode());
+        const QStringView low(lowBuffer, word.size());
+        QStringView by;
+        qsizetype upto = end;
+        if (a.at(j) == u'€') {
+            by = u" евро";
+            upto = j + 1;
+        } else if (low == u"rub" || low == u"rubles" || low == u"rubley" || low == u"rur") {
+            by = u" руб.";
+            if (upto < n && a.at(upto) == u'.')
+                ++upto;
+        } else if (low == u"r" && end < n && a.at(end) == u'.') {
+            by = u" руб.";
+            upto = end + 1;
+        } else if (low == u"usd") {
+            by = u" $";
+        } else if (low == u"eur" || low == u"euro") {
+            by = u" евро";
+        } else if (low == u"k" || low == u"к" || low == u"tys") {
+            by = u" тыс.";
+            if (upto < n && a.at(upto) == u'.')
+                ++upto;
+        } else if (low == u"тр" ||
+                   (low == u"т" && end + 2 <= n && a.at(end) == u' ' && end + 1 < n &&
+                    lowerChar(a.at(end + 1).unicode()) == u'р' && (end + 2 >= n || !letter(a.at(end + 2))))) {
+            by = u" т.р.";
+            upto = low == u"т" ? end + 2 : end;
+            if (upto < n && a.at(upto) == u'.')
+                ++upto;
+        } else if (word == u"M" || low == u"mln") {
+            by = u" млн";
+            if (upto < n && a.at(upto) == u'.')
+                ++upto;
+        } else {
+            continue;
+        }
+        if (r.isEmpty())
+            r.reserve(n + 16);
+        r += QStringView(a).mid(from, i - from);
+        r += by;
+        from = upto;
+        i = upto - 1;
+    }
+    if (from == 0)
+        return a;
+    r += QStringView(a).mid(from);
+    return r;
+}
+
+// Whether the figure that ends right before i runs to more digits than any
+// price: a sum of thirteen digits or more is none.
+bool endsLongRun(const QString& a, qsizetype i)
+{
+    qsizetype digits = 0;
+    for (qsizetype k = i - 1; k >= 0 && (isDigitChar(a.at(k)) || a.at(k) == u',' || a.at(k) == u'.'); --k)
+        digits += isDigitChar(a.at(k)) ? 1 : 0;
+    return digits > 12;
+}
+
 // price() and distance() both read the text with its digit groups joined: the
 // last text of this thread and its joined form are kept.
 QString joinedDigits(const QString& ad)
@@ -394,13 +597,171 @@ QString joinedDigits(const QString& ad)
 
 } // namespace
 
+namespace {
+
+// The multiplier word at i, spaces before it passed: 1000 for "тыс", 1,000,000
+// for "млн", 0 for none; end is set just past the word and its point.
+double multiplierAt(const QString& a, qsizetype i, qsizetype& end)
+{
+    while (i < a.size() && a.at(i) == u' ')
+        ++i;
+    double factor = 0;
+    if (AdMarks::wordAt(a, i, u"тыс"))
+        factor = 1000;
+    else if (AdMarks::wordAt(a, i, u"млн", true))
+        factor = 1000000;
+    if (factor == 0)
+        return 0;
+    i += 3;
+    while (i < a.size() && isRussianLetter(a.at(i)))
+        ++i;
+    if (i < a.size() && a.at(i) == u'.')
+        ++i;
+    end = i;
+    return factor;
+}
+
+// The currency whose mark stands at i, spaces before it passed; empty for none.
+QString currencyAt(const QString& a, qsizetype i)
+{
+    while (i < a.size() && a.at(i) == u' ')
+        ++i;
+    if (i >= a.size())
+        return QString();
+    if (a.at(i) == u'$')
+        return u"$"_s;
+    if (AdMarks::wordAt(a, i, u"у.е."))
+        return u"у.е."_s;
+    if (AdMarks::wordAt(a, i, u"евро", true))
+        return u"евро"_s;
+    if (AdMarks::wordAt(a, i, u"руб"))
+        return u"руб"_s;
+    return QString();
+}
+
+// Where the figure at i (digits with one decimal point or comma) ends.
+qsizetype figureEnd(const QString& a, qsizetype i)
+{
+    bool point = false;
+    while (i < a.size()) {
+        const QChar c = a.at(i);
+        if (isDigitChar(c)) {
+            ++i;
+        } else if ((c == u',' || c == u'.') && !point && i + 1 < a.size() && isDigitChar(a.at(i + 1))) {
+            point = true;
+            ++i;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
+// The figure at i (digits with one decimal point or comma) and where it ends.
+QString figureAt(const QString& a, qsizetype i, qsizetype& end)
+{
+    qsizetype k = i;
+    bool point = false;
+    while (k < a.size()) {
+        const QChar c = a.at(k);
+        if (isDigitChar(c)) {
+            ++k;
+        } else if ((c == u',' || c == u'.') && !point && k + 1 < a.size() && isDigitChar(a.at(k + 1))) {
+            point = true;
+            ++k;
+        } else {
+            break;
+        }
+    }
+    end = k;
+    return a.mid(i, k - i);
+}
+
+// The value of a figure times a multiplier as digits.
+QString scaled(const QString& figure, double factor)
+{
+    if (factor <= 0)
+        return figure;
+    return NumberFunctions::shortestText(NumberFunctions::toDouble(figure) * factor);
+}
+
+// The price "Цена" marks: the figure right after the word (after ":" or a
+// dash) with a currency mark of its own after it, and its multiplier. Empty
+// when the word stands nowhere or its figure carries no mark.
+QString markedPrice(const QString& a, QString& currency)
+{
+    for (qsizetype p = AdMarks::wholeWordPos(a, u"цена"); p >= 0; p = AdMarks::wholeWordPos(a, u"цена", p + 1)) {
+        qsizetype i = p + 4;
+        while (i < a.size() &&
+               (a.at(i) == u' ' || a.at(i) == u':' || a.at(i) == u'-' || a.at(i) == u'—' || a.at(i) == u'–'))
+            ++i;
+        if (i >= a.size() || !isDigitChar(a.at(i)))
+            continue;
+        qsizetype end = i;
+        const QString figure = figureAt(a, i, end);
+        if (endsLongRun(a, end))
+            return QString();
+        qsizetype after = end;
+        const double factor = multiplierAt(a, end, after);
+        const QString c = currencyAt(a, after);
+        if (c.isEmpty())
+            return QString();
+        currency = c;
+        return scaled(figure, factor);
+    }
+    return QString();
+}
+
+// A figure with a multiplier and no currency mark ("650тыс торг", "290к"): the
+// first that is no mileage (no "км" after it, no "пробег" just before it).
+QString bareThousands(const QString& a)
+{
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!isDigitChar(a.at(i)) ||
+            (i > 0 && (isDigitChar(a.at(i - 1)) || a.at(i - 1) == u',' || a.at(i - 1) == u'.')))
+            continue;
+        const qsizetype end = figureEnd(a, i);
+        const qsizetype start = i;
+        i = end;
+        // Every multiplier begins with "т" or "м".
+        qsizetype k = end;
+        while (k < a.size() && a.at(k) == u' ')
+            ++k;
+        if (k >= a.size() || (a.at(k) != u'т' && a.at(k) != u'Т' && a.at(k) != u'м' && a.at(k) != u'М'))
+            continue;
+        qsizetype after = end;
+        const double factor = multiplierAt(a, end, after);
+        if (factor == 0 || AdMarks::markFollows(a, after, AdMarks::Km))
+            continue;
+        const QString figure = a.mid(start, end - start);
+        const qsizetype from = qMax<qsizetype>(0, i - 30);
+        if (find(QStringView(a).mid(from, i - from), u"пробег", false) >= 0 ||
+            find(QStringView(a).mid(from, i - from), u"probeg", false) >= 0 ||
+            find(QStringView(a).mid(from, i - from), u"mileage", false) >= 0)
+            continue;
+        return scaled(figure, factor);
+    }
+    return QString();
+}
+
+bool atLeast(const QString& num, double floor)
+{
+    try {
+        return !num.isEmpty() && NumberFunctions::toDouble(num) >= floor;
+    } catch (const KvError&) {
+        return false;
+    }
+}
+
+} // namespace
+
 QString AdText::price()
 {
     QString a = joinedDigits(m_ad);
     for (qsizetype p = likePos(a, u"[!а-я]у. е.[!а-я]*"_s, false); p >= 0;
          p = likePos(a, u"[!а-я]у. е.[!а-я]*"_s, false))
         a.remove(p + 3, 1);
-    a = plainPriceMarks(a);
+    a = plainPriceMarks(latinPriceMarks(a));
     spaceAfterEach(a, u"[!а-я, ]руб[!а-я]*"_s);
 
     QString currency;
@@ -409,22 +770,34 @@ QString AdText::price()
         currency = u"$"_s;
     } else if ((p = findLast(a, u"у.е."_s, true)) >= 0) {
         currency = u"у.е."_s;
-    } else if ((p = likePos(a, u" евро[!а-я]*"_s, false)) >= 0) {
+    } else if ((p = likePos(a, u" евро[!а-я]*"_s, false)) >= 0 ||
+               (endsWith(a, u" евро"_s, false) && (p = a.size() - 5) >= 0)) {
         currency = u"евро"_s;
-    } else if ((p = likePos(a, u" руб[.,л, ]*"_s, false)) >= 0 ||
+    } else if ((p = likePos(a, u" руб[.,л, \n\r]*"_s, false)) >= 0 ||
                (endsWith(a, u" руб"_s, false) && (p = a.size() - 4) >= 0)) {
         currency = u"руб"_s;
     }
 
     QString num;
     try {
-        if (!currency.isEmpty()) {
+        QString marked;
+        if (!currency.isEmpty() && !(marked = markedPrice(a, currency)).isEmpty()) {
+            // The figure after "Цена" with its own mark is the price, whatever
+            // other sums the ad names.
+            m_priceCurrency = currency;
+            num = marked;
+        } else if (!currency.isEmpty()) {
             m_priceCurrency = currency;
             if (p + 1 < a.size() && isDigitChar(a.at(p + 1))) {
-                // The mark stands before the figure: "$2500".
+                // The mark stands before the figure: "$2500", "$12 тыс.".
                 const QString w = trim(mid(a, p + 1, 10));
                 const qsizetype end = firstNonNumberPos(w, true);
                 num = end < 0 ? w : trim(left(w, end));
+                qsizetype after = 0;
+                if (end >= 0) {
+                    if (const double factor = multiplierAt(w, end, after); factor > 0)
+                        num = scaled(num, factor);
+                }
             } else {
                 const qsizetype start = qMax<qsizetype>(0, p - 10);
                 QString w = trim(mid(a, start, p - start));
@@ -445,14 +818,29 @@ QString AdText::price()
                     num = NumberFunctions::shortestText(NumberFunctions::toDouble(num) * factor);
                 } else {
                     num = trim(mid(w, lastNonNumberPos(w, true) + 1));
+                    // A sum longer than the window is no price.
+                    qsizetype e = p;
+                    while (e > 0 && a.at(e - 1) == u' ')
+                        --e;
+                    if (endsLongRun(a, e))
+                        num.clear();
                 }
             }
         } else {
             p = likePos(a, u"[!а-я]цена[!а-я]*"_s, false);
             if (p >= 0) {
-                // A price given only after "цена" counts as dollars.
+                // A price given only after "цена" counts as dollars, one of
+                // 100,000 or more as roubles.
                 m_priceCurrency = u"$"_s;
                 num = leadingNumber(mid(a, p + 5), false);
+            } else {
+                num = bareThousands(a);
+            }
+            if (atLeast(num, 100000)) {
+                currency = u"руб"_s;
+                m_priceCurrency = currency;
+            } else if (p < 0) {
+                num.clear();
             }
         }
     } catch (const KvError&) {
@@ -537,6 +925,16 @@ QString AdText::year()
         if (p < 0)
             return u"NULL"_s;
         QString digits = mid(r, p + s.offset, s.length);
+        // The last two digits of a four-digit figure ("3000 г.в."): a year
+        // only in the 1900s and 2000s.
+        if (s.length == 2 && s.offset == 0 && p >= 2 && isDigitChar(r.at(p - 1)) && isDigitChar(r.at(p - 2)) &&
+            !(p >= 3 && isDigitChar(r.at(p - 3)))) {
+            const QStringView century = QStringView(r).mid(p - 2, 2);
+            if (century != u"19" && century != u"20")
+                return u"NULL"_s;
+        }
+        if (s.length == 4 && !(digits.startsWith(u"19") || digits.startsWith(u"20")))
+            return u"NULL"_s;
         // Two-digit years pivot at 30, as publication dates do.
         if (digits.size() == 2 && isDigitChar(digits.at(0)))
             digits.prepend(digits.at(0) <= u'2' ? u"20"_s : u"19"_s);
@@ -544,6 +942,76 @@ QString AdText::year()
     }
     return u"NULL"_s;
 }
+
+namespace {
+
+// The mileage marks of chat shorthand and Latin letters after the figure at i
+// (one space between at most): "тк", "ткм", "т км", "tkm", "t.km", "k km",
+// "тыс км", "tys km" are thousands of kilometres, "млн км" millions, "km" kilometres.
+// The factor, 0 when no mark follows.
+double mileageMarkAt(const QString& a, qsizetype i)
+{
+    if (i < a.size() && a.at(i) == u' ')
+        ++i;
+    // Every mark begins with one of these.
+    if (i >= a.size())
+        return 0;
+    switch (lowerChar(a.at(i).unicode())) {
+    case u'т':
+    case u't':
+    case u'k':
+    case u'к':
+    case u'м':
+        break;
+    default:
+        return 0;
+    }
+    auto word = [&](qsizetype k, QStringView w) { return AdMarks::wordAt(a, k, w, true); };
+    auto kmAt = [&](qsizetype k) {
+        if (k < a.size() && (a.at(k) == u' ' || a.at(k) == u'.'))
+            ++k;
+        return word(k, u"км") || word(k, u"km");
+    };
+    if (word(i, u"тк") || word(i, u"ткм") || word(i, u"tkm") || word(i, u"t.km"))
+        return 1000;
+    if ((word(i, u"т") || word(i, u"t") || word(i, u"k") || word(i, u"к")) && kmAt(i + 1))
+        return 1000;
+    if ((word(i, u"тыс") || word(i, u"tys")) && kmAt(i + 3))
+        return 1000;
+    if (word(i, u"млн") && kmAt(i + 3))
+        return 1000000;
+    if (word(i, u"km"))
+        return 1;
+    return 0;
+}
+
+// The first figure with a mileage mark of mileageMarkAt after it, as digits.
+QString markedMileage(const QString& a)
+{
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!isDigitChar(a.at(i)) ||
+            (i > 0 && (isDigitChar(a.at(i - 1)) || a.at(i - 1) == u',' || a.at(i - 1) == u'.')))
+            continue;
+        const qsizetype end = figureEnd(a, i);
+        const double factor = mileageMarkAt(a, end);
+        if (factor > 0)
+            return scaled(a.mid(i, end - i), factor == 1 ? 0 : factor);
+        i = end;
+    }
+    return QString();
+}
+
+// Where "пробег" (or "probeg", "mileage") first stands as the mileage: not a
+// dealer's heading "авто с пробегом".
+qsizetype mileageWordPos(const QString& a)
+{
+    qsizetype p = find(a, u"пробег"_s, false);
+    while (p >= 0 && AdMarks::wordAt(a, p + 6, u"ом", true) && p >= 2 && AdMarks::wordAt(a, p - 2, u"с "))
+        p = find(a, u"пробег"_s, false, p + 1);
+    return p;
+}
+
+} // namespace
 
 QString AdText::distance()
 {
@@ -563,18 +1031,41 @@ QString AdText::distance()
             result = trailingNumber(trim(left(a, p)), true);
         } else if ((p = likePosAny(a, false, kilometres)) >= 0) {
             result = trailingNumber(trim(left(a, p + 5)), false);
-        } else if ((p = find(a, u"пробег"_s, false)) >= 0) {
+        } else if ((p = mileageWordPos(a)) >= 0) {
             QString w = trim(mid(a, p + 6));
             if (w.startsWith(u'-'))
                 w.remove(0, 1);
             const QString before = left(a, p);
-            if (!w.isEmpty() && isDigitChar(w.at(0)))
-                result = leadingNumber(w, false);
+            if (!w.isEmpty() && isDigitChar(w.at(0))) {
+                const qsizetype end = figureEnd(w, 0);
+                qsizetype after = end;
+                while (after < w.size() && w.at(after) == u' ')
+                    ++after;
+                const bool priced =
+                    AdMarks::markFollows(w, end, AdMarks::Currency) || AdMarks::wordAt(w, after, u"т. р");
+                if (priced && endsWithFigure(trailingNumber(trim(before), false))) {
+                    // "150 тыс пробег 350т.р.": the figure after the word is the price.
+                    result = trailingNumber(trim(before), false);
+                } else {
+                    result = leadingNumber(w, false);
+                    // "пробег 190к", "пробег 400 т.": thousands.
+                    const bool shortThousands =
+                        AdMarks::wordAt(w, after, u"к", true) || AdMarks::wordAt(w, after, u"k", true) ||
+                        (AdMarks::wordAt(w, after, u"т.") &&
+                         !(after + 2 < w.size() && (isDigitChar(w.at(after + 2)) || w.at(after + 2) == u'(')) &&
+                         !(after + 3 < w.size() && w.at(after + 2) == u' ' &&
+                           (isDigitChar(w.at(after + 3)) || w.at(after + 3) == u'(')));
+                    if (shortThousands && result.size() <= 3 && isDigitsOnly(result))
+                        result = scaled(result, 1000);
+                }
+            }
             // "пробег родной": a figure before the word counts only when it
             // stands right before it ("120000 пробег").
             else if (!isWordChar(w, false) || endsWithFigure(before))
                 result = trailingNumber(trim(before), false);
         }
+        if (result.isEmpty())
+            result = markedMileage(a);
     } catch (const KvError&) {
         result.clear();
     }

@@ -155,6 +155,67 @@ qsizetype countOf(QStringView text, char16_t c)
     return k;
 }
 
+// Whether run is a figure of more digits than any number has, with no
+// parenthesis or hyphen to part it into numbers.
+bool overlongFigure(const std::u16string& run)
+{
+    qsizetype k = 0;
+    for (char16_t c : run) {
+        if (c == u'(' || c == u')' || c == u'-')
+            return false;
+        k += isDigitChar16(c) ? 1 : 0;
+    }
+    return k > 15;
+}
+
+// Whether "((" or "))" stands somewhere.
+bool hasDoubleParenthesis(const QString& s)
+{
+    const char16_t* t = reinterpret_cast<const char16_t*>(s.constData());
+    const qsizetype n = s.size();
+    for (qsizetype q = findEitherChar(t, 0, n - 1, u'(', u')'); q < n - 1;
+         q = findEitherChar(t, q + 1, n - 1, u'(', u')')) {
+        if (t[q + 1] == t[q])
+            return true;
+    }
+    return false;
+}
+
+// Where a mobile number grouped by single spaces begins: "8" and ten digits
+// or "9" and nine, in groups of two to four after the first, not glued to a
+// figure before it; -1 when none.
+qsizetype spacedMobile(const QString& s)
+{
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = s.at(i);
+        if ((c != u'8' && c != u'9') || (i > 0 && (isDigitChar(s.at(i - 1)) || s.at(i - 1) == u'-')))
+            continue;
+        int digits = 0, groups = 0, group = 0;
+        qsizetype k = i;
+        bool fits = true;
+        for (; k < n; ++k) {
+            const QChar d = s.at(k);
+            if (isDigitChar(d)) {
+                ++digits;
+                ++group;
+            } else if (d == u' ' && group > 0 && k + 1 < n && isDigitChar(s.at(k + 1))) {
+                fits = fits && (groups == 0 || (group >= 2 && group <= 4));
+                ++groups;
+                group = 0;
+            } else {
+                break;
+            }
+        }
+        fits = fits && groups >= 2 && group >= 2 && group <= 4 && !(k < n && s.at(k) == u'-');
+        const int want = c == u'8' ? 11 : 10;
+        if (fits && digits == want && (c == u'9' || s.at(i + 1) == u'9' || (i + 2 < n && s.at(i + 2) == u'9')))
+            return i;
+        i = k;
+    }
+    return -1;
+}
+
 } // namespace
 
 QString AdText::phone1()
@@ -203,6 +264,13 @@ void AdText::findPhones(bool& found)
     // The country code goes as prepareAd drops it, so that a text read as
     // written gives the numbers of its prepared form.
     QString s = tidyPunctuation(AdMarks::dropCountryCode(m_ad), 1);
+    // A code in double parentheses reads as in single ones.
+    if (hasDoubleParenthesis(s)) {
+        while (s.contains(u"(("_s))
+            s.replace(u"(("_s, u"("_s);
+        while (s.contains(u"))"_s))
+            s.replace(u"))"_s, u")"_s);
+    }
     s = textBefore(s, u" Опубликовано:"_s, false);
     if (like(s, u"*## 8(##*"_s)) {
         const qsizetype p = likePos(s, u"## 8(##*"_s, false);
@@ -238,12 +306,21 @@ void AdText::findPhones(bool& found)
                 break;
             q = likePosFrom(s, u"##?##?##*"_s, false, e);
         }
-        if (q < 0)
-            return;
+        if (q < 0) {
+            // A mobile grouped by spaces: "8926 555 4411", "8 926 555 44 11".
+            q = spacedMobile(s);
+            if (q < 0)
+                return;
+        }
         start = 0;
         for (qsizetype i = q - 1; i >= 0; --i) {
             const QChar c = s.at(i);
-            if (!(isPhoneChar(c) || c == u',' || c == u'.')) {
+            // A point or comma before a code in parentheses ends what stood
+            // before it ("цена 3 150 000. (928) 555-73-60", where "+7" stood).
+            const bool endsBefore =
+                (c == u',' || c == u'.') && ((i + 1 < s.size() && s.at(i + 1) == u'(') ||
+                                             (i + 2 < s.size() && s.at(i + 1) == u' ' && s.at(i + 2) == u'('));
+            if (!(isPhoneChar(c) || c == u',' || c == u'.') || endsBefore) {
                 start = i + 1;
                 break;
             }
@@ -296,7 +373,9 @@ QString AdText::takePhone(QString& text)
             if (c != u' ')
                 run.push_back(c.unicode());
         } else {
-            if (run.size() < 5 || bareCode(QStringView(run.data(), static_cast<qsizetype>(run.size())))) {
+            // Too few digits for a number, a code alone, or more than any number has.
+            if (run.size() < 5 || bareCode(QStringView(run.data(), static_cast<qsizetype>(run.size()))) ||
+                overlongFigure(run)) {
                 run.clear();
                 opens.clear();
                 continue;
@@ -370,7 +449,15 @@ QString AdText::takePhone(QString& text)
             {u"8~#####~"_s, 8, 2, 5, 8},
         };
         bool shaped = false;
+        // A five-digit code written as three and two digits: "8-813-70-555-12".
+        if (hasShape(num, u"8~###~##~###~##") && num.at(2) != u'9') {
+            code = mid(num, 2, 3) + mid(num, 6, 2);
+            num = mid(num, 9);
+            shaped = true;
+        }
         for (const Shape& sh : trunk) {
+            if (shaped)
+                break;
             if (hasShape(num, sh.pattern, true)) {
                 code = mid(num, sh.codeFrom, sh.codeLength);
                 num = mid(num, sh.subscriberFrom);

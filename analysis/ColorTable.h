@@ -12,13 +12,18 @@ struct ColorRow
     bool metallic = false;
 };
 
-// Looks a colour name up in the colour table of the open database. The analysis
-// library knows nothing of databases; the database library implements this on
-// tblColors, tests give a table of their own.
+class MakeTable;
+
+// Looks a colour name up in the colour table of the open database, and gives
+// the table of makes the same database holds. The analysis library knows
+// nothing of databases; the database library implements this on tblColors and
+// tblMakes, tests give tables of their own.
 class ColorTable
 {
 public:
     virtual ~ColorTable() = default;
     // The row whose Color equals name exactly, or nothing.
     virtual std::optional<ColorRow> lookup(const QString& name) const = 0;
+    // The makes the model reading knows; none (the model is the first word) by default.
+    virtual const MakeTable* makes() const { return nullptr; }
 };

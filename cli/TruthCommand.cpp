@@ -46,6 +46,18 @@ QString labelText(const QJsonValue& v)
     return v.toString();
 }
 
+// Whether the model begins with the labelled make as a whole part: the make
+// up to a "-" or the end ("MERCEDES-BENZ-E" has the make MERCEDES-BENZ; a
+// space in a label reads as the hyphen the model writes).
+bool makeAgrees(const QString& make, const QString& model)
+{
+    QString m = make;
+    m.replace(u' ', u'-');
+    if (m.isEmpty())
+        return model.isEmpty() || model.section(u'-', 0, 0).isEmpty();
+    return model == m || model.startsWith(m + u'-');
+}
+
 QString flag(bool b)
 {
     return b ? u"true"_s : u"false"_s;
@@ -64,7 +76,8 @@ QMap<QString, QString> reading(const QString& text, const QString& newspaper, co
     AdText ad(colors);
     ad.init(text, newspaper, city);
     const QString model = ad.model();
-    r.insert(u"make"_s, model.section(u'-', 0, 0));
+    // The whole model: the make is compared with its beginning (makeAgrees).
+    r.insert(u"make"_s, model);
     r.insert(u"price"_s, ad.price());
     r.insert(u"currency"_s, ad.priceCurrency());
     r.insert(u"year"_s, ad.year());
@@ -209,7 +222,7 @@ int TruthCommand::execute(const QStringList& args, CliStreams& streams)
                 continue;
             const QString want = labelText(truth.value(field));
             const QString have = got.value(field);
-            const bool same = want == have;
+            const bool same = field == u"make" ? makeAgrees(want, have) : want == have;
             for (const QString& s : {QString(), style}) {
                 Tally& t = tally[field][s];
                 ++t.total;

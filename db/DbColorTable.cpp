@@ -11,12 +11,21 @@ void DbColorTable::reload()
 {
     m_loaded = false;
     m_rows.clear();
+    m_makes = MakeTable();
     m_error.clear();
 }
 
 void DbColorTable::load() const
 {
     m_loaded = true;
+    {
+        QSqlQuery makes(m_con);
+        makes.setForwardOnly(true);
+        if (makes.exec(QStringLiteral("SELECT Spelling, Make, Model FROM tblMakes ORDER BY rowid"))) {
+            while (makes.next())
+                m_makes.add(makes.value(0).toString(), makes.value(1).toString(), makes.value(2).toString());
+        }
+    }
     QSqlQuery q(m_con);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT ColorName, ColorDesc, ColorExample, Metallic FROM tblColors ORDER BY rowid"))) {
@@ -41,6 +50,13 @@ void DbColorTable::load() const
         row.metallic = q.value(3).toLongLong() != 0;
         m_rows.insert(name, row);
     }
+}
+
+const MakeTable* DbColorTable::makes() const
+{
+    if (!m_loaded)
+        load();
+    return m_makes.isEmpty() ? nullptr : &m_makes;
 }
 
 std::optional<ColorRow> DbColorTable::lookup(const QString& name) const

@@ -124,3 +124,13 @@ CREATE TABLE tblWatch (
     LastError TEXT DEFAULT ''
 );
 CREATE UNIQUE INDEX idxWatchUrl ON tblWatch (Url);
+
+-- The makes the model reading knows: each spelling ads write (lower case,
+-- either script, case forms too) with the make it names (upper case, in the
+-- spelling's script); a popular model name that names its make where the make
+-- is not written has the model (upper case) in Model.
+CREATE TABLE tblMakes (
+    Spelling VARCHAR(50) NOT NULL,
+    Make VARCHAR(50) NOT NULL,
+    Model VARCHAR(50) NOT NULL DEFAULT ''
+);

@@ -3,6 +3,7 @@
 #include "analysis/AdText.h"
 #include "analysis/ColorTable.h"
 #include "analysis/KvError.h"
+#include "analysis/MakeTable.h"
 #include "analysis/TextFunctions.h"
 #include "analysis/WildcardPattern.h"
 
@@ -16,12 +17,31 @@ namespace {
 class FuzzColors : public ColorTable
 {
 public:
+    // Makes of every kind the table holds: short Russian ones, several words,
+    // a hyphen, case forms, models that name their make.
+    FuzzColors()
+    {
+        m_makes.add(QStringLiteral("ваз"), QStringLiteral("ВАЗ"));
+        m_makes.add(QStringLiteral("газ"), QStringLiteral("ГАЗ"));
+        m_makes.add(QStringLiteral("лада"), QStringLiteral("ЛАДА"));
+        m_makes.add(QStringLiteral("ладу"), QStringLiteral("ЛАДА"));
+        m_makes.add(QStringLiteral("land rover"), QStringLiteral("LAND-ROVER"));
+        m_makes.add(QStringLiteral("mercedes-benz"), QStringLiteral("MERCEDES-BENZ"));
+        m_makes.add(QStringLiteral("toyota"), QStringLiteral("TOYOTA"));
+        m_makes.add(QStringLiteral("ока"), QStringLiteral("ВАЗ"), QStringLiteral("ОКА"));
+        m_makes.add(QStringLiteral("нива"), QStringLiteral("ВАЗ"), QStringLiteral("НИВА"));
+        m_makes.add(QStringLiteral("камри"), QStringLiteral("TOYOTA"), QStringLiteral("КАМРИ"));
+    }
+    const MakeTable* makes() const override { return &m_makes; }
     std::optional<ColorRow> lookup(const QString& name) const override
     {
         if (name.isEmpty() || name.size() % 3 == 0)
             return std::nullopt;
         return ColorRow{name, name.size() % 2 ? QStringLiteral("255") : QString(), name.size() % 5 == 0};
     }
+
+private:
+    MakeTable m_makes;
 };
 
 void check(bool ok)

@@ -1,6 +1,7 @@
 #include "analysis/AdText.h"
 #include "analysis/ColorTable.h"
 #include "analysis/KvError.h"
+#include "analysis/MakeTable.h"
 
 #include <QHash>
 #include <QTest>
@@ -35,6 +36,70 @@ private:
     QHash<QString, ColorRow> m_rows;
 };
 
+// A colour table with a few makes, as a database with tblMakes gives them.
+class TestReference : public ColorTable
+{
+public:
+    TestReference()
+    {
+        for (const char* s : {"лада", "ладу", "лады"})
+            m_makes.add(s, "ЛАДА");
+        m_makes.add("lada", "LADA");
+        m_makes.add("ваз", "ВАЗ");
+        m_makes.add("тойота", "ТОЙОТА");
+        m_makes.add("toyota", "TOYOTA");
+        m_makes.add("шевроле", "ШЕВРОЛЕ");
+        m_makes.add("шеви", "ШЕВРОЛЕ");
+        m_makes.add("land rover", "LAND-ROVER");
+        m_makes.add("mercedes-benz", "MERCEDES-BENZ");
+        m_makes.add("газ", "ГАЗ");
+        m_makes.add("камри", "TOYOTA", "КАМРИ");
+        m_makes.add("нива", "ВАЗ", "НИВА");
+        m_makes.add("ниву", "ВАЗ", "НИВА");
+        m_makes.add("приору", "ЛАДА", "ПРИОРА");
+        m_makes.add("фокус", "FORD", "ФОКУС");
+    }
+    std::optional<ColorRow> lookup(const QString&) const override { return std::nullopt; }
+    const MakeTable* makes() const override { return &m_makes; }
+
+private:
+    MakeTable m_makes;
+};
+
+// Each row of a table asks one fresh object (with the makes of TestReference)
+// for properties in order, "Name=expected", on the ad as written and after
+// prepareAd; newspaper "Изрук", city 812.
+void checkProperties()
+{
+    QFETCH(QString, ad);
+    QFETCH(QStringList, checks);
+    static const TestReference reference;
+    for (const bool prepared : {false, true}) {
+        AdText a(&reference);
+        a.init(ad, "Изрук", "812");
+        if (prepared)
+            a.prepareAd();
+        for (const QString& check : checks) {
+            const QString name = check.section('=', 0, 0);
+            const QVariant v = name == u"IsAutoAd" ? QVariant(a.isAutoAd()) : a.property(name);
+            QVERIFY2(v.isValid(), qPrintable(name));
+            const QString got = v.typeId() == QMetaType::Bool ? (v.toBool() ? "true" : "false") : v.toString();
+            QCOMPARE((prepared ? "prepared " : "") + name + '=' + got, (prepared ? "prepared " : "") + check);
+        }
+    }
+}
+
+void addColumns()
+{
+    QTest::addColumn<QString>("ad");
+    QTest::addColumn<QStringList>("checks");
+}
+
+void caseRow(const char* name, const QString& ad, const QStringList& checks)
+{
+    QTest::newRow(name) << ad << checks;
+}
+
 QString text(const QVariant& v)
 {
     return v.typeId() == QMetaType::Bool ? (v.toBool() ? "true" : "false") : v.toString();
@@ -60,6 +125,29 @@ private slots:
     void todaysAds_data();
     void todaysAds();
     void wantedAdIsNoSale();
+    void saleOrNot_data();
+    void saleOrNot() { checkProperties(); }
+    void makeAndModel_data();
+    void makeAndModel() { checkProperties(); }
+    void gearbox_data();
+    void gearbox() { checkProperties(); }
+    void marketPrices_data();
+    void marketPrices() { checkProperties(); }
+    void mileageMarks_data();
+    void mileageMarks() { checkProperties(); }
+    void colourWords_data();
+    void colourWords() { checkProperties(); }
+    void metallicWords_data();
+    void metallicWords() { checkProperties(); }
+    void corrosionWords_data();
+    void corrosionWords() { checkProperties(); }
+    void badState_data();
+    void badState() { checkProperties(); }
+    void groupedTelephones_data();
+    void groupedTelephones() { checkProperties(); }
+    void impossibleYear_data();
+    void impossibleYear() { checkProperties(); }
+    void makeHeadingOfSecondPaper();
     void colorLookup();
     void phonesKeepEarlierValues();
     void propertyLookup();
@@ -228,14 +316,14 @@ void TestAdText::properties_data()
     row("model, Latin make of two letters", "Mb 190, 1990 г.в.", {"Model=MB-190"});
     row("model, golf after a sale word", "Продам Гольф 3, 1992 г.в.", {"Model=ГОЛЬФ-3"});
     row("model under a heading", "ВАЗ: ВАЗ 2107, 1995 г.в., хор. сост.", {"Model=ВАЗ-2107"}, "Шанс");
-    row("model heading not repeated", "ВАЗ: 2107, 1995 г.в.", {"Model=ВАЗ"}, "Шанс");
+    row("model heading not repeated", "ВАЗ: ВАЗ, 1995 г.в.", {"Model=ВАЗ"}, "Шанс");
     row("model without any word", "", {"Model="});
     // Price
     row("price in у.е.", "ВАЗ, 2500 у.е., торг", {"Price=2500", "PriceCurrency=у.е."});
     row("price in thousands", "ВАЗ, 3 тыс. у.е., торг", {"Price=3000", "PriceCurrency=у.е."});
     row("fractional thousands of dollars", "ВАЗ, 2,5 тыс. $, торг", {"Price=2500", "PriceCurrency=$"});
     row("dollar sign first", "ВАЗ, $2500, торг", {"Price=2500", "PriceCurrency=$"});
-    row("price after цена counts as dollars", "ВАЗ, цена 100000, торг", {"Price=100000", "PriceCurrency=$"});
+    row("price after цена counts as dollars", "ВАЗ, цена 10000, торг", {"Price=10000", "PriceCurrency=$"});
     row("price in roubles", "ВАЗ, 80000 руб., торг", {"Price=80000", "PriceCurrency=руб"});
     row("glued roubles", "ВАЗ, 80000руб., торг", {"Price=80000", "PriceCurrency=руб"});
     row("price in euro", "ВАЗ, 4000 евро, торг", {"Price=4000", "PriceCurrency=евро"});
@@ -625,6 +713,216 @@ void TestAdText::answersFollowEveryInput()
     QCOMPARE(none.phone1(), QString());
     QCOMPARE(none.phone2(), QString());
     QVERIFY(!none.isAutoAd());
+}
+
+void TestAdText::saleOrNot_data()
+{
+    addColumns();
+    caseRow("sale word for a car wins", "Продаю или меняю ВАЗ 2109, 1995 г.в., т. 555-12-34", {"IsAutoAd=true"});
+    caseRow("rent", "Сдаю в аренду грузовую Газель с водителем, 8-911-555-17-19", {"IsAutoAd=false"});
+    caseRow("rent anywhere", "ВАЗ 2107 в аренду под такси, посуточно, т. 555-12-34", {"IsAutoAd=false"});
+    caseRow("exchange only", "Меняю Toyota Camry 2012 на квартиру, с доплатой. 8 (918) 555-91-14", {"IsAutoAd=false"});
+    caseRow("exchange as an alternative", "Toyota Camry 2012, 900 т.р., возможен обмен, 8 (918) 555-91-14",
+            {"IsAutoAd=true"});
+    caseRow("wrecking", "Разбор ВАЗ 2110, любые запчасти в наличии, 8-921-555-90-45", {"IsAutoAd=false"});
+    caseRow("parts sold", "Продаю запчасти ВАЗ 2106: двигатель, КПП, двери. 8-921-555-90-45", {"IsAutoAd=false"});
+    caseRow("a whole car for parts", "Продам ВАЗ 2106 на запчасти, не на ходу, 8-921-555-90-45", {"IsAutoAd=true"});
+    caseRow("wheels alone", "Продам литые диски R17 от Kia Sportage, 24 000 р. Тел. 8 (928) 555-33-71",
+            {"IsAutoAd=false"});
+    caseRow("wheels with the car", "Продам Kia Sportage, литые диски, 924 000 р. Тел. 8 (928) 555-33-71",
+            {"IsAutoAd=true"});
+    caseRow("buy-out service", "Выкуп авто в любом состоянии, дорого, быстро. 8-921-555-00-11", {"IsAutoAd=false"});
+    caseRow("tow truck", "Эвакуатор круглосуточно, недорого, по городу и области. 8-921-555-00-11", {"IsAutoAd=false"});
+    caseRow("number plates", "Продам номера красивые 777, недорого, звоните 8-921-555-00-11", {"IsAutoAd=false"});
+    caseRow("garage", "Продам гаражный бокс в ГСК, 18 кв. м, 350 000 руб. Тел. 555-48-48", {"IsAutoAd=false"});
+}
+
+void TestAdText::makeAndModel_data()
+{
+    addColumns();
+    // The first word is the make as written: as it always was.
+    caseRow("make as written", "ВАЗ 2107, 1995 г.в.", {"Model=ВАЗ-2107"});
+    caseRow("Latin make as written", "Toyota Camry 2012", {"Model=TOYOTA"});
+    // Openings before the make.
+    caseRow("emoji", "🔥 Toyota Camry 2012", {"Model=TOYOTA"});
+    caseRow("general opening", "Продаю авто в отличном состоянии! Toyota Camry 2012", {"Model=TOYOTA"});
+    caseRow("dealer opening", "АВТОСАЛОН «Невский». В наличии новые LADA Granta 2024 г.", {"Model=LADA"});
+    caseRow("short sale word", "прод приору 2012 седан 1.6", {"Model=ЛАДА-ПРИОРА-2012"});
+    caseRow("Latin sale words", "FOR SALE: Toyota Camry 2012", {"Model=TOYOTA"});
+    caseRow("figure before the make", "Продам 2114 ваз 2009 г.в", {"Model=ВАЗ-2009"});
+    caseRow("no known make anywhere", "Автосервис «Гараж 21»: ремонт", {"Model=АВТОСЕРВИС"});
+    // The table's forms and makes of several words.
+    caseRow("case form", "Продам Ладу Калину 2010", {"Model=ЛАДА-КАЛИНУ"});
+    caseRow("another spelling", "Продам шеви лачетти 2010", {"Model=ШЕВРОЛЕ-ЛАЧЕТТИ"});
+    caseRow("two words", "Land Rover Discovery 3, 2008", {"Model=LAND-ROVER"});
+    caseRow("hyphenated make", "Mercedes-Benz E 200 2016 г.в.", {"Model=MERCEDES-BENZ"});
+    // Models that name their make.
+    caseRow("model alone", "СРОЧНО продаю камри 40 2008г", {"Model=TOYOTA-КАМРИ-40"});
+    caseRow("model in a case form", "Продам Ниву 21214 2012г.", {"Model=ВАЗ-НИВА-21214"});
+    caseRow("model glued to a figure", "меняю/продам фокус2 08г 1.6мех", {"Model=FORD-ФОКУС2"});
+    caseRow("make after the model", "Нива Шевроле 2007 г.в.", {"Model=ШЕВРОЛЕ-НИВА"});
+    // A short Russian make is also a word: only in capitals or before a figure.
+    caseRow("gas is no make", "Продаю авто, газ-бензин, Toyota Camry", {"Model=TOYOTA"});
+    caseRow("capital short make", "Отдам даром ГАЗ 3110 на металлолом", {"Model=ГАЗ-3110"});
+}
+
+void TestAdText::gearbox_data()
+{
+    addColumns();
+    caseRow("AT after a volume", "Toyota Camry 2.5 AT 2019", {"Automat=true"});
+    caseRow("Russian АТ", "Subaru Forester 2010 г., 2.5 АТ", {"Automat=true"});
+    caseRow("small ат", "тойота королла 2005 г в 1.5 ат 175 тк", {"Automat=true"});
+    caseRow("automatic", "BMW X3 2015, diesel, automatic", {"Automat=true"});
+    caseRow("AKPP", "Kia Rio 2015, AKPP", {"Automat=true"});
+    caseRow("S tronic", "Audi A4 2.0 S tronic", {"Automat=true"});
+    caseRow("Tiptronic", "Porsche Cayenne, Tiptronic", {"Automat=true"});
+    caseRow("MT", "Hyundai Solaris 1.6 MT 2014", {"Automat=false"});
+    caseRow("manual", "Kia Rio 2015, manual", {"Automat=false"});
+    caseRow("English at", "Toyota Camry at a good price", {"Automat=false"});
+    caseRow("inside a word", "ВАЗ 2107, АТАКА, MATIZ", {"Automat=false"});
+}
+
+void TestAdText::marketPrices_data()
+{
+    addColumns();
+    // No currency word: roubles from 100,000 on, every digit kept.
+    caseRow("цена in roubles", "Kia Rio 2015, цена 2 150 000, торг", {"Price=2150000", "PriceCurrency=руб"});
+    caseRow("цена with thousands", "Kia Rio 2015, цена 380 тыс, торг", {"Price=380000", "PriceCurrency=руб"});
+    caseRow("small цена stays dollars", "ВАЗ 2107, цена 2500, торг", {"Price=2500", "PriceCurrency=$"});
+    caseRow("bare thousands", "камри 40 2008г акпп черная 650тыс торг", {"Price=650000", "PriceCurrency=руб"});
+    caseRow("bare thousands of mileage", "Kia Rio 2015, пробег 150 тыс, торг", {"Price=NULL", "PriceCurrency="});
+    caseRow("kopecks", "Skoda Kodiaq 2019, цена 2 890 000,00 ₽", {"Price=2890000", "PriceCurrency=руб"});
+    caseRow("roubles at the end of a line", "Лада Приора 2011\nцена 265 000 р\n89375552204",
+            {"Price=265000", "PriceCurrency=руб"});
+    caseRow("РУБ at the end of a line", "Chevrolet Cruze 2013\nЦЕНА 690 000 РУБ\nКредит",
+            {"Price=690000", "PriceCurrency=руб"});
+    caseRow("Цена over a first payment", "Kia Rio, первый взнос от 0 ₽, Цена: 1 390 000 ₽",
+            {"Price=1390000", "PriceCurrency=руб"});
+    caseRow("first of two currencies", "Toyota Camry. Цена 690 000 руб. или 8 000 $.",
+            {"Price=690000", "PriceCurrency=руб"});
+    // Shorthand multipliers.
+    caseRow("тр", "тойота королла 2005 г в 1.5 ат 175 тк 420 тр 8913 555 20 84", {"Price=420000", "PriceCurrency=руб"});
+    caseRow("т р", "Kia Rio 2008, 210 т р", {"Price=210000", "PriceCurrency=руб"});
+    caseRow("т.р", "Kia Rio 2008, 150 т.р, торг", {"Price=150000", "PriceCurrency=руб"});
+    caseRow("к", "опель астра h 2007 1.8 акпп 290к торг", {"Price=290000", "PriceCurrency=руб"});
+    caseRow("$ and k", "Toyota Camry 2008, $12k", {"Price=12000", "PriceCurrency=$"});
+    caseRow("k and $", "Toyota Camry 2008, 12k$", {"Price=12000", "PriceCurrency=$"});
+    caseRow("млн", "Toyota Camry 2018, 1,2 млн", {"Price=1200000", "PriceCurrency=руб"});
+    caseRow("M", "Toyota Camry 2.5 AT 2019, 1.65M rub", {"Price=1650000", "PriceCurrency=руб"});
+    caseRow("mln", "Toyota Land Cruiser 2012. Price 3.9 mln rub.", {"Price=3900000", "PriceCurrency=руб"});
+    // Latin currency words.
+    caseRow("rub", "Renault Logan 2017 - 690 000 rub - 8 (981) 555-24-43", {"Price=690000", "PriceCurrency=руб"});
+    caseRow("RUB", "Hyundai Solaris 2014 | 540 000 RUB | 8-912-555-63-77", {"Price=540000", "PriceCurrency=руб"});
+    caseRow("rubles", "Skoda Octavia 2011, 750 000 rubles", {"Price=750000", "PriceCurrency=руб"});
+    caseRow("r.", "VAZ 2107 2008, 75 000 r.", {"Price=75000", "PriceCurrency=руб"});
+    caseRow("USD", "Toyota Camry 2008, 9000 USD", {"Price=9000", "PriceCurrency=$"});
+    caseRow("eur", "Audi A4 2008, 9000 eur", {"Price=9000", "PriceCurrency=евро"});
+    caseRow("€", "Audi A4 2008, 9000 €", {"Price=9000", "PriceCurrency=евро"});
+    // Not prices.
+    caseRow("a 20-digit sum", "ВАЗ 2107, 99999999999999999999 у.е.", {"Price=NULL", "PriceCurrency="});
+    caseRow("power is no price", "Kia Rio 2015, 123 л.с., цена 700 тыс. руб.", {"Price=700000", "Year=2015"});
+}
+
+void TestAdText::mileageMarks_data()
+{
+    addColumns();
+    caseRow("т км", "Toyota Corolla 2005, 105т км", {"Distance=105000"});
+    caseRow("тк", "тойота королла 2005 г в 1.5 ат 175 тк 420 тр", {"Distance=175000"});
+    caseRow("ткм", "Kia Rio 2008, 170 ткм", {"Distance=170000"});
+    caseRow("tkm", "Toyota Land Cruiser 2012. Odometer 240 tkm.", {"Distance=240000"});
+    caseRow("t.km", "Toyota Land Cruiser 2012, 240 t.km", {"Distance=240000"});
+    caseRow("km", "Hyundai Solaris 2014 | 128 000 km | silver", {"Distance=128000"});
+    caseRow("k km", "BMW X3 2015, automatic, 150k km, white", {"Distance=150000"});
+    caseRow("mileage", "Toyota Camry 2019, mileage 64 000 km", {"Distance=64000"});
+    caseRow("probeg", "VAZ 2107 2008, probeg 85 tys km", {"Distance=85000"});
+    caseRow("пробег т.", "ВАЗ 2107 2008, пробег 400 т., торг", {"Distance=400000"});
+    caseRow("пробег к", "Mitsubishi Pajero 2011, пробег 190к, цена 1.35 млн руб.", {"Distance=190000"});
+    caseRow("millions", "Kia Rio 2008, 0,19 млн км", {"Distance=190000"});
+    caseRow("dealer heading", "Салон — авто с пробегом с гарантией. Chevrolet Cruze 2013, пробег 155 тыс км",
+            {"Distance=155000"});
+    caseRow("priced figure after пробег", "шеви лачетти 2010 г., 150 тыс пробег 350т.р. 8(918)555-07-37",
+            {"Distance=150000"});
+}
+
+void TestAdText::colourWords_data()
+{
+    addColumns();
+    caseRow("city", "Меняю Toyota Camry на квартиру в Краснодаре", {"Color="});
+    caseRow("red", "ВАЗ 2107, красная, в Краснодаре", {"Color=красный"});
+    caseRow("paint after a figure and т.", "ВАЗ 2110, пробег 270 т. км, цвет - искра", {"Color=искра"});
+    caseRow("paint after the telephone mark", "ВАЗ 2110, т. 555-12-34 Валентина", {"Color="});
+    caseRow("black", "Skoda Octavia 2011, 152 000 km, black", {"Color=черный"});
+    caseRow("silver", "Hyundai Solaris 2014 | silver | 540 000 RUB", {"Color=серебристый"});
+    caseRow("grey", "Kia Rio 2014, grey", {"Color=серый"});
+    caseRow("a paint of today", "Лада Приора 2011, цвет \"Сочи\"", {"Color=сочи"});
+    caseRow("khaki", "УАЗ Патриот 2015, хаки", {"Color=хаки"});
+}
+
+void TestAdText::metallicWords_data()
+{
+    addColumns();
+    caseRow("scrap metal", "Отдам ВАЗ 2106 на металлолом", {"Metallic=false"});
+    caseRow("all-metal body", "УАЗ 452, цельнометаллический кузов", {"Metallic=false"});
+    caseRow("metallic", "ВАЗ 2110, серый металлик", {"Metallic=true"});
+    caseRow("denied beside the paint", "ВАЗ 2110, серебристый (не металлик)", {"Metallic=false"});
+}
+
+void TestAdText::corrosionWords_data()
+{
+    addColumns();
+    caseRow("rustproofing", "Chevrolet Niva 2015, антикоррозийная обработка в 2022", {"Corrosion=false"});
+    caseRow("антикор", "ВАЗ 2110, антикор, фаркоп", {"Corrosion=false"});
+    caseRow("rustproofing and rust", "ВАЗ 2110, антикоррозийная обработка, коррозия порогов", {"Corrosion=true"});
+}
+
+void TestAdText::badState_data()
+{
+    addColumns();
+    caseRow("после аварии", "ВАЗ 2110, после аварии, 50 т.р.", {"State=авар."});
+    caseRow("после ДТП", "ВАЗ 2110, после ДТП, 50 т.р.", {"State=авар."});
+    caseRow("было ДТП", "ВАЗ 2110, было ДТП, 50 т.р.", {"State=авар."});
+    caseRow("битая", "ВАЗ 2110, битая, 50 т.р.", {"State=авар."});
+    caseRow("не битый", "ВАЗ 2110, не битый, не крашеный", {"State="});
+    caseRow("не бит", "ВАЗ 2110, не бит, не крашен", {"State="});
+    caseRow("не заводится", "Volvo XC90 2008, не заводится, стоит 2 года", {"State=не на ходу"});
+    caseRow("требует ремонта", "ВАЗ 2109, требует ремонта", {"State=не рабочее"});
+    caseRow("треб. ремонта", "ВАЗ 2109, треб. ремонта", {"State=не рабочее"});
+    caseRow("требует вложений", "ВАЗ 2110, ржавчина по низу, требует вложений", {"State=не рабочее"});
+    caseRow("a condition word stays", "ВАЗ 2110, состояние хорошее, после ДТП", {"State=хор."});
+}
+
+void TestAdText::groupedTelephones_data()
+{
+    addColumns();
+    caseRow("8 and groups of four, three, four", "камри 40 2008г акпп 650тыс торг звони 8926 555 4411",
+            {"Phone1=(926)5554411", "IsAutoAd=true"});
+    caseRow("8 and groups of three, three, two, two", "Kia Rio 2008г звоните 8 926 555 44 11", {"Phone1=(926)5554411"});
+    caseRow("price before +7", "Kia Rio 2008, цена 3 150 000. +7 (928) 555-73-60", {"Phone1=(928)5557360"});
+    caseRow("five-digit code", "ВАЗ 2107, 1995 г.в., т. 8-813-70-555-12", {"Phone1=(81370)55512"});
+    caseRow("double parentheses", "ВАЗ 2107, 1995 г.в., т. ((812)) 555-12-34", {"Phone1=(812)5551234"});
+    caseRow("a 20-digit run", "ВАЗ 2107, 1995 г.в., т. 99999999999999999999", {"Phone1="});
+    caseRow("numbers of a run kept", "ВАЗ 2107, т. (812)555-12-34(812)555-43-21", {"Phone1=(812)5551234"});
+}
+
+void TestAdText::impossibleYear_data()
+{
+    addColumns();
+    caseRow("3000 г.в.", "ВАЗ 2107, 3000 г.в., торг", {"Year=NULL"});
+    caseRow("3000 г.", "ВАЗ 2107, 3000 г., торг", {"Year=NULL"});
+    caseRow("1995 г.в.", "ВАЗ 2107, 1995 г.в., торг", {"Year=1995"});
+    caseRow("2015 г.", "ВАЗ 2107, 2015 г., торг", {"Year=2015"});
+}
+
+void TestAdText::makeHeadingOfSecondPaper()
+{
+    for (const auto& [ad, model] : {std::pair{"ВАЗ: 2112, 2001 г.в., т. 555-12-34", "ВАЗ-2112"},
+                                    std::pair{"ВАЗ 2112: 2001 г.в., т. 555-12-34", "ВАЗ-2112"},
+                                    std::pair{"ВАЗ: ВАЗ 21099, 2001 г., т. 555-12-34", "ВАЗ-21099"},
+                                    std::pair{"Ford: Ford Mondeo, 1997 г.в., т. 555-47-74", "FORD-MONDEO"}}) {
+        AdText a;
+        a.init(QString::fromUtf8(ad), "Шанс", "812");
+        QCOMPARE(a.model(), QString::fromUtf8(model));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestAdText)

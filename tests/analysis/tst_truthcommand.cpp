@@ -1,4 +1,5 @@
 #include "cli/CliCommand.h"
+#include "db/DbFile.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,6 +11,7 @@ class TestTruthCommand : public QObject
 private slots:
     void countsAgreementPerFieldAndStyle();
     void badLinesAreNamedAndTheRestCounts();
+    void makesFromTheDatabaseCompareByPrefix();
 };
 
 namespace {
@@ -21,7 +23,7 @@ struct Run
     QString err;
 };
 
-Run runOn(const QByteArray& content, const QStringList& extra = {})
+Run runOn(const QByteArray& content, const QStringList& extra = {}, const QString& db = {})
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("truth.jsonl");
@@ -33,7 +35,7 @@ Run runOn(const QByteArray& content, const QStringList& extra = {})
     QString inText, outText, errText;
     QTextStream in(&inText), out(&outText), err(&errText);
     CliStreams streams{in, out, err};
-    const int rc = runCli(QStringList{"karvista-cli", "truth", path, "--db", ""} + extra, streams);
+    const int rc = runCli(QStringList{"karvista-cli", "truth", path, "--db", db} + extra, streams);
     out.flush();
     err.flush();
     return {rc, outText, errText};
@@ -92,6 +94,36 @@ void TestTruthCommand::badLinesAreNamedAndTheRestCounts()
     QCOMPARE(runCli({"karvista-cli", "truth", "/no/such/file.jsonl"}, streams), 2);
     err.flush();
     QVERIFY(errText.contains("/no/such/file.jsonl"));
+}
+
+void TestTruthCommand::makesFromTheDatabaseCompareByPrefix()
+{
+    // A make that holds a hyphen, a make of two words labelled with a space,
+    // and makes only the database's table of makes knows.
+    const QByteArray ads =
+        R"({"ad": "Mercedes-Benz E 200 2016 г.в., 2 850 000 руб. +7 (495) 555-04-19", "truth": {"make": "MERCEDES-BENZ"}})"
+        "\n"
+        R"({"ad": "Land Rover Discovery 3, 2008 г.в., 900 000 руб. +7 (495) 555-04-19", "truth": {"make": "LAND ROVER"}})"
+        "\n"
+        R"({"ad": "СРОЧНО продаю камри 40 2008г акпп 650тыс торг звони 8926 555 4411", "truth": {"make": "TOYOTA"}})"
+        "\n"
+        R"({"ad": "🔥 Продам Ладу Гранту 2018, 450 т.р. 8 921 555 63 63", "truth": {"make": "ЛАДА"}})"
+        "\n"
+        R"({"ad": "Продам гаражный бокс в ГСК, 350 000 руб. Тел. 555-48-48", "truth": {"make": "ГАРАЖ"}})"
+        "\n";
+    QTemporaryDir dir;
+    const QString db = dir.filePath("reference.sqlite");
+    QString error;
+    QVERIFY2(createDatabaseFromSchema(db, &error), qPrintable(error));
+    const Run r = runOn(ads, {"--misses"}, db);
+    QCOMPARE(r.rc, 0);
+    QCOMPARE(row(r.out, "make"), (QStringList{"make", "4/5", "80.0%", "4/5", "80.0%"}));
+    // The last is a miss: the make is a whole part of the model, not its beginning.
+    QVERIFY2(r.out.contains(R"("analysis":"ГАРАЖНЫЙ-БОКС")"), qPrintable(r.out));
+
+    // Without the table the model is the first word, as it always was.
+    const Run bare = runOn(ads, {}, QString());
+    QCOMPARE(row(bare.out, "make").mid(0, 3), (QStringList{"make", "1/5", "20.0%"}));
 }
 
 QTEST_GUILESS_MAIN(TestTruthCommand)
