@@ -8,6 +8,7 @@
 #include "extract/ExtractDates.h"
 #include "db/AdStore.h"
 #include "extract/HeadlessHost.h"
+#include "extract/ListingWalk.h"
 #include "extract/PageFunctions.h"
 #include "extract/WebDocument.h"
 #include "upkeep/AdFill.h"
@@ -108,7 +109,7 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
     QCommandLineParser parser;
     const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("Файл базы данных."), QStringLiteral("ФАЙЛ"));
     const QCommandLineOption allPages(QStringLiteral("all-pages"),
-                                      QStringLiteral("Проходить и по нумерованным страницам."));
+                                      QStringLiteral("Проходить и по следующим страницам списка."));
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Открыть базу данных другой версии."));
     // Read by main() before the browser starts; listed here for the help.
     const QCommandLineOption verbose(
@@ -179,25 +180,45 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
         }
         int found = 0;
         int stored = 0;
-        int pageNumber = 1;
+        int repeats = 0;
+        ListingWalk walk;
         try {
             while (true) {
-                const PageSnapshot doc = takeSnapshot(&page);
+                PageSnapshot doc = takeSnapshot(&page);
                 if (!doc.valid) {
-                    streams.err << "import: " << source << ": не удалось прочитать страницу " << pageNumber << "\n";
+                    streams.err << "import: " << source << ": не удалось прочитать страницу " << walk.pages() + 1
+                                << "\n";
                     rc = 1;
                     break;
                 }
-                found += extractor.countAds(doc);
-                stored += extractor.storeAds(doc); // one transaction per page
-                if (!parser.isSet(allPages))
+                // "Показать ещё" and an endless list are read to their end; scrolling
+                // only where the page offers no other way on.
+                const bool scroll = findNextPage(doc, walk.pages() + 1).kind == NextPage::Kind::None;
+                const int room = maxListingAds() - found;
+                const QList<PageRecord> read =
+                    readListing(&page, doc, AnyPageExtractor::records, room > 0, scroll, qMax(room, 0));
+                const QList<PageRecord> fresh = walk.notePage(doc.url, read);
+                found += static_cast<int>(fresh.size());
+                stored += extractor.storeRecords(doc, fresh); // one transaction per page
+                repeats += extractor.lastRepeats();
+                if (!parser.isSet(allPages) || found >= maxListingAds())
                     break;
-                const int next = findLink(doc, QString::number(pageNumber + 1));
-                if (next < 0)
+                const NextPage next = findNextPage(doc, walk.pages());
+                if (next.kind == NextPage::Kind::None)
                     break;
-                ++pageNumber;
-                if (!waitForLoad(page, [&] { runActions(&page, {{PageAction::Kind::Click, next, {}}}); })) {
-                    streams.err << "import: " << source << ": страница " << pageNumber << " не загрузилась\n";
+                if (!walk.mayGoTo(next.url)) {
+                    if (walk.atBound())
+                        streams.err << "import: " << source << ": " << pageBoundText(walk.maxPages()) << "\n";
+                    break;
+                }
+                const bool loaded = waitForLoad(page, [&] {
+                    if (next.kind == NextPage::Kind::Load)
+                        page.load(QUrl(next.url));
+                    else
+                        runActions(&page, {{PageAction::Kind::Click, next.element, {}}});
+                });
+                if (!loaded) {
+                    streams.err << "import: " << source << ": страница " << walk.pages() + 1 << " не загрузилась\n";
                     rc = 1;
                     break;
                 }
@@ -208,7 +229,7 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
             storeFailed = true;
         }
         storedTotal += stored;
-        streams.out << source << ": найдено " << found << ", сохранено " << stored << "\n";
+        streams.out << source << ": " << readingCountsText(found, stored, repeats, walk.pages()) << "\n";
         streams.out.flush();
         if (storeFailed)
             break; // the file refuses writes: the other sources would fail alike

@@ -26,7 +26,7 @@ struct WatchOutcome
 // Reads a watched page as the any-page extractor does, in a page of its own
 // that nobody sees (a private profile, nothing of it kept): loads the
 // address, counts and stores its ads in one transaction per page under one
-// stamp for the run, and with allPages follows the numbered pages. Nothing
+// stamp for the run, and with allPages follows the listing's further pages. Nothing
 // reaches the status line while it stores. One run at a time; finished
 // comes once per start, failures included.
 class PageWatch : public QObject
@@ -67,6 +67,7 @@ private:
     AdStore m_store;
     HeadlessHost m_host;
     AnyPageExtractor m_extractor;
+    ListingWalk m_walk;
     QTimer m_timeout;
     WatchOutcome m_outcome;
     QString m_dbName; // the database the run stores into; another one open means abandon

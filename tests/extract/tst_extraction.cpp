@@ -367,7 +367,7 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("ads");
         QTest::addColumn<QString>("tag");
-        QTest::newRow("cells of a nested table") << "nested.html" << 3 << "TD";
+        QTest::newRow("rows of a nested table") << "nested.html" << 3 << "TR";
         QTest::newRow("paragraphs") << "paragraphs.html" << 2 << "P";
     }
     void urlListings()

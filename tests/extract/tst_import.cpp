@@ -74,9 +74,9 @@ private slots:
                 &out, &err);
         QCOMPARE(rc, 1); // two sources failed, the others ran
         const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(lines, QStringList({html + QStringLiteral(": найдено 2, сохранено 2"),
-                                     text + QStringLiteral(": найдено 2, сохранено 2"),
-                                     paged + QStringLiteral(": найдено 6, сохранено 6")}));
+        QCOMPARE(lines, QStringList({html + QStringLiteral(": найдено 2, сохранено 2, повторов 0, страниц 1"),
+                                     text + QStringLiteral(": найдено 2, сохранено 2, повторов 0, страниц 1"),
+                                     paged + QStringLiteral(": найдено 6, сохранено 6, повторов 0, страниц 3")}));
         QVERIFY2(err.contains(missing) && err.contains(missingFile), qPrintable(err));
 
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 10);
@@ -97,7 +97,7 @@ private slots:
         out.clear();
         err.clear();
         QCOMPARE(run({QStringLiteral("--db"), m_db, paged}, &out, &err), 0);
-        QCOMPARE(out.trimmed(), paged + QStringLiteral(": найдено 2, сохранено 0"));
+        QCOMPARE(out.trimmed(), paged + QStringLiteral(": найдено 2, сохранено 0, повторов 2, страниц 1"));
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 10);
     }
 
@@ -126,8 +126,8 @@ private slots:
         QString out, err;
         QCOMPARE(run({QStringLiteral("--db"), m_db, webText, html}, &out, &err), 0);
         QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-                 QStringList({webText + QStringLiteral(": найдено 2, сохранено 2"),
-                              html + QStringLiteral(": найдено 2, сохранено 2")}));
+                 QStringList({webText + QStringLiteral(": найдено 2, сохранено 2, повторов 0, страниц 1"),
+                              html + QStringLiteral(": найдено 2, сохранено 2, повторов 0, страниц 1")}));
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Newspaper = '") + server.baseUrl().mid(7) +
                        QStringLiteral("' AND SourceUrl = '") + webText + QLatin1Char('\''))
                      .toInt(),
@@ -156,7 +156,7 @@ private slots:
         sqlite3_close(other);
         QCOMPARE(rc, 1);
         QVERIFY2(err.contains(db) && err.contains(QStringLiteral("файл занят другой программой")), qPrintable(err));
-        QCOMPARE(out.trimmed(), html + QStringLiteral(": найдено 2, сохранено 0"));
+        QCOMPARE(out.trimmed(), html + QStringLiteral(": найдено 2, сохранено 0, повторов 0, страниц 1"));
         QVERIFY(!err.contains(QStringLiteral("Заполнили.")));
     }
 
@@ -177,7 +177,7 @@ private slots:
         const QString html = QDir::cleanPath(QStringLiteral(KARVISTA_TEST_DATA "/extract/paragraphs.html"));
         QString out, err;
         QCOMPARE(run({QStringLiteral("--db"), db, html}, &out, &err), 0);
-        QCOMPARE(out.trimmed(), html + QStringLiteral(": найдено 2, сохранено 1"));
+        QCOMPARE(out.trimmed(), html + QStringLiteral(": найдено 2, сохранено 1, повторов 1, страниц 1"));
         const QString previous = m_db;
         m_db = db;
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Ad LIKE '%2107%' AND Model <> ''")).toInt(), 1);

@@ -275,25 +275,31 @@ private slots:
 
     void urlCandidatesAndSource()
     {
+        // Ads in the rows of a table inside a layout cell: the rows are the records,
+        // each with its cell's text; the layout cell, which holds them all, is none.
         SnapshotBuilder b;
         const int outer = b.add(QStringLiteral("TD"), QStringLiteral("Продаю ВАЗ 2107 1998 г.в. т. 123-45-67 и ещё"));
-        b.at(outer).hasTable = true; // a layout cell holding the table of ads
-        b.add(QStringLiteral("TD"), QStringLiteral("  Продаю ВАЗ 2107, 1998 г.в., т. 123-45-67  "), outer);
-        b.add(QStringLiteral("TD"), QStringLiteral("Короткий текст"), outer);
+        b.at(outer).hasTable = true;
+        const int table = b.add(QStringLiteral("TABLE"), QStringLiteral("…"), outer);
+        for (const QString& cell :
+             {QStringLiteral("  Продаю ВАЗ 2107, 1998 г.в., т. 123-45-67  "), QStringLiteral("Короткий текст"),
+              QStringLiteral("Продаю ВАЗ 2109, 1999 г.в., т. 123-45-68\nторг")}) {
+            const int tr = b.add(QStringLiteral("TR"), cell, table);
+            b.add(QStringLiteral("TD"), cell, tr);
+        }
         b.add(QStringLiteral("P"), QStringLiteral("Продаю Москвич 412, 1985 г.в., т. 234-56-78"));
-        QCOMPARE(AnyPageExtractor::candidates(b.doc(), QStringLiteral("TD")),
-                 QStringList(QStringLiteral("Продаю ВАЗ 2107, 1998 г.в., т. 123-45-67")));
-        QCOMPARE(AnyPageExtractor::candidates(b.doc(), QStringLiteral("P")).size(), 1);
+        const QList<PageRecord> found = AnyPageExtractor::records(b.doc());
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found.at(0).text, QStringLiteral("Продаю ВАЗ 2107, 1998 г.в., т. 123-45-67"));
+        QCOMPARE(b.at(found.at(0).element).tag, QStringLiteral("TR"));
 
-        // A line break inside a candidate (a <br> in a cell) counts as CR LF:
+        // A line break inside a record (a <br> in a cell) counts as CR LF:
         // the ad is stored on one line and its telephone read as on one line.
-        SnapshotBuilder broken;
-        broken.add(QStringLiteral("TD"), QStringLiteral("Продаю ВАЗ 2107, 1998 г.в.,\nт. 123-45-67\r\nторг"));
-        const QStringList texts = AnyPageExtractor::candidates(broken.doc(), QStringLiteral("TD"));
-        QCOMPARE(texts, QStringList(QStringLiteral("Продаю ВАЗ 2107, 1998 г.в.,\r\nт. 123-45-67\r\nторг")));
+        const QStringList texts{AnyPageExtractor::adTextOf(found.at(1), QString())};
+        QCOMPARE(texts, QStringList(QStringLiteral("Продаю ВАЗ 2109, 1999 г.в., т. 123-45-68\r\nторг")));
         AdText multi, single;
         multi.init(texts.first(), QString(), QString());
-        single.init(QStringLiteral("Продаю ВАЗ 2107, 1998 г.в., т. 123-45-67 торг"), QString(), QString());
+        single.init(QStringLiteral("Продаю ВАЗ 2109, 1999 г.в., т. 123-45-68 торг"), QString(), QString());
         QVERIFY(!multi.prepareAd().contains(QLatin1Char('\n')));
         QCOMPARE(multi.phone1(), single.phone1());
         QVERIFY(!multi.phone1().isEmpty());
