@@ -88,7 +88,8 @@ QString AnyPageExtractor::adTextOf(const PageRecord& record, const QString& sour
                         (f.year.isEmpty() || ad.year() == f.year) && (f.km.isEmpty() || ad.distance() == f.km);
     if (agrees)
         return text;
-    // The facts first, in the form the analysis reads before anything else.
+    // The facts right after the title, in the form the analysis reads before
+    // anything later in the card.
     QStringList facts;
     if (!f.year.isEmpty())
         facts << f.year + QStringLiteral(" г.в.");
@@ -97,7 +98,16 @@ QString AnyPageExtractor::adTextOf(const PageRecord& record, const QString& sour
     if (!f.price.isEmpty())
         facts << QStringLiteral("цена ") + f.price + QLatin1Char(' ') +
                      currencyWord(f.currency.isEmpty() ? QStringLiteral("руб") : f.currency);
-    return facts.join(QStringLiteral(", ")) + QStringLiteral(". ") + text;
+    const QString sentence = facts.join(QStringLiteral(", ")) + QLatin1Char('.');
+    const QString title = withCrLf(record.title);
+    if (title.isEmpty() || !text.startsWith(title))
+        return text + QLatin1Char(' ') + sentence;
+    QString rest = text.mid(title.size());
+    if (rest.startsWith(QLatin1String(". ")))
+        rest.remove(0, 2);
+    const QChar last = title.back();
+    return title + (QStringLiteral(".,;:!?…").contains(last) ? QStringLiteral(" ") : QStringLiteral(". ")) + sentence +
+           QLatin1Char(' ') + rest.trimmed();
 }
 
 int AnyPageExtractor::storeRecords(const PageSnapshot& doc, const QList<PageRecord>& found)

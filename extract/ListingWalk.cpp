@@ -137,7 +137,10 @@ QList<PageRecord> readListing(QWebEnginePage* page, PageSnapshot& doc, const Rec
             }
         return added;
     };
-    // A list built after the load: read once it has settled.
+    // A list built after the load: read once it has settled; a page that
+    // shows no record yet is given a few seconds for its list to come.
+    QElapsedTimer clock;
+    clock.start();
     const QString before = probe(page);
     waitForSettledPage(page, 200, 5000, stop);
     if (!before.isEmpty() && probe(page) != before) {
@@ -146,6 +149,16 @@ QList<PageRecord> readListing(QWebEnginePage* page, PageSnapshot& doc, const Rec
             doc = again;
     }
     take(doc);
+    while (out.isEmpty() && clock.elapsed() < 3000 && !(stop && stop())) {
+        if (!waitForChange(page, probe(page), static_cast<int>(3000 - clock.elapsed()), stop))
+            break;
+        waitForSettledPage(page, 200, 5000, stop);
+        const PageSnapshot again = takeSnapshot(page);
+        if (!again.valid)
+            break;
+        doc = again;
+        take(doc);
+    }
     if (!expand)
         return out;
     bool scrolling = false;

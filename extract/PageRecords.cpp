@@ -833,6 +833,8 @@ QList<PageRecord> findRecords(const PageSnapshot& doc, const AdTest& isAd, const
                 r.text = text;
                 r.link = doc.url;
                 const QStringList pieces = main.pieces(a);
+                if (pieces.size() > 1 && text.startsWith(pieces.first()))
+                    r.title = pieces.first();
                 for (const QString& p : pieces)
                     if (p.size() <= 60 && r.cityCode.isEmpty())
                         r.cityCode = cityCodeOf(p);
@@ -854,7 +856,10 @@ QList<PageRecord> findRecords(const PageSnapshot& doc, const AdTest& isAd, const
         r.element = i;
         r.text = textOf(i);
         r.link = recordLink(doc, children, i);
-        for (const QString& p : composer.pieces(i))
+        const QStringList pieces = composer.pieces(i);
+        if (pieces.size() > 1 && r.text.startsWith(pieces.first()))
+            r.title = pieces.first();
+        for (const QString& p : pieces)
             if (p.size() <= 60 && r.cityCode.isEmpty())
                 r.cityCode = cityCodeOf(p);
         r.facts = structuredFacts(doc, i, r.link, r.text);
@@ -944,18 +949,7 @@ NextPage findNextPage(const PageSnapshot& doc, int page)
         const PageElement& e = doc.elements.at(i);
         if (!e.rendered || !isClickable(e))
             continue;
-        const QString caption = captionOf(e);
-        if (caption.isEmpty() || caption.size() > 40)
-            continue;
-        const bool button = e.tag != QLatin1String("A");
-        if (captioned < 0 && isNextCaption(caption) && leadsSomewhere(doc, e)) {
-            if (button && e.form >= 0)
-                formButton = formButton < 0 ? static_cast<int>(i) : formButton;
-            else
-                captioned = static_cast<int>(i);
-        }
-        if (numbered < 0 && isNumberCaption(caption, page + 1) && leadsSomewhere(doc, e))
-            numbered = static_cast<int>(i);
+        // A link to this address with its page parameter one up ("?page=2"), captioned or not.
         if (byQuery < 0 && e.tag == QLatin1String("A") && !e.href.isEmpty()) {
             const QUrl to(e.href);
             if (to.host() == here.host() && to.path() == here.path()) {
@@ -968,6 +962,18 @@ NextPage findNextPage(const PageSnapshot& doc, int page)
                         byQuery = static_cast<int>(i);
             }
         }
+        const QString caption = captionOf(e);
+        if (caption.isEmpty() || caption.size() > 40)
+            continue;
+        const bool button = e.tag != QLatin1String("A");
+        if (captioned < 0 && isNextCaption(caption) && leadsSomewhere(doc, e)) {
+            if (button && e.form >= 0)
+                formButton = formButton < 0 ? static_cast<int>(i) : formButton;
+            else
+                captioned = static_cast<int>(i);
+        }
+        if (numbered < 0 && isNumberCaption(caption, page + 1) && leadsSomewhere(doc, e))
+            numbered = static_cast<int>(i);
     }
     for (const int i : {captioned, numbered, formButton, byQuery})
         if (i >= 0)

@@ -30,6 +30,7 @@ struct PageRecord
 {
     int element = -1; // the record's element in the snapshot
     QString text;     // the record's visible parts in page order, joined as one ad
+    QString title;    // the first of those parts (the card's title); empty when there is one part
     QString link;     // the absolute address of the record's own link; empty when it has none
     QString cityCode; // the telephone code of a city its place names; empty when none
     AdFacts facts;

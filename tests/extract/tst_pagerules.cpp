@@ -3,6 +3,8 @@
 #include "extract/IzrukExtractor.h"
 #include "extract/AnyPageExtractor.h"
 #include "extract/ExtractDates.h"
+#include "extract/ListingWalk.h"
+#include "extract/PageRecords.h"
 #include "extract/PageFunctions.h"
 #include "tests/extract/SnapshotBuilder.h"
 
@@ -320,6 +322,176 @@ private slots:
                  QStringLiteral("/tmp/cache/Temp.htm"));
         QCOMPARE(AnyPageExtractor::sourceName(QStringLiteral("file:///home/u/page.html"), {}),
                  QStringLiteral("/home/u/page.html"));
+    }
+
+    // The way on from page 1, among a listing's usual neighbours: the page
+    // itself ("1"), the way back, a record's control, an anchor on the page.
+    void nextPage_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<QString>("extra"); // "rel", "script", "form"
+        QTest::addColumn<bool>("found");
+        const QString page2 = QStringLiteral("http://avto.example/list?page=2");
+        QTest::newRow("Следующая →") << "A"
+                                     << "Следующая →"
+                                     << "http://avto.example/list/2"
+                                     << "" << true;
+        QTest::newRow("Далее") << "A"
+                               << "Далее"
+                               << "http://avto.example/list/2"
+                               << "" << true;
+        QTest::newRow("Вперёд") << "A"
+                                << "Вперёд"
+                                << "http://avto.example/p2/"
+                                << "" << true;
+        QTest::newRow("След.") << "A"
+                               << "След."
+                               << "http://avto.example/p2/"
+                               << "" << true;
+        QTest::newRow("›") << "A"
+                           << "›"
+                           << "http://avto.example/p2/"
+                           << "" << true;
+        QTest::newRow("»") << "A"
+                           << "»"
+                           << "http://avto.example/p2/"
+                           << "" << true;
+        QTest::newRow("number") << "A"
+                                << "2"
+                                << "http://avto.example/p2/"
+                                << "" << true;
+        QTest::newRow("Страница 2") << "A"
+                                    << "Страница 2"
+                                    << "http://avto.example/list-2.html"
+                                    << "" << true;
+        QTest::newRow("?page=N without a caption") << "A"
+                                                   << "" << page2 << "" << true;
+        QTest::newRow("numbered script button") << "BUTTON"
+                                                << "2"
+                                                << ""
+                                                << "script" << true;
+        QTest::newRow("form button") << "INPUT"
+                                     << "Следующие 12 объявлений"
+                                     << ""
+                                     << "form" << true;
+        QTest::newRow("rel=next in the head") << "LINK"
+                                              << "" << page2 << "rel" << true;
+        QTest::newRow("a page further on") << "A"
+                                           << "3"
+                                           << "http://avto.example/p3/"
+                                           << "" << false;
+        QTest::newRow("Далее to an anchor of the page") << "A"
+                                                        << "Далее"
+                                                        << "http://avto.example/list#more"
+                                                        << "" << false;
+        QTest::newRow("?page=N of another address") << "A"
+                                                    << ""
+                                                    << "http://other.example/list?page=2"
+                                                    << "" << false;
+    }
+    void nextPage()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QString, caption);
+        QFETCH(QString, href);
+        QFETCH(QString, extra);
+        QFETCH(bool, found);
+        SnapshotBuilder b;
+        b.doc().url = QStringLiteral("http://avto.example/list");
+        const int back = b.add(QStringLiteral("A"), QStringLiteral("Назад"));
+        b.at(back).href = QStringLiteral("http://avto.example/list?page=0");
+        b.add(QStringLiteral("SPAN"), QStringLiteral("1"));
+        const int phone = b.add(QStringLiteral("BUTTON"), QStringLiteral("Показать телефон"));
+        b.at(phone).onClick = true;
+        const int form = b.add(QStringLiteral("FORM"));
+        int i = -1;
+        if (tag == QLatin1String("INPUT")) {
+            i = b.input(QStringLiteral("submit"), caption, QString(), form);
+            b.at(i).form = form;
+        } else {
+            i = b.add(tag, caption);
+            b.at(i).href = href;
+            b.at(i).onClick = extra == QLatin1String("script");
+            if (extra == QLatin1String("rel"))
+                b.at(i).rel = QStringLiteral("next");
+        }
+        const NextPage next = findNextPage(b.doc(), 1);
+        QCOMPARE(next.kind != NextPage::Kind::None, found);
+        if (!found)
+            return;
+        if (next.kind == NextPage::Kind::Load)
+            QCOMPARE(next.url, href);
+        else
+            QCOMPARE(next.element, i);
+        QCOMPARE(findMoreButton(b.doc()), -1);
+    }
+
+    void moreButton_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("more");
+        QTest::newRow("Показать ещё") << "Показать ещё" << true;
+        QTest::newRow("Показать еще 20 объявлений") << "Показать еще 20 объявлений" << true;
+        QTest::newRow("Загрузить ещё") << "Загрузить ещё" << true;
+        QTest::newRow("Показать телефон") << "Показать телефон" << false;
+    }
+    void moreButton()
+    {
+        QFETCH(QString, caption);
+        QFETCH(bool, more);
+        SnapshotBuilder b;
+        const int i = b.add(QStringLiteral("BUTTON"), caption);
+        QCOMPARE(findMoreButton(b.doc()), more ? i : -1);
+    }
+
+    // A place names the city whose code a telephone without one gets.
+    void cityOfPlace_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("Санкт-Петербург") << "Санкт-Петербург"
+                                         << "812";
+        QTest::newRow("a suburb") << "Колпино, вчера"
+                                  << "812";
+        QTest::newRow("Москва in brackets") << "(Москва)"
+                                            << "495";
+        QTest::newRow("a regional centre") << "г. Екатеринбург · сегодня"
+                                           << "343";
+        QTest::newRow("Нижний Новгород") << "Нижний Новгород"
+                                         << "831";
+        QTest::newRow("a word that holds a name") << "Омская область, Тарский район"
+                                                  << "";
+        QTest::newRow("none") << "сегодня в 14:05"
+                              << "";
+    }
+    void cityOfPlace()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, code);
+        QCOMPARE(cityCodeOf(place), code);
+    }
+
+    // The walk ends at a page seen before, at one without new records, and at its bound.
+    void walkGuard()
+    {
+        PageRecord a, b2;
+        a.text = QStringLiteral("Продаю ВАЗ 2107, т. 123-45-67");
+        b2.text = QStringLiteral("Продаю ВАЗ 2109, т. 123-45-68");
+        ListingWalk walk(3);
+        QCOMPARE(walk.notePage(QStringLiteral("http://a.example/1"), {a}).size(), 1);
+        QVERIFY(walk.mayGoTo(QStringLiteral("http://a.example/2")));
+        QVERIFY(!walk.mayGoTo(QStringLiteral("http://a.example/1#top")));
+        QCOMPARE(walk.notePage(QStringLiteral("http://a.example/2"), {a, b2}).size(), 1);
+        QVERIFY(walk.mayGoTo(QString())); // a script button: its address is not known before
+        QCOMPARE(walk.notePage(QStringLiteral("http://a.example/3"), {b2}).size(), 0);
+        QVERIFY(!walk.mayGoTo(QStringLiteral("http://a.example/4"))); // nothing new came
+        ListingWalk bounded(2);
+        bounded.notePage(QStringLiteral("http://a.example/1"), {a});
+        bounded.notePage(QStringLiteral("http://a.example/2"), {b2});
+        QVERIFY(bounded.atBound());
+        QVERIFY(!bounded.mayGoTo(QStringLiteral("http://a.example/3")));
     }
 
     void dates()
