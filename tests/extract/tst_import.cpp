@@ -101,6 +101,53 @@ private slots:
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 10);
     }
 
+    // Pages of today: cards walked by rel="next" to a page that leads back,
+    // a list built by a script and grown by "Показать ещё", sections paged by
+    // script buttons to a page with nothing new; each card's own link, its
+    // city, the structured data's values kept through Clear and Fill; and an
+    // honest line for a page without ads.
+    void todaysListings()
+    {
+        FixtureServer server(QStringLiteral(KARVISTA_TEST_DATA "/extract"));
+        QVERIFY(server.start());
+        const QString previous = m_db;
+        m_db = m_dir.filePath(QStringLiteral("today.sqlite"));
+        QVERIFY(createDatabaseFromSchema(m_db));
+        const QString cards = server.url(QStringLiteral("/modern/cards.html")).toString();
+        const QString feed = server.url(QStringLiteral("/modern/feed.html")).toString();
+        const QString lots = server.url(QStringLiteral("/modern/ldjson.html")).toString();
+        const QString none = server.url(QStringLiteral("/snapshot.html")).toString();
+        QString out, err;
+        QCOMPARE(
+            run({QStringLiteral("--db"), m_db, QStringLiteral("--all-pages"), cards, feed, lots, none}, &out, &err), 0);
+        QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                 QStringList({cards + QStringLiteral(": найдено 6, сохранено 6, повторов 0, страниц 2"),
+                              feed + QStringLiteral(": найдено 6, сохранено 6, повторов 0, страниц 1"),
+                              lots + QStringLiteral(": найдено 2, сохранено 2, повторов 0, страниц 2"),
+                              none + QStringLiteral(": найдено 0, сохранено 0, повторов 0, страниц 1")}));
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(DISTINCT SourceUrl) FROM tblAd")).toInt(), 14);
+        QCOMPARE(value(QStringLiteral("SELECT SourceUrl FROM tblAd WHERE Ad LIKE 'Kia Rio, 2015.%'")).toString(),
+                 server.baseUrl() + QStringLiteral("/ad/101.html"));
+        QCOMPARE(
+            value(QStringLiteral("SELECT CityCode || ' ' || Phone1 FROM tblAd WHERE Ad LIKE 'Лада Веста%'")).toString(),
+            QStringLiteral("495 (495)5557218"));
+        const QString skoda = QStringLiteral("SELECT Price || ' ' || PriceCurrency || ' ' || Year || ' ' || Distance "
+                                             "FROM tblAd WHERE Ad LIKE 'Skoda Octavia, 2017%'");
+        QCOMPARE(value(skoda).toString(), QStringLiteral("1290000.0 руб 2017.0 96000.0"));
+        QString in;
+        QTextStream inStream(&in), outStream(&out), errStream(&err);
+        CliStreams streams{inStream, outStream, errStream};
+        QCOMPARE(
+            runCli({QStringLiteral("karvista-cli"), QStringLiteral("clear"), QStringLiteral("--db"), m_db}, streams),
+            0);
+        QVERIFY(value(QStringLiteral("SELECT Price FROM tblAd WHERE Ad LIKE 'Skoda Octavia, 2017%'")).isNull());
+        QCOMPARE(
+            runCli({QStringLiteral("karvista-cli"), QStringLiteral("update"), QStringLiteral("--db"), m_db}, streams),
+            0);
+        QCOMPARE(value(skoda).toString(), QStringLiteral("1290000.0 руб 2017.0 96000.0"));
+        m_db = previous;
+    }
+
     // Where each ad came from; a web address ending ".txt" is loaded as a
     // page and its plain text converted like a file; ads a killed import
     // left unfilled are filled by the next one.
