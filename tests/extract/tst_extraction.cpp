@@ -468,6 +468,32 @@ private slots:
         QCOMPARE(count(QStringLiteral("Model <> ''")), 12);
     }
 
+    // The sample sites of a measuring kit through the window, when one is
+    // running (KARVISTA_KIT_ROOT: its address; KARVISTA_KIT_OUT: a folder that
+    // gets one database per site, to score beside karvista-cli import's).
+    void urlKitSites()
+    {
+        const QString root = qEnvironmentVariable("KARVISTA_KIT_ROOT");
+        const QString out = qEnvironmentVariable("KARVISTA_KIT_OUT");
+        if (root.isEmpty() || out.isEmpty())
+            QSKIP("no kit running");
+        for (const QString& site : {QStringLiteral("katalog"), QStringLiteral("doska"), QStringLiteral("spa"),
+                                    QStringLiteral("ldjson"), QStringLiteral("stroki")}) {
+            QSqlQuery(Db().connection()).exec(QStringLiteral("DELETE FROM tblAd"));
+            m_io->notices.clear();
+            m_io->statusHistory.clear();
+            go(QStringLiteral("URL"), root + QLatin1Char('/') + site + QLatin1Char('/'));
+            QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdURLStart"))->isEnabled(), 30000);
+            m_io->answers.enqueue(true);
+            button(QStringLiteral("cmdURLStart"))->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!m_io->notices.isEmpty(), 120000);
+            QTRY_VERIFY_WITH_TIMEOUT(idle(QStringLiteral("URL")), 30000);
+            const QString copy = out + QLatin1Char('/') + site + QStringLiteral(".sqlite");
+            QFile::remove(copy);
+            QVERIFY(QSqlQuery(Db().connection()).exec(QStringLiteral("VACUUM INTO '") + copy + QLatin1Char('\'')));
+        }
+    }
+
     void urlTextFile()
     {
         const QString text = m_dir->filePath(QStringLiteral("ads.txt"));
