@@ -74,7 +74,7 @@ int AnyPageExtractor::countAds(const PageSnapshot& doc)
 
 QString AnyPageExtractor::adTextOf(const PageRecord& record, const QString& source)
 {
-    const QString text = withCrLf(record.text);
+    QString text = withCrLf(record.text);
     const AdFacts& f = record.facts;
     if (f.isEmpty())
         return text;

@@ -321,7 +321,7 @@ QString kmOf(const QJsonValue& v)
     QString unit;
     if (v.isObject())
         unit = v.toObject().value(QLatin1String("unitCode")).toString().toUpper();
-    const QString n = digitsOf(valueText(v));
+    QString n = digitsOf(valueText(v));
     if (n.isEmpty())
         return {};
     if (unit == QLatin1String("SMI"))
@@ -365,7 +365,8 @@ void readItems(const QJsonValue& v, QList<LdItem>& out, int depth)
     if (depth > 8)
         return;
     if (v.isArray()) {
-        for (const QJsonValue& x : v.toArray())
+        const QJsonArray list = v.toArray();
+        for (const auto& x : list)
             readItems(x, out, depth + 1);
         return;
     }
@@ -393,7 +394,8 @@ void readItems(const QJsonValue& v, QList<LdItem>& out, int depth)
     for (const char* key : {"vehicleModelDate", "modelDate", "productionDate", "dateVehicleFirstRegistered"})
         if (item.facts.year.isEmpty() && o.contains(QLatin1String(key)))
             item.facts.year = yearOf(valueText(o.value(QLatin1String(key))));
-    for (const QJsonValue& p : o.value(QLatin1String("additionalProperty")).toArray()) {
+    const QJsonArray properties = o.value(QLatin1String("additionalProperty")).toArray();
+    for (const auto& p : properties) {
         const QJsonObject po = p.toObject();
         const QString name = po.value(QLatin1String("name")).toString().toLower();
         const QString value = valueText(po.value(QLatin1String("value")));
@@ -623,10 +625,10 @@ AdFacts structuredFacts(const PageSnapshot& doc, int element, const QString& lin
                       prop == QLatin1String("productionDate")) &&
                      facts.year.isEmpty())
                 facts.year = yearOf(value);
-            else if (prop == QLatin1String("mileageFromOdometer") && facts.km.isEmpty() && !e.itemScope)
-                facts.km = digitsOf(value);
-            else if (prop == QLatin1String("value") && facts.km.isEmpty() && e.parent >= 0 &&
-                     doc.elements.at(e.parent).itemProp == QLatin1String("mileageFromOdometer"))
+            else if (facts.km.isEmpty() &&
+                     ((prop == QLatin1String("mileageFromOdometer") && !e.itemScope) ||
+                      (prop == QLatin1String("value") && e.parent >= 0 &&
+                       doc.elements.at(e.parent).itemProp == QLatin1String("mileageFromOdometer"))))
                 facts.km = digitsOf(value);
         }
         if (!facts.isEmpty())

@@ -125,7 +125,8 @@ PageSnapshot PageSnapshot::fromScriptResult(const QVariant& result)
         e.onClick = o.contains(QLatin1String("oc"));
         snap.elements << e;
     }
-    for (const QJsonValue& v : root.value(QLatin1String("ld")).toArray())
+    const QJsonArray ld = root.value(QLatin1String("ld")).toArray();
+    for (const auto& v : ld)
         snap.jsonLd << v.toString();
     return snap;
 }
@@ -147,7 +148,12 @@ QString PageAction::script(const QList<PageAction>& actions)
   var done = 0;
   for (var j = 0; j < acts.length; ++j) {
     var a = acts[j];
-    if (a.k === 5) { window.scrollTo(0, document.documentElement.scrollHeight); ++done; continue; }
+    if (a.k === 5) {
+      // A page nobody shows draws no frames: the scroll is also told as an event.
+      window.scrollTo(0, document.documentElement.scrollHeight);
+      window.dispatchEvent(new Event('scroll')); document.dispatchEvent(new Event('scroll'));
+      ++done; continue;
+    }
     var e = all[a.i];
     if (!e) break;
     if (a.k === 0) e.click();

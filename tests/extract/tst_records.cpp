@@ -196,6 +196,10 @@ private slots:
         QVERIFY(all.last().text.startsWith(QStringLiteral("Haval Jolion, 2022")));
         QCOMPARE(findMoreButton(doc), -1); // the button went with the last cards
 
+        // An endless list is scrolled to its end until nothing new comes.
+        doc = load(page, QStringLiteral("/modern/scroll.html"));
+        QCOMPARE(readListing(&page, doc, AnyPageExtractor::records, true, true, 2000).size(), 6);
+
         // The bound of ads stops the pressing.
         doc = load(page, QStringLiteral("/modern/feed.html"));
         QCOMPARE(readListing(&page, doc, AnyPageExtractor::records, true, false, 3).size(), 3);
