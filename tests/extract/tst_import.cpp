@@ -2,6 +2,7 @@
 #include "cli/CliCommand.h"
 #include "db/AdDatabase.h"
 #include "db/DbFile.h"
+#include "db/UserSettings.h"
 #include "extract/PageFunctions.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/TestFolders.h"
@@ -145,6 +146,16 @@ private slots:
             runCli({QStringLiteral("karvista-cli"), QStringLiteral("update"), QStringLiteral("--db"), m_db}, streams),
             0);
         QCOMPARE(value(skoda).toString(), QStringLiteral("1290000.0 руб 2017.0 96000.0"));
+
+        // The bound of pages ends the walk and says so.
+        UserSettings::instance().setFile(m_dir.filePath(QStringLiteral("bound.ini")));
+        UserSettings::instance().setValue(QStringLiteral("Extract"), QStringLiteral("MaxPages"), QStringLiteral("1"));
+        out.clear();
+        err.clear();
+        QCOMPARE(run({QStringLiteral("--db"), m_db, QStringLiteral("--all-pages"), cards}, &out, &err), 0);
+        UserSettings::instance().setFile(QString());
+        QCOMPARE(out.trimmed(), cards + QStringLiteral(": найдено 4, сохранено 0, повторов 4, страниц 1"));
+        QVERIFY2(err.contains(QStringLiteral("Достигнут предел числа страниц: 1.")), qPrintable(err));
         m_db = previous;
     }
 
