@@ -449,6 +449,23 @@ QString normalClass(QString token)
     return token;
 }
 
+QSet<QString> classesOf(const PageElement& e)
+{
+    QSet<QString> out;
+    for (const QString& token : e.className.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        out.insert(normalClass(token));
+    return out;
+}
+
+bool builtAlike(const PageElement& a, const PageElement& b)
+{
+    if (a.tag != b.tag)
+        return false;
+    const QSet<QString> ca = classesOf(a);
+    const QSet<QString> cb = classesOf(b);
+    return (ca.isEmpty() && cb.isEmpty()) || ca.intersects(cb);
+}
+
 bool isSimilarBlock(const PageSnapshot& doc, const Children& children, int parent)
 {
     // The block of the group, or one of its two ancestors, opens with a heading
@@ -778,10 +795,19 @@ QList<PageRecord> findRecords(const PageSnapshot& doc, const AdTest& isAd, const
             const Group& g = groups.at(k.group);
             if (g.similar)
                 continue;
-            if (&g != &main && g.signature != main.signature && k.ads.size() < 3)
+            // Records of the same list (cards marked otherwise among the others) count
+            // too; a pair of blocks elsewhere built unlike the main ones does not.
+            if (&g != &main && g.signature != main.signature && g.parent != main.parent && k.ads.size() < 3)
                 continue;
             for (const int a : k.ads)
                 chosen.insert(a);
+            // A card of the same list marked otherwise (a paid one) is one of them:
+            // the same tag and a class in common.
+            const PageElement& model = doc.elements.at(g.members.first());
+            for (const int c : children.at(g.parent))
+                if (!chosen.contains(c) && !hasAdBelow.contains(c) && builtAlike(doc.elements.at(c), model) &&
+                    holdsAd(c))
+                    chosen.insert(c);
             keys.insert(elementSignature(doc.elements.at(g.parent)) + QLatin1Char('>') + g.signature);
         }
         // A record alone in its row (the last row of a grid) built like the others.
@@ -985,8 +1011,10 @@ NextPage findNextPage(const PageSnapshot& doc, int page)
 
 int findMoreButton(const PageSnapshot& doc)
 {
+    // "Показать ещё", "Загрузить ещё 20", "Ещё 20 объявлений": not a card's own "ещё".
     static const QRegularExpression more(
-        QStringLiteral("^(показать|загрузить|смотреть|ещё|еще)\\s*(ещё|еще|больше|следующие)?(\\s+\\d+)?(\\s+\\S+)?$"),
+        QStringLiteral("^((показать|загрузить|смотреть)\\s+(ещё|еще|больше)(\\s+\\d+)?(\\s+\\S+)?|"
+                       "(ещё|еще|больше)\\s+(\\d+\\s+)?(объявлени\\w*|предложени\\w*|машин\\w*|автомобил\\w*))$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     for (qsizetype i = 0; i < doc.elements.size(); ++i) {
         const PageElement& e = doc.elements.at(i);
@@ -994,10 +1022,6 @@ int findMoreButton(const PageSnapshot& doc)
             continue;
         const QString caption = captionOf(e);
         if (caption.size() > 40 || !more.match(caption).hasMatch())
-            continue;
-        // "Показать телефон" and the like are a record's controls, not the list's.
-        if (!caption.contains(QStringLiteral("ещ"), Qt::CaseInsensitive) &&
-            !caption.contains(QStringLiteral("больше"), Qt::CaseInsensitive))
             continue;
         return static_cast<int>(i);
     }

@@ -324,6 +324,35 @@ private slots:
                  QStringLiteral("/home/u/page.html"));
     }
 
+    // Cards of one list are records whatever their extra mark; a pair of
+    // blocks elsewhere that read as ads (an "about" text and a buy-out offer)
+    // are not, nor is a block alone.
+    void recordsOfOneList()
+    {
+        SnapshotBuilder b;
+        const int list = b.add(QStringLiteral("DIV"), QStringLiteral("…"));
+        const QStringList cars{QStringLiteral("Kia Rio"), QStringLiteral("Лада Веста"), QStringLiteral("Ford Focus"),
+                               QStringLiteral("Toyota Camry")};
+        for (int i = 0; i < cars.size(); ++i) {
+            const QString text = QStringLiteral("Продаю %1, 2015 г.в., т. 555-12-3%2").arg(cars.at(i)).arg(i);
+            const int card = b.add(QStringLiteral("DIV"), text, list);
+            b.at(card).className = i == 3 ? QStringLiteral("Vip_card__q1 Card_root__x7Yq2")
+                                          : QStringLiteral("Card_root__x7Yq2 Card_new__a1");
+            b.at(card).ownText = true;
+        }
+        const int about = b.add(QStringLiteral("DIV"), QStringLiteral("…"));
+        for (const QString& text :
+             {QStringLiteral("Продажа Kia Rio 2015 года у нас: средняя цена 890 000, т. 555-00-00"),
+              QStringLiteral("Выкуп Lada Granta 2018 в любом состоянии, т. 8 800 555-19-19")})
+            b.add(QStringLiteral("P"), text, about);
+        b.add(QStringLiteral("FOOTER"), QStringLiteral("© 2025 Продажа Kia Rio 2015, поддержка 8 800 555-90-90"));
+        QStringList found;
+        for (const PageRecord& r : AnyPageExtractor::records(b.doc()))
+            found << r.text.section(QLatin1Char(','), 0, 0);
+        QCOMPARE(found, QStringList({QStringLiteral("Продаю Kia Rio"), QStringLiteral("Продаю Лада Веста"),
+                                     QStringLiteral("Продаю Ford Focus"), QStringLiteral("Продаю Toyota Camry")}));
+    }
+
     // The way on from page 1, among a listing's usual neighbours: the page
     // itself ("1"), the way back, a record's control, an anchor on the page.
     void nextPage_data()
@@ -435,7 +464,9 @@ private slots:
         QTest::newRow("Показать ещё") << "Показать ещё" << true;
         QTest::newRow("Показать еще 20 объявлений") << "Показать еще 20 объявлений" << true;
         QTest::newRow("Загрузить ещё") << "Загрузить ещё" << true;
+        QTest::newRow("Ещё 20 объявлений") << "Ещё 20 объявлений" << true;
         QTest::newRow("Показать телефон") << "Показать телефон" << false;
+        QTest::newRow("a card's own ещё") << "ещё" << false;
     }
     void moreButton()
     {
