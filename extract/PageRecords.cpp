@@ -181,12 +181,17 @@ struct Composer
             ++dates;
         if (dates > 0)
             pieces = pieces.mid(dates) + pieces.mid(0, dates);
+        // A currency or unit of its own ("1 150 000" "₽") stays with its number.
+        static const QRegularExpression unit(
+            QStringLiteral("^(₽|руб\\.?|р\\.|\\$|€|у\\.\\s?е\\.|км|тыс\\.?(\\s*(км|руб\\.?))?)$"),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
         QString out;
         for (const QString& p : std::as_const(pieces)) {
             if (!out.isEmpty()) {
                 const QChar last = out.back();
                 static const QString stops = QStringLiteral(".,;:!?…");
-                out += stops.contains(last) ? QStringLiteral(" ") : QStringLiteral(". ");
+                const bool joined = unit.match(p).hasMatch() || last == QLatin1Char('$');
+                out += joined || stops.contains(last) ? QStringLiteral(" ") : QStringLiteral(". ");
             }
             out += p;
         }

@@ -351,6 +351,23 @@ private slots:
             found << r.text.section(QLatin1Char(','), 0, 0);
         QCOMPARE(found, QStringList({QStringLiteral("Продаю Kia Rio"), QStringLiteral("Продаю Лада Веста"),
                                      QStringLiteral("Продаю Ford Focus"), QStringLiteral("Продаю Toyota Camry")}));
+
+        // The parts of a card joined as one ad: a currency of its own stays with its number.
+        SnapshotBuilder cards;
+        const int grid = cards.add(QStringLiteral("UL"), QStringLiteral("…"));
+        for (const QString& price : {QStringLiteral("1 150 000"), QStringLiteral("980 000")}) {
+            const int li = cards.add(QStringLiteral("LI"), QStringLiteral("…"), grid);
+            cards.add(QStringLiteral("A"), QStringLiteral("Kia Rio, 2015"), li);
+            cards.add(QStringLiteral("SPAN"), price, li);
+            cards.add(QStringLiteral("SPAN"), QStringLiteral("₽"), li);
+            cards.add(QStringLiteral("DIV"), QStringLiteral("Один владелец, т. 8 921 555-12-34"), li);
+            cards.at(li).text = QStringLiteral("Kia Rio, 2015 ") + price +
+                                QStringLiteral(" ₽ Один владелец, т. 8 921 555-12-34");
+        }
+        const QList<PageRecord> joined = AnyPageExtractor::records(cards.doc());
+        QCOMPARE(joined.size(), 2);
+        QCOMPARE(joined.at(0).text,
+                 QStringLiteral("Kia Rio, 2015. 1 150 000 ₽. Один владелец, т. 8 921 555-12-34"));
     }
 
     // The way on from page 1, among a listing's usual neighbours: the page
