@@ -11,6 +11,7 @@
 #include "extract/HeadlessHost.h"
 #include "extract/HeadlessPage.h"
 #include "extract/PageAddress.h"
+#include "extract/ListingWalk.h"
 #include "extract/PageFunctions.h"
 #include "extract/WebDocument.h"
 #include "upkeep/AdFill.h"
@@ -106,7 +107,7 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
     QCommandLineParser parser;
     const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("Файл базы данных."), QStringLiteral("ФАЙЛ"));
     const QCommandLineOption allPages(QStringLiteral("all-pages"),
-                                      QStringLiteral("Проходить и по нумерованным страницам."));
+                                      QStringLiteral("Проходить и по следующим страницам списка."));
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Открыть базу данных другой версии."));
     // Read by main() before the browser starts; listed here for the help.
     const QCommandLineOption verbose(
@@ -231,29 +232,45 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
         }
         int found = 0;
         int stored = 0;
+        int repeats = 0;
         const int skippedBefore = extractor.skippedCount();
-        int pageNumber = 1;
+        ListingWalk walk;
         try {
             while (true) {
-                const PageSnapshot doc = takeSnapshot(page.page());
+                PageSnapshot doc = takeSnapshot(page.page());
                 if (!doc.valid) {
-                    streams.err << "import: " << source << ": не удалось прочитать страницу " << pageNumber << "\n";
+                    streams.err << "import: " << source << ": не удалось прочитать страницу " << walk.pages() + 1
+                                << "\n";
                     rc = 1;
                     break;
                 }
-                found += extractor.countAds(doc);
-                stored += extractor.storeAds(doc); // one transaction per page
-                if (!parser.isSet(allPages))
+                // "Показать ещё" and an endless list are read to their end; scrolling
+                // only where the page offers no other way on.
+                const bool scroll = findNextPage(doc, walk.pages() + 1).kind == NextPage::Kind::None;
+                const int room = maxListingAds() - found;
+                const QList<PageRecord> read =
+                    readListing(page.page(), doc, AnyPageExtractor::records, room > 0, scroll, qMax(room, 0));
+                const QList<PageRecord> fresh = walk.notePage(doc.url, read);
+                found += static_cast<int>(fresh.size());
+                stored += extractor.storeRecords(doc, fresh); // one transaction per page
+                repeats += extractor.lastRepeats();
+                if (!parser.isSet(allPages) || found >= maxListingAds())
                     break;
-                const int next = findLink(doc, QString::number(pageNumber + 1));
-                if (next < 0)
+                const NextPage next = findNextPage(doc, walk.pages());
+                if (next.kind == NextPage::Kind::None)
                     break;
-                ++pageNumber;
-                const auto loaded = page.followAndWait([&] {
-                    return runActions(page.page(), {{PageAction::Kind::Click, next, {}}}) >= 1;
-                });
+                if (!walk.mayGoTo(next.url)) {
+                    if (walk.atBound())
+                        streams.err << "import: " << source << ": " << pageBoundText(walk.maxPages()) << "\n";
+                    break;
+                }
+                const HeadlessPage::Result loaded =
+                    next.kind == NextPage::Kind::Load ? page.loadAndWait(QUrl(next.url)) : page.followAndWait([&] {
+                        return runActions(page.page(), {{PageAction::Kind::Click, next.element, {}}}) >= 1;
+                    });
                 if (loaded != HeadlessPage::Result::Loaded) {
-                    streams.err << "import: " << source << ": " << loadFailureText(loaded, page, pageNumber) << "\n";
+                    streams.err << "import: " << source << ": " << loadFailureText(loaded, page, walk.pages() + 1)
+                                << "\n";
                     rc = 1;
                     break;
                 }
@@ -263,7 +280,7 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
             rc = 1;
             storeFailed = true;
         }
-        streams.out << source << ": найдено " << found << ", сохранено " << stored;
+        streams.out << source << ": " << readingCountsText(found, stored, repeats, walk.pages());
         if (const int skipped = extractor.skippedCount() - skippedBefore; skipped > 0)
             streams.out << ", " << skippedLongShort(skipped);
         streams.out << "\n";

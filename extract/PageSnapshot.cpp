@@ -52,9 +52,22 @@ QString PageSnapshot::script()
       o.y = (e.type || '').toLowerCase(); o.v = e.value || ''; if (e.checked) o.c = 1;
     } else if (tag === 'SELECT' || tag === 'TEXTAREA' || tag === 'BUTTON' || tag === 'OPTION') {
       o.v = e.value || '';
+      if (tag === 'BUTTON') o.y = (e.type || '').toLowerCase();
     }
     if (e.form) { var f = index.get(e.form); if (f !== undefined) o.f = f; }
     if (tag === 'IMG') o.s = e.getAttribute('src') || '';
+    if (e.className && typeof e.className === 'string') o.k = e.className;
+    if ((tag === 'A' || tag === 'AREA' || tag === 'LINK') && e.href) o.u = String(e.href);
+    var rl = e.getAttribute('rel'); if (rl) o.l = rl;
+    var ro = e.getAttribute('role'); if (ro) o.o = ro;
+    var ip = e.getAttribute('itemprop'); if (ip) o.ip = ip;
+    if (e.hasAttribute('itemscope')) o.is = 1;
+    var ct = e.getAttribute('content'); if (ct === null && ip) ct = e.getAttribute('value');
+    if (ct !== null && ip) o.ct = ct;
+    if (e.hasAttribute('onclick')) o.oc = 1;
+    for (var c = e.firstChild; c; c = c.nextSibling)
+      if (c.nodeType === 3 && /\S/.test(c.nodeValue)) { o.d = 1; break; }
+    if (!e.getClientRects().length && tag !== 'HTML' && tag !== 'BODY') o.z = 1;
     if (tag === 'TR') {
       var cs = [];
       for (var k = 0; k < e.cells.length; ++k) { var ci = index.get(e.cells[k]); cs.push(ci === undefined ? -1 : ci); }
@@ -62,8 +75,11 @@ QString PageSnapshot::script()
     }
     out.push(o);
   }
+  var ld = [];
+  var scripts = document.querySelectorAll('script[type="application/ld+json"]');
+  for (var j = 0; j < scripts.length; ++j) ld.push(scripts[j].textContent || '');
   return JSON.stringify({ title: document.title, url: document.URL,
-    body: document.body ? (document.body.innerText || '') : '', elements: out });
+    body: document.body ? (document.body.innerText || '') : '', elements: out, ld: ld });
 })())JS");
 }
 
@@ -97,8 +113,21 @@ PageSnapshot PageSnapshot::fromScriptResult(const QVariant& result)
         e.src = o.value(QLatin1String("s")).toString();
         for (const auto& c : o.value(QLatin1String("r")).toArray())
             e.cells << c.toInt(-1);
+        e.className = o.value(QLatin1String("k")).toString();
+        e.href = o.value(QLatin1String("u")).toString();
+        e.rel = o.value(QLatin1String("l")).toString();
+        e.role = o.value(QLatin1String("o")).toString();
+        e.itemProp = o.value(QLatin1String("ip")).toString();
+        e.content = o.value(QLatin1String("ct")).toString();
+        e.itemScope = o.contains(QLatin1String("is"));
+        e.ownText = o.contains(QLatin1String("d"));
+        e.rendered = !o.contains(QLatin1String("z"));
+        e.onClick = o.contains(QLatin1String("oc"));
         snap.elements << e;
     }
+    const QJsonArray ld = root.value(QLatin1String("ld")).toArray();
+    for (const auto& v : ld)
+        snap.jsonLd << v.toString();
     return snap;
 }
 
@@ -118,7 +147,14 @@ QString PageAction::script(const QList<PageAction>& actions)
   var all = document.getElementsByTagName('*');
   var done = 0;
   for (var j = 0; j < acts.length; ++j) {
-    var a = acts[j]; var e = all[a.i];
+    var a = acts[j];
+    if (a.k === 5) {
+      // A page nobody shows draws no frames: the scroll is also told as an event.
+      window.scrollTo(0, document.documentElement.scrollHeight);
+      window.dispatchEvent(new Event('scroll')); document.dispatchEvent(new Event('scroll'));
+      ++done; continue;
+    }
+    var e = all[a.i];
     if (!e) break;
     if (a.k === 0) e.click();
     else if (a.k === 1) e.checked = true;

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // One element of a loaded page as the extractors see it. Indexes refer to
@@ -18,10 +19,20 @@ struct PageElement
     QString type;  // INPUT type in lower case: "checkbox", "submit"
     QString value; // INPUT, SELECT, TEXTAREA, BUTTON
     bool checked = false;
-    QString src;      // IMG
-    QString title;    // the tooltip attribute
-    int form = -1;    // the owning FORM of an input
-    QList<int> cells; // TR: its cells by 0-based index
+    QString src;       // IMG
+    QString title;     // the tooltip attribute
+    int form = -1;     // the owning FORM of an input
+    QList<int> cells;  // TR: its cells by 0-based index
+    QString className; // the class attribute
+    QString href;      // A, AREA, LINK: the absolute address it points to
+    QString rel;       // A, LINK: the rel attribute
+    QString role;      // the role attribute
+    QString itemProp;  // microdata: itemprop
+    QString content;   // microdata value: the content (or value) attribute
+    bool itemScope = false;
+    bool ownText = false; // a text node of its own (not only in children) holds more than spaces
+    bool rendered = true; // false for elements the page does not show (hidden, scripts, the head)
+    bool onClick = false; // has an onclick handler attribute
 };
 
 // What a page shows at one moment: plain data, no link back to the browser.
@@ -32,6 +43,7 @@ struct PageSnapshot
     QString url;
     QString bodyText;
     QList<PageElement> elements;
+    QStringList jsonLd; // the texts of the page's application/ld+json scripts
 
     qsizetype length() const { return elements.size(); }
     // First element whose name, or failing that id, is name; -1 when none.
@@ -48,7 +60,8 @@ struct PageSnapshot
 // snapshot that was taken last (the page must not have changed since).
 struct PageAction
 {
-    enum class Kind { Click, Check, SetValue, SetTitle, SubmitForm };
+    // ScrollToEnd scrolls the page to its end (index unused).
+    enum class Kind { Click, Check, SetValue, SetTitle, SubmitForm, ScrollToEnd };
     Kind kind = Kind::Click;
     int index = -1;
     QString value;

@@ -10,15 +10,6 @@ QString urlNewStartHint()
     return QStringLiteral("Для нового извлечения введите другой адрес и нажмите кнопку \"Переход\".");
 }
 
-QStringList AnyPageExtractor::candidates(const PageSnapshot& doc, const QString& tag)
-{
-    QStringList texts;
-    for (const PageElement& e : doc.elements)
-        if (e.tag == tag && e.text.size() >= 30 && !e.hasTable)
-            texts << withCrLf(e.text.trimmed());
-    return texts;
-}
-
 namespace {
 
 // White space a paragraph's text collapses: runs of it read as one space,

@@ -3,6 +3,7 @@
 #include "db/AdDatabase.h"
 #include "interaction/UserIo.h"
 #include "extract/ExtractDates.h"
+#include "extract/ListingWalk.h"
 #include "extract/PageFunctions.h"
 #include "extract/WebDocument.h"
 
@@ -47,6 +48,7 @@ void PageWatch::start(const QString& url, bool allPages)
     m_allPages = allPages;
     m_lastPage = false;
     m_pageNumber = 1;
+    m_walk = ListingWalk();
     m_dbName = m_db.filePath();
     m_extractor.setAddTime(QString());
     load(url);
@@ -118,7 +120,16 @@ void PageWatch::handlePage()
         finish(QStringLiteral("Не удалось прочитать страницу %1.").arg(m_pageNumber));
         return;
     }
-    const int count = m_extractor.countAds(doc);
+    PageSnapshot shown = doc;
+    const bool scroll = findNextPage(shown, m_pageNumber).kind == NextPage::Kind::None;
+    const int room = maxListingAds() - m_outcome.found;
+    const auto givenUp = [this, generation] { return generation != m_generation || !m_running; };
+    const QList<PageRecord> read =
+        readListing(m_browser.page(), shown, AnyPageExtractor::records, room > 0, scroll, qMax(room, 0), givenUp);
+    if (givenUp())
+        return;
+    const QList<PageRecord> fresh = m_walk.notePage(shown.url, read);
+    const int count = static_cast<int>(fresh.size());
     if (count == 0) {
         if (m_pageNumber == 1)
             finish(QStringLiteral("Не удалось найти ни одного объявления на данной странице."));
@@ -142,7 +153,7 @@ void PageWatch::handlePage()
             m_extractor.setAddTime(m_outcome.addTime);
         }
         const int skippedBefore = m_extractor.skippedCount();
-        m_outcome.stored += m_extractor.storeAds(doc); // one transaction per page
+        m_outcome.stored += m_extractor.storeRecords(shown, fresh); // one transaction per page
         m_outcome.skipped += m_extractor.skippedCount() - skippedBefore;
     } catch (const StoreFailure& e) {
         finish(e.text());
@@ -151,14 +162,20 @@ void PageWatch::handlePage()
         finish(QString::fromUtf8(e.what()));
         return;
     }
-    const int next = m_allPages && !m_lastPage ? findLink(doc, QString::number(m_pageNumber + 1)) : -1;
-    if (next < 0) {
-        finish();
+    NextPage next;
+    if (m_allPages && !m_lastPage && m_outcome.found < maxListingAds())
+        next = findNextPage(shown, m_pageNumber);
+    if (next.kind == NextPage::Kind::None || !m_walk.mayGoTo(next.url)) {
+        finish(); // the bound of pages ends a watch's run as its last page does
         return;
     }
     ++m_pageNumber;
+    if (next.kind == NextPage::Kind::Load) {
+        m_browser.load(QUrl(next.url));
+        return;
+    }
     if (!m_browser.follow([this, next] {
-            return runActions(m_browser.page(), {PageAction{PageAction::Kind::Click, next, {}}}) >= 1;
+            return runActions(m_browser.page(), {PageAction{PageAction::Kind::Click, next.element, {}}}) >= 1;
         }))
         finish(QStringLiteral("Не удалось перейти к странице %1.").arg(m_pageNumber));
 }

@@ -28,7 +28,7 @@ struct WatchOutcome
 // that nobody sees (a private profile, nothing of it kept; a new page for
 // each run, bounded in time and size as HeadlessPage is): loads the
 // address, counts and stores its ads in one transaction per page under one
-// stamp for the run, and with allPages follows the numbered pages. Nothing
+// stamp for the run, and with allPages follows the listing's further pages. Nothing
 // reaches the status line while it stores. One run at a time; finished
 // comes once per start, failures included.
 class PageWatch : public QObject
@@ -71,6 +71,7 @@ private:
     AdStore m_store;
     HeadlessHost m_host;
     AnyPageExtractor m_extractor;
+    ListingWalk m_walk;
     WatchOutcome m_outcome;
     QString m_dbName; // the database the run stores into; another one open means abandon
     int m_pageNumber = 1;

@@ -456,7 +456,7 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("ads");
         QTest::addColumn<QString>("tag");
-        QTest::newRow("cells of a nested table") << "nested.html" << 3 << "TD";
+        QTest::newRow("rows of a nested table") << "nested.html" << 3 << "TR";
         QTest::newRow("paragraphs") << "paragraphs.html" << 2 << "P";
     }
     void urlListings()
@@ -521,6 +521,66 @@ private slots:
         QVERIFY(m_io->unexpected.isEmpty());
         QCOMPARE(sawStatus(QStringLiteral("Переходы по страницам завершены.")), yes);
         QCOMPARE(count(), stored);
+    }
+
+    // Today's pages through the window: cards walked by rel="next" (asked
+    // once) until the page that leads back; a script-built list counted once
+    // it has come and read to its end with "Показать ещё". The same rows as
+    // karvista-cli import stores for these pages.
+    void urlTodaysPages()
+    {
+        go(QStringLiteral("URL"), m_server->baseUrl() + QStringLiteral("/modern/cards.html"));
+        QVERIFY(waitStatus(QStringLiteral("На данной HTML странице обнаружено объявлений: 4. Если это так, нажмите "
+                                          "кнопку \"Старт\" чтобы извлечь.")));
+        m_io->answers.enqueue(true);
+        button(QStringLiteral("cmdURLStart"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_io->notices.contains(finished(6)), 30000);
+        QCOMPARE(m_io->questions.size(), 1);
+        QVERIFY(sawStatus(QStringLiteral("Объявлений найдено 6, сохранено 6, повторов 0, страниц 2.")));
+        QCOMPARE(value(QStringLiteral("SELECT SourceUrl FROM tblAd WHERE Ad LIKE 'Toyota Corolla, 2011%'")).toString(),
+                 m_server->baseUrl() + QStringLiteral("/ad/201.html"));
+        QCOMPARE(
+            value(QStringLiteral("SELECT CityCode || ' ' || Phone1 FROM tblAd WHERE Ad LIKE 'Лада Веста%'")).toString(),
+            QStringLiteral("495 (495)5557218"));
+        QCOMPARE(count(QStringLiteral("Ad LIKE '%Показать телефон%' OR Ad LIKE '%выкуп%' OR Ad LIKE '%©%'")), 0);
+
+        m_io->statusHistory.clear();
+        m_io->notices.clear();
+        m_io->questions.clear();
+        go(QStringLiteral("URL"), m_server->baseUrl() + QStringLiteral("/modern/feed.html"));
+        QVERIFY(waitStatus(QStringLiteral("На данной HTML странице обнаружено объявлений: 2. Если это так, нажмите "
+                                          "кнопку \"Старт\" чтобы извлечь.")));
+        button(QStringLiteral("cmdURLStart"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_io->notices.contains(finished(6)), 30000);
+        QVERIFY(m_io->questions.isEmpty()); // a list that grows on its page is not asked about
+        QCOMPARE(count(QStringLiteral("SourceUrl LIKE '%/feed/car/%'")), 6);
+        QCOMPARE(count(QStringLiteral("Model <> ''")), 12);
+    }
+
+    // The sample sites of a measuring kit through the window, when one is
+    // running (KARVISTA_KIT_ROOT: its address; KARVISTA_KIT_OUT: a folder that
+    // gets one database per site, to score beside karvista-cli import's).
+    void urlKitSites()
+    {
+        const QString root = qEnvironmentVariable("KARVISTA_KIT_ROOT");
+        const QString out = qEnvironmentVariable("KARVISTA_KIT_OUT");
+        if (root.isEmpty() || out.isEmpty())
+            QSKIP("no kit running");
+        for (const QString& site : {QStringLiteral("katalog"), QStringLiteral("doska"), QStringLiteral("spa"),
+                                    QStringLiteral("ldjson"), QStringLiteral("stroki")}) {
+            QSqlQuery(Db().connection()).exec(QStringLiteral("DELETE FROM tblAd"));
+            m_io->notices.clear();
+            m_io->statusHistory.clear();
+            go(QStringLiteral("URL"), root + QLatin1Char('/') + site + QLatin1Char('/'));
+            QTRY_VERIFY_WITH_TIMEOUT(button(QStringLiteral("cmdURLStart"))->isEnabled(), 30000);
+            m_io->answers.enqueue(true);
+            button(QStringLiteral("cmdURLStart"))->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!m_io->notices.isEmpty(), 120000);
+            QTRY_VERIFY_WITH_TIMEOUT(idle(QStringLiteral("URL")), 30000);
+            const QString copy = out + QLatin1Char('/') + site + QStringLiteral(".sqlite");
+            QFile::remove(copy);
+            QVERIFY(QSqlQuery(Db().connection()).exec(QStringLiteral("VACUUM INTO '") + copy + QLatin1Char('\'')));
+        }
     }
 
     void urlTextFile()

@@ -77,9 +77,9 @@ private slots:
                 &out, &err);
         QCOMPARE(rc, 1); // two sources failed, the others ran
         const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(lines, QStringList({html + QStringLiteral(": найдено 2, сохранено 2"),
-                                     text + QStringLiteral(": найдено 2, сохранено 2"),
-                                     paged + QStringLiteral(": найдено 6, сохранено 6")}));
+        QCOMPARE(lines, QStringList({html + QStringLiteral(": найдено 2, сохранено 2, повторов 0, страниц 1"),
+                                     text + QStringLiteral(": найдено 2, сохранено 2, повторов 0, страниц 1"),
+                                     paged + QStringLiteral(": найдено 6, сохранено 6, повторов 0, страниц 3")}));
         QVERIFY2(err.contains(missing) && err.contains(missingFile), qPrintable(err));
 
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 10);
@@ -100,8 +100,65 @@ private slots:
         out.clear();
         err.clear();
         QCOMPARE(run({QStringLiteral("--db"), m_db, paged}, &out, &err), 0);
-        QCOMPARE(out.trimmed(), paged + QStringLiteral(": найдено 2, сохранено 0"));
+        QCOMPARE(out.trimmed(), paged + QStringLiteral(": найдено 2, сохранено 0, повторов 2, страниц 1"));
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 10);
+    }
+
+    // Pages of today: cards walked by rel="next" to a page that leads back,
+    // a list built by a script and grown by "Показать ещё", sections paged by
+    // script buttons to a page with nothing new; each card's own link, its
+    // city, the structured data's values kept through Clear and Fill; and an
+    // honest line for a page without ads.
+    void todaysListings()
+    {
+        FixtureServer server(QStringLiteral(KARVISTA_TEST_DATA "/extract"));
+        QVERIFY(server.start());
+        const QString previous = m_db;
+        m_db = m_dir.filePath(QStringLiteral("today.sqlite"));
+        QVERIFY(createDatabaseFromSchema(m_db));
+        const QString cards = server.url(QStringLiteral("/modern/cards.html")).toString();
+        const QString feed = server.url(QStringLiteral("/modern/feed.html")).toString();
+        const QString lots = server.url(QStringLiteral("/modern/ldjson.html")).toString();
+        const QString none = server.url(QStringLiteral("/snapshot.html")).toString();
+        QString out, err;
+        QCOMPARE(
+            run({QStringLiteral("--db"), m_db, QStringLiteral("--all-pages"), cards, feed, lots, none}, &out, &err), 0);
+        QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                 QStringList({cards + QStringLiteral(": найдено 6, сохранено 6, повторов 0, страниц 2"),
+                              feed + QStringLiteral(": найдено 6, сохранено 6, повторов 0, страниц 1"),
+                              lots + QStringLiteral(": найдено 2, сохранено 2, повторов 0, страниц 2"),
+                              none + QStringLiteral(": найдено 0, сохранено 0, повторов 0, страниц 1")}));
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(DISTINCT SourceUrl) FROM tblAd")).toInt(), 14);
+        QCOMPARE(value(QStringLiteral("SELECT SourceUrl FROM tblAd WHERE Ad LIKE 'Kia Rio, 2015.%'")).toString(),
+                 server.baseUrl() + QStringLiteral("/ad/101.html"));
+        QCOMPARE(
+            value(QStringLiteral("SELECT CityCode || ' ' || Phone1 FROM tblAd WHERE Ad LIKE 'Лада Веста%'")).toString(),
+            QStringLiteral("495 (495)5557218"));
+        const QString skoda = QStringLiteral("SELECT Price || ' ' || PriceCurrency || ' ' || Year || ' ' || Distance "
+                                             "FROM tblAd WHERE Ad LIKE 'Skoda Octavia, 2017%'");
+        QCOMPARE(value(skoda).toString(), QStringLiteral("1290000.0 руб 2017.0 96000.0"));
+        QString in;
+        QTextStream inStream(&in), outStream(&out), errStream(&err);
+        CliStreams streams{inStream, outStream, errStream};
+        QCOMPARE(
+            runCli({QStringLiteral("karvista-cli"), QStringLiteral("clear"), QStringLiteral("--db"), m_db}, streams),
+            0);
+        QVERIFY(value(QStringLiteral("SELECT Price FROM tblAd WHERE Ad LIKE 'Skoda Octavia, 2017%'")).isNull());
+        QCOMPARE(
+            runCli({QStringLiteral("karvista-cli"), QStringLiteral("update"), QStringLiteral("--db"), m_db}, streams),
+            0);
+        QCOMPARE(value(skoda).toString(), QStringLiteral("1290000.0 руб 2017.0 96000.0"));
+
+        // The bound of pages ends the walk and says so.
+        UserSettings::instance().setFile(m_dir.filePath(QStringLiteral("bound.ini")));
+        UserSettings::instance().setValue(QStringLiteral("Extract"), QStringLiteral("MaxPages"), QStringLiteral("1"));
+        out.clear();
+        err.clear();
+        QCOMPARE(run({QStringLiteral("--db"), m_db, QStringLiteral("--all-pages"), cards}, &out, &err), 0);
+        UserSettings::instance().setFile(QString());
+        QCOMPARE(out.trimmed(), cards + QStringLiteral(": найдено 4, сохранено 0, повторов 4, страниц 1"));
+        QVERIFY2(err.contains(QStringLiteral("Достигнут предел числа страниц: 1.")), qPrintable(err));
+        m_db = previous;
     }
 
     // Where each ad came from; a web address ending ".txt" is loaded as a
@@ -129,8 +186,8 @@ private slots:
         QString out, err;
         QCOMPARE(run({QStringLiteral("--db"), m_db, webText, html}, &out, &err), 0);
         QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-                 QStringList({webText + QStringLiteral(": найдено 2, сохранено 2"),
-                              html + QStringLiteral(": найдено 2, сохранено 2")}));
+                 QStringList({webText + QStringLiteral(": найдено 2, сохранено 2, повторов 0, страниц 1"),
+                              html + QStringLiteral(": найдено 2, сохранено 2, повторов 0, страниц 1")}));
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Newspaper = '") + server.baseUrl().mid(7) +
                        QStringLiteral("' AND SourceUrl = '") + webText + QLatin1Char('\''))
                      .toInt(),
@@ -159,7 +216,7 @@ private slots:
         sqlite3_close(other);
         QCOMPARE(rc, 1);
         QVERIFY2(err.contains(db) && err.contains(QStringLiteral("файл занят другой программой")), qPrintable(err));
-        QCOMPARE(out.trimmed(), html + QStringLiteral(": найдено 2, сохранено 0"));
+        QCOMPARE(out.trimmed(), html + QStringLiteral(": найдено 2, сохранено 0, повторов 0, страниц 1"));
         QVERIFY(!err.contains(QStringLiteral("Заполнили.")));
     }
 
@@ -180,7 +237,7 @@ private slots:
         const QString html = QDir::cleanPath(QStringLiteral(KARVISTA_TEST_DATA "/extract/paragraphs.html"));
         QString out, err;
         QCOMPARE(run({QStringLiteral("--db"), db, html}, &out, &err), 0);
-        QCOMPARE(out.trimmed(), html + QStringLiteral(": найдено 2, сохранено 1"));
+        QCOMPARE(out.trimmed(), html + QStringLiteral(": найдено 2, сохранено 1, повторов 1, страниц 1"));
         const QString previous = m_db;
         m_db = db;
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Ad LIKE '%2107%' AND Model <> ''")).toInt(), 1);

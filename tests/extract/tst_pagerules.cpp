@@ -3,6 +3,8 @@
 #include "extract/IzrukExtractor.h"
 #include "extract/AnyPageExtractor.h"
 #include "extract/ExtractDates.h"
+#include "extract/ListingWalk.h"
+#include "extract/PageRecords.h"
 #include "extract/PageFunctions.h"
 #include "tests/extract/SnapshotBuilder.h"
 
@@ -275,25 +277,31 @@ private slots:
 
     void urlCandidatesAndSource()
     {
+        // Ads in the rows of a table inside a layout cell: the rows are the records,
+        // each with its cell's text; the layout cell, which holds them all, is none.
         SnapshotBuilder b;
         const int outer = b.add(QStringLiteral("TD"), QStringLiteral("Продаю ВАЗ 2107 1998 г.в. т. 123-45-67 и ещё"));
-        b.at(outer).hasTable = true; // a layout cell holding the table of ads
-        b.add(QStringLiteral("TD"), QStringLiteral("  Продаю ВАЗ 2107, 1998 г.в., т. 123-45-67  "), outer);
-        b.add(QStringLiteral("TD"), QStringLiteral("Короткий текст"), outer);
+        b.at(outer).hasTable = true;
+        const int table = b.add(QStringLiteral("TABLE"), QStringLiteral("…"), outer);
+        for (const QString& cell :
+             {QStringLiteral("  Продаю ВАЗ 2107, 1998 г.в., т. 123-45-67  "), QStringLiteral("Короткий текст"),
+              QStringLiteral("Продаю ВАЗ 2109, 1999 г.в., т. 123-45-68\nторг")}) {
+            const int tr = b.add(QStringLiteral("TR"), cell, table);
+            b.add(QStringLiteral("TD"), cell, tr);
+        }
         b.add(QStringLiteral("P"), QStringLiteral("Продаю Москвич 412, 1985 г.в., т. 234-56-78"));
-        QCOMPARE(AnyPageExtractor::candidates(b.doc(), QStringLiteral("TD")),
-                 QStringList(QStringLiteral("Продаю ВАЗ 2107, 1998 г.в., т. 123-45-67")));
-        QCOMPARE(AnyPageExtractor::candidates(b.doc(), QStringLiteral("P")).size(), 1);
+        const QList<PageRecord> found = AnyPageExtractor::records(b.doc());
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found.at(0).text, QStringLiteral("Продаю ВАЗ 2107, 1998 г.в., т. 123-45-67"));
+        QCOMPARE(b.at(found.at(0).element).tag, QStringLiteral("TR"));
 
-        // A line break inside a candidate (a <br> in a cell) counts as CR LF:
+        // A line break inside a record (a <br> in a cell) counts as CR LF:
         // the ad is stored on one line and its telephone read as on one line.
-        SnapshotBuilder broken;
-        broken.add(QStringLiteral("TD"), QStringLiteral("Продаю ВАЗ 2107, 1998 г.в.,\nт. 123-45-67\r\nторг"));
-        const QStringList texts = AnyPageExtractor::candidates(broken.doc(), QStringLiteral("TD"));
-        QCOMPARE(texts, QStringList(QStringLiteral("Продаю ВАЗ 2107, 1998 г.в.,\r\nт. 123-45-67\r\nторг")));
+        const QStringList texts{AnyPageExtractor::adTextOf(found.at(1), QString())};
+        QCOMPARE(texts, QStringList(QStringLiteral("Продаю ВАЗ 2109, 1999 г.в., т. 123-45-68\r\nторг")));
         AdText multi, single;
         multi.init(texts.first(), QString(), QString());
-        single.init(QStringLiteral("Продаю ВАЗ 2107, 1998 г.в., т. 123-45-67 торг"), QString(), QString());
+        single.init(QStringLiteral("Продаю ВАЗ 2109, 1999 г.в., т. 123-45-68 торг"), QString(), QString());
         QVERIFY(!multi.prepareAd().contains(QLatin1Char('\n')));
         QCOMPARE(multi.phone1(), single.phone1());
         QVERIFY(!multi.phone1().isEmpty());
@@ -314,6 +322,224 @@ private slots:
                  QStringLiteral("/tmp/cache/Temp.htm"));
         QCOMPARE(AnyPageExtractor::sourceName(QStringLiteral("file:///home/u/page.html"), {}),
                  QStringLiteral("/home/u/page.html"));
+    }
+
+    // Cards of one list are records whatever their extra mark; a pair of
+    // blocks elsewhere that read as ads (an "about" text and a buy-out offer)
+    // are not, nor is a block alone.
+    void recordsOfOneList()
+    {
+        SnapshotBuilder b;
+        const int list = b.add(QStringLiteral("DIV"), QStringLiteral("…"));
+        const QStringList cars{QStringLiteral("Kia Rio"), QStringLiteral("Лада Веста"), QStringLiteral("Ford Focus"),
+                               QStringLiteral("Toyota Camry")};
+        for (int i = 0; i < cars.size(); ++i) {
+            const QString text = QStringLiteral("Продаю %1, 2015 г.в., т. 555-12-3%2").arg(cars.at(i)).arg(i);
+            const int card = b.add(QStringLiteral("DIV"), text, list);
+            b.at(card).className = i == 3 ? QStringLiteral("Vip_card__q1 Card_root__x7Yq2")
+                                          : QStringLiteral("Card_root__x7Yq2 Card_new__a1");
+            b.at(card).ownText = true;
+        }
+        const int about = b.add(QStringLiteral("DIV"), QStringLiteral("…"));
+        for (const QString& text :
+             {QStringLiteral("Продажа Kia Rio 2015 года у нас: средняя цена 890 000, т. 555-00-00"),
+              QStringLiteral("Выкуп Lada Granta 2018 в любом состоянии, т. 8 800 555-19-19")})
+            b.add(QStringLiteral("P"), text, about);
+        b.add(QStringLiteral("FOOTER"), QStringLiteral("© 2025 Продажа Kia Rio 2015, поддержка 8 800 555-90-90"));
+        QStringList found;
+        for (const PageRecord& r : AnyPageExtractor::records(b.doc()))
+            found << r.text.section(QLatin1Char(','), 0, 0);
+        QCOMPARE(found, QStringList({QStringLiteral("Продаю Kia Rio"), QStringLiteral("Продаю Лада Веста"),
+                                     QStringLiteral("Продаю Ford Focus"), QStringLiteral("Продаю Toyota Camry")}));
+
+        // The parts of a card joined as one ad: a currency of its own stays with its number.
+        SnapshotBuilder cards;
+        const int grid = cards.add(QStringLiteral("UL"), QStringLiteral("…"));
+        for (const QString& price : {QStringLiteral("1 150 000"), QStringLiteral("980 000")}) {
+            const int li = cards.add(QStringLiteral("LI"), QStringLiteral("…"), grid);
+            cards.add(QStringLiteral("A"), QStringLiteral("Kia Rio, 2015"), li);
+            cards.add(QStringLiteral("SPAN"), price, li);
+            cards.add(QStringLiteral("SPAN"), QStringLiteral("₽"), li);
+            cards.add(QStringLiteral("DIV"), QStringLiteral("Один владелец, т. 8 921 555-12-34"), li);
+            cards.at(li).text = QStringLiteral("Kia Rio, 2015 ") + price +
+                                QStringLiteral(" ₽ Один владелец, т. 8 921 555-12-34");
+        }
+        const QList<PageRecord> joined = AnyPageExtractor::records(cards.doc());
+        QCOMPARE(joined.size(), 2);
+        QCOMPARE(joined.at(0).text,
+                 QStringLiteral("Kia Rio, 2015. 1 150 000 ₽. Один владелец, т. 8 921 555-12-34"));
+    }
+
+    // The way on from page 1, among a listing's usual neighbours: the page
+    // itself ("1"), the way back, a record's control, an anchor on the page.
+    void nextPage_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<QString>("extra"); // "rel", "script", "form"
+        QTest::addColumn<bool>("found");
+        const QString page2 = QStringLiteral("http://avto.example/list?page=2");
+        QTest::newRow("Следующая →") << "A"
+                                     << "Следующая →"
+                                     << "http://avto.example/list/2"
+                                     << "" << true;
+        QTest::newRow("Далее") << "A"
+                               << "Далее"
+                               << "http://avto.example/list/2"
+                               << "" << true;
+        QTest::newRow("Вперёд") << "A"
+                                << "Вперёд"
+                                << "http://avto.example/p2/"
+                                << "" << true;
+        QTest::newRow("След.") << "A"
+                               << "След."
+                               << "http://avto.example/p2/"
+                               << "" << true;
+        QTest::newRow("›") << "A"
+                           << "›"
+                           << "http://avto.example/p2/"
+                           << "" << true;
+        QTest::newRow("»") << "A"
+                           << "»"
+                           << "http://avto.example/p2/"
+                           << "" << true;
+        QTest::newRow("number") << "A"
+                                << "2"
+                                << "http://avto.example/p2/"
+                                << "" << true;
+        QTest::newRow("Страница 2") << "A"
+                                    << "Страница 2"
+                                    << "http://avto.example/list-2.html"
+                                    << "" << true;
+        QTest::newRow("?page=N without a caption") << "A"
+                                                   << "" << page2 << "" << true;
+        QTest::newRow("numbered script button") << "BUTTON"
+                                                << "2"
+                                                << ""
+                                                << "script" << true;
+        QTest::newRow("form button") << "INPUT"
+                                     << "Следующие 12 объявлений"
+                                     << ""
+                                     << "form" << true;
+        QTest::newRow("rel=next in the head") << "LINK"
+                                              << "" << page2 << "rel" << true;
+        QTest::newRow("a page further on") << "A"
+                                           << "3"
+                                           << "http://avto.example/p3/"
+                                           << "" << false;
+        QTest::newRow("Далее to an anchor of the page") << "A"
+                                                        << "Далее"
+                                                        << "http://avto.example/list#more"
+                                                        << "" << false;
+        QTest::newRow("?page=N of another address") << "A"
+                                                    << ""
+                                                    << "http://other.example/list?page=2"
+                                                    << "" << false;
+    }
+    void nextPage()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QString, caption);
+        QFETCH(QString, href);
+        QFETCH(QString, extra);
+        QFETCH(bool, found);
+        SnapshotBuilder b;
+        b.doc().url = QStringLiteral("http://avto.example/list");
+        const int back = b.add(QStringLiteral("A"), QStringLiteral("Назад"));
+        b.at(back).href = QStringLiteral("http://avto.example/list?page=0");
+        b.add(QStringLiteral("SPAN"), QStringLiteral("1"));
+        const int phone = b.add(QStringLiteral("BUTTON"), QStringLiteral("Показать телефон"));
+        b.at(phone).onClick = true;
+        const int form = b.add(QStringLiteral("FORM"));
+        int i = -1;
+        if (tag == QLatin1String("INPUT")) {
+            i = b.input(QStringLiteral("submit"), caption, QString(), form);
+            b.at(i).form = form;
+        } else {
+            i = b.add(tag, caption);
+            b.at(i).href = href;
+            b.at(i).onClick = extra == QLatin1String("script");
+            if (extra == QLatin1String("rel"))
+                b.at(i).rel = QStringLiteral("next");
+        }
+        const NextPage next = findNextPage(b.doc(), 1);
+        QCOMPARE(next.kind != NextPage::Kind::None, found);
+        if (!found)
+            return;
+        if (next.kind == NextPage::Kind::Load)
+            QCOMPARE(next.url, href);
+        else
+            QCOMPARE(next.element, i);
+        QCOMPARE(findMoreButton(b.doc()), -1);
+    }
+
+    void moreButton_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("more");
+        QTest::newRow("Показать ещё") << "Показать ещё" << true;
+        QTest::newRow("Показать еще 20 объявлений") << "Показать еще 20 объявлений" << true;
+        QTest::newRow("Загрузить ещё") << "Загрузить ещё" << true;
+        QTest::newRow("Ещё 20 объявлений") << "Ещё 20 объявлений" << true;
+        QTest::newRow("Показать телефон") << "Показать телефон" << false;
+        QTest::newRow("a card's own ещё") << "ещё" << false;
+    }
+    void moreButton()
+    {
+        QFETCH(QString, caption);
+        QFETCH(bool, more);
+        SnapshotBuilder b;
+        const int i = b.add(QStringLiteral("BUTTON"), caption);
+        QCOMPARE(findMoreButton(b.doc()), more ? i : -1);
+    }
+
+    // A place names the city whose code a telephone without one gets.
+    void cityOfPlace_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("Санкт-Петербург") << "Санкт-Петербург"
+                                         << "812";
+        QTest::newRow("a suburb") << "Колпино, вчера"
+                                  << "812";
+        QTest::newRow("Москва in brackets") << "(Москва)"
+                                            << "495";
+        QTest::newRow("a regional centre") << "г. Екатеринбург · сегодня"
+                                           << "343";
+        QTest::newRow("Нижний Новгород") << "Нижний Новгород"
+                                         << "831";
+        QTest::newRow("a word that holds a name") << "Омская область, Тарский район"
+                                                  << "";
+        QTest::newRow("none") << "сегодня в 14:05"
+                              << "";
+    }
+    void cityOfPlace()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, code);
+        QCOMPARE(cityCodeOf(place), code);
+    }
+
+    // The walk ends at a page seen before, at one without new records, and at its bound.
+    void walkGuard()
+    {
+        PageRecord a, b2;
+        a.text = QStringLiteral("Продаю ВАЗ 2107, т. 123-45-67");
+        b2.text = QStringLiteral("Продаю ВАЗ 2109, т. 123-45-68");
+        ListingWalk walk(3);
+        QCOMPARE(walk.notePage(QStringLiteral("http://a.example/1"), {a}).size(), 1);
+        QVERIFY(walk.mayGoTo(QStringLiteral("http://a.example/2")));
+        QVERIFY(!walk.mayGoTo(QStringLiteral("http://a.example/1#top")));
+        QCOMPARE(walk.notePage(QStringLiteral("http://a.example/2"), {a, b2}).size(), 1);
+        QVERIFY(walk.mayGoTo(QString())); // a script button: its address is not known before
+        QCOMPARE(walk.notePage(QStringLiteral("http://a.example/3"), {b2}).size(), 0);
+        QVERIFY(!walk.mayGoTo(QStringLiteral("http://a.example/4"))); // nothing new came
+        ListingWalk bounded(2);
+        bounded.notePage(QStringLiteral("http://a.example/1"), {a});
+        bounded.notePage(QStringLiteral("http://a.example/2"), {b2});
+        QVERIFY(bounded.atBound());
+        QVERIFY(!bounded.mayGoTo(QStringLiteral("http://a.example/3")));
     }
 
     void dates()

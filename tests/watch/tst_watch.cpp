@@ -7,6 +7,7 @@
 #include "db/AdDatabase.h"
 #include "interaction/StatusLine.h"
 #include "db/SqlHelpers.h"
+#include "watch/PageWatch.h"
 #include "watch/WatchList.h"
 #include "extract/ExtractorBase.h"
 #include "tests/db/DbTestCase.h"
@@ -123,6 +124,31 @@ private slots:
         m_scheduler.reset();
         m_server.reset();
         tearDownDb();
+    }
+
+    // "Все страницы" walks a listing of today by its rel="next" and stops at
+    // the page that leads back; without it only the first page is read.
+    void allPagesOfTodaysListing_data()
+    {
+        QTest::addColumn<bool>("allPages");
+        QTest::addColumn<int>("found");
+        QTest::newRow("all pages") << true << 6;
+        QTest::newRow("first page") << false << 4;
+    }
+    void allPagesOfTodaysListing()
+    {
+        QFETCH(bool, allPages);
+        QFETCH(int, found);
+        FixtureServer site(QStringLiteral(KARVISTA_TEST_DATA "/extract"));
+        QVERIFY(site.start());
+        PageWatch run(Db());
+        QSignalSpy finished(&run, &PageWatch::finished);
+        run.start(site.url(QStringLiteral("/modern/cards.html")).toString(), allPages);
+        QVERIFY(finished.wait(60000));
+        const auto outcome = finished.first().at(0).value<WatchOutcome>();
+        QCOMPARE(outcome.error, QString());
+        QCOMPARE(outcome.found, found);
+        QCOMPARE(outcome.stored, found);
     }
 
     // A page that gains ads between two runs: the second stores the new ones
