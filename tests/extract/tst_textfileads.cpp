@@ -158,7 +158,8 @@ private slots:
             QVERIFY(load(page, QUrl::fromLocalFile(textFileToHtml(path))));
             const PageSnapshot doc = takeSnapshot(&page);
             QVERIFY(doc.valid);
-            viaPage.texts = AnyPageExtractor::candidates(doc, QStringLiteral("P"));
+            for (const PageRecord& r : AnyPageExtractor::records(doc))
+                viaPage.texts << r.text;
             viaPage.found = extractor.countAds(doc);
             viaPage.stored = extractor.storeAds(doc);
             viaPage.rows = rows();
