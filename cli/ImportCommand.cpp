@@ -25,6 +25,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -164,8 +165,10 @@ int ImportCommand::execute(const QStringList& args, CliStreams& streams)
             rc = 1;
             storeFailed = true;
         }
-        streams.out << source << ": найдено " << found << ", сохранено " << stored;
-        if (const int skipped = lineReader.skippedCount() - skippedBefore; skipped > 0)
+        // The lines are one page; a line the store refused is a repeat.
+        const int skipped = lineReader.skippedCount() - skippedBefore;
+        streams.out << source << ": " << readingCountsText(found, stored, std::max(0, found - stored - skipped), 1);
+        if (skipped > 0)
             streams.out << ", " << skippedLongShort(skipped);
         streams.out << "\n";
         streams.out.flush();

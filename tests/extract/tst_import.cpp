@@ -259,7 +259,7 @@ private slots:
         }
         QString out, err;
         QCOMPARE(run({QStringLiteral("--db"), db, text}, &out, &err), 0);
-        QCOMPARE(out.trimmed(), text + QStringLiteral(": найдено 2, сохранено 2"));
+        QCOMPARE(out.trimmed(), text + QStringLiteral(": найдено 2, сохранено 2, повторов 0, страниц 1"));
         QVERIFY2(err.contains(QStringLiteral("строк с неверными байтами (заменены на \uFFFD): 1")), qPrintable(err));
         const QString previous = m_db;
         m_db = db;
@@ -297,7 +297,7 @@ private slots:
                  1);
         UserSettings::instance().setValue(QStringLiteral("Settings"), QStringLiteral("MaxPageMB"), QString());
         QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(out.trimmed(), good + QStringLiteral(": найдено 2, сохранено 2"));
+        QCOMPARE(out.trimmed(), good + QStringLiteral(": найдено 2, сохранено 2, повторов 0, страниц 1"));
         QVERIFY2(
             err.contains(QStringLiteral("import: javascript:alert(1): Адрес «javascript:alert(1)» не открывается")),
             qPrintable(err));
@@ -410,7 +410,7 @@ private slots:
         QVERIFY(createDatabaseFromSchema(m_db));
         QString out, err;
         QCOMPARE(run({QStringLiteral("--db"), m_db, text}, &out, &err), 0);
-        QCOMPARE(out.trimmed(), text + QStringLiteral(": найдено 6, сохранено 6"));
+        QCOMPARE(out.trimmed(), text + QStringLiteral(": найдено 6, сохранено 6, повторов 0, страниц 1"));
         QVERIFY(value(QStringLiteral("SELECT MIN(length(Ad)) FROM tblAd WHERE Ad LIKE 'Продаю автомобиль%'")).toInt() >
                 body.size());
         QCOMPARE(value(QStringLiteral("SELECT Price FROM tblAd WHERE Ad LIKE '%торг уместен%'")).toDouble(), 3500.0);
@@ -458,7 +458,7 @@ private slots:
         out.clear();
         err.clear();
         QCOMPARE(run({QStringLiteral("--db"), m_db, text}, &out, &err), 0);
-        QCOMPARE(out.trimmed(), text + QStringLiteral(": найдено 6, сохранено 3"));
+        QCOMPARE(out.trimmed(), text + QStringLiteral(": найдено 6, сохранено 3, повторов 3, страниц 1"));
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE ID > %1 AND length(Ad) > 255 AND Ad LIKE "
                                       "'Продаю автомобиль%' AND Ad NOT LIKE '%123-45-61'")
                            .arg(lastOld))
@@ -472,13 +472,14 @@ private slots:
         // And again: nothing is new.
         out.clear();
         QCOMPARE(run({QStringLiteral("--db"), m_db, text}, &out, &err), 0);
-        QCOMPARE(out.trimmed(), text + QStringLiteral(": найдено 6, сохранено 0"));
+        QCOMPARE(out.trimmed(), text + QStringLiteral(": найдено 6, сохранено 0, повторов 6, страниц 1"));
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM tblAd")).toInt(), 6);
         m_db = previous;
     }
 
-    // A text far above an ad's length (a page's whole body read as one) is
-    // skipped and counted; the page's ads are stored.
+    // A text far above an ad's length (a page's whole body read as one) is no
+    // ad: on a page it is no record, in a text file it is skipped and counted;
+    // the other ads are stored.
     void tooLongTextIsSkipped()
     {
         const QString ad = QStringLiteral("Продаю ВАЗ 2107, 2001 г.в., пробег 30 тыс. км, т. 567-89-01. ");
@@ -500,7 +501,21 @@ private slots:
         QVERIFY(createDatabaseFromSchema(m_db));
         QString out, err;
         QCOMPARE(run({QStringLiteral("--db"), m_db, html}, &out, &err), 0);
-        QCOMPARE(out.trimmed(), html + QStringLiteral(": найдено 3, сохранено 2, пропущено длиннее 32767 знаков: 1"));
+        QCOMPARE(out.trimmed(), html + QStringLiteral(": найдено 2, сохранено 2, повторов 0, страниц 1"));
+        QCOMPARE(value(QStringLiteral("SELECT MAX(length(Ad)) FROM tblAd")).toInt() < 100, true);
+        const QString text = m_dir.filePath(QStringLiteral("huge.txt"));
+        {
+            QFile f(text);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("Продаю ВАЗ 21099, 1998 г.в., пробег 60 тыс. км, т. 456-78-90\n%1\n"
+                                   "Продаю Ока, 1995 г.в., пробег 80 тыс. км, 500$, т. 678-90-12\n")
+                        .arg(huge)
+                        .toUtf8());
+        }
+        out.clear();
+        QCOMPARE(run({QStringLiteral("--db"), m_db, text}, &out, &err), 0);
+        QCOMPARE(out.trimmed(), text + QStringLiteral(": найдено 3, сохранено 0, повторов 2, страниц 1, "
+                                                      "пропущено длиннее 32767 знаков: 1"));
         QCOMPARE(value(QStringLiteral("SELECT MAX(length(Ad)) FROM tblAd")).toInt() < 100, true);
         m_db = previous;
     }
