@@ -7,6 +7,7 @@
 #include "upkeep/AdFill.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -16,6 +17,23 @@ class TestDemoDatabase : public QObject
 {
     Q_OBJECT
 private slots:
+    // The builder closes its database before the connection goes: nothing but
+    // its own line reaches the terminal (no engine warning about a connection
+    // still in use).
+    void builderSaysOnlyItsCount()
+    {
+        QTemporaryDir dir;
+        QProcess builder;
+        builder.start(
+            QStringLiteral(KARVISTA_BIN_DIR "/../tools/karvista-mkdemo"),
+            {QStringLiteral(KARVISTA_SOURCE_DIR "/demo/DemoAds.txt"), dir.filePath(QStringLiteral("d.sqlite"))});
+        QVERIFY(builder.waitForFinished(120000));
+        QCOMPARE(builder.exitCode(), 0);
+        const QString err = QString::fromUtf8(builder.readAllStandardError()).trimmed();
+        QVERIFY2(err.startsWith(QStringLiteral("karvista-mkdemo: ")) && !err.contains(QLatin1Char('\n')),
+                 qPrintable(err));
+    }
+
     void opensAndIsFilled()
     {
         const QString shipped = QStringLiteral(KARVISTA_BIN_DIR "/DemoDatabase.sqlite");
