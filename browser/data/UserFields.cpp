@@ -1,6 +1,7 @@
 #include "browser/data/UserFields.h"
 
 #include "browser/data/SettingStore.h"
+#include "db/Transaction.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -93,28 +94,27 @@ int addUserField(QSqlDatabase db, SettingStore& settings, UdfType type, const QS
     const int n = nextUdfNumber(db, error);
     if (n == 0)
         return 0;
-    if (!db.transaction()) {
+    Transaction transaction(db);
+    if (!transaction.active()) {
         if (error)
-            *error = db.lastError().text();
+            *error = transaction.errorText();
         return 0;
     }
-    QSqlQuery q(db);
-    for (const QString& sql : udfStatements(type, n)) {
-        if (!q.exec(sql)) {
-            if (error)
-                *error = q.lastError().text();
-            q.finish();
-            db.rollback();
-            return 0;
+    {
+        QSqlQuery q(db);
+        for (const QString& sql : udfStatements(type, n)) {
+            if (!q.exec(sql)) {
+                if (error)
+                    *error = q.lastError().text();
+                return 0;
+            }
         }
     }
-    q.finish();
     const QString name = QStringLiteral("UDF") + QString::number(n);
     settings.setValue(name, caption);
-    if (!db.commit()) {
+    if (!transaction.commit()) {
         if (error)
-            *error = db.lastError().text();
-        db.rollback();
+            *error = transaction.errorText();
         return 0;
     }
     return n;

@@ -5,6 +5,7 @@
 #include "db/SqliteEngine.h"
 #include "db/DbEngine.h"
 #include "db/Statement.h"
+#include "db/Transaction.h"
 
 #include <QBrush>
 #include <QColor>
@@ -736,7 +737,12 @@ bool AdTableModel::deleteIds(const QList<qint64>& ids, QString* error)
 {
     if (ids.isEmpty())
         return true;
-    const bool ownTransaction = m_db.transaction();
+    Transaction transaction(m_db);
+    if (!transaction.active()) {
+        if (error)
+            *error = dbFailureText(m_db.databaseName(), transaction.errorCode(), transaction.errorText());
+        return false;
+    }
     QSqlQuery q(m_db);
     constexpr qsizetype kChunk = 500;
     const bool countNew = m_addTimeColumn >= 0 && !m_newSince.isEmpty();
@@ -755,8 +761,6 @@ bool AdTableModel::deleteIds(const QList<qint64>& ids, QString* error)
                        QLatin1Char(')'))) {
             if (error)
                 *error = failureText(q.lastError());
-            if (ownTransaction)
-                m_db.rollback();
             return false;
         }
         for (qint64 id : chunk)
@@ -764,15 +768,13 @@ bool AdTableModel::deleteIds(const QList<qint64>& ids, QString* error)
         if (!q.exec()) {
             if (error)
                 *error = failureText(q.lastError());
-            if (ownTransaction)
-                m_db.rollback();
             return false;
         }
     }
-    if (ownTransaction && !m_db.commit()) {
+    q.finish();
+    if (!transaction.commit()) {
         if (error)
-            *error = failureText(m_db.lastError());
-        m_db.rollback();
+            *error = dbFailureText(m_db.databaseName(), transaction.errorCode(), transaction.errorText());
         return false;
     }
     // Take the rows out of the list from the bottom up, a run at a time.
