@@ -6,6 +6,7 @@
 #include "db/DbEngine.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "interaction/UserIo.h"
 
 #include <QBrush>
 #include <QColor>
@@ -518,13 +519,19 @@ bool AdTableModel::setData(const QModelIndex& index, const QVariant& value, int 
         return setNewLineValue(index, stored);
 
     const qint64 id = idAt(index.row());
+    // What the cell showed before the edit: the file must still hold it, or
+    // someone else has changed the cell since (another window, another desk).
+    const QVector<QVariant>* shownRow = rowValues(index.row());
+    const QVariant shown = shownRow ? shownRow->value(index.column()) : QVariant();
     QString why;
     bool never = false;
-    if (!writeEdit(id, index.column(), stored, &why, &never)) {
+    if (!writeEdit(id, index.column(), stored, &why, &never, shownRow ? &shown : nullptr)) {
         // A value the table can never take (the text of another ad) is said
         // and dropped; one refused for the moment stays in the cell.
         if (never) {
-            emit writeRefused(why);
+            if (!why.isEmpty())
+                emit writeRefused(why);
+            refreshRow(index.row());
             return false;
         }
         m_unsaved[id].insert(column.DataField, stored);
@@ -544,7 +551,8 @@ bool AdTableModel::setData(const QModelIndex& index, const QVariant& value, int 
     return true;
 }
 
-bool AdTableModel::writeEdit(qint64 id, int column, const QVariant& stored, QString* error, bool* never)
+bool AdTableModel::writeEdit(qint64 id, int column, const QVariant& stored, QString* error, bool* never,
+                             const QVariant* shown)
 {
     // The columns to write: the edited one, and after a new colour what the
     // colour table knows of it.
@@ -562,14 +570,19 @@ bool AdTableModel::writeEdit(qint64 id, int column, const QVariant& stored, QStr
     QStringList sets;
     for (const auto& w : writes)
         sets << sqlColumnName(w.first) + QLatin1String(" = ?");
-    if (!q.prepare(QLatin1String("UPDATE tblAd SET ") + sets.join(QLatin1String(", ")) +
-                   QLatin1String(" WHERE ID = ?"))) {
+    const QString update =
+        QLatin1String("UPDATE tblAd SET ") + sets.join(QLatin1String(", ")) + QLatin1String(" WHERE ID = ?");
+    const QString guarded =
+        update + QLatin1String(" AND ") + sqlColumnName(field) + QLatin1String(" IS NOT DISTINCT FROM ?");
+    if (!q.prepare(shown ? guarded : update)) {
         *error = failureText(q.lastError());
         return false;
     }
     for (const auto& w : writes)
         q.addBindValue(w.second);
     q.addBindValue(id);
+    if (shown)
+        q.addBindValue(*shown);
     if (!q.exec()) {
         const bool constraint = isConstraintRefusal(q.lastError().nativeErrorCode().toInt());
         if (never)
@@ -579,7 +592,42 @@ bool AdTableModel::writeEdit(qint64 id, int column, const QVariant& stored, QStr
                      : failureText(q.lastError());
         return false;
     }
+    if (shown && q.numRowsAffected() == 0)
+        return resolveConflict(id, column, stored, error, never);
     return true;
+}
+
+bool AdTableModel::resolveConflict(qint64 id, int column, const QVariant& stored, QString* error, bool* never)
+{
+    const AdColumn& c = m_catalogue.at(column);
+    const auto now = fetchRows({id});
+    if (!now.contains(id)) {
+        if (never)
+            *never = true;
+        *error = QStringLiteral("Объявление %1 удалено из базы: изменение не записано.").arg(id);
+        return false;
+    }
+    const QVariant current = now.value(id).value(column);
+    // The file already holds what was typed: nothing to overwrite.
+    if (current == stored || (current.isNull() && stored.isNull()))
+        return true;
+    const QString currentText = c.Kind == ColumnKind::YesNo
+                                    ? (isYes(current) ? QStringLiteral("да") : QStringLiteral("нет"))
+                                    : displayText(c, current, m_locale);
+    const QString typedText = c.Kind == ColumnKind::YesNo
+                                  ? (isYes(stored) ? QStringLiteral("да") : QStringLiteral("нет"))
+                                  : displayText(c, stored, m_locale);
+    const QString question =
+        QStringLiteral("Поле \"%1\" объявления %2 уже изменено в базе после того, как было показано "
+                       "(другим окном или пользователем): \"%3\".\nЗаменить его введённым значением \"%4\"?")
+            .arg(c.Caption, QString::number(id), currentText, typedText);
+    if (userIo().ask(question, false))
+        return writeEdit(id, column, stored, error, never, nullptr);
+    // The other edit stays; the cell shows it.
+    if (never)
+        *never = true;
+    error->clear();
+    return false;
 }
 
 QString AdTableModel::failureText(const QSqlError& error) const
@@ -615,8 +663,13 @@ bool AdTableModel::saveUnsaved(QString* error)
     for (auto ad = pending.cbegin(); ad != pending.cend(); ++ad) {
         for (auto cell = ad->cbegin(); cell != ad->cend(); ++cell) {
             const int column = m_catalogue.indexOfDataField(cell.key());
+            const int row = rowOfId(ad.key());
+            const QVector<QVariant>* shownRow = row >= 0 ? rowValues(row) : nullptr;
+            const QVariant shown = shownRow && column >= 0 ? shownRow->value(column) : QVariant();
             QString why;
-            if (column >= 0 && !writeEdit(ad.key(), column, cell.value(), &why)) {
+            bool never = false;
+            if (column >= 0 && !writeEdit(ad.key(), column, cell.value(), &why, &never, shownRow ? &shown : nullptr) &&
+                !never) {
                 // The first refusal stands for the rest: each would wait out the busy timeout.
                 if (error)
                     *error = why;

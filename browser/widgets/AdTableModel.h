@@ -164,7 +164,14 @@ private:
     // Writes one edit of the ad id (with the colour table's columns after a
     // new colour); false with the reason in error, and never set when the
     // table refuses the value itself (a constraint), not the file for now.
-    bool writeEdit(qint64 id, int column, const QVariant& stored, QString* error, bool* never = nullptr);
+    // With shown (the value the cell showed), the edit is written only while
+    // the file still holds that value; otherwise the user is asked whether
+    // the newer value written by someone else is to be replaced.
+    bool writeEdit(qint64 id, int column, const QVariant& stored, QString* error, bool* never = nullptr,
+                   const QVariant* shown = nullptr);
+    // The cell changed in the file since it was shown: asks, and writes or
+    // keeps the other value (never set, error empty, when kept).
+    bool resolveConflict(qint64 id, int column, const QVariant& stored, QString* error, bool* never);
     // The reason of a refused statement in words (file, cause, engine text).
     QString failureText(const QSqlError& error) const;
 

@@ -4,6 +4,7 @@
 #include "browser/widgets/FilterListModel.h"
 #include "db/DbFile.h"
 #include "tests/db/DbTestSupport.h"
+#include "tests/support/ScriptedUserIo.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -26,6 +27,7 @@ private slots:
     void colourLookupAfterEdit();
     void newLineInsertsAnAd();
     void editsUnderAHeldLockAreKept();
+    void editOfACellChangedElsewhere();
     void deleteByIds();
     void failingQueryLeavesNoRows();
     void filterListEdits();
@@ -399,6 +401,64 @@ void TestAdModel::editsUnderAHeldLockAreKept()
     holder.close();
     holder = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+}
+
+void TestAdModel::editOfACellChangedElsewhere()
+{
+    // Another window on the same file writes after this one has shown the rows.
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+    other.setDatabaseName(m_path);
+    QVERIFY(other.open());
+    auto otherWrites = [&](const QString& sql) { QVERIFY2(QSqlQuery(other).exec(sql), qPrintable(sql)); };
+    auto stored = [&](const QString& field, int id) {
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("SELECT %1 FROM tblAd WHERE ID = %2").arg(field).arg(id));
+        return q.next() ? q.value(0) : QVariant();
+    };
+
+    ScriptedUserIo io;
+    AdTableModel m;
+    m.setDatabase(m_db);
+    m.setCatalogue(AdCatalogue::fromDatabase(m_db));
+    QVERIFY(m.requery(QStringLiteral("ID <= 5"), QStringLiteral("ID")));
+    const int notes = m.catalogue().indexOfDataField(QStringLiteral("UserNotes"));
+    const int fav = m.catalogue().indexOfDataField(QStringLiteral("Favorites"));
+    QSignalSpy refused(&m, &AdTableModel::writeRefused);
+    for (int row = 0; row < 5; ++row)
+        QVERIFY(m.index(row, notes).data().toString().isEmpty()); // shown
+
+    otherWrites(QStringLiteral("UPDATE tblAd SET UserNotes = 'звонил Пётр' WHERE ID IN (1, 2)"));
+    otherWrites(QStringLiteral("UPDATE tblAd SET Price = 777 WHERE ID = 3"));
+    otherWrites(QStringLiteral("UPDATE tblAd SET Favorites = -1 WHERE ID = 4"));
+    otherWrites(QStringLiteral("DELETE FROM tblAd WHERE ID = 5"));
+
+    // The same cell, declined: the other edit stays and the cell shows it.
+    io.answers << false;
+    QVERIFY(!m.setData(m.index(0, notes), QStringLiteral("моя заметка")));
+    QCOMPARE(io.questions.size(), 1);
+    QVERIFY2(io.questions.at(0).contains(QStringLiteral("звонил Пётр")), qPrintable(io.questions.at(0)));
+    QCOMPARE(stored(QStringLiteral("UserNotes"), 1).toString(), QStringLiteral("звонил Пётр"));
+    QCOMPARE(m.index(0, notes).data().toString(), QStringLiteral("звонил Пётр"));
+    QCOMPARE(m.unsavedCount(), 0);
+    // The same cell, replaced when the user says so.
+    io.answers << true;
+    QVERIFY(m.setData(m.index(1, notes), QStringLiteral("моя заметка")));
+    QCOMPARE(io.questions.size(), 2);
+    QCOMPARE(stored(QStringLiteral("UserNotes"), 2).toString(), QStringLiteral("моя заметка"));
+    // Another cell of a changed ad, and a cell set to what the other wrote: no question.
+    QVERIFY(m.setData(m.index(2, notes), QStringLiteral("третья")));
+    QCOMPARE(stored(QStringLiteral("Price"), 3).toInt(), 777);
+    QVERIFY(m.setData(m.index(3, fav), Qt::Checked, Qt::CheckStateRole));
+    QCOMPARE(io.questions.size(), 2);
+    // An ad deleted meanwhile: said, not written back.
+    QVERIFY(!m.setData(m.index(4, notes), QStringLiteral("пятая")));
+    QCOMPARE(refused.count(), 1);
+    QVERIFY(refused.at(0).at(0).toString().contains(QStringLiteral("удалено")));
+    QVERIFY(!stored(QStringLiteral("ID"), 5).isValid());
+    QCOMPARE(m.unsavedCount(), 0);
+    QVERIFY(io.unexpected.isEmpty());
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
 }
 
 void TestAdModel::deleteByIds()
