@@ -140,6 +140,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
         return false;
     });
     connect(m_watches, &WatchScheduler::adsStored, this, &MainWindow::refreshAfterWatch);
+    connect(m_grid, &AdBrowser::othersAddedAds, this, [this] {
+        // Our own fill re-reads the grid when it ends.
+        if (!Db().fillRunning())
+            refreshAfterWatch();
+    });
     // Database, text and html files dropped anywhere on the window (see eventFilter).
     setAcceptDrops(true);
     qApp->installEventFilter(this);

@@ -4,6 +4,7 @@
 #include "browser/widgets/AdItemDelegate.h"
 #include "browser/widgets/AdTableModel.h"
 #include "browser/core/CarHistory.h"
+#include "browser/data/DatabaseChanges.h"
 #include "browser/data/NewAdsMark.h"
 #include "browser/widgets/PriceHistoryWindow.h"
 #include "browser/core/FilterCondition.h"
@@ -108,6 +109,8 @@ AdBrowser::AdBrowser(QWidget* parent) : QWidget(parent)
     filters->setObjectName(QStringLiteral("grdFilters"));
     filters->setModel(m_filterModel);
     m_filterDelegate = new FilterItemDelegate(filters);
+    m_changes = new DatabaseChanges(this);
+    connect(m_changes, &DatabaseChanges::adsAdded, this, &AdBrowser::othersAddedAds);
     m_filterDelegate->setLikeTipHandler([this](const QModelIndex& index) { openLikeTip(index); });
     filters->setItemDelegate(m_filterDelegate);
     filters->setColumnHidden(FilterListModel::ColID, true);
@@ -245,6 +248,7 @@ void AdBrowser::openDatabase(const QSqlDatabase& con)
             m_restoreLayout();
         refresh(QStringLiteral("Обновление..."));
         enableControls(true);
+        m_changes->watch(con);
         emit databaseOpened(m_adModel->isReadOnly());
     } catch (const std::exception& e) {
         showError(QStringLiteral("MyGrid.OpenGrid"), e);
@@ -256,6 +260,7 @@ void AdBrowser::closeDatabase()
     // A cell still being edited is written before the connection goes, and
     // the edits the file refused before get a last try; what is still
     // refused is named, not dropped silently.
+    m_changes->stop();
     commitPendingEdits();
     if (m_adModel->unsavedCount() > 0) {
         QString why;

@@ -30,6 +30,8 @@ class QToolButton;
 // commands other than refresh and the four filter commands, the ad grid's
 // header, adModel() (the ad model), the filter list view, and hooks for
 // the sort order, the sort signs, the layout and the add-field dialog.
+class DatabaseChanges;
+
 class AdBrowser : public QWidget
 {
     Q_OBJECT
@@ -159,6 +161,9 @@ signals:
     // A database was opened; readOnly: it takes no changes (the commands
     // that would write are disabled).
     void databaseOpened(bool readOnly);
+    // Others (another window, a watch of the command-line tool, another
+    // desk) have added ads to the open database.
+    void othersAddedAds();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -188,6 +193,7 @@ private:
     AdTableModel* m_adModel = nullptr;
     FilterListModel* m_filterModel = nullptr;
     FilterItemDelegate* m_filterDelegate = nullptr;
+    DatabaseChanges* m_changes = nullptr;
     QTableView* m_adGrid = nullptr;
     QTableView* m_filterList = nullptr;
     QLabel* m_countLabel = nullptr;

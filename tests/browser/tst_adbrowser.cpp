@@ -36,6 +36,7 @@ private slots:
     void init();
     void cleanup();
     void countLabelWithAndWithoutFilter();
+    void adsAddedElsewhereAreTold();
     void unbalancedBracketsShowNoRows();
     void failingQueryIsQuiet();
     void missingColumnsAreLeftOut();
@@ -136,6 +137,23 @@ void TestAdBrowser::countLabelWithAndWithoutFilter()
     QVERIFY(m_grid->adModel()->removeRows(0, 2));
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 13 (отфильтровано)"));
     QVERIFY(m_io->errors.isEmpty());
+}
+
+void TestAdBrowser::adsAddedElsewhereAreTold()
+{
+    open();
+    QSignalSpy added(m_grid, &AdBrowser::othersAddedAds);
+    connect(m_grid, &AdBrowser::othersAddedAds, m_grid, [this] { m_grid->refresh(); });
+    // Edits elsewhere and ads this connection stores itself are no news.
+    QVERIFY(execOnFile(m_path, QStringLiteral("UPDATE tblAd SET Price = 1 WHERE ID = 1")).isEmpty());
+    QTest::qWait(2500);
+    QVERIFY(QSqlQuery(m_db).exec(QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('своё')")));
+    QTest::qWait(2500);
+    QCOMPARE(added.count(), 0);
+    // Ads another program stores show in the count within seconds.
+    QVERIFY(execOnFile(m_path, QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('чужое 1'), ('чужое 2')")).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 5000);
+    QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 123"));
 }
 
 void TestAdBrowser::unbalancedBracketsShowNoRows()
