@@ -166,6 +166,18 @@ int WatchCommand::execute(const QStringList& args, CliStreams& streams)
         const Watch w = watches.at(index);
         if (onlyOnce)
             done << w.id;
+        // Another runner on the same database (a window, another watch
+        // command, another desk) may have taken it since the list was read.
+        bool claimed = false;
+        try {
+            claimed = claimWatch(Db().connection(), w, now);
+        } catch (const std::exception& e) {
+            streams.err << "watch: " << QString::fromUtf8(e.what()) << "\n";
+            streams.err.flush();
+            rc = CliFailed;
+        }
+        if (!claimed)
+            continue;
         running = true;
         watch.start(w.url, w.allPages);
         if (watch.isRunning())

@@ -20,7 +20,8 @@ const QString StampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
                   KvError::Kind::Database);
 }
 
-void run(const QSqlDatabase& con, const QString& sql, const QVariantList& values)
+// Returns the number of rows changed.
+int run(const QSqlDatabase& con, const QString& sql, const QVariantList& values)
 {
     QSqlQuery q(con);
     if (!q.prepare(sql))
@@ -29,6 +30,15 @@ void run(const QSqlDatabase& con, const QString& sql, const QVariantList& values
         q.addBindValue(v);
     if (!q.exec())
         fail(con, q, false);
+    return q.numRowsAffected();
+}
+
+// Moves the last run of the watch from 'from' to 'to' unless someone else
+// has moved it meanwhile; one statement, so two runners cannot both succeed.
+bool moveLastRun(const QSqlDatabase& con, qint64 id, const QVariant& from, const QVariant& to)
+{
+    return run(con, QStringLiteral("UPDATE tblWatch SET LastRun = ? WHERE ID = ? AND LastRun IS NOT DISTINCT FROM ?"),
+               {to, id, from}) == 1;
 }
 
 } // namespace
@@ -54,6 +64,7 @@ QList<Watch> readWatches(const QSqlDatabase& con)
         w.everyMinutes = q.value(3).toInt();
         w.allPages = q.value(4).toInt() != 0;
         w.turnOn = q.value(5).toInt() != 0;
+        w.lastRunStored = q.value(6);
         w.lastRun = QDateTime::fromString(q.value(6).toString(), StampFormat);
         w.lastFound = q.value(7).isNull() ? -1 : q.value(7).toInt();
         w.lastNew = q.value(8).isNull() ? -1 : q.value(8).toInt();
@@ -110,6 +121,16 @@ void recordWatchRun(const QSqlDatabase& con, qint64 id, const QDateTime& when, i
     // A failed run shows its own counts beside its error, not those of a run before it.
     run(con, QStringLiteral("UPDATE tblWatch SET LastRun = ?, LastFound = ?, LastNew = ?, LastError = ? WHERE ID = ?"),
         {when.toString(StampFormat), found, newAds, error, id});
+}
+
+bool claimWatch(const QSqlDatabase& con, const Watch& watch, const QDateTime& start)
+{
+    return moveLastRun(con, watch.id, watch.lastRunStored, start.toString(StampFormat));
+}
+
+void releaseWatch(const QSqlDatabase& con, const Watch& watch, const QDateTime& start)
+{
+    moveLastRun(con, watch.id, start.toString(StampFormat), watch.lastRunStored);
 }
 
 int firstDueWatch(const QList<Watch>& watches, const QDateTime& now)

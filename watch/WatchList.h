@@ -4,6 +4,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 
 // One row of tblWatch: a page read again and again for new ads.
 struct Watch
@@ -14,8 +15,9 @@ struct Watch
     int everyMinutes = 60;
     bool allPages = false;
     bool turnOn = true;
-    QDateTime lastRun;  // invalid before the first run
-    int lastFound = -1; // -1 before the first run
+    QDateTime lastRun;      // invalid before the first run
+    QVariant lastRunStored; // LastRun as the file holds it (claimWatch compares it)
+    int lastFound = -1;     // -1 before the first run
     int lastNew = -1;
     QString lastError;
 
@@ -45,6 +47,13 @@ void deleteWatch(const QSqlDatabase& con, qint64 id);
 // found and stored before it failed).
 void recordWatchRun(const QSqlDatabase& con, qint64 id, const QDateTime& when, int found, int newAds,
                     const QString& error);
+// Takes a due watch (as read by readWatches) for a run beginning at start:
+// its last run becomes start, so that no other runner on the database (another
+// window, a watch of the command-line tool, another desk) takes it too. False
+// when another runner took it first or the watch is gone.
+bool claimWatch(const QSqlDatabase& con, const Watch& watch, const QDateTime& start);
+// Gives back a watch claimed for a run that did not happen: it is due again.
+void releaseWatch(const QSqlDatabase& con, const Watch& watch, const QDateTime& start);
 // The first of watches (in list order) that is due at now, or -1.
 int firstDueWatch(const QList<Watch>& watches, const QDateTime& now);
 

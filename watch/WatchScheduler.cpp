@@ -4,6 +4,7 @@
 #include "watch/WatchSteps.h"
 #include "browser/core/AdColumn.h"
 #include "browser/core/FilterCondition.h"
+#include "analysis/KvError.h"
 #include "db/AdDatabase.h"
 #include "interaction/UserIo.h"
 #include "watch/WatchList.h"
@@ -58,6 +59,15 @@ void WatchScheduler::tick()
         return;
     }
     const Watch& w = watches.at(index);
+    // Another runner on the same database (another window, the command-line
+    // tool, another desk) may have taken it since the list was read.
+    bool claimed = false;
+    ignoringErrors([&] { claimed = claimWatch(m_db.connection(), w, now); }); // a busy file: next time
+    if (!claimed) {
+        QTimer::singleShot(0, this, &WatchScheduler::tick);
+        return;
+    }
+    m_claimed = w;
     m_current = w.id;
     m_currentUrl = w.url;
     m_currentStart = now;
@@ -70,8 +80,11 @@ void WatchScheduler::finished(const WatchOutcome& outcome)
     const qint64 id = m_current;
     m_current = 0;
     if (outcome.abandoned) {
+        // Not run: it stays due, for this runner or another.
+        if (m_db.isOpen() && m_db.filePath() == m_currentDb)
+            ignoringErrors([&] { releaseWatch(m_db.connection(), m_claimed, m_currentStart); });
         emit watchFinished(id, outcome);
-        return; // not run: it stays due
+        return;
     }
     if (!m_db.isOpen() || m_db.filePath() != m_currentDb) {
         m_stored.clear();

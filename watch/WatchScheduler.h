@@ -1,6 +1,7 @@
 #pragma once
 
 #include "watch/PageWatch.h"
+#include "watch/WatchList.h"
 
 #include <QDateTime>
 #include <QList>
@@ -78,5 +79,6 @@ private:
     qint64 m_current = 0;
     QString m_currentUrl;
     QDateTime m_currentStart;
+    Watch m_claimed; // as read when it was claimed
     QString m_currentDb;
 };

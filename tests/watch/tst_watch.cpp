@@ -126,6 +126,32 @@ private slots:
         tearDownDb();
     }
 
+    // Several runners on one database (windows, watch commands, desks): a
+    // due watch is run by the one that claims it first; one given back is
+    // due again.
+    void oneRunnerTakesADueWatch()
+    {
+        addWatch(Db().connection(), m_url, QString(), 30);
+        m_ads = 2;
+        QString error;
+        QSqlDatabase other = openDbConnection(QStringLiteral("other runner"), m_path, &error);
+        QVERIFY2(other.isOpen(), qPrintable(error));
+        const Watch seen = readWatches(other).value(0);
+        QVERIFY(seen.dueAt(m_now));
+        QVERIFY(claimWatch(other, seen, m_now));
+        QVERIFY(!claimWatch(Db().connection(), seen, m_now)); // read before the claim: taken
+        QVERIFY(!tick());                                     // the window's runner reads it anew: not due
+        QCOMPARE(pageRequests(), 0);
+
+        releaseWatch(other, seen, m_now);
+        const auto outcome = tick();
+        QVERIFY(outcome);
+        QCOMPARE(outcome->stored, 2);
+        QVERIFY(!claimWatch(other, seen, m_now)); // run and recorded since
+        other = QSqlDatabase();
+        closeDbConnection(QStringLiteral("other runner"));
+    }
+
     // "Все страницы" walks a listing of today by its rel="next" and stops at
     // the page that leads back; without it only the first page is read.
     void allPagesOfTodaysListing_data()
