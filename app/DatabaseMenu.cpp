@@ -1,6 +1,7 @@
 #include "app/DatabaseMenu.h"
 
 #include "app/RecentDatabases.h"
+#include "app/ServerDialog.h"
 
 #include "browser/widgets/AdBrowser.h"
 #include "db/AdDatabase.h"
@@ -35,6 +36,7 @@ DatabaseMenu::DatabaseMenu(QMenuBar* bar, AdBrowser* grid, QToolButton* stopFill
         QKeySequence(Qt::CTRL | Qt::Key_N));
     add(QStringLiteral("mnuOpenDb"), tr("Открыть существующую БД"), &DatabaseMenu::openExistingDb,
         QKeySequence(Qt::CTRL | Qt::Key_O));
+    add(QStringLiteral("mnuConnectServer"), tr("Подключиться к серверу..."), &DatabaseMenu::connectToServer);
     m_recent = db->addMenu(tr("Последние базы данных"));
     m_recent->setObjectName(QStringLiteral("mnuRecentDb"));
     // A file may come or go while the program runs: the list is checked each time it opens.
@@ -87,6 +89,16 @@ void DatabaseMenu::openExistingDb()
     } catch (const std::exception& e) {
         showError(QString(), e);
     }
+}
+
+void DatabaseMenu::connectToServer()
+{
+    if (Db().fillRunning())
+        return;
+    ServerDialog dialog(m_grid ? m_grid->window() : nullptr);
+    if (dialog.exec() != QDialog::Accepted || dialog.address().isEmpty())
+        return;
+    openDatabase(dialog.address());
 }
 
 void DatabaseMenu::updateRecentList()

@@ -36,6 +36,8 @@ public:
 private:
     void createNewDb();
     void openExistingDb();
+    // A collection on a PostgreSQL server, named in ServerDialog.
+    void connectToServer();
     void clearAnalysisFields();
     void fillAnalysisFields();
     void updateRecentList();
