@@ -1,0 +1,98 @@
+-- The SQL functions a collection on a PostgreSQL server carries, with the
+-- meanings our SQLite connections give like() and kvfold() (db/SqliteEngine.h):
+--  - kvfold(text): Latin and Russian capitals (Ё included) to small letters,
+--    every other character unchanged, whatever the server's locale;
+--  - kvlike(pattern, text): "text LIKE pattern" as the program means it:
+--    '%' any run, '_' one character, "[list]" and "[!list]" one character in
+--    or not in the list (ranges "a-z" by code value, a '-' at either end
+--    stands for itself, "[]" for nothing), everything else literal; letters
+--    compare folded. An unclosed '[' is an error ("Invalid pattern string").
+-- kvfold and kvlike are SQL functions the planner inlines: with a pattern
+-- written in the query, the pattern is turned into a regular expression once.
+
+CREATE OR REPLACE FUNCTION kvfold(value text) RETURNS text
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+RETURN translate(value,
+                 'ABCDEFGHIJKLMNOPQRSTUVWXYZАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ',
+                 'abcdefghijklmnopqrstuvwxyzабвгдеёжзийклмнопрстуфхцчшщъыьэюя');
+
+-- One character of a list, as a bracket expression holds it literally.
+CREATE OR REPLACE FUNCTION kvlike_item(c text) RETURNS text
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+RETURN CASE WHEN c ~ '[-\\^\[\]]' THEN '\' || c ELSE c END;
+
+CREATE OR REPLACE FUNCTION kvlike_regex(pattern text) RETURNS text
+LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+DECLARE
+    out text := '^';
+    n integer := char_length(pattern);
+    i integer := 1;
+    j integer;
+    first integer;
+    k integer;
+    c text;
+    items text;
+    negate boolean;
+BEGIN
+    WHILE i <= n LOOP
+        c := substr(pattern, i, 1);
+        IF c = '%' THEN
+            out := out || '.*';
+        ELSIF c = '_' THEN
+            out := out || '.';
+        ELSIF c = '[' THEN
+            j := i + 1;
+            negate := false;
+            IF j <= n AND substr(pattern, j, 1) = '!' THEN
+                negate := true;
+                j := j + 1;
+            END IF;
+            first := j;
+            WHILE j <= n AND substr(pattern, j, 1) <> ']' LOOP
+                j := j + 1;
+            END LOOP;
+            IF j > n THEN
+                RAISE EXCEPTION 'Invalid pattern string' USING ERRCODE = '22025';
+            END IF;
+            IF first = j THEN
+                -- "[]" stands for nothing, "[!]" for any one character.
+                IF negate THEN
+                    out := out || '.';
+                END IF;
+            ELSE
+                items := '';
+                k := first;
+                WHILE k < j LOOP
+                    IF k + 2 < j AND substr(pattern, k + 1, 1) = '-' THEN
+                        IF substr(pattern, k, 1) <= substr(pattern, k + 2, 1) COLLATE "C" THEN
+                            items := items || kvlike_item(substr(pattern, k, 1)) || '-' || kvlike_item(substr(pattern, k + 2, 1));
+                        END IF;
+                        k := k + 3;
+                    ELSE
+                        items := items || kvlike_item(substr(pattern, k, 1));
+                        k := k + 1;
+                    END IF;
+                END LOOP;
+                IF items = '' THEN
+                    -- Only empty ranges: nothing is in the list.
+                    out := out || CASE WHEN negate THEN '.' ELSE '[^\s\S]' END;
+                ELSE
+                    out := out || CASE WHEN negate THEN '[^' ELSE '[' END || items || ']';
+                END IF;
+            END IF;
+            i := j;
+        ELSIF c ~ '[.^$*+?()\[\]{}|\\]' THEN
+            out := out || '\' || c;
+        ELSE
+            out := out || c;
+        END IF;
+        i := i + 1;
+    END LOOP;
+    RETURN out || '$';
+END;
+$$;
+
+CREATE OR REPLACE FUNCTION kvlike(pattern text, value text) RETURNS boolean
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+RETURN kvfold(value) ~ kvlike_regex(kvfold(pattern));
