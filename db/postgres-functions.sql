@@ -96,3 +96,17 @@ $$;
 CREATE OR REPLACE FUNCTION kvlike(pattern text, value text) RETURNS boolean
 LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
 RETURN kvfold(value) ~ kvlike_regex(kvfold(pattern));
+
+-- Ads added by anyone are announced to every other connection listening on
+-- "karvista_ads" (the windows' counts of new ads), once per statement.
+CREATE OR REPLACE FUNCTION kvads_added() RETURNS trigger
+LANGUAGE plpgsql
+AS $$
+BEGIN
+    PERFORM pg_notify('karvista_ads', '');
+    RETURN NULL;
+END;
+$$;
+
+CREATE OR REPLACE TRIGGER trgAdsAdded AFTER INSERT ON tblAd
+FOR EACH STATEMENT EXECUTE FUNCTION kvads_added();

@@ -1,7 +1,13 @@
 #include "browser/data/DatabaseChanges.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QVariant>
+
+namespace {
+// The channel of db/postgres-functions.sql's trigger.
+constexpr char kAdsChannel[] = "karvista_ads";
+} // namespace
 
 DatabaseChanges::DatabaseChanges(QObject* parent) : QObject(parent)
 {
@@ -16,12 +22,31 @@ void DatabaseChanges::watch(const QSqlDatabase& con, int intervalMs)
     m_con = con;
     m_version = dataVersion();
     m_highestId = highestId();
+    // A server announces new ads itself (a trigger on the ad table); where
+    // it cannot, the engine is asked every few seconds.
+    QSqlDriver* driver = con.driver();
+    if (driver && con.driverName() == QLatin1String("QPSQL") && driver->hasFeature(QSqlDriver::EventNotifications) &&
+        driver->subscribeToNotification(QLatin1String(kAdsChannel))) {
+        m_driver = driver;
+        connect(driver, &QSqlDriver::notification, this,
+                [this](const QString& name, QSqlDriver::NotificationSource source, const QVariant&) {
+                    if (name == QLatin1String(kAdsChannel) && source == QSqlDriver::OtherSource)
+                        emit adsAdded();
+                });
+        return;
+    }
     m_timer.start(intervalMs);
 }
 
 void DatabaseChanges::stop()
 {
     m_timer.stop();
+    if (m_driver) {
+        disconnect(m_driver, nullptr, this, nullptr);
+        if (m_con.isOpen())
+            m_driver->unsubscribeFromNotification(QLatin1String(kAdsChannel));
+        m_driver = nullptr;
+    }
     m_con = QSqlDatabase();
     m_version = -1;
     m_highestId = 0;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QSqlDriver>
 #include <QSqlDatabase>
 #include <QTimer>
 
@@ -8,7 +10,9 @@
 // the same file, a watch run by the command-line tool, another desk. The
 // engine is asked every few seconds whether anyone else has committed since
 // (SQLite counts the commits of other connections for us) and what the
-// highest ad ID is: adsAdded is emitted when others wrote and it grew.
+// highest ad ID is: adsAdded is emitted when others wrote and it grew. A
+// server tells by itself: its notification of new ads from another
+// connection is passed on at once.
 class DatabaseChanges : public QObject
 {
     Q_OBJECT
@@ -30,6 +34,7 @@ private:
     qint64 highestId() const;
 
     QSqlDatabase m_con;
+    QPointer<QSqlDriver> m_driver; // the server's, while subscribed
     QTimer m_timer;
     qint64 m_version = -1;
     qint64 m_highestId = 0;
