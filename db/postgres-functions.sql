@@ -9,6 +9,9 @@
 --    compare folded. An unclosed '[' is an error ("Invalid pattern string").
 -- kvfold and kvlike are SQL functions the planner inlines: with a pattern
 -- written in the query, the pattern is turned into a regular expression once.
+-- Run after the tables are made (the trigger below is on tblAd).
+
+SET client_min_messages = warning;
 
 CREATE OR REPLACE FUNCTION kvfold(value text) RETURNS text
 LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
@@ -110,3 +113,27 @@ $$;
 
 CREATE OR REPLACE TRIGGER trgAdsAdded AFTER INSERT ON tblAd
 FOR EACH STATEMENT EXECUTE FUNCTION kvads_added();
+
+-- "text LIKE pattern" and "NOT LIKE" in the collection's SQL mean our
+-- patterns, as on our SQLite connections: the operators behind them are
+-- ours in the public schema, which the database searches before the
+-- built-in catalogue.
+CREATE OR REPLACE FUNCTION kvlike_op(value text, pattern text) RETURNS boolean
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+RETURN kvlike(pattern, value);
+
+CREATE OR REPLACE FUNCTION kvnotlike_op(value text, pattern text) RETURNS boolean
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+RETURN NOT kvlike(pattern, value);
+
+DROP OPERATOR IF EXISTS public.~~ (text, text);
+DROP OPERATOR IF EXISTS public.!~~ (text, text);
+CREATE OPERATOR public.~~ (LEFTARG = text, RIGHTARG = text, FUNCTION = kvlike_op);
+CREATE OPERATOR public.!~~ (LEFTARG = text, RIGHTARG = text, FUNCTION = kvnotlike_op,
+                            NEGATOR = OPERATOR(public.~~));
+
+DO $$
+BEGIN
+    EXECUTE format('ALTER DATABASE %I SET search_path = public, pg_catalog', current_database());
+END;
+$$;
