@@ -137,6 +137,27 @@ bool serverSchemaStatements(QStringList* statements, QString* error)
     return true;
 }
 
+QList<SchemaTable> schemaTables()
+{
+    static const QRegularExpression table(QStringLiteral("^CREATE TABLE (\\w+) \\((.*)\\)$"));
+    static const QRegularExpression column(QStringLiteral("^(\\w+) "));
+    QList<SchemaTable> out;
+    for (const QString& s : schemaStatements()) {
+        const QRegularExpressionMatch t = table.match(s);
+        if (!t.hasMatch())
+            continue;
+        SchemaTable entry{t.captured(1), {}};
+        for (const QString& item : splitTopLevel(t.captured(2))) {
+            const QRegularExpressionMatch c = column.match(item);
+            if (c.hasMatch() && c.captured(1) != QLatin1String("UNIQUE") && c.captured(1) != QLatin1String("CHECK") &&
+                c.captured(1) != QLatin1String("PRIMARY"))
+                entry.columns << c.captured(1);
+        }
+        out << entry;
+    }
+    return out;
+}
+
 QStringList serverTables(const QSqlDatabase& con)
 {
     QStringList tables;
@@ -161,8 +182,9 @@ bool createServerCollection(const QSqlDatabase& con, QString* error)
     std::unique_ptr<Engine> engine = engineOf(con);
     if (!engine)
         return fail(QStringLiteral("Нет открытой базы данных"));
+    // Joins the transaction open on con (a copy making its target).
     Transaction transaction(*engine);
-    if (!transaction.owns())
+    if (!transaction.active())
         return fail(transaction.errorText());
     const QStringList existing = serverTables(con);
     if (!existing.isEmpty())

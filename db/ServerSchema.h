@@ -19,6 +19,15 @@ class QSqlDatabase;
 // Anything else in schema.sql the mapping does not know is an error, so a
 // change there shows here (tests/db/tst_serverschema.cpp).
 
+// The tables of schema.sql in their order, each with its columns in order
+// (as spelt there).
+struct SchemaTable
+{
+    QString name;
+    QStringList columns;
+};
+QList<SchemaTable> schemaTables();
+
 // The server's SQL type for a column declared decl in schema.sql; "" when
 // the mapping does not know it.
 QString serverColumnType(const QString& decl);
@@ -29,7 +38,7 @@ bool serverSchemaStatements(QStringList* statements, QString* error = nullptr);
 
 // Makes a new collection in the empty database behind con (a server
 // connection): the tables, the indexes and the reference rows of
-// reference.sql, in one transaction. Refuses a database that holds tables
+// reference.sql, in one transaction (the one open on con, if any). Refuses a database that holds tables
 // already (naming some), and any failure, with error filled; then nothing
 // is made.
 bool createServerCollection(const QSqlDatabase& con, QString* error = nullptr);

@@ -79,25 +79,40 @@ public:
     {
         return QStringLiteral("postgresql://postgres@/") + m_name + QStringLiteral("?host=") + m_host;
     }
-    // Runs sql on this database; "" on success.
+    // Runs sql on this database; "" on success, else the server's text.
     QString exec(const QByteArray& sql) const
     {
-        const QByteArray conninfo = "host='" + m_host.toUtf8() + "' user=postgres dbname=" + m_name.toUtf8();
-        PGconn* conn = PQconnectdb(conninfo.constData());
         QString why;
+        query(sql, &why);
+        return why;
+    }
+    // The first value of the first row sql gives ("" for none or a failure).
+    QString scalar(const QByteArray& sql) const { return query(sql, nullptr); }
+
+private:
+    QString query(const QByteArray& sql, QString* why) const
+    {
+        const QByteArray conninfo = "host='" + m_host.toUtf8() + "' user=postgres dbname=" + m_name.toUtf8() +
+                                    " options='-c client_min_messages=warning'";
+        PGconn* conn = PQconnectdb(conninfo.constData());
+        QString value;
         if (PQstatus(conn) != CONNECTION_OK) {
-            why = QString::fromUtf8(PQerrorMessage(conn));
+            if (why)
+                *why = QString::fromUtf8(PQerrorMessage(conn));
         } else {
             PGresult* r = PQexec(conn, sql.constData());
-            if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
-                why = QString::fromUtf8(PQresultErrorMessage(r));
+            if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) {
+                if (why)
+                    *why = QString::fromUtf8(PQresultErrorMessage(r));
+            } else if (PQntuples(r) > 0 && PQnfields(r) > 0) {
+                value = QString::fromUtf8(PQgetvalue(r, 0, 0));
+            }
             PQclear(r);
         }
         PQfinish(conn);
-        return why;
+        return value;
     }
 
-private:
     QString m_host;
     QString m_name;
     QString m_error;
