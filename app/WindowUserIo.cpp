@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -81,6 +83,13 @@ void WindowUserIo::notify(const QString& text)
 void WindowUserIo::errorBox(const QString& text)
 {
     QMessageBox::critical(m_window, Caption, text);
+}
+
+QString WindowUserIo::askPassword(const QString& text)
+{
+    bool ok = false;
+    const QString password = QInputDialog::getText(m_window, Caption, text, QLineEdit::Password, QString(), &ok);
+    return ok ? password : QString();
 }
 
 QString WindowUserIo::openFileName(const QString& title, const QString& folder, const QString& filter)

@@ -30,6 +30,7 @@ public:
     bool ask(const QString& text, bool defaultYes) override;
     void notify(const QString& text) override;
     void errorBox(const QString& text) override;
+    QString askPassword(const QString& text) override;
     QString openFileName(const QString& title, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& folder, const QString& filter) override;
     QString saveFileNameWithFormat(const QString& title, const QString& folder, const QString& filter,

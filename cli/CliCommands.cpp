@@ -3,6 +3,7 @@
 #include "cli/ClearCommand.h"
 #include "cli/CompactCommand.h"
 #include "cli/ConditionCommand.h"
+#include "cli/CopyCommand.h"
 #include "cli/ExportCommand.h"
 #include "cli/ImportCommand.h"
 #include "cli/TruthCommand.h"
@@ -20,6 +21,7 @@ std::vector<std::unique_ptr<CliCommand>> allCliCommands()
     list.push_back(std::make_unique<ClearCommand>());
     list.push_back(std::make_unique<CompactCommand>());
     list.push_back(std::make_unique<NewDbCommand>());
+    list.push_back(std::make_unique<CopyCommand>());
     list.push_back(std::make_unique<ImportCommand>());
     list.push_back(std::make_unique<WatchCommand>());
     list.push_back(std::make_unique<ConditionCommand>());

@@ -1,5 +1,7 @@
 #include "cli/CliCommand.h"
 
+#include "db/ServerAddress.h"
+
 #include "KarvistaVersion.h"
 
 #include <QCommandLineParser>
@@ -142,6 +144,34 @@ QString requiredFile(const QCommandLineParser& parser, const QString& option, co
 
 namespace {
 
+// The database options that may name a server's collection, by command;
+// every other command drives SQLite's own interface (the fill, the market
+// pass, VACUUM) or our SQLite functions, and refuses a server's address
+// rather than do something else on it.
+bool serverAllowed(const QString& command, const QString& option)
+{
+    return (command == QLatin1String("copy") && (option == QLatin1String("from") || option == QLatin1String("to"))) ||
+           (command == QLatin1String("new-db") && option == QLatin1String("to"));
+}
+
+// "--db ADDRESS" or "--db=ADDRESS" naming a server where the command cannot use one: the message, else "".
+QString refusedServer(const QString& command, const QStringList& args)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (!a.startsWith(QLatin1String("--")))
+            continue;
+        const qsizetype eq = a.indexOf(QLatin1Char('='));
+        const QString option = a.mid(2, eq < 0 ? -1 : eq - 2);
+        const QString value = eq < 0 ? (i + 1 < args.size() ? args.at(i + 1) : QString()) : a.mid(eq + 1);
+        if ((option == QLatin1String("db") || option == QLatin1String("from") || option == QLatin1String("to")) &&
+            isServerAddress(value) && !serverAllowed(command, option))
+            return command + QStringLiteral(": --") + option + QStringLiteral(" ") + withoutPassword(value) +
+                   QStringLiteral(": эта команда пока работает только с файлом базы данных, не с сервером");
+    }
+    return QString();
+}
+
 // The command the arguments name, run; its exit code.
 int runCommand(const QStringList& arguments, CliStreams& streams)
 {
@@ -181,6 +211,11 @@ int runCommand(const QStringList& arguments, CliStreams& streams)
     }
     for (const auto& c : commands) {
         if (c->name() == wanted) {
+            if (const QString refused = refusedServer(wanted, rest); !refused.isEmpty()) {
+                streams.err << refused << "\n";
+                streams.err.flush();
+                return CliFailed;
+            }
             rest.prepend(arguments.first() + QLatin1Char(' ') + wanted);
             const int rc = c->execute(rest, streams);
             streams.out.flush();

@@ -8,6 +8,7 @@
 #include "db/DbSettings.h"
 #include "interaction/StatusLine.h"
 #include "db/SqlHelpers.h"
+#include "db/ServerAddress.h"
 #include "db/SqliteEngine.h"
 #include "interaction/UserIo.h"
 #include "db/UserSettings.h"
@@ -122,6 +123,11 @@ void AdDatabase::connectToDb(QString& dbPath)
         dbPath = chosen;
     }
 
+    if (isServerAddress(dbPath)) {
+        connectToServer(dbPath);
+        return;
+    }
+
     io.setBusy(true);
     showStatus(QStringLiteral("Открываем базу данных..."), 1);
     // The file is checked on a connection of its own: the database open now
@@ -229,6 +235,82 @@ void AdDatabase::connectToDb(QString& dbPath)
     if (io.mainWindowVisible())
         showStatus(QStringLiteral("Готово"));
     io.setBusy(false);
+}
+
+void AdDatabase::connectToServer(QString& address)
+{
+    UserIo& io = userIo();
+    io.setBusy(true);
+    const QString shown = withoutPassword(address);
+    showStatus(QStringLiteral("Подключаемся к серверу ") + serverDisplayName(address) + QStringLiteral("..."), 1);
+    const QString probeName = m_connectionName + QStringLiteral("-probe");
+    auto refuse = [&](const QString& why) {
+        closeDbConnection(probeName);
+        showStatus(QStringLiteral("Готово"));
+        io.setBusy(false);
+        throw KvError(why, KvError::Kind::Database);
+    };
+    // The password, when the server asks for one ~/.pgpass does not give,
+    // is asked once and kept for this connection only.
+    QString password;
+    QString why;
+    bool needsPassword = false;
+    QString version;
+    for (int attempt = 0;; ++attempt) {
+        const QSqlDatabase probe = openServerConnection(probeName, address, password, &why, &needsPassword);
+        if (probe.isValid())
+            break;
+        if (!needsPassword || attempt > 0)
+            refuse(why);
+        password = io.askPassword(QStringLiteral("Пароль для ") + serverDisplayName(address) + QLatin1Char(':'));
+        if (password.isEmpty())
+            refuse(why);
+    }
+    {
+        const QSqlDatabase probe = QSqlDatabase::database(probeName, false);
+        try {
+            version = readVersion(probe);
+        } catch (const KvError& e) {
+            refuse(QStringLiteral("Не удалось прочитать БД на сервере ") + serverDisplayName(address) +
+                   QStringLiteral(": ") + e.description());
+        }
+    }
+    closeDbConnection(probeName);
+    if (version != kVersion) {
+        const bool anyway = io.ask(
+            QStringLiteral("База данных на сервере ") + serverDisplayName(address) +
+                QStringLiteral(" старой версии или не является базой Karvista (создайте её командой karvista-cli "
+                               "new-db --to АДРЕС).") +
+                QLatin1Char('\r') + QStringLiteral("Все равно попробовать открыть ее?"),
+            false);
+        if (!anyway) {
+            showStatus(QStringLiteral("Готово"));
+            io.setBusy(false);
+            return;
+        }
+    }
+
+    closeConnection();
+    io.setDatabasePanel(QString());
+    m_statements.reset();
+    if (!openServerConnection(m_connectionName, address, password, &why).isValid())
+        refuse(why);
+    m_readOnly = false;
+    io.openGrid();
+    m_dbName = shown;
+    address = shown;
+    if (m_remembersPath)
+        UserSettings::instance().set(UserSettings::Key::CurrentDb, m_dbName);
+    io.setDatabasePanel(QStringLiteral("Сервер: ") + serverDisplayName(shown));
+    m_compactNeeded = false;
+    if (io.mainWindowVisible())
+        showStatus(QStringLiteral("Готово"));
+    io.setBusy(false);
+}
+
+bool AdDatabase::isServer() const
+{
+    return isOpen() && connection().driverName() == QLatin1String("QPSQL");
 }
 
 QString AdDatabase::readOnlyReason()

@@ -29,7 +29,10 @@ public:
     // The open connection (invalid/closed when no database is open).
     QSqlDatabase connection() const;
     bool isOpen() const;
-    // Full path of the open file; empty when none is open.
+    // Whether the open database is on a server.
+    bool isServer() const;
+    // Full path of the open file (a server's address, without a password);
+    // empty when none is open.
     QString filePath() const { return m_dbName; }
     bool compactNeeded() const { return m_compactNeeded; }
     void setCompactNeeded(bool needed) { m_compactNeeded = needed; }
@@ -48,6 +51,9 @@ public:
     static QString readOnlyReason();
 
     // Opens dbPath (asks for a file when empty; dbPath receives the choice).
+    // A server's address (db/ServerAddress.h) connects to the collection
+    // there; dbPath receives it without a password. A refused connection,
+    // like a file that cannot be opened, is a KvError naming the server.
     // The file is checked on a connection of its own first: one that is no ad
     // database (or is missing, or the user declines an old one) leaves the
     // database open now as it was.
@@ -107,6 +113,7 @@ public:
     QString lastCompactError() const { return m_compactError; }
 
 private:
+    void connectToServer(QString& address);
     struct Statements;
     Statements& statements();
     void deleteRows(const QString& table, const QString& idList, bool alsoFilters);

@@ -8,9 +8,10 @@
 
 class QSqlDatabase;
 
-// What a database engine provides behind Statement and Transaction. The
-// program speaks to SQLite today (db/SqliteEngine.h); another engine plugs in
-// by implementing these two interfaces and being chosen in engineOf.
+// What a database engine provides behind Statement and Transaction: SQLite
+// (db/SqliteEngine.h), the default, and a PostgreSQL server
+// (db/PostgresEngine.h). An engine implements these two interfaces and is
+// chosen in engineOf by the connection's driver.
 
 enum class ColumnType { Integer, Float, Text, Blob, Null };
 
@@ -42,7 +43,9 @@ public:
     virtual QByteArrayView columnUtf8(int column) const = 0;
     virtual QByteArrayView columnBlob(int column) const = 0;
 
-    // The engine's code and text of the last failure.
+    // The engine's code and text of the last failure. Codes are SQLite's
+    // result codes; another engine maps its failures onto them
+    // (db/PostgresEngine.h).
     virtual int errorCode() const = 0;
     virtual QString errorText() const = 0;
 };
@@ -57,6 +60,9 @@ public:
     virtual std::unique_ptr<EngineStatement> prepare(QByteArrayView sql, bool persistent) = 0;
     // Runs one or more statements that return no rows; false on failure.
     virtual bool exec(QByteArrayView sql) = 0;
+    // Begins a write transaction, taking the engine's write lock up front
+    // where it has one (SQLite's BEGIN IMMEDIATE); false on failure.
+    virtual bool beginWrite() = 0;
     // Whether the connection is still open: an engine made from a
     // connection that has been closed since must not be used.
     virtual bool isOpen() const = 0;
@@ -66,5 +72,6 @@ public:
     virtual QString errorText() const = 0;
 };
 
-// The engine behind an open connection; null when none of ours serves it.
+// The engine behind an open connection (QSQLITE or QPSQL); null when none of
+// ours serves it.
 std::unique_ptr<Engine> engineOf(const QSqlDatabase& con);

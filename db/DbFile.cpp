@@ -1,5 +1,7 @@
 #include "db/DbFile.h"
 
+#include "db/ServerAddress.h"
+
 #include "analysis/KvError.h"
 #include "db/DbSettings.h"
 #include "db/SqlHelpers.h"
@@ -197,6 +199,8 @@ QSqlDatabase openDbConnection(const QString& connectionName, const QString& path
         closeDbConnection(connectionName);
         return QSqlDatabase();
     };
+    if (isServerAddress(path))
+        return openServerConnection(connectionName, path, QString(), error);
     if (!QFileInfo::exists(path))
         return fail(QStringLiteral("Файл не найден: ") + path);
     {

@@ -18,6 +18,8 @@ bool createDatabaseFromSchema(const QString& path, QString* error = nullptr, boo
 
 // Opens an SQLite file on a new QtSql connection named connectionName, with
 // our SQL functions installed and a short busy timeout. The file must exist.
+// A server's address (db/ServerAddress.h) opens a connection to the server
+// instead (readOnly does not apply; the password from ~/.pgpass).
 // On failure the connection is removed again, error is filled and an invalid
 // QSqlDatabase is returned.
 // readOnly: the file is opened for reading only (nothing can write it through

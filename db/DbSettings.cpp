@@ -46,7 +46,10 @@ QString DbSettings::version() const
             return q.next() ? q.value(0).toString() : QString();
     }
     const QString why = q.lastError().databaseText();
-    if (why.startsWith(QLatin1String("no such table")) || why.startsWith(QLatin1String("no such column")))
+    // No such table or column, in SQLite's words or by the server's code.
+    const QString code = q.lastError().nativeErrorCode();
+    if (why.startsWith(QLatin1String("no such table")) || why.startsWith(QLatin1String("no such column")) ||
+        code == QLatin1String("42P01") || code == QLatin1String("42703"))
         return QString();
     throw KvError(why.isEmpty() ? q.lastError().text() : why, KvError::Kind::Database);
 }

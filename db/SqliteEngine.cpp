@@ -132,6 +132,7 @@ public:
         sqlite3_free(message);
         return rc == SQLITE_OK;
     }
+    bool beginWrite() override { return exec("BEGIN IMMEDIATE"); }
     bool isOpen() const override
     {
         return m_connectionName.isEmpty() || (QSqlDatabase::contains(m_connectionName) &&
@@ -208,7 +209,7 @@ std::unique_ptr<Engine> sqliteEngine(sqlite3* handle)
     return std::make_unique<SqliteConnection>(handle, QString());
 }
 
-std::unique_ptr<Engine> engineOf(const QSqlDatabase& con)
+std::unique_ptr<Engine> sqliteEngineOf(const QSqlDatabase& con)
 {
     sqlite3* handle = nativeHandle(con);
     if (!handle)

@@ -32,6 +32,8 @@ sqlite3* nativeHandle(const QSqlDatabase& db);
 
 // The engine on a native handle (not owned); null for a null handle.
 std::unique_ptr<Engine> sqliteEngine(sqlite3* handle);
+// The engine of an open QSQLITE connection; null for any other.
+std::unique_ptr<Engine> sqliteEngineOf(const QSqlDatabase& con);
 
 // The native connection and statement, for the fill and the market pass
 // (upkeep/), which drive the engine directly for their speed: they get their

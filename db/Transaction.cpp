@@ -25,7 +25,7 @@ void Transaction::begin()
         m_state = State::Joined;
         return;
     }
-    if (m_engine->exec("BEGIN IMMEDIATE")) {
+    if (m_engine->beginWrite()) {
         m_state = State::Owned;
         return;
     }

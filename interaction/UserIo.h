@@ -29,6 +29,9 @@ public:
     virtual void notify(const QString& text) = 0;
     // The error box (error icon, OK) with its full text.
     virtual void errorBox(const QString& text) = 0;
+    // Asks for a password (shown as dots); "" when refused or when there is
+    // no one to ask (the default).
+    virtual QString askPassword(const QString& /*text*/) { return QString(); }
     // File choosers; an empty result means the user cancelled.
     virtual QString openFileName(const QString& title, const QString& folder, const QString& filter) = 0;
     virtual QString saveFileName(const QString& title, const QString& folder, const QString& filter) = 0;

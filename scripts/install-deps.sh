@@ -11,13 +11,14 @@ profile=${1:-${KARVISTA_DEPS:-run}}
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
-    libqt6opengl6-dev libgl-dev libsqlite3-dev libxlsxwriter-dev qt6-charts-dev
+    libqt6opengl6-dev libgl-dev libsqlite3-dev libxlsxwriter-dev qt6-charts-dev libpq-dev
 )
-# Running: the SQLite driver, the platform plugins, Cyrillic fonts, Qt's
+# Running: the SQLite driver, the PostgreSQL driver and client library (a
+# collection on a server), the platform plugins, Cyrillic fonts, Qt's
 # Russian translations, the launcher behind the help and the links, and Xvfb
 # for starting without a display.
 packages+=(
-    libqt6sql6-sqlite qt6-qpa-plugins fonts-dejavu-core qt6-translations-l10n xdg-utils
+    libqt6sql6-sqlite libqt6sql6-psql libpq5 qt6-qpa-plugins fonts-dejavu-core qt6-translations-l10n xdg-utils
     xvfb xauth
 )
 case "$profile" in
@@ -27,11 +28,12 @@ test)
     # files read back by LibreOffice), the
     # checks of the installed files and the Debian package, a private
     # session bus for the test of the desktop notification, and the format
-    # and static-analysis checks (scripts/check-format.sh, scripts/tidy.sh).
+    # and static-analysis checks (scripts/check-format.sh, scripts/tidy.sh),
+    # and the database server the tests start privately (scripts/pg-test-server.sh).
     packages+=(
         libbenchmark-dev clang libclang-rt-dev clang-format clang-tidy poppler-utils unzip sqlite3
         desktop-file-utils appstream man-db lintian file dpkg-dev librsvg2-bin hyperfine dbus-daemon
-        libreoffice-calc-nogui
+        libreoffice-calc-nogui postgresql
     )
     ;;
 *)

@@ -1,15 +1,19 @@
 // Statements and transactions over a connection, the page store of the
-// extractors and the typed per-database settings.
+// extractors and the typed per-database settings, on both engines: an SQLite
+// file and a collection on the test run's PostgreSQL server.
 #include "analysis/KvError.h"
 #include "db/AdStore.h"
 #include "db/DbFile.h"
 #include "db/DbSettings.h"
+#include "db/PostgresEngine.h"
+#include "db/ServerSchema.h"
 #include "db/SqlHelpers.h"
 #include "db/SqliteEngine.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "tests/db/DbTestCase.h"
 #include "tests/db/DbTestSupport.h"
+#include "tests/support/PgTestServer.h"
 
 #include <QtTest>
 
@@ -29,49 +33,87 @@ class TestStatement : public DbTestCase
     Q_OBJECT
 
     QSqlDatabase con() const { return Db().connection(); }
+    bool onServer() const
+    {
+        QFETCH_GLOBAL(bool, server);
+        return server;
+    }
+
+    std::unique_ptr<PgTestDatabase> m_server;
 
 private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("postgresql") << true;
+    }
     void init()
     {
         setUpDb();
-        QVERIFY(makeDb(m_path, QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY, v);")));
+        if (onServer()) {
+            m_server = std::make_unique<PgTestDatabase>();
+            QVERIFY2(m_server->made(), qPrintable(m_server->error()));
+            m_path = m_server->address();
+            {
+                QString why;
+                QSqlDatabase made = openDbConnection(kOther, m_path, &why);
+                QVERIFY2(made.isValid(), qPrintable(why));
+                QVERIFY2(createServerCollection(made, &why), qPrintable(why));
+                execOrThrow(made, "CREATE TABLE t (k BIGINT PRIMARY KEY, i BIGINT, r DOUBLE PRECISION, s TEXT)");
+            }
+            closeDbConnection(kOther);
+        } else {
+            QVERIFY(
+                makeDb(m_path, QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY, i INTEGER, r REAL, s TEXT);")));
+        }
         QString name = m_path;
         Db().connectToDb(name);
         QVERIFY(Db().isOpen());
+        QCOMPARE(Db().isServer(), onServer());
     }
     void cleanup()
     {
         closeDbConnection(kOther);
         tearDownDb();
+        m_server.reset();
     }
 
     void bindsAndReadsEachType_data()
     {
+        QTest::addColumn<QString>("column");
         QTest::addColumn<QVariant>("bound");
         QTest::addColumn<int>("type");
         QTest::addColumn<QVariant>("read");
-        QTest::newRow("integer") << QVariant(qint64(1) << 40) << int(ColumnType::Integer) << QVariant(qint64(1) << 40);
-        QTest::newRow("bool") << QVariant(true) << int(ColumnType::Integer) << QVariant(qint64(1));
-        QTest::newRow("real") << QVariant(2.5) << int(ColumnType::Float) << QVariant(2.5);
-        QTest::newRow("text") << QVariant(QStringLiteral("Ёж, 'x'")) << int(ColumnType::Text)
-                              << QVariant(QStringLiteral("Ёж, 'x'"));
+        const QString i = QStringLiteral("i"), r = QStringLiteral("r"), s = QStringLiteral("s");
+        QTest::newRow("integer") << i << QVariant(qint64(1) << 40) << int(ColumnType::Integer)
+                                 << QVariant(qint64(1) << 40);
+        QTest::newRow("negative") << i << QVariant(-1) << int(ColumnType::Integer) << QVariant(qint64(-1));
+        QTest::newRow("bool") << i << QVariant(true) << int(ColumnType::Integer) << QVariant(qint64(1));
+        QTest::newRow("real") << r << QVariant(2.5) << int(ColumnType::Float) << QVariant(2.5);
+        // Read back to the last bit.
+        QTest::newRow("real, shortest form")
+            << r << QVariant(0.1 + 0.2) << int(ColumnType::Float) << QVariant(0.1 + 0.2);
+        QTest::newRow("text") << s << QVariant(QStringLiteral("Ёж, 'x' \\ ?1 :k")) << int(ColumnType::Text)
+                              << QVariant(QStringLiteral("Ёж, 'x' \\ ?1 :k"));
         // An empty text stays a text: the engine must not take it for NULL.
-        QTest::newRow("empty text") << QVariant(QStringLiteral("")) << int(ColumnType::Text)
+        QTest::newRow("empty text") << s << QVariant(QStringLiteral("")) << int(ColumnType::Text)
                                     << QVariant(QStringLiteral(""));
-        QTest::newRow("null") << QVariant() << int(ColumnType::Null) << QVariant();
+        QTest::newRow("null") << s << QVariant() << int(ColumnType::Null) << QVariant();
     }
     void bindsAndReadsEachType()
     {
+        QFETCH(QString, column);
         QFETCH(QVariant, bound);
         QFETCH(int, type);
         QFETCH(QVariant, read);
-        Statement insert(con(), QByteArrayView("INSERT INTO t (k, v) VALUES (:k, ?2)"));
+        Statement insert(con(), QStringLiteral("INSERT INTO t (k, %1) VALUES (:k, ?2)").arg(column));
         QVERIFY2(insert.prepared(), qPrintable(insert.errorText()));
         QVERIFY(insert.bind(QByteArrayLiteral(":k"), 7));
         QVERIFY(insert.bind(2, bound));
-        QVERIFY(insert.run());
+        QVERIFY2(insert.run(), qPrintable(insert.errorText()));
 
-        Statement select(con(), QStringLiteral("SELECT v, typeof(v) FROM t WHERE k = ?"));
+        Statement select(con(), QStringLiteral("SELECT %1 FROM t WHERE k = ?").arg(column));
         select.bind(1, qint64(7));
         QVERIFY(select.step());
         QCOMPARE(int(select.type(0)), type);
@@ -82,7 +124,7 @@ private slots:
 
     void resetKeepsTheStatementForTheNextValues()
     {
-        Statement insert(con(), QByteArrayView("INSERT INTO t (k, v) VALUES (?1, ?2)"), Statement::Reuse::Persistent);
+        Statement insert(con(), QByteArrayView("INSERT INTO t (k, i) VALUES (?1, ?2)"), Statement::Reuse::Persistent);
         for (qint64 k : {1, 2, 3}) {
             insert.reset();
             insert.bind(1, k);
@@ -90,7 +132,7 @@ private slots:
             insert.bindUtf8(2, text, true);
             QVERIFY(insert.run());
         }
-        Statement sum(con(), QByteArrayView("SELECT SUM(v), COUNT(*) FROM t"));
+        Statement sum(con(), QByteArrayView("SELECT SUM(i), COUNT(*) FROM t"));
         QVERIFY(sum.step());
         QCOMPARE(sum.int64(0), 60);
         QCOMPARE(sum.integer(1), 3);
@@ -104,7 +146,7 @@ private slots:
         QVERIFY(bad.failed());
         QVERIFY2(bad.errorText().contains(QLatin1String("nowhere")), qPrintable(bad.errorText()));
 
-        Statement insert(con(), QByteArrayView("INSERT INTO t (k, v) VALUES (1, 'a')"));
+        Statement insert(con(), QByteArrayView("INSERT INTO t (k, s) VALUES (1, 'a')"));
         QVERIFY(insert.run());
         insert.reset();
         QVERIFY(!insert.run()); // the same key again
@@ -147,6 +189,8 @@ private slots:
 
     void busyFileRefusesTheTransactionAtOnce()
     {
+        if (onServer())
+            QSKIP("the server takes no write lock at the start of a transaction");
         QSqlDatabase other = openDbConnection(kOther, m_path);
         QVERIFY(other.isOpen());
         Transaction holder(other);
@@ -160,6 +204,8 @@ private slots:
 
     void adStoreTellsNewAdsAndKeepsPagesWhole()
     {
+        if (onServer())
+            QSKIP("the store on the server is still to come (a repeated ad ends the page's transaction there)");
         const AdStore::Columns izruk = {{QStringLiteral("Newspaper"), QStringLiteral("Изрук")}};
         AdStore store(Db());
         store.beginPage();
@@ -212,7 +258,7 @@ private slots:
         QCOMPARE(settings.gridSort(), QStringLiteral("Price Desc"));
         QCOMPARE(settings.version(), QStringLiteral("5"));
 
-        runForFirstValue(con(), QStringLiteral("DROP TABLE tblSettings"));
+        execOrThrow(con(), "DROP TABLE tblSettings");
         QCOMPARE(settings.version(), QString()); // no settings table: no version, no error
         QVERIFY(!settings.watchFiltered());
     }

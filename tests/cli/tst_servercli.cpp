@@ -1,0 +1,184 @@
+// karvista-cli with a collection on the test run's PostgreSQL server: new-db
+// --to a server, copy between a file and the server both ways, and the
+// commands that refuse a server's address.
+#include "cli/CliCommand.h"
+#include "tests/db/DbTestSupport.h"
+#include "tests/support/PgTestServer.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run
+{
+    int rc = 0;
+    QString out;
+    QString err;
+};
+
+Run cli(const QStringList& args)
+{
+    QString in, out, err;
+    QTextStream sin(&in), sout(&out), serr(&err);
+    CliStreams streams{sin, sout, serr};
+    Run r;
+    r.rc = runCli(QStringList{QStringLiteral("karvista-cli")} + args, streams);
+    sout.flush();
+    serr.flush();
+    r.out = out;
+    r.err = err;
+    return r;
+}
+
+QString dump(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {path, QStringLiteral(".dump")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// What a collection holds beyond the reference rows: ads with every kind of
+// value the columns take (texts with the characters COPY escapes, a long
+// Cyrillic one, floats to the last bit, yes/no, NULL), the user's columns,
+// filters, a watch, settings, and an ID counter above the highest ID.
+const QString kContent = QStringLiteral(
+    "ALTER TABLE tblAd ADD COLUMN UDF1 VARCHAR(255) NOT NULL DEFAULT '';"
+    "ALTER TABLE tblAd ADD COLUMN UDF2 REAL;"
+    "ALTER TABLE tblAd ADD COLUMN UDF3 INTEGER NOT NULL DEFAULT 0;"
+    "INSERT INTO tblAd (Ad, Newspaper, Price, Year, Metallic, Phone1, AddTime, PhoneAds, UDF1, UDF2, UDF3) VALUES"
+    " ('ВАЗ 2107, 1995 г.в.' || char(9) || 'белый' || char(10) || 'c:\\путь ''x''', 'Изрук', 1500, 1995, -1,"
+    "  '(812)3124567', '2003-05-01 10:00:00', 3, 'мой', 0.30000000000000004, -1),"
+    " (replace(hex(zeroblob(2500)), '00', 'Жё'), '', NULL, NULL, 0, NULL, NULL, 2.5, '', NULL, 0),"
+    " ('ГАЗ 3110', 'Шанс', 4500.75, 2001, 0, '', '2003-05-02', NULL, '', -1e300, 0),"
+    " ('удалённое', '', NULL, NULL, 0, NULL, NULL, NULL, '', NULL, 0);"
+    "DELETE FROM tblAd WHERE Ad = 'удалённое';"
+    "INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES (-1, 'Модель', 'Содержит', 'ваз');"
+    "INSERT INTO tblWatch (Url, Title, EveryMinutes) VALUES ('https://example.org/ads?p=1', 'Изрук', 30);"
+    "INSERT INTO tblSettings VALUES ('GridSort', 'Price Desc');"
+    "UPDATE tblColors SET ColorDesc = 'исправлено' WHERE ColorName = 'белый';");
+
+} // namespace
+
+class TestServerCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY2(!pgTestHost().isEmpty(), "the test run's server is not running"); }
+
+    void newDbMakesTheCollectionInAnEmptyDatabaseOnly()
+    {
+        PgTestDatabase server;
+        QVERIFY2(server.made(), qPrintable(server.error()));
+        Run r = cli({QStringLiteral("new-db"), QStringLiteral("--to"), server.address()});
+        QVERIFY2(r.rc == 0, qPrintable(r.err));
+        QCOMPARE(server.scalar("SELECT SettingValue FROM tblSettings WHERE SettingName = 'DbVersion'"),
+                 QStringLiteral("5"));
+        QCOMPARE(server.scalar("SELECT COUNT(*) > 100 FROM tblColors"), QStringLiteral("t"));
+
+        // Another program's tables are left alone.
+        PgTestDatabase other;
+        QVERIFY(other.exec("CREATE TABLE invoices (n INTEGER)").isEmpty());
+        r = cli({QStringLiteral("new-db"), QStringLiteral("--to"), other.address()});
+        QCOMPARE(r.rc, 1);
+        QVERIFY2(r.err.contains(QLatin1String("invoices")), qPrintable(r.err));
+        QCOMPARE(other.scalar("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = 'public'"),
+                 QStringLiteral("1"));
+    }
+
+    void copyRoundTripGivesTheSameFile()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.sqlite"));
+        const QString back = dir.filePath(QStringLiteral("back.sqlite"));
+        QVERIFY(makeDb(source, kContent));
+        PgTestDatabase server;
+        QVERIFY2(server.made(), qPrintable(server.error()));
+
+        // Into an empty database: the collection is made there first.
+        Run there =
+            cli({QStringLiteral("copy"), QStringLiteral("--from"), source, QStringLiteral("--to"), server.address()});
+        QVERIFY2(there.rc == 0, qPrintable(there.err));
+        QCOMPARE(server.scalar("SELECT COUNT(*) FROM tblAd"), QStringLiteral("3"));
+        QCOMPARE(server.scalar("SELECT udf2 FROM tblAd WHERE Ad = 'ГАЗ 3110'"), QStringLiteral("-1e+300"));
+        QCOMPARE(server.scalar("SELECT length(Ad) FROM tblAd WHERE Newspaper = '' AND Ad LIKE 'Ж%'"),
+                 QStringLiteral("5000"));
+        // The server numbers new ads on from the file's counter, not from the highest ID.
+        QVERIFY(server.exec("INSERT INTO tblAd (Ad) VALUES ('новое')").isEmpty());
+        QCOMPARE(server.scalar("SELECT ID FROM tblAd WHERE Ad = 'новое'"), QStringLiteral("5"));
+        QVERIFY(server.exec("DELETE FROM tblAd WHERE Ad = 'новое'").isEmpty());
+        QVERIFY(server.exec("SELECT setval(pg_get_serial_sequence('tblad', 'id'), 4)").isEmpty());
+
+        Run home =
+            cli({QStringLiteral("copy"), QStringLiteral("--from"), server.address(), QStringLiteral("--to"), back});
+        QVERIFY2(home.rc == 0, qPrintable(home.err));
+        // The same tables, rows and hashes on each side, and the same file.
+        QCOMPARE(home.out, there.out);
+        QVERIFY(there.out.contains(QLatin1String("tblAd\t3\t")));
+        const QString before = dump(source);
+        QVERIFY(before.contains(QLatin1String("UDF3")));
+        QCOMPARE(dump(back), before);
+    }
+
+    void copyRefusesAHeldTargetUnlessAskedAndLeavesItWhole()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.sqlite"));
+        QVERIFY(makeDb(source, kContent));
+        PgTestDatabase server;
+        QVERIFY2(server.made(), qPrintable(server.error()));
+        const QStringList copy = {QStringLiteral("copy"), QStringLiteral("--from"), source, QStringLiteral("--to"),
+                                  server.address()};
+        QCOMPARE(cli(copy).rc, 0);
+        QVERIFY(server.exec("UPDATE tblAd SET UserNotes = 'на сервере'").isEmpty());
+
+        Run r = cli(copy);
+        QCOMPARE(r.rc, 1);
+        QVERIFY2(r.err.contains(QLatin1String("--replace")), qPrintable(r.err));
+        QCOMPARE(server.scalar("SELECT COUNT(*) FROM tblAd WHERE UserNotes = 'на сервере'"), QStringLiteral("3"));
+
+        r = cli(copy + QStringList{QStringLiteral("--replace")});
+        QVERIFY2(r.rc == 0, qPrintable(r.err));
+        QCOMPARE(server.scalar("SELECT COUNT(*) FROM tblAd WHERE UserNotes = 'на сервере'"), QStringLiteral("0"));
+
+        // A failure halfway (a value the server's column refuses) leaves the target as it was.
+        QVERIFY(execOnFile(source, QStringLiteral("UPDATE tblAd SET Metallic = 'да' WHERE Ad = 'ГАЗ 3110'")).isEmpty());
+        r = cli(copy + QStringList{QStringLiteral("--replace")});
+        QCOMPARE(r.rc, 1);
+        QVERIFY2(r.err.contains(QLatin1String("tblAd")), qPrintable(r.err));
+        QCOMPARE(server.scalar("SELECT COUNT(*) FROM tblAd"), QStringLiteral("3"));
+    }
+
+    void serverAddressesAreRefusedWhereTheyCannotWorkYet_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        const QString address = QStringLiteral("postgresql://ann:topsecret@/ads?host=/nonexistent");
+        QTest::newRow("update") << QStringList{QStringLiteral("update"), QStringLiteral("--db"), address};
+        QTest::newRow("clear") << QStringList{QStringLiteral("clear"), QStringLiteral("--db=") + address};
+        QTest::newRow("compact") << QStringList{QStringLiteral("compact"), QStringLiteral("--db"), address};
+        QTest::newRow("export") << QStringList{QStringLiteral("export"), QStringLiteral("--db"), address};
+        QTest::newRow("watch") << QStringList{QStringLiteral("watch"), QStringLiteral("--db"), address,
+                                              QStringLiteral("--once")};
+        QTest::newRow("new-db from a server")
+            << QStringList{QStringLiteral("new-db"), QStringLiteral("--from"), address, QStringLiteral("--to"),
+                           QStringLiteral("/tmp/x.sqlite")};
+        // A server that cannot be reached: an error naming it.
+        QTest::newRow("copy, no server") << QStringList{QStringLiteral("copy"), QStringLiteral("--from"), address,
+                                                        QStringLiteral("--to"), QStringLiteral("/tmp/x.sqlite")};
+    }
+    void serverAddressesAreRefusedWhereTheyCannotWorkYet()
+    {
+        QFETCH(QStringList, args);
+        const Run r = cli(args);
+        QCOMPARE(r.rc, 1);
+        QVERIFY2(r.err.contains(QLatin1String("ads")), qPrintable(r.err));
+        QVERIFY2(!r.err.contains(QLatin1String("topsecret")), qPrintable(r.err));
+        QVERIFY(!QFile::exists(QStringLiteral("/tmp/x.sqlite")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerCli)
+#include "tst_servercli.moc"
