@@ -68,7 +68,7 @@ BEGIN
                 k := first;
                 WHILE k < j LOOP
                     IF k + 2 < j AND substr(pattern, k + 1, 1) = '-' THEN
-                        IF substr(pattern, k, 1) <= substr(pattern, k + 2, 1) COLLATE "C" THEN
+                        IF ascii(substr(pattern, k, 1)) <= ascii(substr(pattern, k + 2, 1)) THEN
                             items := items || kvlike_item(substr(pattern, k, 1)) || '-' || kvlike_item(substr(pattern, k + 2, 1));
                         END IF;
                         k := k + 3;
