@@ -4,6 +4,7 @@
 #include "db/Statement.h"
 #include "db/Transaction.h"
 
+#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -197,6 +198,10 @@ bool createServerCollection(const QSqlDatabase& con, QString* error)
     }
     if (!engine->exec(referenceSql().toUtf8()))
         return fail(engine->errorText());
+    // Our LIKE, the case-blind folding and the announcement of new ads.
+    QFile functions(QStringLiteral(":/db/postgres-functions.sql"));
+    if (!functions.open(QIODevice::ReadOnly) || !engine->exec(functions.readAll()))
+        return fail(QStringLiteral("postgres-functions.sql: ") + engine->errorText());
     if (!transaction.commit())
         return fail(transaction.errorText());
     return true;
