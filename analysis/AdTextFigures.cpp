@@ -145,6 +145,18 @@ QString firstWordModel(const QString& s)
     return modelTail(r);
 }
 
+// Whether ad[begin, end) upper-cased is the make (compared in place).
+bool writtenAs(const QString& ad, qsizetype begin, qsizetype end, const QString& make)
+{
+    if (end - begin != make.size())
+        return false;
+    for (qsizetype k = begin; k < end; ++k) {
+        if (upperChar(ad.at(k).unicode()) != make.at(k - begin).unicode())
+            return false;
+    }
+    return true;
+}
+
 // The model read from the table of makes, when the ad's first word is not
 // the make as the table writes it: a case form or another spelling of a make
 // ("Ладу" is ЛАДА), a model that names its make ("камри" is TOYOTA-КАМРИ), or
@@ -157,7 +169,7 @@ std::optional<QString> modelFromTable(const QString& ad, const MakeTable& makes)
     MakeTable::Match m = makes.at(ad, start);
     if (m.row && !MakeTable::counts(ad, m, true))
         m = {};
-    if (m.row && m.row->model.isEmpty() && upper(ad.mid(m.begin, m.end - m.begin)) == m.row->make)
+    if (m.row && m.row->model.isEmpty() && writtenAs(ad, m.begin, m.end, m.row->make))
         return std::nullopt;
     if (!m.row) {
         m = makes.find(ad, start);
@@ -988,9 +1000,12 @@ double mileageMarkAt(const QString& a, qsizetype i)
 // The first figure with a mileage mark of mileageMarkAt after it, as digits.
 QString markedMileage(const QString& a)
 {
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (!isDigitChar(a.at(i)) ||
-            (i > 0 && (isDigitChar(a.at(i - 1)) || a.at(i - 1) == u',' || a.at(i - 1) == u'.')))
+    const char16_t* t = reinterpret_cast<const char16_t*>(a.constData());
+    const qsizetype n = a.size();
+    // From one digit to the next; the character after a figure is no digit.
+    for (qsizetype i = findInRanges(t, 0, n, u'0', u'9', u'0', u'9'); i < n;
+         i = findInRanges(t, i + 1, n, u'0', u'9', u'0', u'9')) {
+        if (i > 0 && (isDigitChar(a.at(i - 1)) || a.at(i - 1) == u',' || a.at(i - 1) == u'.'))
             continue;
         const qsizetype end = figureEnd(a, i);
         const double factor = mileageMarkAt(a, end);
