@@ -213,7 +213,7 @@ qsizetype saleWordsEnd(const QString& text)
         if (first != u'п' && first != u'с' && first != u'а' && first != u'p' && first != u'f' && first != u's')
             break;
         for (QStringView w : words) {
-            if (wordAt(text, j, w, true)) {
+            if (w.at(0) == first && wordAt(text, j, w, true)) {
                 end = j + w.size();
                 found = true;
                 break;

@@ -9,6 +9,8 @@
 #include "analysis/TextFunctions.h"
 #include "analysis/TextSketch.h"
 
+#include <algorithm>
+
 using namespace TextFunctions;
 using namespace Qt::Literals::StringLiterals;
 
@@ -256,6 +258,9 @@ bool offersNoCarForSale(const QString& ad)
     // The Latin ones from each "p" and "s" that begins a word.
     const char16_t* t = reinterpret_cast<const char16_t*>(ad.constData());
     auto latinHeld = [&](char16_t small, char16_t capital, std::initializer_list<QStringView> forms) {
+        // Most ads hold none of the words: the sketch tells so without a scan.
+        if (std::none_of(forms.begin(), forms.end(), may))
+            return false;
         for (qsizetype p = findEitherChar(t, 0, ad.size(), small, capital); p < ad.size();
              p = findEitherChar(t, p + 1, ad.size(), small, capital)) {
             if ((p == 0 || !isWordLetter(ad.at(p - 1))) && wordIsOneOf(ad, p, forms))

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 using namespace TextFunctions;
 using namespace Qt::Literals::StringLiterals;
@@ -145,6 +147,18 @@ QString firstWordModel(const QString& s)
     return modelTail(r);
 }
 
+// Whether ad[begin, end) upper-cased is the make (compared in place).
+bool writtenAs(const QString& ad, qsizetype begin, qsizetype end, const QString& make)
+{
+    if (end - begin != make.size())
+        return false;
+    for (qsizetype k = begin; k < end; ++k) {
+        if (upperChar(ad.at(k).unicode()) != make.at(k - begin).unicode())
+            return false;
+    }
+    return true;
+}
+
 // The model read from the table of makes, when the ad's first word is not
 // the make as the table writes it: a case form or another spelling of a make
 // ("Ладу" is ЛАДА), a model that names its make ("камри" is TOYOTA-КАМРИ), or
@@ -157,7 +171,7 @@ std::optional<QString> modelFromTable(const QString& ad, const MakeTable& makes)
     MakeTable::Match m = makes.at(ad, start);
     if (m.row && !MakeTable::counts(ad, m, true))
         m = {};
-    if (m.row && m.row->model.isEmpty() && upper(ad.mid(m.begin, m.end - m.begin)) == m.row->make)
+    if (m.row && m.row->model.isEmpty() && writtenAs(ad, m.begin, m.end, m.row->make))
         return std::nullopt;
     if (!m.row) {
         m = makes.find(ad, start);
@@ -858,6 +872,75 @@ QString AdText::price()
     return u"NULL"_s;
 }
 
+namespace {
+
+// Whether the lower-cased text[b, e) is one of words.
+bool isOneOf(const QString& text, qsizetype b, qsizetype e, std::initializer_list<QStringView> words)
+{
+    for (QStringView w : words) {
+        if (w.size() != e - b)
+            continue;
+        bool same = true;
+        for (qsizetype k = 0; k < w.size() && same; ++k)
+            same = lowerChar(text.at(b + k).unicode()) == w.at(k).unicode();
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+// The Russian word that ends right before end, spaces between: [first, second)
+// (empty when none).
+std::pair<qsizetype, qsizetype> wordBefore(const QString& text, qsizetype end)
+{
+    qsizetype e = end;
+    while (e > 0 && text.at(e - 1) == u' ')
+        --e;
+    qsizetype b = e;
+    while (b > 0 && isRussianLetter(text.at(b - 1)))
+        --b;
+    return {b, e};
+}
+
+// Whether the figure at i follows a phrase of ownership: "в собственности с",
+// "владею с", "в одних руках с", "у меня с", "куплен в", "куплен новым в".
+bool ownershipBefore(const QString& text, qsizetype i)
+{
+    // Most years follow no "с", "со", "в" or "во": one look tells.
+    qsizetype last = i;
+    while (last > 0 && text.at(last - 1) == u' ')
+        --last;
+    if (last == 0)
+        return false;
+    const char16_t c = lowerChar(text.at(last - 1).unicode());
+    if (c != u'с' && c != u'в' && c != u'о')
+        return false;
+    const auto [pb, pe] = wordBefore(text, i);
+    const bool since = isOneOf(text, pb, pe, {u"с", u"со"});
+    if (!since && !isOneOf(text, pb, pe, {u"в", u"во"}))
+        return false;
+    auto [b, e] = wordBefore(text, pb);
+    if (b == e)
+        return false;
+    if (since) {
+        if (isOneOf(text, b, e,
+                    {u"собственности", u"собственник", u"собственником", u"владею", u"владеем", u"владел", u"владела",
+                     u"владели", u"владении", u"владелец"}))
+            return true;
+        const auto [b2, e2] = wordBefore(text, b);
+        return (isOneOf(text, b, e, {u"руках"}) && isOneOf(text, b2, e2, {u"одних"})) ||
+               (isOneOf(text, b, e, {u"меня"}) && isOneOf(text, b2, e2, {u"у"}));
+    }
+    if (isOneOf(text, b, e, {u"новым", u"новой", u"новый", u"новая"}))
+        std::tie(b, e) = wordBefore(text, b);
+    return isOneOf(text, b, e,
+                   {u"куплен", u"куплена", u"купил", u"купила", u"купили", u"покупал", u"покупала", u"приобретен",
+                    u"приобретён", u"приобретена", u"приобрел", u"приобрёл", u"приобрела", u"приобретал",
+                    u"приобретала", u"брал", u"брала", u"взял", u"взяла"});
+}
+
+} // namespace
+
 QString AdText::year()
 {
     QString r = m_ad;
@@ -910,37 +993,69 @@ QString AdText::year()
     // The rows of a bare four-digit year: a figure with a currency mark after
     // it is a price ("2000 у.е."), and the search goes on after it.
     constexpr std::size_t kBareFrom = 7, kBareTo = 8;
-    for (std::size_t k = 0; k < std::size(shapes); ++k) {
-        const Shape& s = shapes[k];
-        if (!like(r, s.pattern))
-            continue;
-        const QString& tail = tails.at(static_cast<qsizetype>(k));
-        qsizetype p = likePos(r, tail, false);
-        if (k >= kBareFrom && k <= kBareTo) {
-            while (p >= 0 && AdMarks::markFollows(r, p + s.offset + s.length, AdMarks::Currency))
-                p = likePosFrom(r, tail, false, p + 1);
-            if (p < 0)
+    // The year the shapes read from text, and where its digits stand (-1 when none).
+    auto readYear = [&](const QString& text, qsizetype& at) -> QString {
+        at = -1;
+        for (std::size_t k = 0; k < std::size(shapes); ++k) {
+            const Shape& s = shapes[k];
+            if (!like(text, s.pattern))
                 continue;
-        }
-        if (p < 0)
-            return u"NULL"_s;
-        QString digits = mid(r, p + s.offset, s.length);
-        // The last two digits of a four-digit figure ("3000 г.в."): a year
-        // only in the 1900s and 2000s.
-        if (s.length == 2 && s.offset == 0 && p >= 2 && isDigitChar(r.at(p - 1)) && isDigitChar(r.at(p - 2)) &&
-            !(p >= 3 && isDigitChar(r.at(p - 3)))) {
-            const QStringView century = QStringView(r).mid(p - 2, 2);
-            if (century != u"19" && century != u"20")
+            const QString& tail = tails.at(static_cast<qsizetype>(k));
+            qsizetype p = likePos(text, tail, false);
+            if (k >= kBareFrom && k <= kBareTo) {
+                while (p >= 0 && AdMarks::markFollows(text, p + s.offset + s.length, AdMarks::Currency))
+                    p = likePosFrom(text, tail, false, p + 1);
+                if (p < 0)
+                    continue;
+            }
+            if (p < 0)
                 return u"NULL"_s;
+            QString digits = mid(text, p + s.offset, s.length);
+            // The last two digits of a four-digit figure ("3000 г.в."): a year
+            // only in the 1900s and 2000s.
+            if (s.length == 2 && s.offset == 0 && p >= 2 && isDigitChar(text.at(p - 1)) &&
+                isDigitChar(text.at(p - 2)) && !(p >= 3 && isDigitChar(text.at(p - 3)))) {
+                const QStringView century = QStringView(text).mid(p - 2, 2);
+                if (century != u"19" && century != u"20")
+                    return u"NULL"_s;
+            }
+            if (s.length == 4 && !(digits.startsWith(u"19") || digits.startsWith(u"20")))
+                return u"NULL"_s;
+            // Two-digit years pivot at 30, as publication dates do.
+            if (digits.size() == 2 && isDigitChar(digits.at(0)))
+                digits.prepend(digits.at(0) <= u'2' ? u"20"_s : u"19"_s);
+            at = p + s.offset;
+            return wholeNumberOrNull(digits);
         }
-        if (s.length == 4 && !(digits.startsWith(u"19") || digits.startsWith(u"20")))
-            return u"NULL"_s;
-        // Two-digit years pivot at 30, as publication dates do.
-        if (digits.size() == 2 && isDigitChar(digits.at(0)))
-            digits.prepend(digits.at(0) <= u'2' ? u"20"_s : u"19"_s);
-        return wholeNumberOrNull(digits);
+        return u"NULL"_s;
+    };
+    qsizetype at = -1;
+    QString year = readYear(r, at);
+    // "в собственности с 2016 г.", "куплен в 2016 году": the year the owner
+    // got the car. Where the ad states another year, no later than that one,
+    // that is the car's; otherwise the year read stays.
+    if (at >= 0 && year != u"NULL" && ownershipBefore(r, at)) {
+        QString rest = r;
+        for (int tries = 0; tries < 4 && at >= 0; ++tries) {
+            // The whole figure blanked, so that no shape reads it again.
+            qsizetype b = at, e = at;
+            while (b > 0 && isDigitChar(rest.at(b - 1)))
+                --b;
+            while (e < rest.size() && isDigitChar(rest.at(e)))
+                ++e;
+            for (qsizetype k = b; k < e; ++k)
+                rest[k] = u'_';
+            const QString other = readYear(rest, at);
+            if (at < 0 || other == u"NULL")
+                break;
+            if (ownershipBefore(rest, at))
+                continue;
+            if (other.toInt() <= year.toInt())
+                year = other;
+            break;
+        }
     }
-    return u"NULL"_s;
+    return year;
 }
 
 namespace {
@@ -988,9 +1103,12 @@ double mileageMarkAt(const QString& a, qsizetype i)
 // The first figure with a mileage mark of mileageMarkAt after it, as digits.
 QString markedMileage(const QString& a)
 {
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (!isDigitChar(a.at(i)) ||
-            (i > 0 && (isDigitChar(a.at(i - 1)) || a.at(i - 1) == u',' || a.at(i - 1) == u'.')))
+    const char16_t* t = reinterpret_cast<const char16_t*>(a.constData());
+    const qsizetype n = a.size();
+    // From one digit to the next; the character after a figure is no digit.
+    for (qsizetype i = findInRanges(t, 0, n, u'0', u'9', u'0', u'9'); i < n;
+         i = findInRanges(t, i + 1, n, u'0', u'9', u'0', u'9')) {
+        if (i > 0 && (isDigitChar(a.at(i - 1)) || a.at(i - 1) == u',' || a.at(i - 1) == u'.'))
             continue;
         const qsizetype end = figureEnd(a, i);
         const double factor = mileageMarkAt(a, end);

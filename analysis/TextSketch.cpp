@@ -27,22 +27,6 @@ void TextSketch::build(QStringView text)
     m_present |= std::uint64_t(1) << classAt(0);
 }
 
-bool TextSketch::mayHold(QStringView needle) const
-{
-    const char16_t* p = reinterpret_cast<const char16_t*>(needle.data());
-    const qsizetype m = needle.size();
-    if (m < 2)
-        return true;
-    int previous = classOf(p[0]);
-    for (qsizetype i = 1; i < m; ++i) {
-        const int k = classOf(p[i]);
-        if (!((m_next[previous] >> k) & 1))
-            return false;
-        previous = k;
-    }
-    return true;
-}
-
 namespace {
 
 // The copies of the two texts this thread keeps sketched. Each shares its

@@ -138,6 +138,22 @@ inline thread_local Current current[2]{};
 
 } // namespace TextSketchDetail
 
+inline bool TextSketch::mayHold(QStringView needle) const
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(needle.data());
+    const qsizetype m = needle.size();
+    if (m < 2)
+        return true;
+    int previous = classOf(p[0]);
+    for (qsizetype i = 1; i < m; ++i) {
+        const int k = classOf(p[i]);
+        if (!((m_next[previous] >> k) & 1))
+            return false;
+        previous = k;
+    }
+    return true;
+}
+
 inline const TextSketch* TextSketch::of(const QString& text)
 {
     for (const TextSketchDetail::Current& c : TextSketchDetail::current) {

@@ -147,6 +147,8 @@ private slots:
     void groupedTelephones() { checkProperties(); }
     void impossibleYear_data();
     void impossibleYear() { checkProperties(); }
+    void yearOfOwnership_data();
+    void yearOfOwnership() { checkProperties(); }
     void makeHeadingOfSecondPaper();
     void colorLookup();
     void phonesKeepEarlierValues();
@@ -911,6 +913,24 @@ void TestAdText::impossibleYear_data()
     caseRow("3000 г.", "ВАЗ 2107, 3000 г., торг", {"Year=NULL"});
     caseRow("1995 г.в.", "ВАЗ 2107, 1995 г.в., торг", {"Year=1995"});
     caseRow("2015 г.", "ВАЗ 2107, 2015 г., торг", {"Year=2015"});
+}
+
+void TestAdText::yearOfOwnership_data()
+{
+    addColumns();
+    // The year the owner got the car gives way to the car's year written elsewhere.
+    caseRow("в собственности с, bare year before", "Hyundai Solaris 2014, цена 650 000 руб., в собственности с 2017 г.",
+            {"Year=2014"});
+    caseRow("владею с, the year after it", "Kia Rio 2017, владею с 2019 года, торг", {"Year=2017"});
+    caseRow("в одних руках с, two-digit year", "ВАЗ 2107 1999, в одних руках с 05 г., торг", {"Year=1999"});
+    caseRow("куплен в", "Ford Focus 2011, куплен в 2013 г. у дилера, торг", {"Year=2011"});
+    caseRow("куплен новым в, capitals", "Ford Focus 2011, КУПЛЕН НОВЫМ В 2012 г., торг", {"Year=2011"});
+    caseRow("two dates of ownership", "Kia Rio 2016, у меня с 2019 г., куплен в 2018 г., торг", {"Year=2016"});
+    // No other year, or another one later than the purchase: the year read stays.
+    caseRow("only the year of ownership", "Kia Rio, в собственности с 2016 г., торг", {"Year=2016"});
+    caseRow("the other figure later", "Kia Rio, в собственности с 2016 г., ТО 2019, торг", {"Year=2016"});
+    // Only a phrase of ownership moves the reading.
+    caseRow("с before a year alone", "Kia Rio 2015, с 2016 г. не бит, торг", {"Year=2016"});
 }
 
 void TestAdText::makeHeadingOfSecondPaper()
