@@ -1,7 +1,11 @@
-// like() and kvfold() as SQL sees them, and the matcher behind them.
+// like() and kvfold() as SQL sees them, and the matcher behind them; the
+// same patterns and folding on a collection on the test run's server.
 #include "analysis/KvError.h"
 #include "db/DbFile.h"
+#include "db/ServerSchema.h"
 #include "db/SqliteEngine.h"
+#include "db/Statement.h"
+#include "tests/support/PgTestServer.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -13,6 +17,27 @@ class TestSqlFunctions : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        m_server = std::make_unique<PgTestDatabase>();
+        QVERIFY2(m_server->made(), qPrintable(m_server->error()));
+        QString error;
+        {
+            QSqlDatabase made = openDbConnection(QStringLiteral("made"), m_server->address(), &error);
+            QVERIFY2(made.isOpen(), qPrintable(error));
+            QVERIFY2(createServerCollection(made, &error), qPrintable(error));
+        }
+        closeDbConnection(QStringLiteral("made"));
+        // A connection of its own, as every later one gets the database's settings.
+        m_pg = openDbConnection(QStringLiteral("pg"), m_server->address(), &error);
+        QVERIFY2(m_pg.isOpen(), qPrintable(error));
+    }
+    void cleanupTestCase()
+    {
+        m_pg = QSqlDatabase();
+        closeDbConnection(QStringLiteral("pg"));
+        m_server.reset();
+    }
     void init()
     {
         QVERIFY(m_dir.isValid());
@@ -105,6 +130,14 @@ private slots:
         q.addBindValue(pattern);
         QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
         QCOMPARE(q.value(0).toInt(), expected ? 1 : 0);
+        // The server: "LIKE" and "NOT LIKE" in the collection's SQL.
+        Statement server(m_pg, QByteArrayView("SELECT ?1 LIKE ?2, ?1 NOT LIKE ?2"));
+        QVERIFY2(server.prepared(), qPrintable(server.errorText()));
+        server.bind(1, text);
+        server.bind(2, pattern);
+        QVERIFY2(server.step(), qPrintable(server.errorText()));
+        QCOMPARE(server.int64(0), expected ? 1 : 0);
+        QCOMPARE(server.int64(1), expected ? 0 : 1);
     }
 
     // Patterns that change from row to row must not reuse another row's
@@ -126,6 +159,9 @@ private slots:
         QVERIFY(!q.exec(QStringLiteral("SELECT 'a' LIKE '[ab'")));
         QVERIFY(q.lastError().text().contains(QLatin1String("Invalid pattern string")));
         QVERIFY_THROWS_EXCEPTION(KvError, likeMatch(QStringLiteral("[!a"), QStringLiteral("b")));
+        Statement server(m_pg, QByteArrayView("SELECT 'a' LIKE '[ab'"));
+        QVERIFY(!server.step());
+        QVERIFY2(server.errorText().contains(QLatin1String("Invalid pattern string")), qPrintable(server.errorText()));
     }
 
     void fold()
@@ -139,11 +175,19 @@ private slots:
         QVERIFY(q.value(2).isNull());
         QCOMPARE(q.value(3).toInt(), 1);
         QCOMPARE(foldText(QStringLiteral("ЁЖИК Abc Ü")), QStringLiteral("ёжик abc Ü"));
+        Statement server(m_pg,
+                         QByteArrayView("SELECT kvfold('ЁЖИК Abc Ü'), kvfold(NULL), kvfold('ВАЗ') = kvfold('ваз')"));
+        QVERIFY2(server.step(), qPrintable(server.errorText()));
+        QCOMPARE(server.text(0), QStringLiteral("ёжик abc Ü"));
+        QVERIFY(server.isNull(1));
+        QCOMPARE(server.int64(2), 1);
     }
 
 private:
     QTemporaryDir m_dir;
     QSqlDatabase m_db;
+    std::unique_ptr<PgTestDatabase> m_server;
+    QSqlDatabase m_pg;
 };
 
 QTEST_GUILESS_MAIN(TestSqlFunctions)
