@@ -4,6 +4,7 @@
 #include "db/ServerSchema.h"
 #include "db/SqlHelpers.h"
 #include "db/Statement.h"
+#include "db/TableColumns.h"
 #include "db/Transaction.h"
 
 #include <QCryptographicHash>
@@ -27,76 +28,6 @@ constexpr qsizetype kCopyChunk = 1 << 20;
 bool onServer(const QSqlDatabase& con)
 {
     return con.driverName() == QLatin1String("QPSQL");
-}
-
-struct ColumnInfo
-{
-    QString name; // as schema.sql spells it where it is one of its columns
-    QString decl; // SQLite's spelling of the type
-    bool notNull = false;
-    QString dflt; // the default's SQL, empty for none
-};
-
-// The schema's spelling of a name read back in lower case from the server.
-QString canonicalName(const QString& table, const QString& name)
-{
-    static const QHash<QString, QHash<QString, QString>> spelling = [] {
-        QHash<QString, QHash<QString, QString>> out;
-        for (const SchemaTable& t : schemaTables()) {
-            out[t.name.toLower()][QString()] = t.name;
-            for (const QString& c : t.columns)
-                out[t.name.toLower()][c.toLower()] = c;
-        }
-        return out;
-    }();
-    const QString known = spelling.value(table.toLower()).value(name.toLower());
-    if (!known.isEmpty())
-        return known;
-    // The program names the user's columns UDF1, UDF2, ...
-    static const QRegularExpression udf(QStringLiteral("^udf(\\d+)$"), QRegularExpression::CaseInsensitiveOption);
-    if (const QRegularExpressionMatch m = udf.match(name); m.hasMatch())
-        return QStringLiteral("UDF") + m.captured(1);
-    return name;
-}
-
-QString sqliteTypeOfServer(const QString& dataType, const QVariant& length)
-{
-    const QString t = dataType.toLower();
-    if (t == QLatin1String("bigint") || t == QLatin1String("integer") || t == QLatin1String("smallint") ||
-        t == QLatin1String("boolean"))
-        return QStringLiteral("INTEGER");
-    if (t == QLatin1String("double precision") || t == QLatin1String("real"))
-        return QStringLiteral("REAL");
-    if (t == QLatin1String("numeric"))
-        return QStringLiteral("NUMERIC");
-    if (t == QLatin1String("character varying") && !length.isNull())
-        return QStringLiteral("VARCHAR(") + length.toString() + QLatin1Char(')');
-    return QStringLiteral("TEXT");
-}
-
-QList<ColumnInfo> columnsOf(const QSqlDatabase& con, const QString& table)
-{
-    QList<ColumnInfo> out;
-    if (onServer(con)) {
-        Statement st(con, QByteArrayView("SELECT column_name, data_type, character_maximum_length, is_nullable,"
-                                         " column_default FROM information_schema.columns WHERE table_schema ="
-                                         " current_schema() AND table_name = ?1 ORDER BY ordinal_position"));
-        st.bind(1, table.toLower());
-        while (st.step()) {
-            QString dflt = st.text(4);
-            // "''::character varying", "0": the value without the server's cast.
-            static const QRegularExpression cast(QStringLiteral("::[a-z ]+$"));
-            dflt.remove(cast);
-            out << ColumnInfo{canonicalName(table, st.text(0)), sqliteTypeOfServer(st.text(1), st.value(2)),
-                              st.text(3) == QLatin1String("NO"), dflt};
-        }
-    } else {
-        Statement st(con, QByteArrayView("SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info(?1)"));
-        st.bind(1, table);
-        while (st.step())
-            out << ColumnInfo{st.text(0), st.text(1), st.int64(2) != 0, st.text(3)};
-    }
-    return out;
 }
 
 QStringList tablesOf(const QSqlDatabase& con)
@@ -405,7 +336,7 @@ QList<std::pair<QString, qint64>> readCounters(const QSqlDatabase& con, const QS
     }
     Statement st(con, QByteArrayView("SELECT name, seq FROM sqlite_sequence ORDER BY rowid"));
     while (st.step()) {
-        const QString name = canonicalName(st.text(0), QString());
+        const QString name = schemaSpelling(st.text(0), QString());
         if (tables.contains(name, Qt::CaseInsensitive))
             out << std::pair(name, st.int64(1));
     }
@@ -536,11 +467,11 @@ bool copyCollection(const QSqlDatabase& from, const QSqlDatabase& to, const Copy
     }
 
     for (const SchemaTable& t : tables) {
-        const QList<ColumnInfo> sourceColumns = columnsOf(from, t.name);
-        QList<ColumnInfo> targetColumns = columnsOf(to, t.name);
+        const QList<DeclaredColumn> sourceColumns = declaredColumns(from, t.name);
+        QList<DeclaredColumn> targetColumns = declaredColumns(to, t.name);
         QStringList columns;
-        for (const ColumnInfo& c : sourceColumns) {
-            const bool present = std::any_of(targetColumns.begin(), targetColumns.end(), [&](const ColumnInfo& d) {
+        for (const DeclaredColumn& c : sourceColumns) {
+            const bool present = std::any_of(targetColumns.begin(), targetColumns.end(), [&](const DeclaredColumn& d) {
                 return d.name.compare(c.name, Qt::CaseInsensitive) == 0;
             });
             if (!present) {

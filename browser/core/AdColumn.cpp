@@ -1,5 +1,7 @@
 #include "browser/core/AdColumn.h"
 
+#include "db/TableColumns.h"
+
 #include "analysis/AdText.h"
 
 #include <QRegularExpression>
@@ -86,20 +88,7 @@ QList<AdColumn> AdCatalogue::standardColumns()
 
 AdCatalogue AdCatalogue::fromDatabase(const QSqlDatabase& db, QString* error)
 {
-    struct TableColumn
-    {
-        QString name;
-        QString type;
-    };
-    QList<TableColumn> table;
-    {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (q.exec(QStringLiteral("PRAGMA table_info(tblAd)"))) {
-            while (q.next())
-                table.append({q.value(1).toString(), q.value(2).toString()});
-        }
-    }
+    const QList<TableColumn> table = tableColumns(db, QStringLiteral("tblAd"));
     if (table.isEmpty()) {
         if (error)
             *error = QStringLiteral("no table tblAd");
@@ -119,7 +108,7 @@ AdCatalogue AdCatalogue::fromDatabase(const QSqlDatabase& db, QString* error)
             if (c.DataField == QLatin1String("Ad"))
                 c.maxLength = static_cast<int>(AdText::kMaxAdLength);
             else if (c.Kind == ColumnKind::Text)
-                c.maxLength = declaredSize(t->type);
+                c.maxLength = declaredSize(t->declaredType);
             list.append(c);
         }
     }
@@ -129,8 +118,8 @@ AdCatalogue AdCatalogue::fromDatabase(const QSqlDatabase& db, QString* error)
             continue;
         AdColumn c;
         c.DataField = t.name;
-        c.Kind = userFieldKind(t.type);
-        c.maxLength = c.Kind == ColumnKind::Text ? declaredSize(t.type) : 0;
+        c.Kind = userFieldKind(t.declaredType);
+        c.maxLength = c.Kind == ColumnKind::Text ? declaredSize(t.declaredType) : 0;
         c.isUserField = true;
         QSqlQuery q(db);
         q.setForwardOnly(true);

@@ -9,7 +9,8 @@
 
 namespace {
 
-const QString kFalse = QStringLiteral("0");
+// A condition no row meets, in SQL both engines read (a bare 0 is no truth value on a server).
+const QString kFalse = QStringLiteral("1 = 0");
 
 // Operators that go into SQL as they are.
 bool isSqlOperator(const QString& o)

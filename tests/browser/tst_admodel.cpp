@@ -4,7 +4,10 @@
 #include "browser/widgets/FilterListModel.h"
 #include "db/DbFile.h"
 #include "tests/db/DbTestSupport.h"
+#include "tests/support/PgTestServer.h"
 #include "tests/support/ScriptedUserIo.h"
+#include "db/CollectionCopy.h"
+#include "db/ServerSchema.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -22,6 +25,14 @@ private slots:
     void stalePageIsDropped();
     void conditionsRunOnTheEngine_data();
     void conditionsRunOnTheEngine();
+    void conditionsRunOnTheServer_data() { conditionsRunOnTheEngine_data(); }
+    void conditionsRunOnTheServer();
+    void cleanupTestCase()
+    {
+        m_pg = QSqlDatabase();
+        closeDbConnection(QStringLiteral("admodel server"));
+        m_server.reset();
+    }
     void editWritesOneRow();
     void refusedEditKeepsTheValue();
     void colourLookupAfterEdit();
@@ -35,6 +46,11 @@ private slots:
 
 private:
     QList<qint64> ids(const AdTableModel& m) const;
+    // The ads of the list's conditions in ID order on db.
+    QList<qint64> selected(const QSqlDatabase& db);
+    // The same ads in a collection on the test run's server, made once.
+    std::unique_ptr<PgTestDatabase> m_server;
+    QSqlDatabase m_pg;
     QTemporaryDir* m_dir = nullptr;
     QString m_path;
     QSqlDatabase m_db;
@@ -170,31 +186,63 @@ void TestAdModel::conditionsRunOnTheEngine_data()
                           << "28.05.2004" << QList<qint64>{27, 55, 83};
 }
 
-void TestAdModel::conditionsRunOnTheEngine()
+QList<qint64> TestAdModel::selected(const QSqlDatabase& db)
 {
     QFETCH(QString, field);
     QFETCH(QString, op);
     QFETCH(QString, value);
     QFETCH(QList<qint64>, expected);
-    const AdCatalogue catalogue = AdCatalogue::fromDatabase(m_db);
+    const AdCatalogue catalogue = AdCatalogue::fromDatabase(db);
     FilterRow row;
     row.TurnOn = true;
     row.Field = field;
     row.Op = op;
     row.Value = value;
     const FilterCondition cond = buildFilterCondition({row}, catalogue, QLocale(QLocale::Russian, QLocale::Russia));
-    QCOMPARE(cond.status, FilterCondition::Status::Ok);
+    if (cond.status != FilterCondition::Status::Ok)
+        return {-1};
     AdTableModel m;
-    m.setDatabase(m_db);
+    m.setDatabase(db);
     m.setCatalogue(catalogue);
-    QVERIFY2(m.requery(cond.where(), QStringLiteral("ID")), qPrintable(cond.where()));
+    if (!m.requery(cond.where(), QStringLiteral("ID")))
+        return {-2};
     QList<qint64> got = ids(m);
     if (expected.size() == 3 && got.size() > 3)
         got = got.mid(0, 3); // the first ones are enough
-    QCOMPARE(got, expected);
+    return got;
+}
+
+void TestAdModel::conditionsRunOnTheEngine()
+{
+    QFETCH(QList<qint64>, expected);
+    QCOMPARE(selected(m_db), expected);
     QSqlQuery q(m_db);
     QVERIFY(q.exec(QStringLiteral("SELECT COUNT(1) FROM tblAd")) && q.next());
     QCOMPARE(q.value(0).toInt(), 202); // nothing else ran
+}
+
+// The same list of conditions selects the same ads on a server.
+void TestAdModel::conditionsRunOnTheServer()
+{
+    QFETCH(QList<qint64>, expected);
+    if (!m_server) {
+        m_server = std::make_unique<PgTestDatabase>();
+        QVERIFY2(m_server->made(), qPrintable(m_server->error()));
+        QString error;
+        m_pg = openDbConnection(QStringLiteral("admodel server"), m_server->address(), &error);
+        QVERIFY2(m_pg.isOpen(), qPrintable(error));
+        QVERIFY2(createServerCollection(m_pg, &error), qPrintable(error));
+        QVERIFY2(copyCollection(m_db, m_pg, CopyOptions{}, nullptr, &error), qPrintable(error));
+        // A session of its own: the database's settings (its LIKE) hold from the next one.
+        m_pg = QSqlDatabase();
+        closeDbConnection(QStringLiteral("admodel server"));
+        m_pg = openDbConnection(QStringLiteral("admodel server"), m_server->address(), &error);
+        QVERIFY2(m_pg.isOpen(), qPrintable(error));
+    }
+    QCOMPARE(selected(m_pg), expected);
+    QSqlQuery q(m_pg);
+    QVERIFY(q.exec(QStringLiteral("SELECT COUNT(1) FROM tblAd")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 202);
 }
 
 void TestAdModel::editWritesOneRow()
