@@ -9,7 +9,9 @@
 #include "db/AdDatabase.h"
 #include "db/DbFile.h"
 #include "tests/db/DbTestSupport.h"
+#include "tests/support/PgTestServer.h"
 #include "tests/support/ScriptedUserIo.h"
+#include "db/ServerSchema.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -37,6 +39,7 @@ private slots:
     void cleanup();
     void countLabelWithAndWithoutFilter();
     void adsAddedElsewhereAreTold();
+    void adsAddedOnTheServerAreTold();
     void unbalancedBracketsShowNoRows();
     void failingQueryIsQuiet();
     void missingColumnsAreLeftOut();
@@ -154,6 +157,27 @@ void TestAdBrowser::adsAddedElsewhereAreTold()
     QVERIFY(execOnFile(m_path, QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('чужое 1'), ('чужое 2')")).isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 5000);
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 123"));
+}
+
+// The server tells of ads another desk stores at once; this window's own are no news.
+void TestAdBrowser::adsAddedOnTheServerAreTold()
+{
+    PgTestDatabase server;
+    QVERIFY2(server.made(), qPrintable(server.error()));
+    QString error;
+    m_db = openDbConnection(QStringLiteral("grid"), server.address(), &error);
+    QVERIFY2(m_db.isOpen(), qPrintable(error));
+    QVERIFY2(createServerCollection(m_db, &error), qPrintable(error));
+    m_grid->openDatabase(m_db);
+    QSignalSpy added(m_grid, &AdBrowser::othersAddedAds);
+    QVERIFY(QSqlQuery(m_db).exec(QStringLiteral("INSERT INTO tblAd (Ad) VALUES ('своё')")));
+    QVERIFY(server.exec("INSERT INTO tblAd (Ad) VALUES ('чужое')").isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 5000);
+    QTest::qWait(200);
+    QCOMPARE(added.count(), 1);
+    m_grid->closeDatabase();
+    m_db = QSqlDatabase();
+    closeDbConnection(QStringLiteral("grid"));
 }
 
 void TestAdBrowser::unbalancedBracketsShowNoRows()
