@@ -19,6 +19,33 @@ RETURN translate(value,
                  'ABCDEFGHIJKLMNOPQRSTUVWXYZАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ',
                  'abcdefghijklmnopqrstuvwxyzабвгдеёжзийклмнопрстуфхцчшщъыьэюя');
 
+-- translate() is slow on long texts; lower() is twenty times faster and folds
+-- exactly those letters in a text of ASCII and Russian only, under a ctype
+-- that knows Cyrillic (whatever the database's own). Where the server has
+-- such a ctype, kvfold takes lower() for those texts.
+DO $$
+BEGIN
+    BEGIN
+        CREATE COLLATION IF NOT EXISTS kvfold_ctype (provider = libc, locale = 'C.UTF-8');
+    EXCEPTION WHEN OTHERS THEN
+        BEGIN
+            CREATE COLLATION IF NOT EXISTS kvfold_ctype (provider = icu, locale = 'und');
+        EXCEPTION WHEN OTHERS THEN
+            RETURN;
+        END;
+    END;
+    IF lower('AZЁАЯ' COLLATE kvfold_ctype) = 'azёая' THEN
+        -- Not declared STRICT: the planner inlines it only so (NULL gives NULL all the same).
+        CREATE OR REPLACE FUNCTION kvfold(value text) RETURNS text
+        LANGUAGE sql IMMUTABLE PARALLEL SAFE
+        RETURN CASE WHEN value ~ '^[\x01-\x7fА-яЁё]*$' THEN lower(value COLLATE kvfold_ctype) COLLATE "default"
+                    ELSE translate(value,
+                                   'ABCDEFGHIJKLMNOPQRSTUVWXYZАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ',
+                                   'abcdefghijklmnopqrstuvwxyzабвгдеёжзийклмнопрстуфхцчшщъыьэюя') END;
+    END IF;
+END;
+$$;
+
 -- One character of a list, as a bracket expression holds it literally.
 CREATE OR REPLACE FUNCTION kvlike_item(c text) RETURNS text
 LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
@@ -97,8 +124,13 @@ END;
 $$;
 
 CREATE OR REPLACE FUNCTION kvlike(pattern text, value text) RETURNS boolean
-LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
-RETURN kvfold(value) ~ kvlike_regex(kvfold(pattern));
+LANGUAGE sql IMMUTABLE PARALLEL SAFE
+-- Not STRICT, so that it is inlined; a NULL gives NULL all the same.
+-- Without lists our patterns are the server's own LIKE patterns with no
+-- escape character; its LIKE is the faster matcher.
+RETURN CASE WHEN strpos(pattern, '[') = 0
+            THEN kvfold(value) OPERATOR(pg_catalog.~~) pg_catalog.like_escape(kvfold(pattern), '')
+            ELSE kvfold(value) ~ kvlike_regex(kvfold(pattern)) END;
 
 -- Ads added by anyone are announced to every other connection listening on
 -- "karvista_ads" (the windows' counts of new ads), once per statement.
@@ -119,11 +151,11 @@ FOR EACH STATEMENT EXECUTE FUNCTION kvads_added();
 -- ours in the public schema, which the database searches before the
 -- built-in catalogue.
 CREATE OR REPLACE FUNCTION kvlike_op(value text, pattern text) RETURNS boolean
-LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+LANGUAGE sql IMMUTABLE PARALLEL SAFE
 RETURN kvlike(pattern, value);
 
 CREATE OR REPLACE FUNCTION kvnotlike_op(value text, pattern text) RETURNS boolean
-LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+LANGUAGE sql IMMUTABLE PARALLEL SAFE
 RETURN NOT kvlike(pattern, value);
 
 DROP OPERATOR IF EXISTS public.~~ (text, text);

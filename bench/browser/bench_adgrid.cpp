@@ -14,6 +14,7 @@
 #include "browser/widgets/GridCommands.h"
 #include "db/AdDatabase.h"
 #include "db/DbFile.h"
+#include "db/ServerAddress.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -53,7 +54,8 @@ QString benchDbPath()
 
 bool makeBenchDb(const QString& path)
 {
-    if (QFileInfo(path).size() > 0)
+    // A collection on a server is made beforehand: karvista-cli copy of the file made here.
+    if (QFileInfo(path).size() > 0 || isServerAddress(path))
         return true;
     QString error;
     if (!createDatabaseFromSchema(path, &error)) {

@@ -79,6 +79,10 @@ private slots:
                                     << "Ёлка" << false;
         QTest::newRow("other letters do not fold") << "ü"
                                                    << "Ü" << false;
+        QTest::newRow("Russian folds beside other letters") << "%жигули ü"
+                                                            << "ЖИГУЛИ ü" << true;
+        QTest::newRow("backslash is literal") << "a\\%"
+                                              << "a\\xyz" << true;
         QTest::newRow("one character") << "в_з"
                                        << "ВАЗ" << true;
         QTest::newRow("one character needs one") << "ва_"
