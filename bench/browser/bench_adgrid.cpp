@@ -194,6 +194,32 @@ void BM_Sqlite3ToolSameQuery(benchmark::State& state)
     }
 }
 
+// On a server (KARVISTA_BENCH_DB a server's address): the grid's queries run
+// by the psql tool, for comparison. Argument 0: the unfiltered refresh
+// (the keys in order and the count); 1: "Содержит" sorted on two columns.
+void BM_PsqlSameQueries(benchmark::State& state)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("psql"));
+    if (tool.isEmpty() || !isServerAddress(benchDbPath())) {
+        state.SkipWithError("no psql tool, or the bench database is a file");
+        return;
+    }
+    const QString sql =
+        state.range(0) == 0
+            ? QStringLiteral("SELECT ID FROM tblAd ORDER BY ID; SELECT COUNT(1) FROM tblAd;")
+            : QStringLiteral("SELECT ID FROM tblAd WHERE Ad LIKE '%%1%' ORDER BY %2; SELECT COUNT(1) FROM tblAd;")
+                  .arg(kContains, kOrder);
+    for (auto _ : state) {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(tool, {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"), benchDbPath(),
+                       QStringLiteral("-c"), sql});
+        p.waitForFinished(-1);
+        if (p.exitCode() != 0)
+            state.SkipWithError("psql failed");
+    }
+}
+
 void BM_ScrollToEnd(benchmark::State& state)
 {
     Fixture f;
@@ -219,6 +245,7 @@ void BM_ScrollToEnd(benchmark::State& state)
 BENCHMARK(BM_RefreshUnfilteredFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ContainsFilterSortedOnTwoColumns)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Sqlite3ToolSameQuery)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PsqlSameQueries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ScrollToEnd)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
