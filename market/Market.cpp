@@ -54,11 +54,11 @@ std::uint64_t yearKey(double year)
     return bits;
 }
 
-// PhoneAds and Dealer.
-void countPhones(const MarketTable& table, int minCars, std::vector<MarketValues>& out)
+// Each telephone's ads, and whether they are a dealer's.
+void countPhones(const MarketTable& table, int minCars, std::vector<MarketResults::Phone>& phones)
 {
     const std::size_t texts = static_cast<std::size_t>(table.phones.size());
-    std::vector<long long> ads(texts, 0);
+    phones.assign(texts, {});
     struct Offer
     {
         int phone;
@@ -70,19 +70,26 @@ void countPhones(const MarketTable& table, int minCars, std::vector<MarketValues
         }
         bool operator==(const Offer& o) const = default;
     };
-    std::vector<Offer> offers;
-    offers.reserve(table.ads.size());
+    auto second = [](const MarketAd& a) { return a.phone2 >= 0 && a.phone2 != a.phone1; };
+    std::size_t offered = 0;
     for (const MarketAd& a : table.ads) {
-        const bool second = a.phone2 >= 0 && a.phone2 != a.phone1;
         if (a.phone1 >= 0)
-            ++ads[static_cast<std::size_t>(a.phone1)];
-        if (second)
-            ++ads[static_cast<std::size_t>(a.phone2)];
+            ++phones[static_cast<std::size_t>(a.phone1)].ads;
+        if (second(a))
+            ++phones[static_cast<std::size_t>(a.phone2)].ads;
+        if (a.model >= 0)
+            offered += (a.phone1 >= 0 ? 1 : 0) + (second(a) ? 1 : 0);
+    }
+    // Room for exactly the offers: a million ads grow no array twice their
+    // size.
+    std::vector<Offer> offers;
+    offers.reserve(offered);
+    for (const MarketAd& a : table.ads) {
         if (a.model < 0)
             continue;
         if (a.phone1 >= 0)
             offers.push_back({a.phone1, a.model, yearKey(a.year)});
-        if (second)
+        if (second(a))
             offers.push_back({a.phone2, a.model, yearKey(a.year)});
     }
     std::sort(offers.begin(), offers.end());
@@ -90,31 +97,35 @@ void countPhones(const MarketTable& table, int minCars, std::vector<MarketValues
     std::vector<int> cars(texts, 0);
     for (const Offer& o : offers)
         ++cars[static_cast<std::size_t>(o.phone)];
-    for (std::size_t i = 0; i < table.ads.size(); ++i) {
-        const int phone = table.ads[i].phone1;
-        out[i].phoneAds = phone >= 0 ? ads[static_cast<std::size_t>(phone)] : -1;
-        out[i].dealer = phone >= 0 && cars[static_cast<std::size_t>(phone)] >= minCars ? -1 : 0;
-    }
+    for (std::size_t p = 0; p < texts; ++p)
+        phones[p].dealer = cars[p] >= minCars;
 }
 
-// FirstSeen and FirstPrice.
-void findRelistings(const MarketTable& table, std::vector<MarketValues>& out)
+// Each ad's car's first ad (FirstSeen and FirstPrice are its time and price).
+void findRelistings(const MarketTable& table, std::vector<int>& first)
 {
     const std::vector<MarketAd>& ads = table.ads;
-    std::vector<std::size_t> grouped;
-    for (std::size_t i = 0; i < ads.size(); ++i) {
-        out[i].firstSeen = ads[i].addTime;
-        out[i].firstPrice = ads[i].priceUsd;
-        if (ads[i].phone1 >= 0 && ads[i].model >= 0 && hasValue(ads[i].year) && ads[i].addTime >= 0)
-            grouped.push_back(i);
-    }
-    auto timeOf = [&](std::size_t i) { return table.timeOrder[static_cast<std::size_t>(ads[i].addTime)]; };
-    auto sameGroup = [&](std::size_t a, std::size_t b) {
-        return ads[a].phone1 == ads[b].phone1 && ads[a].model == ads[b].model && ads[a].year == ads[b].year;
+    first.resize(ads.size());
+    std::iota(first.begin(), first.end(), 0);
+    auto grouped = [&](const MarketAd& a) {
+        return a.phone1 >= 0 && a.model >= 0 && hasValue(a.year) && a.addTime >= 0;
     };
-    std::sort(grouped.begin(), grouped.end(), [&](std::size_t a, std::size_t b) {
-        const MarketAd& x = ads[a];
-        const MarketAd& y = ads[b];
+    std::vector<int> rows;
+    rows.reserve(static_cast<std::size_t>(std::count_if(ads.begin(), ads.end(), grouped)));
+    for (std::size_t i = 0; i < ads.size(); ++i)
+        if (grouped(ads[i]))
+            rows.push_back(static_cast<int>(i));
+    auto timeOf = [&](int i) {
+        return table.timeOrder[static_cast<std::size_t>(ads[static_cast<std::size_t>(i)].addTime)];
+    };
+    auto sameGroup = [&](int a, int b) {
+        const MarketAd& x = ads[static_cast<std::size_t>(a)];
+        const MarketAd& y = ads[static_cast<std::size_t>(b)];
+        return x.phone1 == y.phone1 && x.model == y.model && x.year == y.year;
+    };
+    std::sort(rows.begin(), rows.end(), [&](int a, int b) {
+        const MarketAd& x = ads[static_cast<std::size_t>(a)];
+        const MarketAd& y = ads[static_cast<std::size_t>(b)];
         if (x.phone1 != y.phone1)
             return x.phone1 < y.phone1;
         if (x.model != y.model)
@@ -126,20 +137,17 @@ void findRelistings(const MarketTable& table, std::vector<MarketValues>& out)
         return x.id < y.id;
     });
     std::vector<ListedCar> group;
-    for (std::size_t from = 0; from < grouped.size();) {
+    for (std::size_t from = 0; from < rows.size();) {
         std::size_t to = from + 1;
-        while (to < grouped.size() && sameGroup(grouped[from], grouped[to]))
+        while (to < rows.size() && sameGroup(rows[from], rows[to]))
             ++to;
         if (to - from > 1) {
             group.clear();
             for (std::size_t k = from; k < to; ++k)
-                group.push_back({timeOf(grouped[k]), ads[grouped[k]].distance});
-            const std::vector<int> first = chainCars(group);
-            for (std::size_t k = from; k < to; ++k) {
-                const std::size_t earliest = grouped[from + static_cast<std::size_t>(first[k - from])];
-                out[grouped[k]].firstSeen = ads[earliest].addTime;
-                out[grouped[k]].firstPrice = ads[earliest].priceUsd;
-            }
+                group.push_back({timeOf(rows[k]), ads[static_cast<std::size_t>(rows[k])].distance});
+            const std::vector<int> car = chainCars(group);
+            for (std::size_t k = from; k < to; ++k)
+                first[static_cast<std::size_t>(rows[k])] = rows[from + static_cast<std::size_t>(car[k - from])];
         }
         from = to;
     }
@@ -147,22 +155,34 @@ void findRelistings(const MarketTable& table, std::vector<MarketValues>& out)
 
 } // namespace
 
-std::vector<MarketValues> workOutMarket(MarketTable& table, const RateTable& rates, int dealerMinCars)
+MarketValues MarketResults::at(const MarketTable& table, std::size_t row) const
+{
+    const MarketAd& ad = table.ads[row];
+    const MarketAd& first = table.ads[static_cast<std::size_t>(m_first[row])];
+    MarketValues v;
+    v.priceUsd = ad.priceUsd;
+    v.fairPrice = m_fair[row];
+    v.deviation = deviationPercent(v.priceUsd, v.fairPrice);
+    if (ad.phone1 >= 0) {
+        const Phone& phone = m_phones[static_cast<std::size_t>(ad.phone1)];
+        v.phoneAds = phone.ads;
+        v.dealer = phone.dealer ? -1 : 0;
+    }
+    v.firstSeen = first.addTime;
+    v.firstPrice = first.priceUsd;
+    return v;
+}
+
+MarketResults workOutMarket(MarketTable& table, const RateTable& rates, int dealerMinCars)
 {
     convertPrices(table, rates);
-    std::vector<MarketValues> values(table.ads.size());
-    // The telephones and the re-listings on a thread of their own while the
-    // fair prices are worked out.
-    std::thread sellers([&] {
-        countPhones(table, dealerMinCars, values);
-        findRelistings(table, values);
-    });
-    const std::vector<double> fair = estimateFairPrices(table.ads, FairPriceRules(), marketThreads());
-    sellers.join();
-    for (std::size_t i = 0; i < table.ads.size(); ++i) {
-        values[i].priceUsd = table.ads[i].priceUsd;
-        values[i].fairPrice = fair[i];
-        values[i].deviation = deviationPercent(values[i].priceUsd, fair[i]);
-    }
-    return values;
+    MarketResults results;
+    // The fair prices first, on every thread, then the telephones beside
+    // the re-listings: the working arrays of the one are freed before the
+    // others are made.
+    results.m_fair = estimateFairPrices(table.ads, FairPriceRules(), marketThreads());
+    std::thread phones([&] { countPhones(table, dealerMinCars, results.m_phones); });
+    findRelistings(table, results.m_first);
+    phones.join();
+    return results;
 }

@@ -1,7 +1,6 @@
 #include "upkeep/MarketStore.h"
 
 #include "db/SqliteEngine.h"
-#include "market/Market.h"
 #include "market/Relistings.h"
 
 #include <sqlite3.h>
@@ -143,12 +142,16 @@ constexpr char kValueFunction[] = "karvista_market_value";
 struct NewValues
 {
     const MarketTable& table;
-    const std::vector<MarketValues>& values;
+    const MarketResults& results;
     // The rows by ascending ID and their IDs; both empty when the table's
     // rows are in ID order already (read in the table's order, they are).
     std::vector<std::size_t> order;
     std::vector<long long> ids;
     std::size_t last; // where the previous call found its ID
+    // The values of the row of the previous call (each row's are asked for
+    // eight times in a row).
+    std::size_t valuesRow = static_cast<std::size_t>(-1);
+    MarketValues values;
 
     std::size_t count() const { return order.empty() ? table.ads.size() : ids.size(); }
     long long idAt(std::size_t at) const { return order.empty() ? table.ads[at].id : ids[at]; }
@@ -194,7 +197,11 @@ void newValue(sqlite3_context* context, int, sqlite3_value** argv)
         p->last = at;
     }
     const std::size_t row = p->rowAt(at);
-    const MarketValues& v = p->values[row];
+    if (p->valuesRow != row) {
+        p->values = p->results.at(p->table, row);
+        p->valuesRow = row;
+    }
+    const MarketValues& v = p->values;
     auto real = [&](double x) {
         if (hasValue(x))
             sqlite3_result_double(context, x);
@@ -319,7 +326,7 @@ int readAndWorkOut(sqlite3* db, MarketWork& work)
     if (rc != SQLITE_DONE)
         return rc;
     orderTimes(table);
-    work.values = workOutMarket(table, rates, minCars);
+    work.results = workOutMarket(table, rates, minCars);
     return SQLITE_DONE;
 }
 
@@ -332,7 +339,7 @@ int writeMarketValues(sqlite3* db, const MarketWork& work, long long& changed, Q
     // One UPDATE over the table, as fast as any single statement over it:
     // it asks the values of each row from a function of this connection
     // that looks them up, and changes only the rows it says differ.
-    NewValues pending{table, work.values, {}, {}, 0};
+    NewValues pending{table, work.results, {}, {}, 0, static_cast<std::size_t>(-1), {}};
     const bool inOrder = std::is_sorted(table.ads.begin(), table.ads.end(),
                                         [](const MarketAd& a, const MarketAd& b) { return a.id < b.id; });
     if (!inOrder) {
