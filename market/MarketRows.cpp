@@ -35,11 +35,19 @@ int TextIds::id(std::string_view text)
             slot = {tag, static_cast<int>(m_ends.size())};
             m_bytes.append(text);
             m_ends.push_back(m_bytes.size());
+            ++m_count;
             return slot.id;
         }
         if (slot.hash == tag && view(slot.id) == text)
             return slot.id;
     }
+}
+
+void TextIds::dropTexts()
+{
+    std::vector<Slot>().swap(m_slots);
+    std::string().swap(m_bytes);
+    std::vector<std::size_t>().swap(m_ends);
 }
 
 void TextIds::grow()

@@ -36,7 +36,11 @@ public:
         const std::string_view t = view(id);
         return QByteArrayView(t.data(), static_cast<qsizetype>(t.size()));
     }
-    int size() const { return static_cast<int>(m_ends.size()); }
+    int size() const { return m_count; }
+    // Lets the texts go, keeping their count: what is numbered only to be
+    // told apart (a million telephones) needs no text once all are read.
+    // No text may be numbered or asked for after.
+    void dropTexts();
 
 private:
     friend class MarketTableBuilder;
@@ -58,6 +62,7 @@ private:
     // telephones take their bytes and a word each, not a string object.
     std::string m_bytes;
     std::vector<std::size_t> m_ends;
+    int m_count = 0;
 };
 
 // One ad as the market computations see it. Texts are numbered, each kind

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <numeric>
 
 namespace {
@@ -325,6 +328,13 @@ int readAndWorkOut(sqlite3* db, MarketWork& work)
     }
     if (rc != SQLITE_DONE)
         return rc;
+    // The telephones are only told apart from here on.
+    table.phones.dropTexts();
+#ifdef __GLIBC__
+    // Their pages, and those of the chunks read, given back before the
+    // calculations make their arrays.
+    malloc_trim(0);
+#endif
     orderTimes(table);
     work.results = workOutMarket(table, rates, minCars);
     return SQLITE_DONE;
