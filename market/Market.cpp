@@ -23,27 +23,6 @@ int marketThreads()
     return std::clamp(usableCores(), 1, 8);
 }
 
-// The dollar prices of the ads, with one look-up per currency and year.
-void convertPrices(MarketTable& table, const RateTable& rates)
-{
-    constexpr int kFirstYear = 1900, kYears = 201;
-    std::vector<std::vector<double>> perCurrency(static_cast<std::size_t>(table.currencies.size()));
-    for (MarketAd& a : table.ads) {
-        if (!hasValue(a.price) || a.currency < 0 || a.adYear < kFirstYear || a.adYear >= kFirstYear + kYears)
-            continue;
-        std::vector<double>& usd = perCurrency[static_cast<std::size_t>(a.currency)];
-        if (usd.empty()) {
-            // The price of one unit in dollars, by year.
-            const QByteArray currency = canonicalCurrency(table.currencies.text(a.currency));
-            usd.resize(kYears);
-            for (int y = 0; y < kYears; ++y)
-                usd[static_cast<std::size_t>(y)] = rates.toUsd(1.0, currency, kFirstYear + y);
-        }
-        const double unit = usd[static_cast<std::size_t>(a.adYear - kFirstYear)];
-        a.priceUsd = hasValue(unit) ? roundCents(a.price * unit) : kNoValue;
-    }
-}
-
 std::uint64_t yearKey(double year)
 {
     if (!hasValue(year))
@@ -173,9 +152,8 @@ MarketValues MarketResults::at(const MarketTable& table, std::size_t row) const
     return v;
 }
 
-MarketResults workOutMarket(MarketTable& table, const RateTable& rates, int dealerMinCars)
+MarketResults workOutMarket(const MarketTable& table, int dealerMinCars)
 {
-    convertPrices(table, rates);
     MarketResults results;
     // The fair prices first, on every thread, then the telephones beside
     // the re-listings: the working arrays of the one are freed before the

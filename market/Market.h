@@ -23,15 +23,15 @@ public:
     };
 
 private:
-    friend MarketResults workOutMarket(MarketTable& table, const RateTable& rates, int dealerMinCars);
+    friend MarketResults workOutMarket(const MarketTable& table, int dealerMinCars);
     std::vector<double> m_fair;  // by row
     std::vector<int> m_first;    // by row: the row of the car's first ad (the row itself when none before)
     std::vector<Phone> m_phones; // by number of MarketTable::phones
 };
 
 // The market values of every ad of table, worked out from the ads alone:
-// the dollar prices (written into table's priceUsd), the fair prices and
-// deviations, the telephones' ads and dealers, and the re-listings.
+// the fair prices and deviations, the telephones' ads and dealers, and the
+// re-listings (the dollar prices are the table's).
 // dealerMinCars: how many different cars (Model and Year) one telephone must
 // offer for its ads to be a dealer's.
-MarketResults workOutMarket(MarketTable& table, const RateTable& rates, int dealerMinCars);
+MarketResults workOutMarket(const MarketTable& table, int dealerMinCars);

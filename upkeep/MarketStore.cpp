@@ -89,26 +89,27 @@ QByteArray marketSelect(const QList<QByteArray>& columns, const char* where)
     return sql;
 }
 
-// Steps st (a statement of marketSelect) to its end into table. Returns the
-// engine's code: SQLITE_DONE when all was read.
-int readMarketRows(sqlite3_stmt* st, MarketTable& table)
+// Steps st (a statement of marketSelect) to its end into table, the prices
+// in dollars at rates (none when null). Returns the engine's code:
+// SQLITE_DONE when all was read.
+int readMarketRows(sqlite3_stmt* st, MarketTable& table, const RateTable* rates)
 {
     // The engine is stepped here while the builder numbers the texts of the
     // rows before.
-    MarketTableBuilder builder(table);
+    MarketTableBuilder builder(table, rates);
     MarketRowChunk chunk;
     int rc = SQLITE_ROW;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         MarketAd a;
         a.id = sqlite3_column_int64(st, 0);
-        a.price = numberAt(st, 2);
+        const double price = numberAt(st, 2);
         a.year = numberAt(st, 4);
         a.distance = numberAt(st, 5);
         const QByteArrayView addTime = textAt(st, 7);
         a.adYear = yearOfDate(textAt(st, 6));
         if (a.adYear == 0)
             a.adYear = yearOfDate(addTime);
-        chunk.add(a, textAt(st, 8), textAt(st, 9), textAt(st, 1), textAt(st, 3), addTime);
+        chunk.add(a, price, textAt(st, 8), textAt(st, 9), textAt(st, 1), textAt(st, 3), addTime);
         if (chunk.size() == MarketTableBuilder::kChunkRows) {
             builder.push(std::move(chunk));
             chunk = MarketRowChunk();
@@ -324,7 +325,7 @@ int readAndWorkOut(sqlite3* db, MarketWork& work)
         NativeStatement reader;
         if (!reader.prepare(db, marketSelect(columns, "").constData(), &rc))
             return rc;
-        rc = readMarketRows(reader.get(), table);
+        rc = readMarketRows(reader.get(), table, &rates);
     }
     if (rc != SQLITE_DONE)
         return rc;
@@ -336,7 +337,7 @@ int readAndWorkOut(sqlite3* db, MarketWork& work)
     malloc_trim(0);
 #endif
     orderTimes(table);
-    work.results = workOutMarket(table, rates, minCars);
+    work.results = workOutMarket(table, minCars);
     return SQLITE_DONE;
 }
 
@@ -411,7 +412,7 @@ QList<qlonglong> sameCarAds(const QSqlDatabase& con, qlonglong adId, QString* er
         return fail(QString::fromUtf8(sqlite3_errmsg(db)));
     sqlite3_bind_int64(st.get(), 1, adId);
     MarketTable table;
-    const int rc = readMarketRows(st.get(), table);
+    const int rc = readMarketRows(st.get(), table, nullptr);
     st.finalize();
     if (rc != SQLITE_DONE)
         return fail(QString::fromUtf8(sqlite3_errmsg(db)));
