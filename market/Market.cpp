@@ -13,6 +13,7 @@
 #include <mutex>
 #include <numeric>
 #include <thread>
+#include <unordered_map>
 
 namespace {
 
@@ -38,17 +39,6 @@ void countPhones(const MarketTable& table, int minCars, std::vector<MarketResult
 {
     const std::size_t texts = static_cast<std::size_t>(table.phones.size());
     phones.assign(texts, {});
-    struct Offer
-    {
-        int phone;
-        int model;
-        std::uint64_t year;
-        bool operator<(const Offer& o) const
-        {
-            return phone != o.phone ? phone < o.phone : model != o.model ? model < o.model : year < o.year;
-        }
-        bool operator==(const Offer& o) const = default;
-    };
     auto second = [](const MarketAd& a) { return a.phone2 >= 0 && a.phone2 != a.phone1; };
     std::size_t offered = 0;
     for (const MarketAd& a : table.ads) {
@@ -59,23 +49,39 @@ void countPhones(const MarketTable& table, int minCars, std::vector<MarketResult
         if (a.model >= 0)
             offered += (a.phone1 >= 0 ? 1 : 0) + (second(a) ? 1 : 0);
     }
-    // Room for exactly the offers: a million ads grow no array twice their
-    // size.
-    std::vector<Offer> offers;
+    // The cars (Model and Year) numbered, so that an offer of a car by a
+    // telephone is one word; room for exactly the offers.
+    struct Car
+    {
+        int model;
+        std::uint64_t year;
+        bool operator==(const Car& o) const = default;
+    };
+    struct CarHash
+    {
+        std::size_t operator()(const Car& c) const
+        {
+            return std::hash<std::uint64_t>()(c.year * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(c.model));
+        }
+    };
+    std::unordered_map<Car, std::uint32_t, CarHash> carIds;
+    std::vector<std::uint64_t> offers; // the telephone, then the car
     offers.reserve(offered);
     for (const MarketAd& a : table.ads) {
-        if (a.model < 0)
+        if (a.model < 0 || (a.phone1 < 0 && !second(a)))
             continue;
+        const std::uint64_t car =
+            carIds.try_emplace(Car{a.model, yearKey(a.year)}, static_cast<std::uint32_t>(carIds.size())).first->second;
         if (a.phone1 >= 0)
-            offers.push_back({a.phone1, a.model, yearKey(a.year)});
+            offers.push_back(static_cast<std::uint64_t>(a.phone1) << 32 | car);
         if (second(a))
-            offers.push_back({a.phone2, a.model, yearKey(a.year)});
+            offers.push_back(static_cast<std::uint64_t>(a.phone2) << 32 | car);
     }
     std::sort(offers.begin(), offers.end());
     offers.erase(std::unique(offers.begin(), offers.end()), offers.end());
     std::vector<int> cars(texts, 0);
-    for (const Offer& o : offers)
-        ++cars[static_cast<std::size_t>(o.phone)];
+    for (const std::uint64_t o : offers)
+        ++cars[static_cast<std::size_t>(o >> 32)];
     for (std::size_t p = 0; p < texts; ++p)
         phones[p].dealer = cars[p] >= minCars;
 }
