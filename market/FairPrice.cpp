@@ -4,6 +4,7 @@
 #include <atomic>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -164,12 +165,12 @@ struct ModelAd
 };
 
 // The fair prices of the ads of one model.
-void estimateModel(const std::vector<std::size_t>& members, const std::vector<MarketAd>& ads,
+void estimateModel(const std::vector<std::uint32_t>& members, const std::vector<MarketAd>& ads,
                    const FairPriceRules& rules, std::vector<double>& fair)
 {
     std::vector<ModelAd> cars;
     cars.reserve(members.size());
-    for (std::size_t i : members)
+    for (const std::uint32_t i : members)
         cars.push_back({carAge(ads[i]), ads[i].distance, ads[i].priceUsd, ads[i].year});
 
     // A missing mileage is taken as the model's typical mileage for the
@@ -177,47 +178,57 @@ void estimateModel(const std::vector<std::size_t>& members, const std::vector<Ma
     // there are at least kLeastSameAge of them, else the median, over
     // all its ads that give one, of mileage per year of age (counting the
     // first year) times the car's years.
-    std::vector<double> offsets;
-    std::vector<std::pair<int, double>> sameAge; // (age, log mileage)
-    for (const ModelAd& c : cars) {
-        if (hasValue(c.distance) && c.distance >= 0) {
-            const double logDistance = std::log(std::max(c.distance, kLeastDistance));
-            offsets.push_back(logDistance - std::log(c.age + 1.0));
-            sameAge.emplace_back(c.age, logDistance);
-        }
-    }
-    const bool useMileage = !offsets.empty();
-    const double offset = useMileage ? medianOf(offsets) : 0;
+    bool useMileage = false;
+    double offset = 0;
     std::array<double, 61> typical; // by age
     typical.fill(kNoValue);
-    std::sort(sameAge.begin(), sameAge.end());
-    std::vector<double> logs;
-    for (std::size_t from = 0; from < sameAge.size();) {
-        std::size_t to = from;
-        logs.clear();
-        while (to < sameAge.size() && sameAge[to].first == sameAge[from].first)
-            logs.push_back(sameAge[to++].second);
-        if (logs.size() >= kLeastSameAge)
-            typical[static_cast<std::size_t>(sameAge[from].first)] = medianOf(logs);
-        from = to;
+    {
+        // Their arrays freed before the fit makes its own.
+        std::vector<double> offsets;
+        std::vector<std::pair<int, double>> sameAge; // (age, log mileage)
+        for (const ModelAd& c : cars) {
+            if (hasValue(c.distance) && c.distance >= 0) {
+                const double logDistance = std::log(std::max(c.distance, kLeastDistance));
+                offsets.push_back(logDistance - std::log(c.age + 1.0));
+                sameAge.emplace_back(c.age, logDistance);
+            }
+        }
+        useMileage = !offsets.empty();
+        offset = useMileage ? medianOf(offsets) : 0;
+        std::sort(sameAge.begin(), sameAge.end());
+        std::vector<double> logs;
+        for (std::size_t from = 0; from < sameAge.size();) {
+            std::size_t to = from;
+            logs.clear();
+            while (to < sameAge.size() && sameAge[to].first == sameAge[from].first)
+                logs.push_back(sameAge[to++].second);
+            if (logs.size() >= kLeastSameAge)
+                typical[static_cast<std::size_t>(sameAge[from].first)] = medianOf(logs);
+            from = to;
+        }
     }
-    // Every ad's features; the priced ones are the fit's samples.
-    std::vector<Sample> all;
-    all.reserve(cars.size());
-    std::vector<Sample> samples;
-    std::vector<char> agesSeen(61, 0);
-    int distinctAges = 0;
-    for (const ModelAd& c : cars) {
+    // An ad's features, worked out again where needed rather than kept for
+    // every ad; the priced ones are the fit's samples.
+    auto featuresOf = [&](const ModelAd& c) -> Sample {
         const auto age = static_cast<std::size_t>(c.age);
         const double logDistance = !useMileage ? 0
                                    : hasValue(c.distance) && c.distance >= 0
                                        ? std::log(std::max(c.distance, kLeastDistance))
                                    : hasValue(typical[age]) ? typical[age]
                                                             : std::log(c.age + 1.0) + offset;
-        all.push_back({{static_cast<double>(c.age), logDistance, std::exp(logDistance) / 100000},
-                       hasValue(c.priceUsd) && c.priceUsd > 0 ? std::log(c.priceUsd) : kNoValue});
-        if (hasValue(all.back().logPrice)) {
-            samples.push_back(all.back());
+        return {{static_cast<double>(c.age), logDistance, std::exp(logDistance) / 100000},
+                hasValue(c.priceUsd) && c.priceUsd > 0 ? std::log(c.priceUsd) : kNoValue};
+    };
+    std::vector<Sample> samples;
+    samples.reserve(static_cast<std::size_t>(std::count_if(
+        cars.begin(), cars.end(), [](const ModelAd& c) { return hasValue(c.priceUsd) && c.priceUsd > 0; })));
+    std::vector<char> agesSeen(61, 0);
+    int distinctAges = 0;
+    for (const ModelAd& c : cars) {
+        const auto age = static_cast<std::size_t>(c.age);
+        const Sample s = featuresOf(c);
+        if (hasValue(s.logPrice)) {
+            samples.push_back(s);
             if (!agesSeen[age]) {
                 agesSeen[age] = 1;
                 ++distinctAges;
@@ -233,7 +244,7 @@ void estimateModel(const std::vector<std::size_t>& members, const std::vector<Ma
     }
     if (beta) {
         for (std::size_t k = 0; k < members.size(); ++k)
-            fair[members[k]] = std::round(std::exp(predict(*beta, all[k])));
+            fair[members[k]] = std::round(std::exp(predict(*beta, featuresOf(cars[k]))));
         return;
     }
     // Too few for a fit: the median of the same Year.
@@ -269,10 +280,19 @@ std::vector<double> estimateFairPrices(const std::vector<MarketAd>& ads, const F
     int models = 0;
     for (const MarketAd& a : ads)
         models = std::max(models, a.model + 1);
-    std::vector<std::vector<std::size_t>> byModel(static_cast<std::size_t>(models));
+    // Each model's list made its size at once: a million ads grow no list
+    // to twice theirs.
+    auto counted = [&](const MarketAd& a) { return a.model >= 0 && carAge(a) >= 0; };
+    std::vector<std::size_t> sizes(static_cast<std::size_t>(models), 0);
+    for (const MarketAd& a : ads)
+        if (counted(a))
+            ++sizes[static_cast<std::size_t>(a.model)];
+    std::vector<std::vector<std::uint32_t>> byModel(static_cast<std::size_t>(models));
+    for (std::size_t m = 0; m < byModel.size(); ++m)
+        byModel[m].reserve(sizes[m]);
     for (std::size_t i = 0; i < ads.size(); ++i)
-        if (ads[i].model >= 0 && carAge(ads[i]) >= 0)
-            byModel[static_cast<std::size_t>(ads[i].model)].push_back(i);
+        if (counted(ads[i]))
+            byModel[static_cast<std::size_t>(ads[i].model)].push_back(static_cast<std::uint32_t>(i));
 
     // The models, the largest first, shared out to the workers as they come
     // free; each writes the fair prices of its own model's ads only.

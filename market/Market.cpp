@@ -13,6 +13,7 @@
 #include <mutex>
 #include <numeric>
 #include <thread>
+#include <unordered_map>
 
 namespace {
 
@@ -21,27 +22,6 @@ namespace {
 int marketThreads()
 {
     return std::clamp(usableCores(), 1, 8);
-}
-
-// The dollar prices of the ads, with one look-up per currency and year.
-void convertPrices(MarketTable& table, const RateTable& rates)
-{
-    constexpr int kFirstYear = 1900, kYears = 201;
-    std::vector<std::vector<double>> perCurrency(static_cast<std::size_t>(table.currencies.size()));
-    for (MarketAd& a : table.ads) {
-        if (!hasValue(a.price) || a.currency < 0 || a.adYear < kFirstYear || a.adYear >= kFirstYear + kYears)
-            continue;
-        std::vector<double>& usd = perCurrency[static_cast<std::size_t>(a.currency)];
-        if (usd.empty()) {
-            // The price of one unit in dollars, by year.
-            const QByteArray currency = canonicalCurrency(table.currencies.text(a.currency));
-            usd.resize(kYears);
-            for (int y = 0; y < kYears; ++y)
-                usd[static_cast<std::size_t>(y)] = rates.toUsd(1.0, currency, kFirstYear + y);
-        }
-        const double unit = usd[static_cast<std::size_t>(a.adYear - kFirstYear)];
-        a.priceUsd = hasValue(unit) ? roundCents(a.price * unit) : kNoValue;
-    }
 }
 
 std::uint64_t yearKey(double year)
@@ -54,67 +34,83 @@ std::uint64_t yearKey(double year)
     return bits;
 }
 
-// PhoneAds and Dealer.
-void countPhones(const MarketTable& table, int minCars, std::vector<MarketValues>& out)
+// Each telephone's ads, and whether they are a dealer's.
+void countPhones(const MarketTable& table, int minCars, std::vector<MarketResults::Phone>& phones)
 {
     const std::size_t texts = static_cast<std::size_t>(table.phones.size());
-    std::vector<long long> ads(texts, 0);
-    struct Offer
+    phones.assign(texts, {});
+    auto second = [](const MarketAd& a) { return a.phone2 >= 0 && a.phone2 != a.phone1; };
+    std::size_t offered = 0;
+    for (const MarketAd& a : table.ads) {
+        if (a.phone1 >= 0)
+            ++phones[static_cast<std::size_t>(a.phone1)].ads;
+        if (second(a))
+            ++phones[static_cast<std::size_t>(a.phone2)].ads;
+        if (a.model >= 0)
+            offered += (a.phone1 >= 0 ? 1 : 0) + (second(a) ? 1 : 0);
+    }
+    // The cars (Model and Year) numbered, so that an offer of a car by a
+    // telephone is one word; room for exactly the offers.
+    struct Car
     {
-        int phone;
         int model;
         std::uint64_t year;
-        bool operator<(const Offer& o) const
-        {
-            return phone != o.phone ? phone < o.phone : model != o.model ? model < o.model : year < o.year;
-        }
-        bool operator==(const Offer& o) const = default;
+        bool operator==(const Car& o) const = default;
     };
-    std::vector<Offer> offers;
-    offers.reserve(table.ads.size());
+    struct CarHash
+    {
+        std::size_t operator()(const Car& c) const
+        {
+            return std::hash<std::uint64_t>()(c.year * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(c.model));
+        }
+    };
+    std::unordered_map<Car, std::uint32_t, CarHash> carIds;
+    std::vector<std::uint64_t> offers; // the telephone, then the car
+    offers.reserve(offered);
     for (const MarketAd& a : table.ads) {
-        const bool second = a.phone2 >= 0 && a.phone2 != a.phone1;
-        if (a.phone1 >= 0)
-            ++ads[static_cast<std::size_t>(a.phone1)];
-        if (second)
-            ++ads[static_cast<std::size_t>(a.phone2)];
-        if (a.model < 0)
+        if (a.model < 0 || (a.phone1 < 0 && !second(a)))
             continue;
+        const std::uint64_t car =
+            carIds.try_emplace(Car{a.model, yearKey(a.year)}, static_cast<std::uint32_t>(carIds.size())).first->second;
         if (a.phone1 >= 0)
-            offers.push_back({a.phone1, a.model, yearKey(a.year)});
-        if (second)
-            offers.push_back({a.phone2, a.model, yearKey(a.year)});
+            offers.push_back(static_cast<std::uint64_t>(a.phone1) << 32 | car);
+        if (second(a))
+            offers.push_back(static_cast<std::uint64_t>(a.phone2) << 32 | car);
     }
     std::sort(offers.begin(), offers.end());
     offers.erase(std::unique(offers.begin(), offers.end()), offers.end());
     std::vector<int> cars(texts, 0);
-    for (const Offer& o : offers)
-        ++cars[static_cast<std::size_t>(o.phone)];
-    for (std::size_t i = 0; i < table.ads.size(); ++i) {
-        const int phone = table.ads[i].phone1;
-        out[i].phoneAds = phone >= 0 ? ads[static_cast<std::size_t>(phone)] : -1;
-        out[i].dealer = phone >= 0 && cars[static_cast<std::size_t>(phone)] >= minCars ? -1 : 0;
-    }
+    for (const std::uint64_t o : offers)
+        ++cars[static_cast<std::size_t>(o >> 32)];
+    for (std::size_t p = 0; p < texts; ++p)
+        phones[p].dealer = cars[p] >= minCars;
 }
 
-// FirstSeen and FirstPrice.
-void findRelistings(const MarketTable& table, std::vector<MarketValues>& out)
+// Each ad's car's first ad (FirstSeen and FirstPrice are its time and price).
+void findRelistings(const MarketTable& table, std::vector<int>& first)
 {
     const std::vector<MarketAd>& ads = table.ads;
-    std::vector<std::size_t> grouped;
-    for (std::size_t i = 0; i < ads.size(); ++i) {
-        out[i].firstSeen = ads[i].addTime;
-        out[i].firstPrice = ads[i].priceUsd;
-        if (ads[i].phone1 >= 0 && ads[i].model >= 0 && hasValue(ads[i].year) && ads[i].addTime >= 0)
-            grouped.push_back(i);
-    }
-    auto timeOf = [&](std::size_t i) { return table.timeOrder[static_cast<std::size_t>(ads[i].addTime)]; };
-    auto sameGroup = [&](std::size_t a, std::size_t b) {
-        return ads[a].phone1 == ads[b].phone1 && ads[a].model == ads[b].model && ads[a].year == ads[b].year;
+    first.resize(ads.size());
+    std::iota(first.begin(), first.end(), 0);
+    auto grouped = [&](const MarketAd& a) {
+        return a.phone1 >= 0 && a.model >= 0 && hasValue(a.year) && a.addTime >= 0;
     };
-    std::sort(grouped.begin(), grouped.end(), [&](std::size_t a, std::size_t b) {
-        const MarketAd& x = ads[a];
-        const MarketAd& y = ads[b];
+    std::vector<int> rows;
+    rows.reserve(static_cast<std::size_t>(std::count_if(ads.begin(), ads.end(), grouped)));
+    for (std::size_t i = 0; i < ads.size(); ++i)
+        if (grouped(ads[i]))
+            rows.push_back(static_cast<int>(i));
+    auto timeOf = [&](int i) {
+        return table.timeOrder[static_cast<std::size_t>(ads[static_cast<std::size_t>(i)].addTime)];
+    };
+    auto sameGroup = [&](int a, int b) {
+        const MarketAd& x = ads[static_cast<std::size_t>(a)];
+        const MarketAd& y = ads[static_cast<std::size_t>(b)];
+        return x.phone1 == y.phone1 && x.model == y.model && x.year == y.year;
+    };
+    std::sort(rows.begin(), rows.end(), [&](int a, int b) {
+        const MarketAd& x = ads[static_cast<std::size_t>(a)];
+        const MarketAd& y = ads[static_cast<std::size_t>(b)];
         if (x.phone1 != y.phone1)
             return x.phone1 < y.phone1;
         if (x.model != y.model)
@@ -126,20 +122,17 @@ void findRelistings(const MarketTable& table, std::vector<MarketValues>& out)
         return x.id < y.id;
     });
     std::vector<ListedCar> group;
-    for (std::size_t from = 0; from < grouped.size();) {
+    for (std::size_t from = 0; from < rows.size();) {
         std::size_t to = from + 1;
-        while (to < grouped.size() && sameGroup(grouped[from], grouped[to]))
+        while (to < rows.size() && sameGroup(rows[from], rows[to]))
             ++to;
         if (to - from > 1) {
             group.clear();
             for (std::size_t k = from; k < to; ++k)
-                group.push_back({timeOf(grouped[k]), ads[grouped[k]].distance});
-            const std::vector<int> first = chainCars(group);
-            for (std::size_t k = from; k < to; ++k) {
-                const std::size_t earliest = grouped[from + static_cast<std::size_t>(first[k - from])];
-                out[grouped[k]].firstSeen = ads[earliest].addTime;
-                out[grouped[k]].firstPrice = ads[earliest].priceUsd;
-            }
+                group.push_back({timeOf(rows[k]), ads[static_cast<std::size_t>(rows[k])].distance});
+            const std::vector<int> car = chainCars(group);
+            for (std::size_t k = from; k < to; ++k)
+                first[static_cast<std::size_t>(rows[k])] = rows[from + static_cast<std::size_t>(car[k - from])];
         }
         from = to;
     }
@@ -147,22 +140,33 @@ void findRelistings(const MarketTable& table, std::vector<MarketValues>& out)
 
 } // namespace
 
-std::vector<MarketValues> workOutMarket(MarketTable& table, const RateTable& rates, int dealerMinCars)
+MarketValues MarketResults::at(const MarketTable& table, std::size_t row) const
 {
-    convertPrices(table, rates);
-    std::vector<MarketValues> values(table.ads.size());
-    // The telephones and the re-listings on a thread of their own while the
-    // fair prices are worked out.
-    std::thread sellers([&] {
-        countPhones(table, dealerMinCars, values);
-        findRelistings(table, values);
-    });
-    const std::vector<double> fair = estimateFairPrices(table.ads, FairPriceRules(), marketThreads());
-    sellers.join();
-    for (std::size_t i = 0; i < table.ads.size(); ++i) {
-        values[i].priceUsd = table.ads[i].priceUsd;
-        values[i].fairPrice = fair[i];
-        values[i].deviation = deviationPercent(values[i].priceUsd, fair[i]);
+    const MarketAd& ad = table.ads[row];
+    const MarketAd& first = table.ads[static_cast<std::size_t>(m_first[row])];
+    MarketValues v;
+    v.priceUsd = ad.priceUsd;
+    v.fairPrice = m_fair[row];
+    v.deviation = deviationPercent(v.priceUsd, v.fairPrice);
+    if (ad.phone1 >= 0) {
+        const Phone& phone = m_phones[static_cast<std::size_t>(ad.phone1)];
+        v.phoneAds = phone.ads;
+        v.dealer = phone.dealer ? -1 : 0;
     }
-    return values;
+    v.firstSeen = first.addTime;
+    v.firstPrice = first.priceUsd;
+    return v;
+}
+
+MarketResults workOutMarket(const MarketTable& table, int dealerMinCars)
+{
+    MarketResults results;
+    // The fair prices first, on every thread, then the telephones beside
+    // the re-listings: the working arrays of the one are freed before the
+    // others are made.
+    results.m_fair = estimateFairPrices(table.ads, FairPriceRules(), marketThreads());
+    std::thread phones([&] { countPhones(table, dealerMinCars, results.m_phones); });
+    findRelistings(table, results.m_first);
+    phones.join();
+    return results;
 }

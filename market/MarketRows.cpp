@@ -26,39 +26,45 @@ int TextIds::id(std::string_view text)
         return -1;
     if (m_slots.size() < 2 * (m_ends.size() + 1))
         grow();
-    const std::size_t h = std::hash<std::string_view>()(text);
-    const auto tag = static_cast<std::uint32_t>(h >> 32);
     const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-        Slot& slot = m_slots[i];
-        if (slot.id < 0) {
-            slot = {tag, static_cast<int>(m_ends.size())};
+    for (std::size_t i = std::hash<std::string_view>()(text) & mask;; i = (i + 1) & mask) {
+        int& slot = m_slots[i];
+        if (slot < 0) {
+            slot = static_cast<int>(m_ends.size());
             m_bytes.append(text);
             m_ends.push_back(m_bytes.size());
-            return slot.id;
+            ++m_count;
+            return slot;
         }
-        if (slot.hash == tag && view(slot.id) == text)
-            return slot.id;
+        if (view(slot) == text)
+            return slot;
     }
+}
+
+void TextIds::dropTexts()
+{
+    std::vector<int>().swap(m_slots);
+    std::string().swap(m_bytes);
+    std::vector<std::size_t>().swap(m_ends);
 }
 
 void TextIds::grow()
 {
-    std::vector<Slot> fresh(std::max<std::size_t>(64, m_slots.size() * 2));
+    std::vector<int> fresh(std::max<std::size_t>(64, m_slots.size() * 2), -1);
     const std::size_t mask = fresh.size() - 1;
     for (std::size_t id = 0; id < m_ends.size(); ++id) {
-        const std::size_t h = std::hash<std::string_view>()(view(static_cast<int>(id)));
-        std::size_t i = h & mask;
-        while (fresh[i].id >= 0)
+        std::size_t i = std::hash<std::string_view>()(view(static_cast<int>(id))) & mask;
+        while (fresh[i] >= 0)
             i = (i + 1) & mask;
-        fresh[i] = {static_cast<std::uint32_t>(h >> 32), static_cast<int>(id)};
+        fresh[i] = static_cast<int>(id);
     }
     m_slots.swap(fresh);
 }
 
-void MarketRowChunk::add(const MarketAd& ad, QByteArrayView phone1, QByteArrayView phone2, QByteArrayView model,
-                         QByteArrayView currency, QByteArrayView addTime)
+void MarketRowChunk::add(const MarketAd& ad, double price, QByteArrayView phone1, QByteArrayView phone2,
+                         QByteArrayView model, QByteArrayView currency, QByteArrayView addTime)
 {
+    m_prices.push_back(price);
     std::array<std::uint32_t, 2 * kTexts> t{};
     int k = 0;
     for (const QByteArrayView text : {phone1, phone2, model, currency, addTime}) {
@@ -105,10 +111,49 @@ private:
     bool m_closed = false;
 };
 
-MarketTableBuilder::MarketTableBuilder(MarketTable& table) : m_table(table), m_queue(std::make_unique<Queue>())
+namespace {
+
+// The dollar prices of the ads, with one look-up per currency and year.
+class DollarPrices
+{
+public:
+    DollarPrices(const RateTable* rates, const TextIds& currencies) : m_rates(rates), m_currencies(currencies) {}
+
+    // price, in the currency numbered currency, in dollars in an ad of
+    // adYear; NaN when it has no rate.
+    double operator()(double price, int currency, int adYear)
+    {
+        if (!m_rates || !hasValue(price) || currency < 0 || adYear < kFirstYear || adYear >= kFirstYear + kYears)
+            return kNoValue;
+        if (m_perCurrency.size() <= static_cast<std::size_t>(currency))
+            m_perCurrency.resize(static_cast<std::size_t>(currency) + 1);
+        std::vector<double>& usd = m_perCurrency[static_cast<std::size_t>(currency)];
+        if (usd.empty()) {
+            // The price of one unit in dollars, by year.
+            const QByteArray name = canonicalCurrency(m_currencies.text(currency));
+            usd.resize(kYears);
+            for (int y = 0; y < kYears; ++y)
+                usd[static_cast<std::size_t>(y)] = m_rates->toUsd(1.0, name, kFirstYear + y);
+        }
+        const double unit = usd[static_cast<std::size_t>(adYear - kFirstYear)];
+        return hasValue(unit) ? roundCents(price * unit) : kNoValue;
+    }
+
+private:
+    static constexpr int kFirstYear = 1900, kYears = 201;
+    const RateTable* m_rates;
+    const TextIds& m_currencies;
+    std::vector<std::vector<double>> m_perCurrency;
+};
+
+} // namespace
+
+MarketTableBuilder::MarketTableBuilder(MarketTable& table, const RateTable* rates)
+    : m_table(table), m_rates(rates), m_queue(std::make_unique<Queue>())
 {
     m_numbering = std::thread([this] {
         MarketTable& t = m_table;
+        DollarPrices dollars(m_rates, t.currencies);
         MarketRowChunk chunk;
         while (m_queue->pop(chunk)) {
             for (std::size_t r = 0; r < chunk.m_ads.size(); ++r) {
@@ -120,7 +165,7 @@ MarketTableBuilder::MarketTableBuilder(MarketTable& table) : m_table(table), m_q
                 a.phone1 = t.phones.id(text(0));
                 a.phone2 = t.phones.id(text(1));
                 a.model = t.models.id(text(2));
-                a.currency = t.currencies.id(text(3));
+                a.priceUsd = dollars(chunk.m_prices[r], t.currencies.id(text(3)), a.adYear);
                 a.addTime = t.times.id(text(4));
                 t.ads.push_back(a);
             }

@@ -24,8 +24,8 @@ inline bool hasValue(double v)
 }
 
 // Equal texts get equal numbers, first come first numbered. An open-address
-// table: a million telephones are numbered with one or two cache misses
-// each.
+// table of the numbers alone (a word each, the texts compared where they
+// are kept): a million telephones are numbered with a few cache misses each.
 class TextIds
 {
 public:
@@ -36,7 +36,11 @@ public:
         const std::string_view t = view(id);
         return QByteArrayView(t.data(), static_cast<qsizetype>(t.size()));
     }
-    int size() const { return static_cast<int>(m_ends.size()); }
+    int size() const { return m_count; }
+    // Lets the texts go, keeping their count: what is numbered only to be
+    // told apart (a million telephones) needs no text once all are read.
+    // No text may be numbered or asked for after.
+    void dropTexts();
 
 private:
     friend class MarketTableBuilder;
@@ -47,35 +51,29 @@ private:
         const std::size_t begin = k == 0 ? 0 : m_ends.at(k - 1);
         return std::string_view(m_bytes).substr(begin, m_ends.at(k) - begin);
     }
-    struct Slot
-    {
-        std::uint32_t hash = 0;
-        int id = -1;
-    };
     void grow();
-    std::vector<Slot> m_slots;
+    std::vector<int> m_slots; // -1 for a free slot
     // The texts one after another, and where each ends: a million
     // telephones take their bytes and a word each, not a string object.
     std::string m_bytes;
     std::vector<std::size_t> m_ends;
+    int m_count = 0;
 };
 
 // One ad as the market computations see it. Texts are numbered, each kind
-// on its own: model, the telephones, the currency and the extraction time
-// (-1 when empty or NULL).
+// on its own: model, the telephones and the extraction time (-1 when empty
+// or NULL).
 struct MarketAd
 {
     long long id = 0;
     int model = -1;
     int phone1 = -1;
     int phone2 = -1;
-    int currency = -1;
     int addTime = -1;
-    int adYear = 0; // the year of PubDate, else of AddTime; 0 when neither has one
-    double price = kNoValue;
+    int adYear = 0;             // the year of PubDate, else of AddTime; 0 when neither has one
     double year = kNoValue;     // of manufacture
     double distance = kNoValue; // mileage, km
-    double priceUsd = kNoValue; // worked out from price, currency and adYear
+    double priceUsd = kNoValue; // the price in dollars, worked out from the currency and adYear as it is read
 };
 
 // The values of the market columns of one ad (NaN and -1 for NULL).
@@ -110,7 +108,8 @@ class MarketRowChunk
 public:
     // The ad's texts: Phone1, Phone2, Model, PriceCurrency and AddTime
     // (empty for NULL).
-    void add(const MarketAd& ad, QByteArrayView phone1, QByteArrayView phone2, QByteArrayView model,
+    // price: as written, in the currency.
+    void add(const MarketAd& ad, double price, QByteArrayView phone1, QByteArrayView phone2, QByteArrayView model,
              QByteArrayView currency, QByteArrayView addTime);
     std::size_t size() const { return m_ads.size(); }
     bool empty() const { return m_ads.empty(); }
@@ -119,22 +118,27 @@ private:
     friend class MarketTableBuilder;
     static constexpr int kTexts = 5;
     std::vector<MarketAd> m_ads;
+    std::vector<double> m_prices;
     std::string m_bytes;
     // The offset and size in bytes of each text.
     std::vector<std::array<std::uint32_t, 2 * kTexts>> m_texts;
 };
 
+class RateTable;
+
 // Fills a MarketTable from chunks of rows: the texts of the chunks given are
-// numbered on a thread of its own while the caller reads the next chunk.
-// finish() (or the destructor) waits for the numbering; then the table holds
-// every ad given, in order.
+// numbered, and their prices turned into dollars, on a thread of its own
+// while the caller reads the next chunk. finish() (or the destructor) waits
+// for the numbering; then the table holds every ad given, in order.
 class MarketTableBuilder
 {
 public:
     // The rows a chunk should hold before it is given.
     static constexpr std::size_t kChunkRows = 4096;
 
-    explicit MarketTableBuilder(MarketTable& table);
+    // rates: those of the dollar prices (no dollar price when null); kept
+    // until finish().
+    explicit MarketTableBuilder(MarketTable& table, const RateTable* rates = nullptr);
     ~MarketTableBuilder();
     MarketTableBuilder(const MarketTableBuilder&) = delete;
     MarketTableBuilder& operator=(const MarketTableBuilder&) = delete;
@@ -145,6 +149,7 @@ public:
 private:
     struct Queue;
     MarketTable& m_table;
+    const RateTable* m_rates;
     std::unique_ptr<Queue> m_queue;
     std::thread m_numbering;
 };

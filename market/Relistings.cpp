@@ -21,11 +21,18 @@ std::vector<int> chainCars(const std::vector<ListedCar>& group)
         int last;
     };
     std::vector<Car> cars;
+    // A car started or joined by an ad of the current run of one time has
+    // that time as its latest: only the cars of before the run can be
+    // joined, so a dealer's thousand ads of one time take a thousand steps,
+    // not half a million.
+    std::size_t before = 0;
     for (std::size_t k = 0; k < group.size(); ++k) {
         const ListedCar& ad = group[k];
+        if (k == 0 || ad.time != group[k - 1].time)
+            before = cars.size();
         int best = -1;
         double bestGap = 0;
-        for (std::size_t c = 0; c < cars.size(); ++c) {
+        for (std::size_t c = 0; c < before; ++c) {
             const ListedCar& last = group[static_cast<std::size_t>(cars[c].last)];
             if (last.time >= ad.time || !sameMileage(last.distance, ad.distance))
                 continue;

@@ -1,13 +1,15 @@
 #include "upkeep/MarketStore.h"
 
 #include "db/SqliteEngine.h"
-#include "market/Market.h"
 #include "market/Relistings.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <numeric>
 
 namespace {
@@ -87,26 +89,27 @@ QByteArray marketSelect(const QList<QByteArray>& columns, const char* where)
     return sql;
 }
 
-// Steps st (a statement of marketSelect) to its end into table. Returns the
-// engine's code: SQLITE_DONE when all was read.
-int readMarketRows(sqlite3_stmt* st, MarketTable& table)
+// Steps st (a statement of marketSelect) to its end into table, the prices
+// in dollars at rates (none when null). Returns the engine's code:
+// SQLITE_DONE when all was read.
+int readMarketRows(sqlite3_stmt* st, MarketTable& table, const RateTable* rates)
 {
     // The engine is stepped here while the builder numbers the texts of the
     // rows before.
-    MarketTableBuilder builder(table);
+    MarketTableBuilder builder(table, rates);
     MarketRowChunk chunk;
     int rc = SQLITE_ROW;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         MarketAd a;
         a.id = sqlite3_column_int64(st, 0);
-        a.price = numberAt(st, 2);
+        const double price = numberAt(st, 2);
         a.year = numberAt(st, 4);
         a.distance = numberAt(st, 5);
         const QByteArrayView addTime = textAt(st, 7);
         a.adYear = yearOfDate(textAt(st, 6));
         if (a.adYear == 0)
             a.adYear = yearOfDate(addTime);
-        chunk.add(a, textAt(st, 8), textAt(st, 9), textAt(st, 1), textAt(st, 3), addTime);
+        chunk.add(a, price, textAt(st, 8), textAt(st, 9), textAt(st, 1), textAt(st, 3), addTime);
         if (chunk.size() == MarketTableBuilder::kChunkRows) {
             builder.push(std::move(chunk));
             chunk = MarketRowChunk();
@@ -143,12 +146,16 @@ constexpr char kValueFunction[] = "karvista_market_value";
 struct NewValues
 {
     const MarketTable& table;
-    const std::vector<MarketValues>& values;
+    const MarketResults& results;
     // The rows by ascending ID and their IDs; both empty when the table's
     // rows are in ID order already (read in the table's order, they are).
     std::vector<std::size_t> order;
     std::vector<long long> ids;
     std::size_t last; // where the previous call found its ID
+    // The values of the row of the previous call (each row's are asked for
+    // eight times in a row).
+    std::size_t valuesRow = static_cast<std::size_t>(-1);
+    MarketValues values;
 
     std::size_t count() const { return order.empty() ? table.ads.size() : ids.size(); }
     long long idAt(std::size_t at) const { return order.empty() ? table.ads[at].id : ids[at]; }
@@ -194,7 +201,11 @@ void newValue(sqlite3_context* context, int, sqlite3_value** argv)
         p->last = at;
     }
     const std::size_t row = p->rowAt(at);
-    const MarketValues& v = p->values[row];
+    if (p->valuesRow != row) {
+        p->values = p->results.at(p->table, row);
+        p->valuesRow = row;
+    }
+    const MarketValues& v = p->values;
     auto real = [&](double x) {
         if (hasValue(x))
             sqlite3_result_double(context, x);
@@ -314,12 +325,19 @@ int readAndWorkOut(sqlite3* db, MarketWork& work)
         NativeStatement reader;
         if (!reader.prepare(db, marketSelect(columns, "").constData(), &rc))
             return rc;
-        rc = readMarketRows(reader.get(), table);
+        rc = readMarketRows(reader.get(), table, &rates);
     }
     if (rc != SQLITE_DONE)
         return rc;
+    // The telephones are only told apart from here on.
+    table.phones.dropTexts();
+#ifdef __GLIBC__
+    // Their pages, and those of the chunks read, given back before the
+    // calculations make their arrays.
+    malloc_trim(0);
+#endif
     orderTimes(table);
-    work.values = workOutMarket(table, rates, minCars);
+    work.results = workOutMarket(table, minCars);
     return SQLITE_DONE;
 }
 
@@ -332,7 +350,7 @@ int writeMarketValues(sqlite3* db, const MarketWork& work, long long& changed, Q
     // One UPDATE over the table, as fast as any single statement over it:
     // it asks the values of each row from a function of this connection
     // that looks them up, and changes only the rows it says differ.
-    NewValues pending{table, work.values, {}, {}, 0};
+    NewValues pending{table, work.results, {}, {}, 0, static_cast<std::size_t>(-1), {}};
     const bool inOrder = std::is_sorted(table.ads.begin(), table.ads.end(),
                                         [](const MarketAd& a, const MarketAd& b) { return a.id < b.id; });
     if (!inOrder) {
@@ -394,7 +412,7 @@ QList<qlonglong> sameCarAds(const QSqlDatabase& con, qlonglong adId, QString* er
         return fail(QString::fromUtf8(sqlite3_errmsg(db)));
     sqlite3_bind_int64(st.get(), 1, adId);
     MarketTable table;
-    const int rc = readMarketRows(st.get(), table);
+    const int rc = readMarketRows(st.get(), table, nullptr);
     st.finalize();
     if (rc != SQLITE_DONE)
         return fail(QString::fromUtf8(sqlite3_errmsg(db)));

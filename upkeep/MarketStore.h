@@ -5,6 +5,7 @@
 // values back. For its speed it reads and writes through SQLite itself, on
 // the native handle and statements of db/SqliteEngine.h (and a function of
 // the connection that hands the UPDATE its values).
+#include "market/Market.h"
 #include "market/MarketRows.h"
 
 #include <QList>
@@ -30,7 +31,7 @@ struct MarketWork
 {
     bool hasColumns = false; // false: a table of another make, nothing to fill
     MarketTable table;
-    std::vector<MarketValues> values;
+    MarketResults results;
 };
 
 // Reads the ads and the settings on db (in whatever transaction the caller

@@ -363,6 +363,9 @@ private slots:
             << QList<int>{0, 0, 1} << QList<double>{98000, 102000, 100000} << QList<int>{0, 1, 0};
         QTest::newRow("chained through the latest ad")
             << QList<int>{0, 1, 2} << QList<double>{100000, 109000, 118000} << QList<int>{0, 0, 0};
+        QTest::newRow("a car joined at one time is not joined again at it")
+            << QList<int>{0, 0, 1, 1, 1} << QList<double>{100000, 100000, 100000, 100000, 100000}
+            << QList<int>{0, 1, 0, 1, 4};
         QTest::newRow("neither gives a mileage")
             << QList<int>{0, 1} << QList<double>{kNoValue, kNoValue} << QList<int>{0, 0};
         QTest::newRow("one gives none") << QList<int>{0, 1} << QList<double>{100000, kNoValue} << QList<int>{0, 1};
