@@ -7,18 +7,21 @@
 #include "interaction/StatusLine.h"
 #include "interaction/ErrorReporter.h"
 #include "interaction/UserIo.h"
+#include "db/ServerAddress.h"
 #include "db/UserSettings.h"
 #include "upkeep/AdFill.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
 
 DatabaseMenu::DatabaseMenu(QMenuBar* bar, AdBrowser* grid, QToolButton* stopFill, QObject* parent)
-    : QObject(parent), m_grid(grid), m_stopFill(stopFill)
+    : QObject(parent), m_grid(grid), m_window(bar), m_stopFill(stopFill)
 {
     QMenu* db = bar->addMenu(tr("&База данных"));
     db->setObjectName(QStringLiteral("mnuDb"));
@@ -35,6 +38,7 @@ DatabaseMenu::DatabaseMenu(QMenuBar* bar, AdBrowser* grid, QToolButton* stopFill
         QKeySequence(Qt::CTRL | Qt::Key_N));
     add(QStringLiteral("mnuOpenDb"), tr("Открыть существующую БД"), &DatabaseMenu::openExistingDb,
         QKeySequence(Qt::CTRL | Qt::Key_O));
+    add(QStringLiteral("mnuConnectServer"), tr("Подключиться к серверу..."), &DatabaseMenu::connectToServer);
     m_recent = db->addMenu(tr("Последние базы данных"));
     m_recent->setObjectName(QStringLiteral("mnuRecentDb"));
     // A file may come or go while the program runs: the list is checked each time it opens.
@@ -89,6 +93,26 @@ void DatabaseMenu::openExistingDb()
     }
 }
 
+void DatabaseMenu::connectToServer()
+{
+    if (Db().fillRunning())
+        return;
+    bool ok = false;
+    const QString address =
+        QInputDialog::getText(m_window, tr("Подключиться к серверу"),
+                              tr("Адрес базы данных на сервере PostgreSQL:\n"
+                                 "postgresql://пользователь@сервер:5432/база (или service=ИМЯ из pg_service.conf)"),
+                              QLineEdit::Normal, QStringLiteral("postgresql://"), &ok)
+            .trimmed();
+    if (!ok || address.isEmpty())
+        return;
+    if (!isServerAddress(address)) {
+        userIo().errorBox(tr("Это не адрес сервера: ") + address);
+        return;
+    }
+    openDatabase(address);
+}
+
 void DatabaseMenu::updateRecentList()
 {
     m_recent->clear();
@@ -100,9 +124,12 @@ void DatabaseMenu::updateRecentList()
         QAction* action = m_recent->addAction(QStringLiteral("&%1 ").arg(i + 1) + text);
         action->setObjectName(QStringLiteral("mnuRecentDb%1").arg(i + 1));
         action->setData(paths[i]);
-        const bool there = QFileInfo(paths[i]).isFile();
+        const bool server = isServerAddress(paths[i]);
+        const bool there = server || QFileInfo(paths[i]).isFile();
         action->setEnabled(there);
-        action->setToolTip(there ? shown : tr("Файл не найден: ") + shown);
+        action->setToolTip(server  ? tr("Сервер: ") + serverDisplayName(paths[i])
+                           : there ? shown
+                                   : tr("Файл не найден: ") + shown);
         connect(action, &QAction::triggered, this, [this, path = paths[i]] { openDatabase(path); });
     }
     m_recent->menuAction()->setEnabled(!paths.isEmpty());

@@ -36,6 +36,9 @@ public:
 private:
     void createNewDb();
     void openExistingDb();
+    // Asks for a server's address (the password, when one is wanted, is
+    // asked by the open) and opens the collection there.
+    void connectToServer();
     void clearAnalysisFields();
     void fillAnalysisFields();
     void updateRecentList();
@@ -43,6 +46,7 @@ private:
     void runOnAllAds(const QString& question, const std::function<void()>& work);
 
     AdBrowser* m_grid;
+    QWidget* m_window = nullptr;
     QToolButton* m_stopFill;
     QMenu* m_recent = nullptr;
     QAction* m_clearFields = nullptr;

@@ -1,5 +1,7 @@
 #include "db/AdStore.h"
 
+#include "db/ServerAddress.h"
+
 #include "analysis/AdText.h"
 #include "analysis/KvError.h"
 #include "db/AdDatabase.h"
@@ -43,6 +45,10 @@ void AdStore::beginPage()
 {
     abortPage();
     const QSqlDatabase con = openConnection(m_db);
+    // A repeated ad, refused by the index, would end the page's transaction on a server.
+    if (m_db.isServer())
+        throw KvError(notOnServerYet(QStringLiteral("Сохранение объявлений"), m_db.filePath()),
+                      KvError::Kind::Database);
     auto page = std::make_unique<Transaction>(con);
     if (!page->active())
         throw KvError(dbFailureText(m_db.filePath(), page->errorCode(), page->errorText()), KvError::Kind::Database);

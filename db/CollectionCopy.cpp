@@ -6,15 +6,17 @@
 #include "db/Statement.h"
 #include "db/Transaction.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 
 #include <libpq-fe.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -37,43 +39,6 @@ struct ColumnInfo
     QString dflt; // the default's SQL, empty for none
 };
 
-// The schema's spelling of a name read back in lower case from the server.
-QString canonicalName(const QString& table, const QString& name)
-{
-    static const QHash<QString, QHash<QString, QString>> spelling = [] {
-        QHash<QString, QHash<QString, QString>> out;
-        for (const SchemaTable& t : schemaTables()) {
-            out[t.name.toLower()][QString()] = t.name;
-            for (const QString& c : t.columns)
-                out[t.name.toLower()][c.toLower()] = c;
-        }
-        return out;
-    }();
-    const QString known = spelling.value(table.toLower()).value(name.toLower());
-    if (!known.isEmpty())
-        return known;
-    // The program names the user's columns UDF1, UDF2, ...
-    static const QRegularExpression udf(QStringLiteral("^udf(\\d+)$"), QRegularExpression::CaseInsensitiveOption);
-    if (const QRegularExpressionMatch m = udf.match(name); m.hasMatch())
-        return QStringLiteral("UDF") + m.captured(1);
-    return name;
-}
-
-QString sqliteTypeOfServer(const QString& dataType, const QVariant& length)
-{
-    const QString t = dataType.toLower();
-    if (t == QLatin1String("bigint") || t == QLatin1String("integer") || t == QLatin1String("smallint") ||
-        t == QLatin1String("boolean"))
-        return QStringLiteral("INTEGER");
-    if (t == QLatin1String("double precision") || t == QLatin1String("real"))
-        return QStringLiteral("REAL");
-    if (t == QLatin1String("numeric"))
-        return QStringLiteral("NUMERIC");
-    if (t == QLatin1String("character varying") && !length.isNull())
-        return QStringLiteral("VARCHAR(") + length.toString() + QLatin1Char(')');
-    return QStringLiteral("TEXT");
-}
-
 QList<ColumnInfo> columnsOf(const QSqlDatabase& con, const QString& table)
 {
     QList<ColumnInfo> out;
@@ -87,7 +52,7 @@ QList<ColumnInfo> columnsOf(const QSqlDatabase& con, const QString& table)
             // "''::character varying", "0": the value without the server's cast.
             static const QRegularExpression cast(QStringLiteral("::[a-z ]+$"));
             dflt.remove(cast);
-            out << ColumnInfo{canonicalName(table, st.text(0)), sqliteTypeOfServer(st.text(1), st.value(2)),
+            out << ColumnInfo{schemaSpelling(table, st.text(0)), sqliteDeclOf(st.text(1), st.value(2)),
                               st.text(3) == QLatin1String("NO"), dflt};
         }
     } else {
@@ -160,55 +125,83 @@ bool forEachRow(const QSqlDatabase& con, const QString& table, const QStringList
     }
 }
 
-void addFloat(QByteArray& out, double v)
+// OpenSSL's SHA-256 uses the processor's SHA instructions where there are
+// some: several times the speed of QCryptographicHash's.
+QByteArray sha256(QByteArrayView bytes)
 {
-    if (std::isnan(v))
-        out += "NaN";
-    else if (std::isinf(v))
-        out += v > 0 ? "Infinity" : "-Infinity";
-    else
-        out += QByteArray::number(v, 'g', QLocale::FloatingPointShortest);
+    QByteArray out(SHA256_DIGEST_LENGTH, Qt::Uninitialized);
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<size_t>(bytes.size()),
+           reinterpret_cast<unsigned char*>(out.data()));
+    return out;
 }
 
-// The row's digest as tableDigest defines it.
-QByteArray rowDigest(QCryptographicHash& hash, const Statement& st, int columns)
+void addNumber(QByteArray& out, qint64 v)
 {
-    hash.reset();
-    QByteArray part;
+    char buffer[24];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, r.ptr - buffer);
+}
+
+// The shortest text that reads back as the same double.
+void addFloat(QByteArray& out, double v)
+{
+    if (std::isnan(v)) {
+        out += "NaN";
+    } else if (std::isinf(v)) {
+        out += v > 0 ? "Infinity" : "-Infinity";
+    } else {
+        char buffer[32];
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+        out.append(buffer, r.ptr - buffer);
+    }
+}
+
+// The row's digest as tableDigest defines it; row is a buffer kept between calls.
+QByteArray rowDigest(QByteArray& row, const Statement& st, int columns)
+{
+    row.resize(0);
     for (int c = 0; c < columns; ++c) {
-        part.clear();
-        switch (st.type(c)) {
+        const ColumnType type = st.type(c);
+        switch (type) {
         case ColumnType::Null:
-            part += 'N';
+            row += 'N';
             break;
         case ColumnType::Integer:
-            part += 'I' + QByteArray::number(st.int64(c));
+            row += 'I';
+            addNumber(row, st.int64(c));
             break;
-        case ColumnType::Float:
-            part += 'F';
-            addFloat(part, st.real(c));
+        case ColumnType::Float: {
+            // By its bits: the same double on either side.
+            const double v = st.real(c);
+            char bits[sizeof v];
+            std::memcpy(bits, &v, sizeof v);
+            row += 'F';
+            row.append(bits, sizeof bits);
             break;
+        }
         case ColumnType::Text:
         case ColumnType::Blob: {
-            const QByteArrayView bytes = st.type(c) == ColumnType::Text ? st.utf8(c) : st.blob(c);
-            part += (st.type(c) == ColumnType::Text ? 'T' : 'B') + QByteArray::number(bytes.size()) + ':';
-            part += bytes;
+            const QByteArrayView bytes = type == ColumnType::Text ? st.utf8(c) : st.blob(c);
+            row += type == ColumnType::Text ? 'T' : 'B';
+            addNumber(row, bytes.size());
+            row += ':';
+            row += bytes;
             break;
         }
         }
-        part += '\x1f';
-        hash.addData(part);
+        row += '\x1f';
     }
-    return hash.result();
+    return sha256(row);
 }
 
 QByteArray digestOf(std::vector<QByteArray>& rows)
 {
     std::sort(rows.begin(), rows.end());
-    QCryptographicHash all(QCryptographicHash::Sha256);
+    QByteArray all;
+    all.reserve(static_cast<qsizetype>(rows.size()) * SHA256_DIGEST_LENGTH);
     for (const QByteArray& r : rows)
-        all.addData(r);
-    return all.result().toHex();
+        all += r;
+    return sha256(all).toHex();
 }
 
 // Writes rows into one table of the target.
@@ -310,7 +303,7 @@ public:
                 m_buffer += "\\N";
                 break;
             case ColumnType::Integer:
-                m_buffer += QByteArray::number(st.int64(c));
+                addNumber(m_buffer, st.int64(c));
                 break;
             case ColumnType::Float:
                 addFloat(m_buffer, st.real(c));
@@ -336,6 +329,11 @@ public:
 private:
     void addEscaped(QByteArrayView bytes)
     {
+        const auto plain = [](char c) { return c != '\\' && c != '\t' && c != '\n' && c != '\r'; };
+        if (std::all_of(bytes.begin(), bytes.end(), plain)) {
+            m_buffer += bytes;
+            return;
+        }
         for (const char c : bytes) {
             switch (c) {
             case '\\':
@@ -405,7 +403,7 @@ QList<std::pair<QString, qint64>> readCounters(const QSqlDatabase& con, const QS
     }
     Statement st(con, QByteArrayView("SELECT name, seq FROM sqlite_sequence ORDER BY rowid"));
     while (st.step()) {
-        const QString name = canonicalName(st.text(0), QString());
+        const QString name = schemaSpelling(st.text(0), QString());
         if (tables.contains(name, Qt::CaseInsensitive))
             out << std::pair(name, st.int64(1));
     }
@@ -463,12 +461,12 @@ QByteArray tableDigest(const QSqlDatabase& con, const QString& table, const QStr
                        QString* error)
 {
     std::vector<QByteArray> digests;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray row;
     const int n = static_cast<int>(columns.size());
     if (!forEachRow(
             con, table, columns,
             [&](Statement& st) {
-                digests.push_back(rowDigest(hash, st, n));
+                digests.push_back(rowDigest(row, st, n));
                 return true;
             },
             error))
@@ -570,12 +568,12 @@ bool copyCollection(const QSqlDatabase& from, const QSqlDatabase& to, const Copy
         if (!sink->error.isEmpty())
             return fail(t.name + QStringLiteral(": ") + sink->error);
         std::vector<QByteArray> digests;
-        QCryptographicHash hash(QCryptographicHash::Sha256);
+        QByteArray row;
         const int n = static_cast<int>(columns.size());
         const bool read = forEachRow(
             from, t.name, columns,
             [&](Statement& st) {
-                digests.push_back(rowDigest(hash, st, n));
+                digests.push_back(rowDigest(row, st, n));
                 return sink->add(st);
             },
             &why);

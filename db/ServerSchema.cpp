@@ -158,6 +158,133 @@ QList<SchemaTable> schemaTables()
     return out;
 }
 
+QString schemaSpelling(const QString& table, const QString& name)
+{
+    static const QHash<QString, QHash<QString, QString>> spelling = [] {
+        QHash<QString, QHash<QString, QString>> out;
+        for (const SchemaTable& t : schemaTables()) {
+            out[t.name.toLower()][QString()] = t.name;
+            for (const QString& c : t.columns)
+                out[t.name.toLower()][c.toLower()] = c;
+        }
+        return out;
+    }();
+    const QString known = spelling.value(table.toLower()).value(name.toLower());
+    if (!known.isEmpty())
+        return known;
+    // The program names the user's columns UDF1, UDF2, ...
+    static const QRegularExpression udf(QStringLiteral("^udf(\\d+)$"), QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch m = udf.match(name); m.hasMatch())
+        return QStringLiteral("UDF") + m.captured(1);
+    return name;
+}
+
+QString sqliteDeclOf(const QString& dataType, const QVariant& length)
+{
+    const QString t = dataType.toLower();
+    if (t == QLatin1String("bigint") || t == QLatin1String("integer") || t == QLatin1String("smallint") ||
+        t == QLatin1String("boolean"))
+        return QStringLiteral("INTEGER");
+    if (t == QLatin1String("double precision") || t == QLatin1String("real"))
+        return QStringLiteral("REAL");
+    if (t == QLatin1String("numeric"))
+        return QStringLiteral("NUMERIC");
+    if (t == QLatin1String("character varying") && !length.isNull())
+        return QStringLiteral("VARCHAR(") + length.toString() + QLatin1Char(')');
+    return QStringLiteral("TEXT");
+}
+
+QString serverFunctionsSql()
+{
+    // kvfold: Latin and Russian capitals (Ё too) to small letters, as foldText.
+    // The operators ~~ and !~~ (what LIKE and NOT LIKE are on the server) of
+    // the collection's schema are kvlike: a connection of ours puts the
+    // server's own catalogue after that schema (openServerConnection), so
+    // that "x LIKE 'п%'" has our meaning there as like() gives it on SQLite.
+    // kvlike_regex: our LIKE pattern as an anchored regular expression of the
+    // server (% any run, _ one character, [list] and [!list] with ranges by
+    // code value, the rest literal). kvlike folds both and matches; with a
+    // constant pattern the server works the expression out once per query.
+    return QStringLiteral(R"sql(
+CREATE FUNCTION kvfold(t text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $f$
+    SELECT translate(t, 'ABCDEFGHIJKLMNOPQRSTUVWXYZАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ',
+                        'abcdefghijklmnopqrstuvwxyzабвгдеёжзийклмнопрстуфхцчшщъыьэюя')
+$f$;
+CREATE FUNCTION kvlike_regex(p text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $f$
+DECLARE
+    r text := '^';
+    i int := 1;
+    n int := length(p);
+    j int;
+    k int;
+    c text;
+    neg boolean;
+    items text;
+    lo int;
+    hi int;
+BEGIN
+    WHILE i <= n LOOP
+        c := substr(p, i, 1);
+        IF c = '%' THEN
+            r := r || '.*';
+        ELSIF c = '_' THEN
+            r := r || '.';
+        ELSIF c = '[' THEN
+            j := i + 1;
+            neg := substr(p, j, 1) = '!';
+            IF neg THEN
+                j := j + 1;
+            END IF;
+            k := j;
+            WHILE k <= n AND substr(p, k, 1) <> ']' LOOP
+                k := k + 1;
+            END LOOP;
+            IF k > n THEN
+                RAISE EXCEPTION 'Invalid pattern string';
+            END IF;
+            items := '';
+            WHILE j < k LOOP
+                lo := ascii(substr(p, j, 1));
+                hi := lo;
+                IF j + 2 < k AND substr(p, j + 1, 1) = '-' THEN
+                    hi := ascii(substr(p, j + 2, 1));
+                    j := j + 2;
+                END IF;
+                IF lo <= hi THEN
+                    items := items || '\U' || lpad(to_hex(lo), 8, '0') || '-\U' || lpad(to_hex(hi), 8, '0');
+                END IF;
+                j := j + 1;
+            END LOOP;
+            IF neg THEN
+                r := r || CASE WHEN items = '' THEN '.' ELSE '[^' || items || ']' END;
+            ELSIF items <> '' THEN
+                r := r || '[' || items || ']';
+            ELSIF k > i + 1 THEN
+                r := r || '(?!.).';
+            END IF;
+            i := k;
+        ELSIF c ~ '^[[:alnum:]]$' THEN
+            r := r || c;
+        ELSE
+            r := r || '\U' || lpad(to_hex(ascii(c)), 8, '0');
+        END IF;
+        i := i + 1;
+    END LOOP;
+    RETURN r || '$';
+END
+$f$;
+CREATE FUNCTION kvlike(pattern text, t text) RETURNS boolean LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $f$
+    SELECT kvfold(t) ~ kvlike_regex(kvfold(pattern))
+$f$;
+CREATE FUNCTION kvlike_operator(t text, pattern text) RETURNS boolean LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+    AS $f$ SELECT kvlike(pattern, t) $f$;
+CREATE FUNCTION kvnotlike_operator(t text, pattern text) RETURNS boolean LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+    AS $f$ SELECT NOT kvlike(pattern, t) $f$;
+CREATE OPERATOR ~~ (LEFTARG = text, RIGHTARG = text, FUNCTION = kvlike_operator, NEGATOR = !~~);
+CREATE OPERATOR !~~ (LEFTARG = text, RIGHTARG = text, FUNCTION = kvnotlike_operator, NEGATOR = ~~);
+)sql");
+}
+
 QStringList serverTables(const QSqlDatabase& con)
 {
     QStringList tables;
@@ -197,6 +324,8 @@ bool createServerCollection(const QSqlDatabase& con, QString* error)
     }
     if (!engine->exec(referenceSql().toUtf8()))
         return fail(engine->errorText());
+    if (!engine->exec(serverFunctionsSql().toUtf8()))
+        return fail(QStringLiteral("функции kvfold, kvlike: ") + engine->errorText());
     if (!transaction.commit())
         return fail(transaction.errorText());
     return true;

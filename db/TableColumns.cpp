@@ -1,24 +1,60 @@
 #include "db/TableColumns.h"
 
+#include "db/ServerSchema.h"
 #include "db/SqlHelpers.h"
+#include "db/Statement.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
 
-QList<TableColumn> tableColumns(const QSqlDatabase& con, const QString& table)
+namespace {
+
+// name, SQLite's declared type, whether it is the primary key: from the
+// file's PRAGMA table_info, or from the server's catalogue in the file's
+// spelling (db/ServerSchema.h).
+struct Declared
 {
-    QList<TableColumn> columns;
+    QString name;
+    QString type;
+    bool primaryKey = false;
+};
+
+QList<Declared> declaredColumns(const QSqlDatabase& con, const QString& table)
+{
+    QList<Declared> out;
+    if (con.driverName() == QLatin1String("QPSQL")) {
+        Statement st(con, QByteArrayView("SELECT column_name, data_type, character_maximum_length, is_identity"
+                                         " FROM information_schema.columns WHERE table_schema = current_schema()"
+                                         " AND table_name = ?1 ORDER BY ordinal_position"));
+        st.bind(1, table.toLower());
+        while (st.step()) {
+            const bool identity = st.text(3) == QLatin1String("YES");
+            out << Declared{schemaSpelling(table, st.text(0)),
+                            identity ? QStringLiteral("INTEGER") : sqliteDeclOf(st.text(1), st.value(2)), identity};
+        }
+        return out;
+    }
     QSqlQuery q(con);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("PRAGMA table_info(") + sqlName(table) + QLatin1Char(')')))
-        return columns;
+        return out;
+    while (q.next())
+        out << Declared{q.value(1).toString(), q.value(2).toString(), q.value(5).toInt() > 0};
+    return out;
+}
+
+} // namespace
+
+QList<TableColumn> tableColumns(const QSqlDatabase& con, const QString& table)
+{
+    QList<TableColumn> columns;
     static const QRegularExpression sizeRe(QStringLiteral(R"(\(\s*(\d+)\s*\))"));
-    while (q.next()) {
+    for (const Declared& d : declaredColumns(con, table)) {
         TableColumn c;
-        c.name = q.value(1).toString();
-        c.declaredType = q.value(2).toString();
+        c.name = d.name;
+        c.declaredType = d.type;
         const QString type = c.declaredType.toUpper();
-        const bool primaryKey = q.value(5).toInt() > 0;
+        const bool primaryKey = d.primaryKey;
         if (primaryKey && type.startsWith(QLatin1String("INTEGER")))
             c.kind = TableColumn::Kind::Key;
         else if (type.contains(QLatin1String("CHAR")))

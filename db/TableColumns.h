@@ -14,7 +14,8 @@ struct TableColumn
     int size = 0; // declared size of a text column (VARCHAR(n)); 0 when none, and for Ad
 };
 
-// The columns of a table in the table's order (PRAGMA table_info). Text is
+// The columns of a table in the table's order (PRAGMA table_info; on a
+// server its catalogue, in the file's spelling and declarations). Text is
 // VARCHAR/CHAR(n), yes/no INTEGER (the key ID is Key), dates TEXT/DATE/DATETIME,
 // everything else a number. Empty when the table does not exist.
 QList<TableColumn> tableColumns(const QSqlDatabase& con, const QString& table);

@@ -1,5 +1,7 @@
 #include "browser/core/AdColumn.h"
 
+#include "db/TableColumns.h"
+
 #include "analysis/AdText.h"
 
 #include <QRegularExpression>
@@ -86,26 +88,21 @@ QList<AdColumn> AdCatalogue::standardColumns()
 
 AdCatalogue AdCatalogue::fromDatabase(const QSqlDatabase& db, QString* error)
 {
-    struct TableColumn
+    struct Declared
     {
         QString name;
         QString type;
     };
-    QList<TableColumn> table;
-    {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (q.exec(QStringLiteral("PRAGMA table_info(tblAd)"))) {
-            while (q.next())
-                table.append({q.value(1).toString(), q.value(2).toString()});
-        }
-    }
+    QList<Declared> table;
+    // The file's declarations, or the server's in the file's spelling.
+    for (const TableColumn& c : tableColumns(db, QStringLiteral("tblAd")))
+        table.append({c.name, c.declaredType});
     if (table.isEmpty()) {
         if (error)
             *error = QStringLiteral("no table tblAd");
         return {};
     }
-    auto find = [&](const QString& name) -> const TableColumn* {
+    auto find = [&](const QString& name) -> const Declared* {
         for (const auto& c : table)
             if (c.name.compare(name, Qt::CaseInsensitive) == 0)
                 return &c;
@@ -114,7 +111,7 @@ AdCatalogue AdCatalogue::fromDatabase(const QSqlDatabase& db, QString* error)
 
     QList<AdColumn> list;
     for (AdColumn c : standardColumns()) {
-        if (const TableColumn* t = find(c.DataField)) {
+        if (const Declared* t = find(c.DataField)) {
             // Ad holds the whole text whatever an older file declares for it.
             if (c.DataField == QLatin1String("Ad"))
                 c.maxLength = static_cast<int>(AdText::kMaxAdLength);
