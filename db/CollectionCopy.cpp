@@ -24,7 +24,10 @@
 namespace {
 
 constexpr int kPageRows = 20000;
-constexpr qsizetype kCopyChunk = 1 << 20;
+// COPY data goes out in pieces about the size of the socket's buffer: while
+// one is sent the server parses the last, and the next is read meanwhile
+// (pieces of 1 MiB left the server idle while each was read: 2× the time).
+constexpr qsizetype kCopyChunk = 1 << 16;
 
 bool onServer(const QSqlDatabase& con)
 {

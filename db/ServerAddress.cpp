@@ -80,7 +80,7 @@ QString withoutPassword(const QString& name)
 {
     if (!isServerAddress(name))
         return name;
-    const QString trimmed = name.trimmed();
+    QString trimmed = name.trimmed();
     if (isUri(trimmed)) {
         // "scheme://user:secret@host..." and "?password=secret" / "&password=secret".
         static const QRegularExpression userInfo(QStringLiteral("^(postgres(?:ql)?://[^@/?]*?):[^@/?]*@"));

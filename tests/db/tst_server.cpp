@@ -2,6 +2,7 @@
 // addresses that name a server (and the passwords they must never keep),
 // the tables made from the file's schema, and a refused connection.
 #include "analysis/KvError.h"
+#include "db/AdDatabase.h"
 #include "db/DbFile.h"
 #include "db/PostgresEngine.h"
 #include "db/ServerAddress.h"
@@ -9,8 +10,10 @@
 #include "db/SqliteEngine.h"
 #include "db/Statement.h"
 #include "db/TableColumns.h"
+#include "db/UserSettings.h"
 #include "tests/db/DbTestSupport.h"
 #include "tests/support/PgTestServer.h"
+#include "tests/support/ScriptedUserIo.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -132,6 +135,61 @@ private slots:
         QVERIFY(!QSqlDatabase::contains(kCon));
         QVERIFY2(why.contains(dir.path() + QStringLiteral("/ads")), qPrintable(why));
         QVERIFY2(!why.contains(QLatin1String("topsecret")), qPrintable(why));
+    }
+
+    // A server that wants a password: the window asks once, keeps it for the
+    // connection only; nothing stored or shown carries it.
+    void passwordIsAskedOnceAndNeverKept()
+    {
+        PgTestDatabase server;
+        QVERIFY2(server.made(), qPrintable(server.error()));
+        QString why;
+        {
+            const QSqlDatabase con = openDbConnection(kCon, server.address(), &why);
+            QVERIFY2(createServerCollection(con, &why), qPrintable(why));
+        }
+        closeDbConnection(kCon);
+        QVERIFY(server.exec("GRANT ALL ON ALL TABLES IN SCHEMA public TO ann").isEmpty());
+        const QString address =
+            QStringLiteral("postgresql://ann@/") + server.name() + QStringLiteral("?host=") + server.host();
+
+        bool needsPassword = false;
+        QVERIFY(!openServerConnection(kCon, address, QString(), &why, &needsPassword).isValid());
+        QVERIFY(needsPassword);
+        QVERIFY2(why.contains(server.name()), qPrintable(why));
+
+        QTemporaryDir dir;
+        const QString settings = dir.filePath(QStringLiteral("user.ini"));
+        UserSettings::instance().setFile(settings);
+        ScriptedUserIo io;
+        io.passwords << QStringLiteral("wrong");
+        QString name = address;
+        try {
+            Db().connectToDb(name);
+            QFAIL("a wrong password was taken");
+        } catch (const KvError& e) {
+            QVERIFY2(e.description().contains(server.name()), qPrintable(e.description()));
+            QVERIFY2(!e.description().contains(QLatin1String("wrong")), qPrintable(e.description()));
+        }
+        QVERIFY(!Db().isOpen());
+
+        io.passwords << QStringLiteral("secret");
+        Db().connectToDb(name);
+        QVERIFY(Db().isServer());
+        QCOMPARE(io.passwordRequests.size(), 2); // once for each open
+        QCOMPARE(Db().countTotalAds(), 0);
+
+        // Given in the address: nothing is asked, and it is dropped from what is kept.
+        name = QStringLiteral("postgresql://ann:secret@/") + server.name() + QStringLiteral("?host=") + server.host();
+        Db().connectToDb(name);
+        QCOMPARE(io.passwordRequests.size(), 2);
+        QCOMPARE(name, address);
+        QCOMPARE(Db().filePath(), address);
+        QCOMPARE(UserSettings::instance().get(UserSettings::Key::CurrentDb), address);
+        Db().closeConnection();
+        UserSettings::instance().setFile(QString());
+        QVERIFY(!fileBytes(settings).contains("secret"));
+        QVERIFY(fileBytes(settings).contains(server.name().toUtf8()));
     }
 
     void serverSchemaHasTheFilesTablesAndColumns()
