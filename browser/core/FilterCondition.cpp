@@ -9,7 +9,9 @@
 
 namespace {
 
-const QString kFalse = QStringLiteral("0");
+// A condition no row meets, in a spelling both engines take (a server wants
+// a truth value where SQLite takes a number).
+const QString kFalse = QStringLiteral("1 = 0");
 
 // Operators that go into SQL as they are.
 bool isSqlOperator(const QString& o)

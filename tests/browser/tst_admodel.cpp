@@ -1,9 +1,13 @@
-// The ad grid's keyset model and the filter list model on real database files.
+// The ad grid's keyset model and the filter list model on real databases:
+// an SQLite file, and the same rows in a collection on the test run's
+// PostgreSQL server.
 #include "browser/widgets/AdTableModel.h"
 #include "browser/core/FilterCondition.h"
 #include "browser/widgets/FilterListModel.h"
+#include "db/CollectionCopy.h"
 #include "db/DbFile.h"
 #include "tests/db/DbTestSupport.h"
+#include "tests/support/PgTestServer.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -15,6 +19,7 @@ class TestAdModel : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
     void init();
     void cleanup();
     void pagesAreReadAsShown();
@@ -37,7 +42,20 @@ private:
     QString m_path;
     QSqlDatabase m_db;
     const QString m_name = QStringLiteral("admodel");
+    std::unique_ptr<PgTestDatabase> m_server;
+    bool onServer() const
+    {
+        QFETCH_GLOBAL(bool, server);
+        return server;
+    }
 };
+
+void TestAdModel::initTestCase_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("sqlite") << false;
+    QTest::newRow("postgresql") << true;
+}
 
 void TestAdModel::init()
 {
@@ -57,6 +75,22 @@ void TestAdModel::init()
                        "('белый', NULL, NULL, 0);");
     QVERIFY(makeDb(m_path, sql));
     QString error;
+    if (onServer()) {
+        // The same rows, copied from the file.
+        m_server = std::make_unique<PgTestDatabase>();
+        QVERIFY2(m_server->made(), qPrintable(m_server->error()));
+        const QString fileName = m_name + QStringLiteral("-file");
+        {
+            const QSqlDatabase file = openDbConnection(fileName, m_path, &error);
+            const QSqlDatabase server = openDbConnection(m_name, m_server->address(), &error);
+            QVERIFY2(server.isOpen(), qPrintable(error));
+            QVERIFY2(copyCollection(file, server, {}, nullptr, &error), qPrintable(error));
+        }
+        closeDbConnection(fileName);
+        m_path = m_server->address();
+        m_db = QSqlDatabase::database(m_name, false);
+        return;
+    }
     m_db = openDbConnection(m_name, m_path, &error);
     QVERIFY2(m_db.isOpen(), qPrintable(error));
 }
@@ -65,6 +99,7 @@ void TestAdModel::cleanup()
 {
     m_db = QSqlDatabase();
     closeDbConnection(m_name);
+    m_server.reset();
     delete m_dir;
     m_dir = nullptr;
 }
@@ -336,6 +371,8 @@ void TestAdModel::newLineInsertsAnAd()
 
 void TestAdModel::editsUnderAHeldLockAreKept()
 {
+    if (onServer())
+        QSKIP("a file's write lock; several writers on a server are still to come");
     // Another program holds the write lock past the busy timeout (shortened here).
     QVERIFY(QSqlQuery(m_db).exec(QStringLiteral("PRAGMA busy_timeout = 50")));
     QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
@@ -483,6 +520,8 @@ void TestAdModel::filterListEdits()
 
 void TestAdModel::filterListOnReadOnlyFile()
 {
+    if (onServer())
+        QSKIP("a file that cannot be written");
     QVERIFY(execOnFile(m_path, QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) "
                                               "VALUES (-1, 'Цена', '<', '5000')"))
                 .isEmpty());

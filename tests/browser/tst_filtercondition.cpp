@@ -92,10 +92,10 @@ void TestFilterCondition::condition_data()
     QTest::newRow("Ad never splits") << QList{row(kAd, "Содержит", "a;b")} << "Ad LIKE '%a;b%'";
     QTest::newRow("Нет on a number column") << QList{row(kPrice, "<>", "Нет")} << "Price <> 0";
     QTest::newRow("Да on a number column") << QList{row(kPrice, "=", "Да")} << "Price = -1";
-    QTest::newRow("not a number matches nothing") << QList{row(kPrice, "=", "дёшево")} << "0";
+    QTest::newRow("not a number matches nothing") << QList{row(kPrice, "=", "дёшево")} << "1 = 0";
     QTest::newRow("decimal comma written with a point") << QList{row(kPrice, ">", "1,5")} << "Price > 1.5";
     QTest::newRow("empty number >") << QList{row(kPrice, "<>", "")} << "Price IS NOT NULL";
-    QTest::newRow("empty number <") << QList{row(kPrice, "<", "")} << "0";
+    QTest::newRow("empty number <") << QList{row(kPrice, "<", "")} << "1 = 0";
     QTest::newRow("empty date LIKE") << QList{row("Время извлечения", "LIKE", "")} << "AddTime IS NULL";
     QTest::newRow("empty date NOT LIKE") << QList{row("Дата публикации", "NOT LIKE", "")} << "PubDate IS NOT NULL";
     QTest::newRow("date and time") << QList{row("Время извлечения", "<", "01.05.2004 12:30")}
@@ -103,7 +103,7 @@ void TestFilterCondition::condition_data()
     QTest::newRow("date part only for a date column")
         << QList{row("Дата публикации", "=", "01.05.2004 12:30")} << "PubDate = '2004-05-01'";
     QTest::newRow("two-digit year") << QList{row("Дата публикации", "<", "1.5.04")} << "PubDate < '2004-05-01'";
-    QTest::newRow("no such date") << QList{row("Дата публикации", "=", "31.02.2004")} << "0";
+    QTest::newRow("no such date") << QList{row("Дата публикации", "=", "31.02.2004")} << "1 = 0";
     QTest::newRow("does not contain") << QList{row(kModel, "Не содержит", "ВАЗ")} << "Model NOT LIKE '%ВАЗ%'";
     QTest::newRow("ends with") << QList{row(kModel, "Кончается на", "07")} << "Model LIKE '%07'";
     QTest::newRow("does not start with") << QList{row(kModel, "Не начинается с", "В")} << "Model NOT LIKE 'В%'";
@@ -142,16 +142,16 @@ void TestFilterCondition::condition_data()
     QTest::newRow("quote and comment in a text value")
         << QList{row(kAd, "=", "x'; DROP TABLE tblAd; --")} << "kvfold(Ad) = kvfold('x''; DROP TABLE tblAd; --')";
     QTest::newRow("statement in a number value")
-        << QList{row(kPrice, "=", "5; DELETE FROM tblAd")} << "(Price = 5 OR 0)";
-    QTest::newRow("comment in a number value") << QList{row(kPrice, "=", "5 -- x")} << "0";
+        << QList{row(kPrice, "=", "5; DELETE FROM tblAd")} << "(Price = 5 OR 1 = 0)";
+    QTest::newRow("comment in a number value") << QList{row(kPrice, "=", "5 -- x")} << "1 = 0";
     QTest::newRow("quote in a LIKE value") << QList{row(kAd, "LIKE", "*' OR ''='*")} << "Ad LIKE '%'' OR ''''=''%'";
     QTest::newRow("conjunction outside the vocabulary")
         << QList{row(kPrice, "=", "1"), row(kPrice, "=", "2", "OR 1=1 --")} << "Price = 1 AND Price = 2";
-    QTest::newRow("operator outside the vocabulary") << QList{row(kPrice, "= 1 OR 1 =", "1")} << "0";
-    QTest::newRow("caption operator on a number") << QList{row(kPrice, "Содержит", "1")} << "0";
+    QTest::newRow("operator outside the vocabulary") << QList{row(kPrice, "= 1 OR 1 =", "1")} << "1 = 0";
+    QTest::newRow("caption operator on a number") << QList{row(kPrice, "Содержит", "1")} << "1 = 0";
     QTest::newRow("bracket column with more than brackets")
         << QList{row(kPrice, "=", "1", "AND", "1=1 OR (", ") --")} << "Price = 1";
-    QTest::newRow("date with a quote") << QList{row("Дата публикации", "=", "01.05.2004'")} << "0";
+    QTest::newRow("date with a quote") << QList{row("Дата публикации", "=", "01.05.2004'")} << "1 = 0";
 }
 
 void TestFilterCondition::condition()
@@ -173,12 +173,12 @@ void TestFilterCondition::failures_data()
 
     const int brackets = int(FilterCondition::Status::UnbalancedBrackets);
     const int unknown = int(FilterCondition::Status::UnknownField);
-    QTest::newRow("opening bracket never closed") << QList{row(kPrice, "=", "1", "AND", "(")} << brackets << "0";
+    QTest::newRow("opening bracket never closed") << QList{row(kPrice, "=", "1", "AND", "(")} << brackets << "1 = 0";
     QTest::newRow("closing bracket too many")
-        << QList{row(kPrice, "=", "1"), row(kPrice, "=", "2", "OR", "", ")")} << brackets << "0";
-    QTest::newRow("bracket inside a value counts") << QList{row(kModel, "Содержит", "(")} << brackets << "0";
+        << QList{row(kPrice, "=", "1"), row(kPrice, "=", "2", "OR", "", ")")} << brackets << "1 = 0";
+    QTest::newRow("bracket inside a value counts") << QList{row(kModel, "Содержит", "(")} << brackets << "1 = 0";
     QTest::newRow("pending bracket at the end")
-        << QList{row(kPrice, "=", "1"), row(kPrice, ">=", "", "AND", "(")} << brackets << "0";
+        << QList{row(kPrice, "=", "1"), row(kPrice, ">=", "", "AND", "(")} << brackets << "1 = 0";
     QTest::newRow("unknown field leaves the list unfiltered")
         << QList{row(kPrice, "=", "1"), row("Цвет кузова", "=", "x")} << unknown << "";
     QTest::newRow("caption compared case-sensitively") << QList{row("цена", "=", "1")} << unknown << "";
