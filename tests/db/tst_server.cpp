@@ -7,6 +7,7 @@
 #include "db/PostgresEngine.h"
 #include "db/ServerAddress.h"
 #include "db/ServerSchema.h"
+#include "db/SqlHelpers.h"
 #include "db/SqliteEngine.h"
 #include "db/Statement.h"
 #include "db/TableColumns.h"
@@ -190,6 +191,24 @@ private slots:
         UserSettings::instance().setFile(QString());
         QVERIFY(!fileBytes(settings).contains("secret"));
         QVERIFY(fileBytes(settings).contains(server.name().toUtf8()));
+    }
+
+    // The server goes away under an open collection: each read says so.
+    void lostConnectionIsAnError()
+    {
+        PgTestDatabase server;
+        QVERIFY2(server.made(), qPrintable(server.error()));
+        QString why;
+        const QSqlDatabase con = openDbConnection(kCon, server.address(), &why);
+        QVERIFY2(createServerCollection(con, &why), qPrintable(why));
+        QVERIFY(pgAdminExec(server.host(), "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
+                                               server.name().toUtf8() + "' AND pid <> pg_backend_pid()")
+                    .isEmpty());
+        Statement st(con, QByteArrayView("SELECT COUNT(*) FROM tblAd"));
+        QVERIFY(!st.step());
+        QVERIFY(st.failed());
+        QVERIFY2(!st.errorText().isEmpty(), qPrintable(st.errorText()));
+        QVERIFY_THROWS_EXCEPTION(KvError, runForFirstValue(con, QStringLiteral("SELECT COUNT(*) FROM tblAd")));
     }
 
     void serverSchemaHasTheFilesTablesAndColumns()
