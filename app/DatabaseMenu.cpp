@@ -8,6 +8,7 @@
 #include "interaction/StatusLine.h"
 #include "interaction/ErrorReporter.h"
 #include "interaction/UserIo.h"
+#include "db/ServerAddress.h"
 #include "db/UserSettings.h"
 #include "upkeep/AdFill.h"
 
@@ -112,9 +113,12 @@ void DatabaseMenu::updateRecentList()
         QAction* action = m_recent->addAction(QStringLiteral("&%1 ").arg(i + 1) + text);
         action->setObjectName(QStringLiteral("mnuRecentDb%1").arg(i + 1));
         action->setData(paths[i]);
-        const bool there = QFileInfo(paths[i]).isFile();
+        const bool server = isServerAddress(paths[i]);
+        const bool there = server || QFileInfo(paths[i]).isFile();
         action->setEnabled(there);
-        action->setToolTip(there ? shown : tr("Файл не найден: ") + shown);
+        action->setToolTip(server  ? tr("Сервер: ") + serverDisplayName(paths[i])
+                           : there ? shown
+                                   : tr("Файл не найден: ") + shown);
         connect(action, &QAction::triggered, this, [this, path = paths[i]] { openDatabase(path); });
     }
     m_recent->menuAction()->setEnabled(!paths.isEmpty());

@@ -1,5 +1,6 @@
 #include "app/RecentDatabases.h"
 
+#include "db/ServerAddress.h"
 #include "db/UserSettings.h"
 
 #include <QDir>
@@ -24,7 +25,9 @@ void RecentDatabases::add(const QString& path)
 {
     if (path.isEmpty())
         return;
-    const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // A server's address is kept as given, never with a password.
+    const QString file =
+        isServerAddress(path) ? withoutPassword(path) : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     QStringList paths = list();
     paths.removeAll(file);
     paths.prepend(file);

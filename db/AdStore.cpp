@@ -7,6 +7,7 @@
 #include "db/DbSettings.h"
 #include "db/SqlHelpers.h"
 #include "db/SqliteEngine.h"
+#include "db/Statement.h"
 #include "db/Transaction.h"
 
 #include <QSqlError>
@@ -75,6 +76,8 @@ AdStore::Outcome AdStore::storeAd(const QString& text, const Columns& columns)
         names += QStringLiteral(", ") + sqlName(c.first);
         marks += QStringLiteral(", ?");
     }
+    if (m_db.isServer())
+        return storeOnServer(con, names, marks, text, columns);
     QSqlQuery q(con);
     if (!q.prepare(QStringLiteral("INSERT INTO tblAd (") + names + QStringLiteral(") VALUES (") + marks +
                    QLatin1Char(')')))
@@ -87,6 +90,24 @@ AdStore::Outcome AdStore::storeAd(const QString& text, const Columns& columns)
     if (isConstraintRefusal(q.lastError().nativeErrorCode().toInt()))
         return Outcome::Repeat;
     throwFailure(m_db, q);
+}
+
+AdStore::Outcome AdStore::storeOnServer(const QSqlDatabase& con, const QString& names, const QString& marks,
+                                        const QString& text, const Columns& columns)
+{
+    // A statement the server refuses ends the page's transaction there: the
+    // repeat is told by the index without a refusal.
+    Statement insert(con, QStringLiteral("INSERT INTO tblAd (") + names + QStringLiteral(") VALUES (") + marks +
+                              QStringLiteral(") ON CONFLICT DO NOTHING RETURNING ID"));
+    insert.bind(1, text);
+    int position = 2;
+    for (const auto& c : columns)
+        insert.bind(position++, c.second);
+    if (insert.step())
+        return Outcome::Stored;
+    if (insert.failed())
+        throw KvError(dbFailureText(m_db.filePath(), insert.errorCode(), insert.errorText()), KvError::Kind::Database);
+    return Outcome::Repeat;
 }
 
 bool AdStore::repeatsShortenedRow(const QString& text)

@@ -9,6 +9,7 @@
 #include <utility>
 
 class AdDatabase;
+class QSqlDatabase;
 class Transaction;
 
 // Where extracted ads are stored, a page at a time: the page's inserts go
@@ -53,6 +54,9 @@ public:
     AdDatabase& database() const { return m_db; }
 
 private:
+    // The insert on a server: a repeat is left out by the unique index.
+    Outcome storeOnServer(const QSqlDatabase& con, const QString& names, const QString& marks, const QString& text,
+                          const Columns& columns);
     // Whether text is a repeat of a row stored shortened by an earlier version.
     bool repeatsShortenedRow(const QString& text);
 

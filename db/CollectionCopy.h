@@ -36,7 +36,7 @@ bool copyCollection(const QSqlDatabase& from, const QSqlDatabase& to, const Copy
 // The content hash of a table as the program reads it: SHA-256 over the
 // sorted SHA-256 of each row, a row being each of the columns (in the order
 // given, matched without regard to case) as its type and value: integers
-// and floats by value (a float to the last bit), texts and blobs by their
+// and floats by value (a float by its 64 bits), texts and blobs by their
 // bytes, NULL as such. The same rows give the same hash on either engine,
 // whatever their order there. Empty with error when the table cannot be read.
 QByteArray tableDigest(const QSqlDatabase& con, const QString& table, const QStringList& columns, qint64* rows,

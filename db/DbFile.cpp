@@ -321,6 +321,10 @@ bool addMissingAdColumns(const QSqlDatabase& con, QString* error)
 
 bool declaresShortAds(const QSqlDatabase& con)
 {
+    // A collection on a server is made by this version, holding whole texts
+    // (and a statement the server refuses would end the transaction open).
+    if (con.driverName() == QLatin1String("QPSQL"))
+        return false;
     Statement st(con, QByteArrayView("SELECT type FROM pragma_table_info('tblAd') WHERE name = 'Ad' COLLATE NOCASE"));
     if (!st.prepared() || !st.step())
         return false;

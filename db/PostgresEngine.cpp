@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -145,7 +146,9 @@ public:
             return bindBytes(position, "NaN");
         if (std::isinf(value))
             return bindBytes(position, value > 0 ? "Infinity" : "-Infinity");
-        return bindBytes(position, QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
+        char buffer[32];
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+        return bindBytes(position, QByteArray(buffer, r.ptr - buffer));
     }
     bool bindText(int position, QByteArrayView utf8, bool /*copy*/) override
     {
@@ -222,12 +225,15 @@ public:
         const QByteArrayView v = raw(column);
         if (v.isEmpty())
             return 0;
-        if (PQftype(m_result.get(), column) == kBool)
+        const Oid type = PQftype(m_result.get(), column);
+        if (type == kBool)
             return v.front() == 't' ? 1 : 0;
-        const QByteArray text = v.toByteArray();
+        // The server's values end with a NUL.
+        if (type == kInt8 || type == kInt4 || type == kInt2 || type == kOid)
+            return std::strtoll(v.data(), nullptr, 10);
         if (columnType(column) == ColumnType::Float)
-            return static_cast<qint64>(std::strtod(text.constData(), nullptr));
-        return std::strtoll(text.constData(), nullptr, 10);
+            return static_cast<qint64>(std::strtod(v.data(), nullptr));
+        return std::strtoll(v.data(), nullptr, 10);
     }
     double columnDouble(int column) const override
     {
@@ -236,7 +242,7 @@ public:
             return 0;
         if (PQftype(m_result.get(), column) == kBool)
             return v.front() == 't' ? 1 : 0;
-        return std::strtod(v.toByteArray().constData(), nullptr);
+        return std::strtod(v.data(), nullptr);
     }
     QByteArrayView columnUtf8(int column) const override
     {
@@ -446,6 +452,21 @@ ServerSql toServerSql(QByteArrayView sql)
                 ++i;
             i = std::min(i + 2, n);
             out.sql += sql.sliced(start, i - start);
+        } else if (c == '$' && (i == 0 || !isNameByte(sql[i - 1])) && i + 1 < n && !isDigit(sql[i + 1])) {
+            // A dollar-quoted text ($$...$$, $tag$...$tag$) goes as it is.
+            qsizetype t = i + 1;
+            while (t < n && isNameByte(sql[t]) && sql[t] != '$')
+                ++t;
+            if (t >= n || sql[t] != '$') {
+                out.sql += c;
+                ++i;
+                continue;
+            }
+            const QByteArrayView tag = sql.sliced(i, t + 1 - i);
+            const qsizetype close = QByteArrayView(sql).indexOf(tag, t + 1);
+            const qsizetype end = close < 0 ? n : close + tag.size();
+            out.sql += sql.sliced(i, end - i);
+            i = end;
         } else if (c == ':' && i + 1 < n && sql[i + 1] == ':') { // a cast
             out.sql += "::";
             i += 2;

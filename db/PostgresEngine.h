@@ -19,8 +19,8 @@ typedef struct pg_conn PGconn;
 // The SQL the program writes is SQLite's dialect where the two differ in
 // spelling only; the engine takes care of these:
 //  - parameters "?", "?N", ":name" and "@name" become the server's "$N",
-//    numbered as SQLite numbers them (outside quoted texts, comments and
-//    "::" casts);
+//    numbered as SQLite numbers them (outside quoted texts, dollar-quoted
+//    texts, comments and "::" casts);
 //  - SQLite compares names without regard to ASCII case, quoted or not; the
 //    server folds only unquoted ones. The tables and columns of a collection
 //    on the server are made with unquoted (so lower-case) names, and the

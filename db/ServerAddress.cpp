@@ -1,5 +1,7 @@
 #include "db/ServerAddress.h"
 
+#include "db/PostgresEngine.h"
+
 #include <QRegularExpression>
 #include <QSqlError>
 
@@ -78,7 +80,7 @@ QString withoutPassword(const QString& name)
 {
     if (!isServerAddress(name))
         return name;
-    const QString trimmed = name.trimmed();
+    QString trimmed = name.trimmed();
     if (isUri(trimmed)) {
         // "scheme://user:secret@host..." and "?password=secret" / "&password=secret".
         static const QRegularExpression userInfo(QStringLiteral("^(postgres(?:ql)?://[^@/?]*?):[^@/?]*@"));
@@ -185,5 +187,19 @@ QSqlDatabase openServerConnection(const QString& connectionName, const QString& 
     }
     if (!refused.isEmpty())
         return fail(refused);
+    // The collection's own operators (LIKE as ours, db/ServerSchema.h) come
+    // before the server's catalogue, which is otherwise searched first.
+    {
+        const std::unique_ptr<Engine> engine = postgresEngineOf(QSqlDatabase::database(connectionName, false));
+        if (!engine ||
+            !engine->exec("SELECT set_config('search_path', current_setting('search_path') || ', pg_catalog', false)"))
+            return fail(engine ? engine->errorText() : QStringLiteral("нет связи с сервером"));
+    }
     return QSqlDatabase::database(connectionName, false);
+}
+
+QString notOnServerYet(const QString& what, const QString& address)
+{
+    return what + QStringLiteral(" пока работает только с файлом базы данных, не с базой на сервере ") +
+           serverDisplayName(address);
 }

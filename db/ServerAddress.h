@@ -33,3 +33,7 @@ bool serverConnectionOptions(const QString& address, QString* options, QString* 
 QSqlDatabase openServerConnection(const QString& connectionName, const QString& address,
                                   const QString& password = QString(), QString* error = nullptr,
                                   bool* needsPassword = nullptr);
+
+// The message for work the program does not do yet on a collection on a
+// server (what: "Заполнение вычисляемых полей", ...), naming the server.
+QString notOnServerYet(const QString& what, const QString& address);

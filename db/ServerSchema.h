@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class QSqlDatabase;
 
@@ -36,12 +37,27 @@ QString serverColumnType(const QString& decl);
 // error when schema.sql has something the mapping does not know.
 bool serverSchemaStatements(QStringList* statements, QString* error = nullptr);
 
+// The SQL functions a collection on a server carries, of the meaning of
+// ours on SQLite (db/SqliteEngine.h): kvfold(text), and kvlike(pattern,
+// text) for our LIKE, which also serves as the operators of LIKE and NOT
+// LIKE on texts in the collection's schema, and the trigger that announces
+// new ads (db/postgres-functions.sql). Made by createServerCollection.
+QString serverFunctionsSql();
+
 // Makes a new collection in the empty database behind con (a server
 // connection): the tables, the indexes and the reference rows of
 // reference.sql, in one transaction (the one open on con, if any). Refuses a database that holds tables
 // already (naming some), and any failure, with error filled; then nothing
 // is made.
 bool createServerCollection(const QSqlDatabase& con, QString* error = nullptr);
+
+// The spelling of schema.sql for a table's or column's name the server gives
+// back in lower case (name empty: the table's own); "udfN" is the user's
+// column UDFN; any other name as it is.
+QString schemaSpelling(const QString& table, const QString& name);
+// SQLite's declaration for a column type the server reports
+// (information_schema's data_type, character_maximum_length).
+QString sqliteDeclOf(const QString& dataType, const QVariant& length);
 
 // The tables of the current schema of the server's database, in lower case.
 QStringList serverTables(const QSqlDatabase& con);

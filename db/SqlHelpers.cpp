@@ -123,3 +123,41 @@ bool hasField(const QSqlRecord& record, const QString& fieldName)
     }
     return false;
 }
+
+bool isConstraintRefusal(const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    // The server's codes are five characters of SQLSTATE; SQLite's are
+    // numbers of at most four digits (extended codes stay below 10000).
+    if (code.size() == 5)
+        return code.startsWith(QLatin1String("23"));
+    return (code.toInt() & 0xFF) == 19; // SQLITE_CONSTRAINT
+}
+
+QString orderWithSqliteNulls(const QString& orderBy)
+{
+    QStringList terms;
+    int depth = 0;
+    QString current;
+    for (const QChar c : orderBy) {
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        if (c == QLatin1Char(',') && depth == 0) {
+            terms << current.trimmed();
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        terms << current.trimmed();
+    for (QString& t : terms) {
+        if (t.contains(QLatin1String(" NULLS "), Qt::CaseInsensitive))
+            continue;
+        t += t.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive) ? QStringLiteral(" NULLS LAST")
+                                                                     : QStringLiteral(" NULLS FIRST");
+    }
+    return terms.join(QStringLiteral(", "));
+}

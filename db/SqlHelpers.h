@@ -5,6 +5,7 @@
 #include <QVariantList>
 
 class QSqlDatabase;
+class QSqlError;
 class QSqlRecord;
 
 // SQL and value helpers.
@@ -32,3 +33,13 @@ QString sqlDateTime(const QVariant& value, const QString& delimiter);
 QString textOrDefault(const QVariant& value, const QVariant& defaultValue = QVariant());
 // Whether the record has a field of exactly that name (case-sensitive).
 bool hasField(const QSqlRecord& record, const QString& fieldName);
+
+// Whether a failed QSqlQuery was refused for the row's content (a
+// constraint): SQLite's code, or the server's class 23 of SQLSTATE.
+bool isConstraintRefusal(const QSqlError& error);
+
+// ORDER BY terms with NULL placed as SQLite places it (the smallest value:
+// first going up, last going down), for a server, which places it the other
+// way round unless told: each term without NULLS gets NULLS FIRST, or NULLS
+// LAST after DESC.
+QString orderWithSqliteNulls(const QString& orderBy);

@@ -4,19 +4,55 @@
 #include "db/SqlHelpers.h"
 #include "db/Statement.h"
 
-#include <QHash>
 #include <QRegularExpression>
-#include <QVariant>
 #include <QSqlQuery>
+
+namespace {
+
+// name, SQLite's declared type, whether it is the primary key: from the
+// file's PRAGMA table_info, or from the server's catalogue in the file's
+// spelling (db/ServerSchema.h).
+struct Declared
+{
+    QString name;
+    QString type;
+    bool primaryKey = false;
+};
+
+QList<Declared> declaredColumns(const QSqlDatabase& con, const QString& table)
+{
+    QList<Declared> out;
+    if (con.driverName() == QLatin1String("QPSQL")) {
+        Statement st(con, QByteArrayView("SELECT column_name, data_type, character_maximum_length, is_identity"
+                                         " FROM information_schema.columns WHERE table_schema = current_schema()"
+                                         " AND table_name = ?1 ORDER BY ordinal_position"));
+        st.bind(1, table.toLower());
+        while (st.step()) {
+            const bool identity = st.text(3) == QLatin1String("YES");
+            out << Declared{schemaSpelling(table, st.text(0)),
+                            identity ? QStringLiteral("INTEGER") : sqliteDeclOf(st.text(1), st.value(2)), identity};
+        }
+        return out;
+    }
+    QSqlQuery q(con);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("PRAGMA table_info(") + sqlName(table) + QLatin1Char(')')))
+        return out;
+    while (q.next())
+        out << Declared{q.value(1).toString(), q.value(2).toString(), q.value(5).toInt() > 0};
+    return out;
+}
+
+} // namespace
 
 QList<TableColumn> tableColumns(const QSqlDatabase& con, const QString& table)
 {
     QList<TableColumn> columns;
     static const QRegularExpression sizeRe(QStringLiteral(R"(\(\s*(\d+)\s*\))"));
-    for (const DeclaredColumn& d : declaredColumns(con, table)) {
+    for (const Declared& d : declaredColumns(con, table)) {
         TableColumn c;
         c.name = d.name;
-        c.declaredType = d.decl;
+        c.declaredType = d.type;
         const QString type = c.declaredType.toUpper();
         const bool primaryKey = d.primaryKey;
         if (primaryKey && type.startsWith(QLatin1String("INTEGER")))
@@ -38,72 +74,6 @@ QList<TableColumn> tableColumns(const QSqlDatabase& con, const QString& table)
         columns << c;
     }
     return columns;
-}
-
-namespace {
-
-QString sqliteTypeOfServer(const QString& dataType, const QVariant& length)
-{
-    const QString t = dataType.toLower();
-    if (t == QLatin1String("bigint") || t == QLatin1String("integer") || t == QLatin1String("smallint") ||
-        t == QLatin1String("boolean"))
-        return QStringLiteral("INTEGER");
-    if (t == QLatin1String("double precision") || t == QLatin1String("real"))
-        return QStringLiteral("REAL");
-    if (t == QLatin1String("numeric"))
-        return QStringLiteral("NUMERIC");
-    if (t == QLatin1String("character varying") && !length.isNull())
-        return QStringLiteral("VARCHAR(") + length.toString() + QLatin1Char(')');
-    return QStringLiteral("TEXT");
-}
-
-} // namespace
-
-QString schemaSpelling(const QString& table, const QString& name)
-{
-    static const QHash<QString, QHash<QString, QString>> spelling = [] {
-        QHash<QString, QHash<QString, QString>> out;
-        for (const SchemaTable& t : schemaTables()) {
-            out[t.name.toLower()][QString()] = t.name;
-            for (const QString& c : t.columns)
-                out[t.name.toLower()][c.toLower()] = c;
-        }
-        return out;
-    }();
-    const QString known = spelling.value(table.toLower()).value(name.toLower());
-    if (!known.isEmpty())
-        return known;
-    // The program names the user's columns UDF1, UDF2, ...
-    static const QRegularExpression udf(QStringLiteral("^udf(\\d+)$"), QRegularExpression::CaseInsensitiveOption);
-    if (const QRegularExpressionMatch m = udf.match(name); m.hasMatch())
-        return QStringLiteral("UDF") + m.captured(1);
-    return name;
-}
-
-QList<DeclaredColumn> declaredColumns(const QSqlDatabase& con, const QString& table)
-{
-    QList<DeclaredColumn> out;
-    if (con.driverName() == QLatin1String("QPSQL")) {
-        Statement st(con,
-                     QByteArrayView("SELECT column_name, data_type, character_maximum_length, is_nullable,"
-                                    " column_default, is_identity FROM information_schema.columns WHERE table_schema ="
-                                    " current_schema() AND table_name = ?1 ORDER BY ordinal_position"));
-        st.bind(1, table.toLower());
-        while (st.step()) {
-            QString dflt = st.text(4);
-            // "''::character varying", "0": the value without the server's cast.
-            static const QRegularExpression cast(QStringLiteral("::[a-z ]+$"));
-            dflt.remove(cast);
-            out << DeclaredColumn{schemaSpelling(table, st.text(0)), sqliteTypeOfServer(st.text(1), st.value(2)),
-                                  st.text(3) == QLatin1String("NO"), dflt, st.text(5) == QLatin1String("YES")};
-        }
-    } else {
-        Statement st(con, QByteArrayView("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)"));
-        st.bind(1, table);
-        while (st.step())
-            out << DeclaredColumn{st.text(0), st.text(1), st.int64(2) != 0, st.text(3), st.int64(4) > 0};
-    }
-    return out;
 }
 
 bool isNeverTouchedColumn(const QString& name)

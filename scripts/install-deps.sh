@@ -11,7 +11,7 @@ profile=${1:-${KARVISTA_DEPS:-run}}
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
-    libqt6opengl6-dev libgl-dev libsqlite3-dev libxlsxwriter-dev qt6-charts-dev libpq-dev
+    libqt6opengl6-dev libgl-dev libsqlite3-dev libxlsxwriter-dev qt6-charts-dev libpq-dev libssl-dev
 )
 # Running: the SQLite driver, the PostgreSQL driver and client library (a
 # collection on a server), the platform plugins, Cyrillic fonts, Qt's

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A private PostgreSQL server for the tests: a cluster of its own in a fresh
 # temporary folder, reached only through a Unix socket in that folder (no TCP),
-# UTF8, trusting local connections of the superuser "postgres".
+# UTF8, trusting local connections of the superuser "postgres"; the role
+# "ann" (password "secret") must give her password, for the tests of asking it.
 #   scripts/pg-test-server.sh start STATE   starts it; writes the socket folder to STATE
 #   scripts/pg-test-server.sh stop STATE    stops it and removes its folder and STATE
 # The server refuses to run as root: as root it runs as the "postgres" system
@@ -72,6 +73,9 @@ if ! "${as_server[@]}" "$bindir/initdb" -D "$dir/data" -U postgres --auth=trust 
     echo "pg-test-server.sh: initdb failed" >&2
     exit 1
 fi
+# ann gives a password; everyone else is trusted.
+{ echo "local all ann scram-sha-256"; cat "$dir/data/pg_hba.conf"; } >"$dir/hba" && cat "$dir/hba" >"$dir/data/pg_hba.conf"
+rm -f "$dir/hba"
 if ! "${as_server[@]}" "$bindir/pg_ctl" -D "$dir/data" -l "$log" -w -t 60 \
     -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c fsync=off -c max_connections=100" \
     start >/dev/null; then
@@ -84,6 +88,12 @@ if ! "$bindir/pg_isready" -q -h "$dir" -U postgres -t 30; then
     cat "$log" >&2
     stop_server "$dir"
     echo "pg-test-server.sh: the server does not answer" >&2
+    exit 1
+fi
+if ! "$bindir/psql" -q -X -h "$dir" -U postgres -d postgres \
+    -c "CREATE ROLE ann LOGIN PASSWORD 'secret' CREATEDB" >/dev/null; then
+    stop_server "$dir"
+    echo "pg-test-server.sh: could not make the test role" >&2
     exit 1
 fi
 mkdir -p "$(dirname "$state")"

@@ -1,5 +1,7 @@
 #include "upkeep/AdFill.h"
 
+#include "db/ServerAddress.h"
+
 #include "analysis/KvError.h"
 #include "db/AdDatabase.h"
 #include "db/AdDatabaseStatements.h"
@@ -124,6 +126,10 @@ FillOutcome AdFill::run(const QString& where, bool withMarket)
     QSqlDatabase con = m_db.connection();
     if (!con.isOpen())
         throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
+    // The fill drives SQLite's own interface.
+    if (m_db.isServer())
+        throw KvError(notOnServerYet(QStringLiteral("Заполнение вычисляемых полей"), m_db.filePath()),
+                      KvError::Kind::Database);
     io.setBusy(true);
     m_db.clearFillStop();
     m_db.setFillRunning(true);
@@ -178,6 +184,9 @@ void AdFill::clear(const QString& where)
     QSqlDatabase con = m_db.connection();
     if (!con.isOpen())
         throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
+    if (m_db.isServer())
+        throw KvError(notOnServerYet(QStringLiteral("Очистка вычисляемых полей"), m_db.filePath()),
+                      KvError::Kind::Database);
     io.setBusy(true);
     showStatus(QStringLiteral("Очишаем вычисляемые поля..."), 1);
     QStringList sets;

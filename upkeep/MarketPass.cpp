@@ -1,5 +1,7 @@
 #include "upkeep/MarketPass.h"
 
+#include "db/ServerAddress.h"
+
 #include "analysis/KvError.h"
 #include "db/AdDatabase.h"
 #include "db/DbFile.h"
@@ -186,6 +188,9 @@ bool MarketPass::run()
 {
     UserIo& io = userIo();
     const QString path = m_db.filePath();
+    // The pass drives SQLite's own interface.
+    if (m_db.isServer())
+        throw KvError(notOnServerYet(QStringLiteral("Расчёт рыночных полей"), path), KvError::Kind::Database);
     MarketOutcome market;
     {
         // No copy of the connection is kept while the events run: a handler

@@ -88,13 +88,21 @@ QList<AdColumn> AdCatalogue::standardColumns()
 
 AdCatalogue AdCatalogue::fromDatabase(const QSqlDatabase& db, QString* error)
 {
-    const QList<TableColumn> table = tableColumns(db, QStringLiteral("tblAd"));
+    struct Declared
+    {
+        QString name;
+        QString type;
+    };
+    QList<Declared> table;
+    // The file's declarations, or the server's in the file's spelling.
+    for (const TableColumn& c : tableColumns(db, QStringLiteral("tblAd")))
+        table.append({c.name, c.declaredType});
     if (table.isEmpty()) {
         if (error)
             *error = QStringLiteral("no table tblAd");
         return {};
     }
-    auto find = [&](const QString& name) -> const TableColumn* {
+    auto find = [&](const QString& name) -> const Declared* {
         for (const auto& c : table)
             if (c.name.compare(name, Qt::CaseInsensitive) == 0)
                 return &c;
@@ -103,12 +111,12 @@ AdCatalogue AdCatalogue::fromDatabase(const QSqlDatabase& db, QString* error)
 
     QList<AdColumn> list;
     for (AdColumn c : standardColumns()) {
-        if (const TableColumn* t = find(c.DataField)) {
+        if (const Declared* t = find(c.DataField)) {
             // Ad holds the whole text whatever an older file declares for it.
             if (c.DataField == QLatin1String("Ad"))
                 c.maxLength = static_cast<int>(AdText::kMaxAdLength);
             else if (c.Kind == ColumnKind::Text)
-                c.maxLength = declaredSize(t->declaredType);
+                c.maxLength = declaredSize(t->type);
             list.append(c);
         }
     }
@@ -118,8 +126,8 @@ AdCatalogue AdCatalogue::fromDatabase(const QSqlDatabase& db, QString* error)
             continue;
         AdColumn c;
         c.DataField = t.name;
-        c.Kind = userFieldKind(t.declaredType);
-        c.maxLength = c.Kind == ColumnKind::Text ? declaredSize(t.declaredType) : 0;
+        c.Kind = userFieldKind(t.type);
+        c.maxLength = c.Kind == ColumnKind::Text ? declaredSize(t.type) : 0;
         c.isUserField = true;
         QSqlQuery q(db);
         q.setForwardOnly(true);

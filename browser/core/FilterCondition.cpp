@@ -9,7 +9,8 @@
 
 namespace {
 
-// A condition no row meets, in SQL both engines read (a bare 0 is no truth value on a server).
+// A condition no row meets, in a spelling both engines take (a server wants
+// a truth value where SQLite takes a number).
 const QString kFalse = QStringLiteral("1 = 0");
 
 // Operators that go into SQL as they are.

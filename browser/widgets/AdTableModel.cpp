@@ -2,6 +2,7 @@
 
 #include "browser/core/FilterCondition.h"
 #include "db/DbFile.h"
+#include "db/SqlHelpers.h"
 #include "db/SqliteEngine.h"
 #include "db/DbEngine.h"
 #include "db/Statement.h"
@@ -114,7 +115,8 @@ bool AdTableModel::requery(const QString& where, const QString& orderBy, QString
     if (!where.isEmpty())
         sql += QLatin1String(" WHERE ") + where;
     if (!orderBy.isEmpty())
-        sql += QLatin1String(" ORDER BY ") + orderBy;
+        sql += QLatin1String(" ORDER BY ") +
+               (m_db.driverName() == QLatin1String("QPSQL") ? orderWithSqliteNulls(orderBy) : orderBy);
     QString why = QStringLiteral("no columns");
     if (!m_catalogue.isEmpty()) {
         // The keys of a million ads come straight from the engine: no
@@ -584,7 +586,7 @@ bool AdTableModel::writeEdit(qint64 id, int column, const QVariant& stored, QStr
     if (shown)
         q.addBindValue(*shown);
     if (!q.exec()) {
-        const bool constraint = isConstraintRefusal(q.lastError().nativeErrorCode().toInt());
+        const bool constraint = isConstraintRefusal(q.lastError());
         if (never)
             *never = constraint;
         *error = constraint && q.lastError().databaseText().contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive)

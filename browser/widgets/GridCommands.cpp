@@ -417,7 +417,7 @@ AdQuery GridCommands::shownRows(int* selected) const
     for (int r : rows)
         q.ids << model->idAt(r);
     if (q.ids.isEmpty())
-        q.where = QStringLiteral("0"); // an empty list prints and exports no rows
+        q.where = QStringLiteral("1 = 0"); // an empty list prints and exports no rows
     return q;
 }
 

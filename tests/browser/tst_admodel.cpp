@@ -1,13 +1,14 @@
-// The ad grid's keyset model and the filter list model on real database files.
+// The ad grid's keyset model and the filter list model on real databases:
+// an SQLite file, and the same rows in a collection on the test run's
+// PostgreSQL server.
 #include "browser/widgets/AdTableModel.h"
 #include "browser/core/FilterCondition.h"
 #include "browser/widgets/FilterListModel.h"
+#include "db/CollectionCopy.h"
 #include "db/DbFile.h"
 #include "tests/db/DbTestSupport.h"
 #include "tests/support/PgTestServer.h"
 #include "tests/support/ScriptedUserIo.h"
-#include "db/CollectionCopy.h"
-#include "db/ServerSchema.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -19,20 +20,13 @@ class TestAdModel : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
     void init();
     void cleanup();
     void pagesAreReadAsShown();
     void stalePageIsDropped();
     void conditionsRunOnTheEngine_data();
     void conditionsRunOnTheEngine();
-    void conditionsRunOnTheServer_data() { conditionsRunOnTheEngine_data(); }
-    void conditionsRunOnTheServer();
-    void cleanupTestCase()
-    {
-        m_pg = QSqlDatabase();
-        closeDbConnection(QStringLiteral("admodel server"));
-        m_server.reset();
-    }
     void editWritesOneRow();
     void refusedEditKeepsTheValue();
     void colourLookupAfterEdit();
@@ -46,16 +40,24 @@ private slots:
 
 private:
     QList<qint64> ids(const AdTableModel& m) const;
-    // The ads of the list's conditions in ID order on db.
-    QList<qint64> selected(const QSqlDatabase& db);
-    // The same ads in a collection on the test run's server, made once.
-    std::unique_ptr<PgTestDatabase> m_server;
-    QSqlDatabase m_pg;
     QTemporaryDir* m_dir = nullptr;
     QString m_path;
     QSqlDatabase m_db;
     const QString m_name = QStringLiteral("admodel");
+    std::unique_ptr<PgTestDatabase> m_server;
+    bool onServer() const
+    {
+        QFETCH_GLOBAL(bool, server);
+        return server;
+    }
 };
+
+void TestAdModel::initTestCase_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("sqlite") << false;
+    QTest::newRow("postgresql") << true;
+}
 
 void TestAdModel::init()
 {
@@ -75,6 +77,22 @@ void TestAdModel::init()
                        "('белый', NULL, NULL, 0);");
     QVERIFY(makeDb(m_path, sql));
     QString error;
+    if (onServer()) {
+        // The same rows, copied from the file.
+        m_server = std::make_unique<PgTestDatabase>();
+        QVERIFY2(m_server->made(), qPrintable(m_server->error()));
+        const QString fileName = m_name + QStringLiteral("-file");
+        {
+            const QSqlDatabase file = openDbConnection(fileName, m_path, &error);
+            const QSqlDatabase server = openDbConnection(m_name, m_server->address(), &error);
+            QVERIFY2(server.isOpen(), qPrintable(error));
+            QVERIFY2(copyCollection(file, server, {}, nullptr, &error), qPrintable(error));
+        }
+        closeDbConnection(fileName);
+        m_path = m_server->address();
+        m_db = QSqlDatabase::database(m_name, false);
+        return;
+    }
     m_db = openDbConnection(m_name, m_path, &error);
     QVERIFY2(m_db.isOpen(), qPrintable(error));
 }
@@ -83,6 +101,7 @@ void TestAdModel::cleanup()
 {
     m_db = QSqlDatabase();
     closeDbConnection(m_name);
+    m_server.reset();
     delete m_dir;
     m_dir = nullptr;
 }
@@ -186,63 +205,31 @@ void TestAdModel::conditionsRunOnTheEngine_data()
                           << "28.05.2004" << QList<qint64>{27, 55, 83};
 }
 
-QList<qint64> TestAdModel::selected(const QSqlDatabase& db)
+void TestAdModel::conditionsRunOnTheEngine()
 {
     QFETCH(QString, field);
     QFETCH(QString, op);
     QFETCH(QString, value);
     QFETCH(QList<qint64>, expected);
-    const AdCatalogue catalogue = AdCatalogue::fromDatabase(db);
+    const AdCatalogue catalogue = AdCatalogue::fromDatabase(m_db);
     FilterRow row;
     row.TurnOn = true;
     row.Field = field;
     row.Op = op;
     row.Value = value;
     const FilterCondition cond = buildFilterCondition({row}, catalogue, QLocale(QLocale::Russian, QLocale::Russia));
-    if (cond.status != FilterCondition::Status::Ok)
-        return {-1};
+    QCOMPARE(cond.status, FilterCondition::Status::Ok);
     AdTableModel m;
-    m.setDatabase(db);
+    m.setDatabase(m_db);
     m.setCatalogue(catalogue);
-    if (!m.requery(cond.where(), QStringLiteral("ID")))
-        return {-2};
+    QVERIFY2(m.requery(cond.where(), QStringLiteral("ID")), qPrintable(cond.where()));
     QList<qint64> got = ids(m);
     if (expected.size() == 3 && got.size() > 3)
         got = got.mid(0, 3); // the first ones are enough
-    return got;
-}
-
-void TestAdModel::conditionsRunOnTheEngine()
-{
-    QFETCH(QList<qint64>, expected);
-    QCOMPARE(selected(m_db), expected);
+    QCOMPARE(got, expected);
     QSqlQuery q(m_db);
     QVERIFY(q.exec(QStringLiteral("SELECT COUNT(1) FROM tblAd")) && q.next());
     QCOMPARE(q.value(0).toInt(), 202); // nothing else ran
-}
-
-// The same list of conditions selects the same ads on a server.
-void TestAdModel::conditionsRunOnTheServer()
-{
-    QFETCH(QList<qint64>, expected);
-    if (!m_server) {
-        m_server = std::make_unique<PgTestDatabase>();
-        QVERIFY2(m_server->made(), qPrintable(m_server->error()));
-        QString error;
-        m_pg = openDbConnection(QStringLiteral("admodel server"), m_server->address(), &error);
-        QVERIFY2(m_pg.isOpen(), qPrintable(error));
-        QVERIFY2(createServerCollection(m_pg, &error), qPrintable(error));
-        QVERIFY2(copyCollection(m_db, m_pg, CopyOptions{}, nullptr, &error), qPrintable(error));
-        // A session of its own: the database's settings (its LIKE) hold from the next one.
-        m_pg = QSqlDatabase();
-        closeDbConnection(QStringLiteral("admodel server"));
-        m_pg = openDbConnection(QStringLiteral("admodel server"), m_server->address(), &error);
-        QVERIFY2(m_pg.isOpen(), qPrintable(error));
-    }
-    QCOMPARE(selected(m_pg), expected);
-    QSqlQuery q(m_pg);
-    QVERIFY(q.exec(QStringLiteral("SELECT COUNT(1) FROM tblAd")) && q.next());
-    QCOMPARE(q.value(0).toInt(), 202);
 }
 
 void TestAdModel::editWritesOneRow()
@@ -386,6 +373,8 @@ void TestAdModel::newLineInsertsAnAd()
 
 void TestAdModel::editsUnderAHeldLockAreKept()
 {
+    if (onServer())
+        QSKIP("a file's write lock; several writers on a server are still to come");
     // Another program holds the write lock past the busy timeout (shortened here).
     QVERIFY(QSqlQuery(m_db).exec(QStringLiteral("PRAGMA busy_timeout = 50")));
     QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
@@ -454,9 +443,9 @@ void TestAdModel::editsUnderAHeldLockAreKept()
 void TestAdModel::editOfACellChangedElsewhere()
 {
     // Another window on the same file writes after this one has shown the rows.
-    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-    other.setDatabaseName(m_path);
-    QVERIFY(other.open());
+    QString error;
+    QSqlDatabase other = openDbConnection(QStringLiteral("other"), m_path, &error);
+    QVERIFY2(other.isOpen(), qPrintable(error));
     auto otherWrites = [&](const QString& sql) { QVERIFY2(QSqlQuery(other).exec(sql), qPrintable(sql)); };
     auto stored = [&](const QString& field, int id) {
         QSqlQuery q(m_db);
@@ -506,7 +495,7 @@ void TestAdModel::editOfACellChangedElsewhere()
     QCOMPARE(m.unsavedCount(), 0);
     QVERIFY(io.unexpected.isEmpty());
     other = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    closeDbConnection(QStringLiteral("other"));
 }
 
 void TestAdModel::deleteByIds()
@@ -591,6 +580,8 @@ void TestAdModel::filterListEdits()
 
 void TestAdModel::filterListOnReadOnlyFile()
 {
+    if (onServer())
+        QSKIP("a file that cannot be written");
     QVERIFY(execOnFile(m_path, QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) "
                                               "VALUES (-1, 'Цена', '<', '5000')"))
                 .isEmpty());

@@ -1,14 +1,20 @@
 // A collection on a PostgreSQL server: our SQL as the server reads it, the
 // addresses that name a server (and the passwords they must never keep),
 // the tables made from the file's schema, and a refused connection.
+#include "analysis/KvError.h"
+#include "db/AdDatabase.h"
 #include "db/DbFile.h"
 #include "db/PostgresEngine.h"
 #include "db/ServerAddress.h"
 #include "db/ServerSchema.h"
+#include "db/SqlHelpers.h"
 #include "db/SqliteEngine.h"
 #include "db/Statement.h"
+#include "db/TableColumns.h"
+#include "db/UserSettings.h"
 #include "tests/db/DbTestSupport.h"
 #include "tests/support/PgTestServer.h"
+#include "tests/support/ScriptedUserIo.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -62,6 +68,9 @@ private slots:
         QTest::newRow("in texts, comments, casts")
             << QByteArray("SELECT '?:a''?', x::text, ? -- ?\n/* :b */ ?")
             << QByteArray("SELECT '?:a''?', x::text, $1 -- ?\n/* :b */ $2") << 2 << QByteArrayList{"", ""};
+        QTest::newRow("dollar-quoted body")
+            << QByteArray("CREATE FUNCTION f(x text) AS $b$ SELECT x ? :a $b$; SELECT ?")
+            << QByteArray("CREATE FUNCTION f(x text) AS $b$ SELECT x ? :a $b$; SELECT $1") << 1 << QByteArrayList{""};
         QTest::newRow("quoted names fold")
             << QByteArray("SELECT \"Phone1\", \"Мой \"\"X\"\"\" FROM tblAd")
             << QByteArray("SELECT \"phone1\", \"Мой \"\"x\"\"\" FROM tblAd") << 0 << QByteArrayList{};
@@ -129,15 +138,90 @@ private slots:
         QVERIFY2(!why.contains(QLatin1String("topsecret")), qPrintable(why));
     }
 
+    // A server that wants a password: the window asks once, keeps it for the
+    // connection only; nothing stored or shown carries it.
+    void passwordIsAskedOnceAndNeverKept()
+    {
+        PgTestDatabase server;
+        QVERIFY2(server.made(), qPrintable(server.error()));
+        QString why;
+        {
+            const QSqlDatabase con = openDbConnection(kCon, server.address(), &why);
+            QVERIFY2(createServerCollection(con, &why), qPrintable(why));
+        }
+        closeDbConnection(kCon);
+        QVERIFY(server.exec("GRANT ALL ON ALL TABLES IN SCHEMA public TO ann").isEmpty());
+        const QString address =
+            QStringLiteral("postgresql://ann@/") + server.name() + QStringLiteral("?host=") + server.host();
+
+        bool needsPassword = false;
+        QVERIFY(!openServerConnection(kCon, address, QString(), &why, &needsPassword).isValid());
+        QVERIFY(needsPassword);
+        QVERIFY2(why.contains(server.name()), qPrintable(why));
+
+        QTemporaryDir dir;
+        const QString settings = dir.filePath(QStringLiteral("user.ini"));
+        UserSettings::instance().setFile(settings);
+        ScriptedUserIo io;
+        io.passwords << QStringLiteral("wrong");
+        QString name = address;
+        try {
+            Db().connectToDb(name);
+            QFAIL("a wrong password was taken");
+        } catch (const KvError& e) {
+            QVERIFY2(e.description().contains(server.name()), qPrintable(e.description()));
+            QVERIFY2(!e.description().contains(QLatin1String("wrong")), qPrintable(e.description()));
+        }
+        QVERIFY(!Db().isOpen());
+
+        io.passwords << QStringLiteral("secret");
+        Db().connectToDb(name);
+        QVERIFY(Db().isServer());
+        QCOMPARE(io.passwordRequests.size(), 2); // once for each open
+        QCOMPARE(Db().countTotalAds(), 0);
+
+        // Given in the address: nothing is asked, and it is dropped from what is kept.
+        name = QStringLiteral("postgresql://ann:secret@/") + server.name() + QStringLiteral("?host=") + server.host();
+        Db().connectToDb(name);
+        QCOMPARE(io.passwordRequests.size(), 2);
+        QCOMPARE(name, address);
+        QCOMPARE(Db().filePath(), address);
+        QCOMPARE(UserSettings::instance().get(UserSettings::Key::CurrentDb), address);
+        Db().closeConnection();
+        UserSettings::instance().setFile(QString());
+        QVERIFY(!fileBytes(settings).contains("secret"));
+        QVERIFY(fileBytes(settings).contains(server.name().toUtf8()));
+    }
+
+    // The server goes away under an open collection: each read says so.
+    void lostConnectionIsAnError()
+    {
+        PgTestDatabase server;
+        QVERIFY2(server.made(), qPrintable(server.error()));
+        QString why;
+        const QSqlDatabase con = openDbConnection(kCon, server.address(), &why);
+        QVERIFY2(createServerCollection(con, &why), qPrintable(why));
+        QVERIFY(pgAdminExec(server.host(), "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
+                                               server.name().toUtf8() + "' AND pid <> pg_backend_pid()")
+                    .isEmpty());
+        Statement st(con, QByteArrayView("SELECT COUNT(*) FROM tblAd"));
+        QVERIFY(!st.step());
+        QVERIFY(st.failed());
+        QVERIFY2(!st.errorText().isEmpty(), qPrintable(st.errorText()));
+        QVERIFY_THROWS_EXCEPTION(KvError, runForFirstValue(con, QStringLiteral("SELECT COUNT(*) FROM tblAd")));
+    }
+
     void serverSchemaHasTheFilesTablesAndColumns()
     {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("ads.sqlite"));
         QVERIFY(makeDb(file));
         Columns fileColumns;
+        QList<TableColumn> fileAd;
         {
             const QSqlDatabase con = openDbConnection(kCon, file);
             fileColumns = columnsOf(con, false);
+            fileAd = tableColumns(con, QStringLiteral("tblAd"));
         }
         closeDbConnection(kCon);
 
@@ -148,6 +232,15 @@ private slots:
         QVERIFY2(con.isValid(), qPrintable(why));
         QVERIFY2(createServerCollection(con, &why), qPrintable(why));
         QCOMPARE(columnsOf(con, true), fileColumns);
+        // The program reads the columns of tblAd there as from the file: names, types, kinds, sizes.
+        const QList<TableColumn> serverAd = tableColumns(con, QStringLiteral("tblAd"));
+        QCOMPARE(serverAd.size(), fileAd.size());
+        for (qsizetype i = 0; i < fileAd.size(); ++i) {
+            QCOMPARE(serverAd[i].name, fileAd[i].name);
+            QCOMPARE(serverAd[i].declaredType, fileAd[i].declaredType);
+            QCOMPARE(int(serverAd[i].kind), int(fileAd[i].kind));
+            QCOMPARE(serverAd[i].size, fileAd[i].size);
+        }
 
         // The reference rows, and the yes/no and number values as the file gives them.
         for (const char* sql : {"SELECT COUNT(*) FROM tblColors", "SELECT COUNT(*) FROM tblMakes",
@@ -178,6 +271,61 @@ private slots:
         // A second time: the database holds tables, nothing is touched.
         QVERIFY(!createServerCollection(con, &why));
         QVERIFY2(why.contains(QLatin1String("tblad")), qPrintable(why));
+    }
+
+    // The server's kvlike and kvfold mean what ours on SQLite mean.
+    void serverFunctionsMatchOurs_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        const QString ad = QStringLiteral("ВАЗ 2107, 1998 г.в., БЕЛЫЙ; Ёлка [x] 50%_ (торг)\nт. 312-45-67");
+        for (const char* p :
+             {"%ваз%", "ваз%", "%67", "%ёлка%", "%ЁЛКА%", "%19[89]_ г.в.%белый%", "%[!0-9]2107%", "%[a-z]%", "%[я-а]%",
+              "%[]ваз%", "%[!]%", "%\\[x]%", "%50[%]%", "%50[%][_]%", "%(торг)%", "%.%", "%т. 312%", "_АЗ%", "ваз"})
+            QTest::newRow(p) << QString::fromUtf8(p) << ad;
+        QTest::newRow("a line end") << QStringLiteral("%\n%") << ad;
+        QTest::newRow("latin case") << QStringLiteral("%toyota%") << QStringLiteral("TOYOTA Camry");
+        QTest::newRow("regex characters") << QStringLiteral("a.b*c+?$^|(){}") << QStringLiteral("a.b*c+?$^|(){}");
+        QTest::newRow("regex characters, no match") << QStringLiteral("a.b") << QStringLiteral("axb");
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void serverFunctionsMatchOurs()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        static PgTestDatabase server;
+        static bool made = false;
+        if (!made) {
+            QVERIFY2(server.made(), qPrintable(server.error()));
+            QString why;
+            {
+                const QSqlDatabase con = openDbConnection(kCon, server.address(), &why);
+                QVERIFY2(createServerCollection(con, &why), qPrintable(why));
+            }
+            closeDbConnection(kCon);
+            made = true;
+        }
+        QString why;
+        const QSqlDatabase con = openDbConnection(kCon, server.address(), &why);
+        QVERIFY2(con.isValid(), qPrintable(why));
+        Statement st(con, QByteArrayView("SELECT kvlike(?1, ?2), kvfold(?2)"));
+        st.bind(1, pattern);
+        st.bind(2, text);
+        QVERIFY2(st.step(), qPrintable(st.errorText()));
+        QCOMPARE(st.int64(0) != 0, likeMatch(pattern, text));
+        QCOMPARE(st.text(1), foldText(text));
+    }
+    void serverLikeRefusesAnUnclosedBracket()
+    {
+        PgTestDatabase server;
+        QVERIFY2(server.made(), qPrintable(server.error()));
+        QString why;
+        const QSqlDatabase con = openDbConnection(kCon, server.address(), &why);
+        QVERIFY2(createServerCollection(con, &why), qPrintable(why));
+        Statement st(con, QByteArrayView("SELECT kvlike('%[ab%', 'a')"));
+        QVERIFY(!st.step());
+        QVERIFY2(st.errorText().contains(QLatin1String("Invalid pattern string")), qPrintable(st.errorText()));
+        QVERIFY_THROWS_EXCEPTION(KvError, likeMatch(QStringLiteral("%[ab%"), QStringLiteral("a")));
     }
 
     void unknownSchemaTypesAreRefused()

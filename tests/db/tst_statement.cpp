@@ -204,8 +204,6 @@ private slots:
 
     void adStoreTellsNewAdsAndKeepsPagesWhole()
     {
-        if (onServer())
-            QSKIP("the store on the server is still to come (a repeated ad ends the page's transaction there)");
         const AdStore::Columns izruk = {{QStringLiteral("Newspaper"), QStringLiteral("Изрук")}};
         AdStore store(Db());
         store.beginPage();
@@ -219,6 +217,16 @@ private slots:
         QVERIFY(store.storeAd(QStringLiteral("ВАЗ 2106, 1990 г.в., 600$"), izruk) == AdStore::Outcome::Stored);
         store.abortPage();
         QCOMPARE(countRows(con(), QStringLiteral("tblAd")), 1);
+
+        // A repeat inside a page leaves the page whole (on a server a refused
+        // statement would end its transaction).
+        store.beginPage();
+        QVERIFY(store.storeAd(QStringLiteral("Ока, 1995, 500$"), izruk) == AdStore::Outcome::Repeat);
+        QVERIFY(store.storeAd(QStringLiteral("Таврия, 1993, 400$"), izruk) == AdStore::Outcome::Stored);
+        store.endPage();
+        QCOMPARE(countRows(con(), QStringLiteral("tblAd")), 2);
+        if (onServer())
+            return; // the rest is about a file's write lock
 
         // A busy file is refused at the page's start, naming the file.
         QSqlDatabase other = openDbConnection(kOther, m_path);
@@ -243,7 +251,7 @@ private slots:
         QVERIFY(!store.pageOpen());
         QString name = m_path;
         Db().connectToDb(name);
-        QCOMPARE(countRows(con(), QStringLiteral("tblAd")), 1);
+        QCOMPARE(countRows(con(), QStringLiteral("tblAd")), 2);
     }
 
     void settingsHaveTheirDefaults()

@@ -20,6 +20,9 @@ public:
     // unanswered chooser gets "" (cancel); both are recorded in unexpected.
     QQueue<bool> answers;
     QQueue<QString> fileNames;
+    // Passwords to give when asked; every request is recorded in passwordRequests.
+    QQueue<QString> passwords;
+    QStringList passwordRequests;
 
     QStringList statusHistory; // every text put on the status line
     QStringList questions;     // with their default: "text [default Yes]" / "[default No]"
@@ -49,6 +52,11 @@ public:
     void errorBox(const QString& text) override { errors << text; }
     QString openFileName(const QString& title, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& folder, const QString& filter) override;
+    QString askPassword(const QString& text) override
+    {
+        passwordRequests << text;
+        return passwords.isEmpty() ? QString() : passwords.dequeue();
+    }
     void setBusy(bool on) override { busy = on; }
     void processEvents() override;
     bool turnsEventLoop() const override { return waitsWithEvents; }
