@@ -1,20 +1,32 @@
 // Speed of the ad analysis over a generated corpus of typical ads.
 #include "analysis/AdText.h"
 #include "analysis/ColorTable.h"
+#include "analysis/MakeTable.h"
 #include "analysis/TextFunctions.h"
 #include "analysis/WildcardPattern.h"
 
+#include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 class BenchColors : public ColorTable
 {
 public:
+    // A table of makes read from a file of lines "spelling<TAB>make[<TAB>model]"
+    // (sqlite3 -separator $'\t' DemoDatabase.sqlite 'SELECT * FROM tblMakes'); none by default.
+    MakeTable makeTable;
+    bool useMakes = false;
+    const MakeTable* makes() const override { return useMakes ? &makeTable : nullptr; }
+
     BenchColors()
     {
         for (const char* name : {"белый", "серебристый", "мокрый асфальт", "синий", "черный", "темно-синий", "вишневый",
@@ -96,43 +108,48 @@ const QStringList& ads()
 }
 
 // Everything karvista-cli analyse reports for one ad.
+// The calls of the full property set on one ad: prepared, shortened, told
+// a sale, and every property read.
+void fullPropertySet(const ColorTable& colors, const QString& text)
+{
+    AdText prepared(&colors);
+    prepared.init(text, QString(), QString());
+    benchmark::DoNotOptimize(prepared.prepareAd());
+    benchmark::DoNotOptimize(prepared.shrinkAd());
+    AdText test(&colors);
+    test.init(text, QString(), QString());
+    benchmark::DoNotOptimize(test.isAutoAd());
+    AdText ad(&colors);
+    ad.init(text, QString(), QString());
+    benchmark::DoNotOptimize(ad.model());
+    benchmark::DoNotOptimize(ad.price());
+    benchmark::DoNotOptimize(ad.priceCurrency());
+    benchmark::DoNotOptimize(ad.year());
+    benchmark::DoNotOptimize(ad.distance());
+    benchmark::DoNotOptimize(ad.state());
+    benchmark::DoNotOptimize(ad.color());
+    benchmark::DoNotOptimize(ad.colorDesc());
+    benchmark::DoNotOptimize(ad.colorExample());
+    benchmark::DoNotOptimize(ad.metallic());
+    benchmark::DoNotOptimize(ad.corrosion());
+    benchmark::DoNotOptimize(ad.injector());
+    benchmark::DoNotOptimize(ad.automat());
+    benchmark::DoNotOptimize(ad.farkop());
+    benchmark::DoNotOptimize(ad.mulTLock());
+    benchmark::DoNotOptimize(ad.centerLock());
+    benchmark::DoNotOptimize(ad.tonic());
+    benchmark::DoNotOptimize(ad.antiNoise());
+    benchmark::DoNotOptimize(ad.phone1());
+    benchmark::DoNotOptimize(ad.phone2());
+}
+
 void BM_FullPropertySet(benchmark::State& state)
 {
     const BenchColors colors;
     const QStringList& list = ads();
     qsizetype i = 0;
-    for (auto _ : state) {
-        const QString& text = list.at(i++ % list.size());
-        AdText prepared(&colors);
-        prepared.init(text, QString(), QString());
-        benchmark::DoNotOptimize(prepared.prepareAd());
-        benchmark::DoNotOptimize(prepared.shrinkAd());
-        AdText test(&colors);
-        test.init(text, QString(), QString());
-        benchmark::DoNotOptimize(test.isAutoAd());
-        AdText ad(&colors);
-        ad.init(text, QString(), QString());
-        benchmark::DoNotOptimize(ad.model());
-        benchmark::DoNotOptimize(ad.price());
-        benchmark::DoNotOptimize(ad.priceCurrency());
-        benchmark::DoNotOptimize(ad.year());
-        benchmark::DoNotOptimize(ad.distance());
-        benchmark::DoNotOptimize(ad.state());
-        benchmark::DoNotOptimize(ad.color());
-        benchmark::DoNotOptimize(ad.colorDesc());
-        benchmark::DoNotOptimize(ad.colorExample());
-        benchmark::DoNotOptimize(ad.metallic());
-        benchmark::DoNotOptimize(ad.corrosion());
-        benchmark::DoNotOptimize(ad.injector());
-        benchmark::DoNotOptimize(ad.automat());
-        benchmark::DoNotOptimize(ad.farkop());
-        benchmark::DoNotOptimize(ad.mulTLock());
-        benchmark::DoNotOptimize(ad.centerLock());
-        benchmark::DoNotOptimize(ad.tonic());
-        benchmark::DoNotOptimize(ad.antiNoise());
-        benchmark::DoNotOptimize(ad.phone1());
-        benchmark::DoNotOptimize(ad.phone2());
-    }
+    for (auto _ : state)
+        fullPropertySet(colors, list.at(i++ % list.size()));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FullPropertySet);
@@ -212,10 +229,37 @@ BENCHMARK_CAPTURE(BM_Property, Automat, "Automat");
 BENCHMARK_CAPTURE(BM_Property, CenterLock, "CenterLock");
 BENCHMARK_CAPTURE(BM_Property, Phone1, "Phone1");
 
+// "--calls N [MAKES]": the full property set on N ads and nothing else, for
+// counting instructions per ad under callgrind (N = 3000 minus N = 1000).
+int runCalls(int n, const char* makesFile)
+{
+    BenchColors colors;
+    if (makesFile) {
+        QFile f(QString::fromLocal8Bit(makesFile));
+        if (!f.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "bench_analysis: cannot read %s\n", makesFile);
+            return 1;
+        }
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const QList<QByteArray> p = line.split('\t');
+            if (p.size() >= 2)
+                colors.makeTable.add(QString::fromUtf8(p[0]), QString::fromUtf8(p[1]),
+                                     p.size() > 2 ? QString::fromUtf8(p[2]) : QString());
+        }
+        colors.useMakes = true;
+    }
+    const QStringList& list = ads();
+    for (int i = 0; i < n; ++i)
+        fullPropertySet(colors, list.at(i % list.size()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && std::strcmp(argv[1], "--calls") == 0)
+        return runCalls(std::atoi(argv[2]), argc > 3 ? argv[3] : nullptr);
     ads(); // the corpus is made before any timing starts
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
