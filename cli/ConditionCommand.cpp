@@ -1,5 +1,7 @@
 #include "cli/ConditionCommand.h"
 
+#include "db/ServerAddress.h"
+
 #include "browser/core/AdColumn.h"
 #include "browser/core/FilterCondition.h"
 #include "db/DbFile.h"
@@ -22,9 +24,13 @@ int ConditionCommand::execute(const QStringList& args, CliStreams& streams)
     parser.addOption(dbOption);
     if (const int rc = parseCommandLine(parser, args, QStringLiteral("condition"), streams); rc >= 0)
         return rc;
-    const QString path = requiredFile(parser, QStringLiteral("db"), QStringLiteral("condition"), streams);
+    // A file, or a collection on a server (no file to check there).
+    const bool server = isServerAddress(parser.value(dbOption));
+    const QString path = server ? parser.value(dbOption)
+                                : requiredFile(parser, QStringLiteral("db"), QStringLiteral("condition"), streams);
     if (path.isEmpty())
         return 2;
+    const QString shown = withoutPassword(path);
 
     const QString connection = QStringLiteral("karvista-cli-condition");
     int rc = 0;
@@ -32,12 +38,12 @@ int ConditionCommand::execute(const QStringList& args, CliStreams& streams)
         QString error;
         QSqlDatabase db = openDbConnection(connection, path, &error);
         if (!db.isOpen()) {
-            streams.err << "condition: " << path << ": " << error << "\n";
-            return 2;
+            streams.err << "condition: " << shown << ": " << error << "\n";
+            return server ? 1 : 2;
         }
         // A busy or damaged file is said as such, not as a file of another kind.
         bool notDatabase = false;
-        if (!databaseFileUsable(db, path, &error, &notDatabase)) {
+        if (!server && !databaseFileUsable(db, path, &error, &notDatabase)) {
             streams.err << "condition: " << (notDatabase ? QStringLiteral("not an ad database: ") : QString()) << error
                         << "\n";
             db = QSqlDatabase();
@@ -48,7 +54,7 @@ int ConditionCommand::execute(const QStringList& args, CliStreams& streams)
         QString rowsError;
         const QList<FilterRow> rows = readFilterRows(db, &rowsError);
         if (catalogue.isEmpty() || !rowsError.isEmpty()) {
-            streams.err << "condition: " << path
+            streams.err << "condition: " << shown
                         << ": не база данных объявлений: " << (catalogue.isEmpty() ? error : rowsError) << "\n";
             rc = 2;
         } else {

@@ -152,6 +152,31 @@ private slots:
         QCOMPARE(server.scalar("SELECT COUNT(*) FROM tblAd"), QStringLiteral("3"));
     }
 
+    // The filter list's condition and its count, from a file and from the same rows on a server.
+    void conditionIsTheSameOnBothEngines()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.sqlite"));
+        QVERIFY(
+            makeDb(source, kContent + QStringLiteral("DELETE FROM tblAdFilters;"
+                                                     "INSERT INTO tblAdFilters (TurnOn, Conj, Field, Op, Value) VALUES"
+                                                     " (-1, 'AND', 'Полный текст объявления', 'Содержит', 'ваз'),"
+                                                     " (-1, 'OR', 'Цена', '>', '4000');")));
+        PgTestDatabase server;
+        QVERIFY2(server.made(), qPrintable(server.error()));
+        QCOMPARE(
+            cli({QStringLiteral("copy"), QStringLiteral("--from"), source, QStringLiteral("--to"), server.address()})
+                .rc,
+            0);
+        const Run file = cli({QStringLiteral("condition"), QStringLiteral("--db"), source});
+        const Run onServer = cli({QStringLiteral("condition"), QStringLiteral("--db"), server.address()});
+        QVERIFY2(file.rc == 0, qPrintable(file.err));
+        QVERIFY2(onServer.rc == 0, qPrintable(onServer.err));
+        QVERIFY2(file.out.endsWith(QLatin1String("\n2\n")), qPrintable(file.out)); // ВАЗ 2107 and ГАЗ 3110
+        QCOMPARE(onServer.out, file.out);
+        QCOMPARE(onServer.err, file.err);
+    }
+
     void serverAddressesAreRefusedWhereTheyCannotWorkYet_data()
     {
         QTest::addColumn<QStringList>("args");
