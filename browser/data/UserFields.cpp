@@ -84,7 +84,7 @@ QStringList udfStatements(UdfType type, int n)
     return {};
 }
 
-int addUserField(QSqlDatabase db, SettingStore& settings, UdfType type, const QString& caption, QString* error)
+int addUserField(const QSqlDatabase& db, SettingStore& settings, UdfType type, const QString& caption, QString* error)
 {
     if (caption.isEmpty() || caption.size() > 63) {
         if (error)

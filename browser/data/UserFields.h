@@ -36,7 +36,7 @@ QStringList udfStatements(UdfType type, int n);
 
 // Creates the next field with its caption (1 to 63 characters) in one
 // transaction; returns its number, or 0 with *error filled (nothing changed).
-int addUserField(QSqlDatabase db, SettingStore& settings, UdfType type, const QString& caption, QString* error);
+int addUserField(const QSqlDatabase& db, SettingStore& settings, UdfType type, const QString& caption, QString* error);
 
 // The user fields of tblAd in table order, with caption and presentation.
 QList<UserField> userFields(const QSqlDatabase& db, const SettingStore& settings);
