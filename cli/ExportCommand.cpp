@@ -6,6 +6,7 @@
 #include "browser/data/StoredView.h"
 #include "cli/TextStreamDevice.h"
 #include "db/DbFile.h"
+#include "db/ServerAddress.h"
 
 #include <QBuffer>
 #include <QLocale>
@@ -48,9 +49,13 @@ int ExportCommand::execute(const QStringList& args, CliStreams& streams)
         streams.err << "export: книга Excel пишется только в файл (--output ФАЙЛ)\n";
         return 2;
     }
-    const QString path = requiredFile(parser, QStringLiteral("db"), QStringLiteral("export"), streams);
+    // A file, or a collection on a server (no file to check there).
+    const bool server = isServerAddress(parser.value(dbOption));
+    const QString path =
+        server ? parser.value(dbOption) : requiredFile(parser, QStringLiteral("db"), QStringLiteral("export"), streams);
     if (path.isEmpty())
         return 2;
+    const QString shown = withoutPassword(path);
 
     const QString connection = QStringLiteral("karvista-cli-export");
     int rc = 0;
@@ -58,12 +63,12 @@ int ExportCommand::execute(const QStringList& args, CliStreams& streams)
         QString error;
         QSqlDatabase db = openDbConnection(connection, path, &error);
         if (!db.isOpen()) {
-            streams.err << "export: " << path << ": " << error << "\n";
-            return 2;
+            streams.err << "export: " << shown << ": " << error << "\n";
+            return server ? 1 : 2;
         }
         // A busy or damaged file is said as such, not as a file of another kind.
         bool notDatabase = false;
-        if (!databaseFileUsable(db, path, &error, &notDatabase)) {
+        if (!server && !databaseFileUsable(db, path, &error, &notDatabase)) {
             streams.err << "export: " << (notDatabase ? QStringLiteral("not an ad database: ") : QString()) << error
                         << "\n";
             db = QSqlDatabase();
@@ -73,7 +78,7 @@ int ExportCommand::execute(const QStringList& args, CliStreams& streams)
         SqlSettingStore settings(db);
         StoredView view;
         if (!StoredView::read(db, settings, &view, &error)) {
-            streams.err << "export: " << path << ": не база данных объявлений: " << error << "\n";
+            streams.err << "export: " << shown << ": не база данных объявлений: " << error << "\n";
             rc = 2;
         } else if (view.filterStatus == FilterCondition::Status::UnbalancedBrackets) {
             // The browser shows no rows then; a scheduled export should notice.

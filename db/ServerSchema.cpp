@@ -72,7 +72,7 @@ QString serverColumnType(const QString& decl)
         return QStringLiteral("BIGINT");
     if (d == QLatin1String("REAL"))
         return QStringLiteral("DOUBLE PRECISION");
-    if (d == QLatin1String("NUMERIC") || d == QLatin1String("TEXT"))
+    if (d == QLatin1String("NUMERIC") || d == QLatin1String("TEXT") || d == QLatin1String("DATE"))
         return d;
     if (declaredLength(d) > 0)
         return d;
@@ -190,6 +190,8 @@ QString sqliteDeclOf(const QString& dataType, const QVariant& length)
         return QStringLiteral("REAL");
     if (t == QLatin1String("numeric"))
         return QStringLiteral("NUMERIC");
+    if (t == QLatin1String("date"))
+        return QStringLiteral("DATE");
     if (t == QLatin1String("character varying") && !length.isNull())
         return QStringLiteral("VARCHAR(") + length.toString() + QLatin1Char(')');
     return QStringLiteral("TEXT");

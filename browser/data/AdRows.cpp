@@ -1,11 +1,12 @@
 #include "browser/data/AdRows.h"
 
 #include "browser/core/FilterCondition.h"
+#include "db/SqlHelpers.h"
+#include "db/Statement.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QSqlDatabase>
 
 #include <cmath>
 
@@ -83,7 +84,18 @@ QString formatCell(const QVariant& value, CellFormat format, const QLocale& loca
     return value.toString();
 }
 
-QString adRowsSql(const AdQuery& query, QString* idList)
+bool isServerConnection(const QSqlDatabase& db)
+{
+    return db.driverName() == QLatin1String("QPSQL");
+}
+
+QString adOrderBy(const QString& orderBy, bool server)
+{
+    const QString order = orderBy.isEmpty() ? QStringLiteral("ID") : orderBy;
+    return server ? orderWithSqliteNulls(order) : order;
+}
+
+QString adRowsSql(const AdQuery& query, QString* idList, bool server)
 {
     QStringList names;
     for (const OutColumn& c : query.columns)
@@ -102,12 +114,14 @@ QString adRowsSql(const AdQuery& query, QString* idList)
         }
         ids += QLatin1Char(']');
         *idList = ids;
-        sql += QStringLiteral(" JOIN json_each(?) AS kvList ON kvList.value = tblAd.ID");
+        sql += server ? QStringLiteral(" JOIN jsonb_array_elements_text(?::jsonb) WITH ORDINALITY AS kvList(value, key)"
+                                       " ON kvList.value::bigint = tblAd.ID")
+                      : QStringLiteral(" JOIN json_each(?) AS kvList ON kvList.value = tblAd.ID");
     }
     if (!query.where.isEmpty())
         sql += QStringLiteral(" WHERE (") + query.where + QLatin1Char(')');
     if (idList->isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + (query.orderBy.isEmpty() ? QStringLiteral("ID") : query.orderBy);
+        sql += QStringLiteral(" ORDER BY ") + adOrderBy(query.orderBy, server);
     else
         sql += QStringLiteral(" ORDER BY kvList.key");
     return sql;
@@ -122,35 +136,28 @@ bool readAdRows(const QSqlDatabase& db, const AdQuery& query, const std::functio
         return false;
     }
     QString idList;
-    const QString sql = adRowsSql(query, &idList);
-
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
+    Statement st(db, adRowsSql(query, &idList, isServerConnection(db)));
+    if (!st.prepared()) {
         if (error)
-            *error = q.lastError().text();
+            *error = st.errorText();
         return false;
     }
+    int at = 1;
     if (!idList.isEmpty())
-        q.addBindValue(idList);
+        st.bind(at++, idList);
     for (const QVariant& v : query.whereValues)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
+        st.bind(at++, v);
     QStringList row;
-    while (q.next()) {
+    while (st.step()) {
         row.clear();
         for (int i = 0; i < query.columns.size(); ++i)
-            row << formatCell(q.value(i), query.columns.at(i).format, query.locale, query.isoDates);
+            row << formatCell(st.value(i), query.columns.at(i).format, query.locale, query.isoDates);
         if (!onRow(row))
-            break;
+            return true;
     }
-    if (q.lastError().isValid()) {
+    if (st.failed()) {
         if (error)
-            *error = q.lastError().text();
+            *error = st.errorText();
         return false;
     }
     return true;

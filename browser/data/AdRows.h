@@ -55,7 +55,13 @@ QString formatCell(const QVariant& value, CellFormat format, const QLocale& loca
 // The statement of query: its columns in order, the condition, the order
 // (the IDs' order when it lists IDs). *idList is the JSON array of the IDs to
 // bind first ("" when none); the condition's values follow it.
-QString adRowsSql(const AdQuery& query, QString* idList);
+// On a server (server) the ID list is a jsonb array and NULLs sort as SQLite sorts them.
+QString adRowsSql(const AdQuery& query, QString* idList, bool server = false);
+
+// Whether db is a collection on a server.
+bool isServerConnection(const QSqlDatabase& db);
+// The ORDER BY terms of the ads' order (ID when none), NULLs placed as SQLite places them.
+QString adOrderBy(const QString& orderBy, bool server);
 
 // Runs the query and hands every row, formatted, to onRow (which returns false
 // to stop). Returns false with *error filled when the statement fails.

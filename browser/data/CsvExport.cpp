@@ -249,10 +249,10 @@ void appendCell(QByteArray& out, const Statement& st, int c, CellFormat format, 
 
 // The rows straight from the engine into the output bytes: no variant, no
 // UTF-16 text on the way.
-bool exportFast(Engine& engine, CsvWriter& w, const AdQuery& query, QString* error)
+bool exportFast(Engine& engine, bool server, CsvWriter& w, const AdQuery& query, QString* error)
 {
     QString idList;
-    Statement st(engine, adRowsSql(query, &idList).toUtf8());
+    Statement st(engine, adRowsSql(query, &idList, server).toUtf8());
     if (!st.prepared()) {
         if (error)
             *error = st.errorText();
@@ -309,7 +309,7 @@ bool exportAdsCsv(QIODevice* device, const QSqlDatabase& db, const AdQuery& quer
         return false;
     }
     if (const std::unique_ptr<Engine> engine = engineOf(db); engine && !query.isoDates)
-        return exportFast(*engine, w, query, error);
+        return exportFast(*engine, isServerConnection(db), w, query, error);
     QString readError;
     const bool read = readGuardedAdRows(
         db, query, [&](const QStringList& row) { return w.writeRow(row); }, &readError);

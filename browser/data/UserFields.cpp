@@ -1,6 +1,8 @@
 #include "browser/data/UserFields.h"
 
 #include "browser/data/SettingStore.h"
+#include "db/ServerSchema.h"
+#include "db/TableColumns.h"
 #include "db/Transaction.h"
 
 #include <QRegularExpression>
@@ -9,25 +11,20 @@
 
 namespace {
 
-struct TableColumn
+struct AdColumn
 {
     QString name;
-    QString type;
+    QString type; // as the file declares it
 };
 
-QList<TableColumn> adColumns(const QSqlDatabase& db, QString* error)
+// tblAd's columns in the file's spelling and declarations, on either engine.
+QList<AdColumn> adColumns(const QSqlDatabase& db, QString* error)
 {
-    QList<TableColumn> out;
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA table_info(tblAd)"))) {
-        if (error)
-            *error = q.lastError().text();
-        return out;
-    }
-    while (q.next())
-        out.append({q.value(1).toString(), q.value(2).toString()});
+    QList<AdColumn> out;
+    for (const TableColumn& c : tableColumns(db, QStringLiteral("tblAd")))
+        out.append({c.name, c.declaredType});
     if (out.isEmpty() && error)
-        *error = QStringLiteral("Нет таблицы tblAd");
+        *error = db.isOpen() ? QStringLiteral("Нет таблицы tblAd") : db.lastError().text();
     return out;
 }
 
@@ -41,7 +38,7 @@ bool isUserFieldName(const QString& name)
 int nextUdfNumber(const QSqlDatabase& db, QString* error)
 {
     QString err;
-    const QList<TableColumn> cols = adColumns(db, &err);
+    const QList<AdColumn> cols = adColumns(db, &err);
     if (cols.isEmpty()) {
         if (error)
             *error = err;
@@ -49,7 +46,7 @@ int nextUdfNumber(const QSqlDatabase& db, QString* error)
     }
     int highest = 0;
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    for (const TableColumn& c : cols) {
+    for (const AdColumn& c : cols) {
         if (!isUserFieldName(c.name))
             continue;
         const QString rest = c.name.mid(3);
@@ -65,21 +62,25 @@ int nextUdfNumber(const QSqlDatabase& db, QString* error)
     return highest + 1;
 }
 
-QStringList udfStatements(UdfType type, int n)
+QStringList udfStatements(UdfType type, int n, bool server)
 {
     const QString field = QStringLiteral("UDF") + QString::number(n);
-    const QString add = QStringLiteral("ALTER TABLE tblAd ADD COLUMN ") + field;
+    // The file's declared type; a server takes the type the schema maps it to.
+    const auto add = [&](const QString& decl, const QString& rest = QString()) {
+        return QStringLiteral("ALTER TABLE tblAd ADD COLUMN ") + field + QLatin1Char(' ') +
+               (server ? serverColumnType(decl) : decl) + rest;
+    };
     switch (type) {
     case UdfType::Text:
-        return {add + QStringLiteral(" VARCHAR(255) NOT NULL DEFAULT ''"), QStringLiteral("UPDATE tblAd SET ") + field +
-                                                                               QStringLiteral("='' WHERE ") + field +
-                                                                               QStringLiteral(" IS NULL")};
+        return {add(QStringLiteral("VARCHAR(255)"), QStringLiteral(" NOT NULL DEFAULT ''")),
+                QStringLiteral("UPDATE tblAd SET ") + field + QStringLiteral("='' WHERE ") + field +
+                    QStringLiteral(" IS NULL")};
     case UdfType::Number:
-        return {add + QStringLiteral(" REAL")};
+        return {add(QStringLiteral("REAL"))};
     case UdfType::YesNo:
-        return {add + QStringLiteral(" INTEGER NOT NULL DEFAULT 0")};
+        return {add(QStringLiteral("INTEGER"), QStringLiteral(" NOT NULL DEFAULT 0"))};
     case UdfType::Date:
-        return {add + QStringLiteral(" DATE")};
+        return {add(QStringLiteral("DATE"))};
     }
     return {};
 }
@@ -102,7 +103,7 @@ int addUserField(const QSqlDatabase& db, SettingStore& settings, UdfType type, c
     }
     {
         QSqlQuery q(db);
-        for (const QString& sql : udfStatements(type, n)) {
+        for (const QString& sql : udfStatements(type, n, db.driverName() == QLatin1String("QPSQL"))) {
             if (!q.exec(sql)) {
                 if (error)
                     *error = q.lastError().text();
@@ -124,7 +125,7 @@ QList<UserField> userFields(const QSqlDatabase& db, const SettingStore& settings
 {
     QList<UserField> out;
     static const QRegularExpression sized(QStringLiteral("\\((\\d+)\\)"));
-    for (const TableColumn& c : adColumns(db, nullptr)) {
+    for (const AdColumn& c : adColumns(db, nullptr)) {
         if (!isUserFieldName(c.name))
             continue;
         UserField f;

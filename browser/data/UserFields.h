@@ -31,8 +31,9 @@ struct UserField
 // returns 0 and fills *error.
 int nextUdfNumber(const QSqlDatabase& db, QString* error);
 
-// The statements that create field n of a type, in order.
-QStringList udfStatements(UdfType type, int n);
+// The statements that create field n of a type, in order; on a server the
+// column types are the server's for the file's.
+QStringList udfStatements(UdfType type, int n, bool server = false);
 
 // Creates the next field with its caption (1 to 63 characters) in one
 // transaction; returns its number, or 0 with *error filled (nothing changed).

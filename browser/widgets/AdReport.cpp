@@ -1,12 +1,12 @@
 #include "browser/widgets/AdReport.h"
 
 #include "browser/data/ReportRows.h"
+#include "db/Statement.h"
 
 #include <QLocale>
 #include <QPainter>
 #include <QPrinter>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -209,23 +209,17 @@ bool AdReport::fromQuery(const QSqlDatabase& db, const AdQuery& query, const QLi
         QString sql = QStringLiteral("SELECT ID FROM tblAd");
         if (!q.where.isEmpty())
             sql += QStringLiteral(" WHERE (") + q.where + QLatin1Char(')');
-        sql += QStringLiteral(" ORDER BY ") + (q.orderBy.isEmpty() ? QStringLiteral("ID") : q.orderBy);
-        QSqlQuery ids(db);
-        ids.setForwardOnly(true);
-        if (!ids.prepare(sql)) {
+        sql += QStringLiteral(" ORDER BY ") + adOrderBy(q.orderBy, isServerConnection(db));
+        Statement ids(db, sql);
+        for (int i = 0; i < q.whereValues.size(); ++i)
+            ids.bind(i + 1, q.whereValues.at(i));
+        while (ids.step())
+            q.ids << ids.int64(0);
+        if (!ids.prepared() || ids.failed()) {
             if (error)
-                *error = ids.lastError().text();
+                *error = ids.errorText();
             return false;
         }
-        for (const QVariant& v : q.whereValues)
-            ids.addBindValue(v);
-        if (!ids.exec()) {
-            if (error)
-                *error = ids.lastError().text();
-            return false;
-        }
-        while (ids.next())
-            q.ids << ids.value(0).toLongLong();
     }
     q.where.clear();
     q.whereValues.clear();

@@ -1,11 +1,16 @@
-// karvista-cli export: what the browser would show for a database file, as
-// CSV, without a window.
+// karvista-cli export: what the browser would show for a database file, or
+// the same rows in a collection on the test run's server, as CSV, without a
+// window.
 #include "cli/CliCommand.h"
+#include "db/CollectionCopy.h"
+#include "db/DbFile.h"
 #include "tests/db/DbTestSupport.h"
+#include "tests/support/PgTestServer.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -60,7 +65,49 @@ protected:
 class TestExportCli : public QObject
 {
     Q_OBJECT
+    std::unique_ptr<PgTestDatabase> m_server;
+
+    bool onServer() const
+    {
+        QFETCH_GLOBAL(bool, server);
+        return server;
+    }
+    // The database named by --db: the file made with sql, or on the server
+    // row a collection with its rows copied from it; "" on a failure.
+    QString collection(const QString& file, const QString& sql = QString())
+    {
+        if (!makeDb(file, sql))
+            return QString();
+        if (!onServer())
+            return file;
+        m_server = std::make_unique<PgTestDatabase>();
+        if (!m_server->made()) {
+            qWarning("%s", qPrintable(m_server->error()));
+            return QString();
+        }
+        QString error;
+        bool copied = false;
+        {
+            const QSqlDatabase from = openDbConnection(QStringLiteral("exportfile"), file, &error);
+            const QSqlDatabase to = openDbConnection(QStringLiteral("exportserver"), m_server->address(), &error);
+            copied = to.isOpen() && copyCollection(from, to, {}, nullptr, &error);
+        }
+        closeDbConnection(QStringLiteral("exportfile"));
+        closeDbConnection(QStringLiteral("exportserver"));
+        if (!copied)
+            qWarning("%s", qPrintable(error));
+        return copied ? m_server->address() : QString();
+    }
+
 private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("postgresql") << true;
+    }
+    void cleanup() { m_server.reset(); }
+
     void storedView_data()
     {
         QTest::addColumn<QString>("sql");
@@ -82,8 +129,8 @@ private slots:
         QFETCH(QString, sql);
         QFETCH(QString, csv);
         QTemporaryDir dir;
-        const QString db = dir.filePath(QStringLiteral("ads.sqlite"));
-        QVERIFY(makeDb(db, sql));
+        const QString db = collection(dir.filePath(QStringLiteral("ads.sqlite")), sql);
+        QVERIFY(!db.isEmpty());
         const Run toStdout = run({QStringLiteral("--db"), db});
         QCOMPARE(toStdout.rc, 0);
         QCOMPARE(toStdout.err, QString());
@@ -101,10 +148,12 @@ private slots:
     void standardOutputStreamed()
     {
         QTemporaryDir dir;
-        const QString db = dir.filePath(QStringLiteral("ads.sqlite"));
-        QVERIFY(makeDb(db, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
-                                          "20000) INSERT INTO tblAd (Ad, Model, Price) SELECT 'Продаю ВАЗ 2107 № ' || "
-                                          "i || printf(', %.150c', 'x'), 'ВАЗ 2107', i FROM n;")));
+        const QString db =
+            collection(dir.filePath(QStringLiteral("ads.sqlite")),
+                       QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                      "20000) INSERT INTO tblAd (Ad, Model, Price) SELECT 'Продаю ВАЗ 2107 № ' || "
+                                      "i || printf(', %.150c', 'x'), 'ВАЗ 2107', i FROM n;"));
+        QVERIFY(!db.isEmpty());
         WriteSizes sink;
         QString in, e;
         QTextStream sin(&in), sout(&sink), serr(&e);
@@ -123,8 +172,8 @@ private slots:
     void nothingStoredShowsEveryColumn()
     {
         QTemporaryDir dir;
-        const QString db = dir.filePath(QStringLiteral("ads.sqlite"));
-        QVERIFY(makeDb(db, QString::fromUtf8(kAds)));
+        const QString db = collection(dir.filePath(QStringLiteral("ads.sqlite")), QString::fromUtf8(kAds));
+        QVERIFY(!db.isEmpty());
         const Run r = run({QStringLiteral("--db"), db});
         QCOMPARE(r.rc, 0);
         const QStringList lines = r.out.split(QStringLiteral("\r\n"));
@@ -139,6 +188,8 @@ private slots:
     // whole in it is written whole.
     void longAdOfAnOlderFileWrittenWhole()
     {
+        if (onServer())
+            QSKIP("an older file's declaration");
         QTemporaryDir dir;
         const QString db = dir.filePath(QStringLiteral("old.sqlite"));
         QVERIFY(makeDb(db));
@@ -173,9 +224,11 @@ private slots:
         QFETCH(QString, sql);
         QFETCH(bool, withDb);
         QFETCH(int, rc);
+        if (onServer() && sql.startsWith(QLatin1String("DROP")))
+            QSKIP("a collection without its ad table is not copied to a server");
         QTemporaryDir dir;
-        const QString db = dir.filePath(QStringLiteral("ads.sqlite"));
-        QVERIFY(makeDb(db, sql));
+        const QString db = collection(dir.filePath(QStringLiteral("ads.sqlite")), sql);
+        QVERIFY(!db.isEmpty());
         const Run r = run(withDb ? QStringList{QStringLiteral("--db"), db} : QStringList{});
         QCOMPARE(r.rc, rc);
         QCOMPARE(r.out, QString());
@@ -203,8 +256,9 @@ private slots:
         QFETCH(int, rc);
         QFETCH(QString, start);
         QTemporaryDir dir;
-        const QString db = dir.filePath(QStringLiteral("ads.sqlite"));
-        QVERIFY(makeDb(db, QString::fromUtf8(kAds) + QString::fromUtf8(kLayout)));
+        const QString db = collection(dir.filePath(QStringLiteral("ads.sqlite")),
+                                      QString::fromUtf8(kAds) + QString::fromUtf8(kLayout));
+        QVERIFY(!db.isEmpty());
         const Run r = run(QStringList{QStringLiteral("--db"), db} + args);
         QCOMPARE(r.rc, rc);
         QVERIFY2((rc == 0 ? r.out : r.err).startsWith(start), qPrintable(rc == 0 ? r.out : r.err));
@@ -213,8 +267,9 @@ private slots:
     void workbookByExtension()
     {
         QTemporaryDir dir;
-        const QString db = dir.filePath(QStringLiteral("ads.sqlite"));
-        QVERIFY(makeDb(db, QString::fromUtf8(kAds) + QString::fromUtf8(kLayout)));
+        const QString db = collection(dir.filePath(QStringLiteral("ads.sqlite")),
+                                      QString::fromUtf8(kAds) + QString::fromUtf8(kLayout));
+        QVERIFY(!db.isEmpty());
         const QString file = dir.filePath(QStringLiteral("ads.xlsx"));
         const Run r = run({QStringLiteral("--db"), db, QStringLiteral("--output"), file});
         QCOMPARE(r.rc, 0);
@@ -232,8 +287,9 @@ private slots:
     void realToolKeepsTheBytes()
     {
         QTemporaryDir dir;
-        const QString db = dir.filePath(QStringLiteral("ads.sqlite"));
-        QVERIFY(makeDb(db, QString::fromUtf8(kAds) + QString::fromUtf8(kLayout)));
+        const QString db = collection(dir.filePath(QStringLiteral("ads.sqlite")),
+                                      QString::fromUtf8(kAds) + QString::fromUtf8(kLayout));
+        QVERIFY(!db.isEmpty());
         QProcess p;
         p.start(QStringLiteral(KARVISTA_BIN_DIR "/karvista-cli"),
                 {QStringLiteral("export"), QStringLiteral("--db"), db});

@@ -1,4 +1,5 @@
-// The ad browser on a real database opened by the program's database object:
+// The ad browser on a real database opened by the program's database object,
+// an SQLite file and the same rows in a collection on the test run's server:
 // sorting by the headings, the layout coming back with the database, the
 // toolbar's delete, print, export and find, and a user field of each type.
 #include "browser/widgets/AdTableModel.h"
@@ -10,11 +11,12 @@
 #include "browser/widgets/FindDialog.h"
 #include "db/AdDatabase.h"
 #include "browser/widgets/AdReport.h"
-#include "browser/widgets/FindDialog.h"
-#include "db/AdDatabase.h"
+#include "db/CollectionCopy.h"
+#include "db/DbFile.h"
 #include "db/SqlHelpers.h"
 #include "db/UserSettings.h"
 #include "tests/db/DbTestSupport.h"
+#include "tests/support/PgTestServer.h"
 #include "tests/support/ScriptedUserIo.h"
 
 #include <QComboBox>
@@ -62,7 +64,8 @@ class TestGridCommands : public QObject
     Q_OBJECT
 private:
     QTemporaryDir m_dir;
-    QString m_path;
+    QString m_path; // the file, or the server's address
+    std::unique_ptr<PgTestDatabase> m_server;
     std::unique_ptr<GridUser> m_io;
     std::unique_ptr<AdBrowser> m_grid;
 
@@ -76,6 +79,16 @@ private:
             out << model()->idAt(r);
         return out;
     }
+    bool onServer() const
+    {
+        QFETCH_GLOBAL(bool, server);
+        return server;
+    }
+    // Runs sql on the collection past the program's connection; "" or the engine's text.
+    QString execElsewhere(const QString& sql) const
+    {
+        return m_server ? m_server->exec(sql.toUtf8()) : execOnFile(m_path, sql);
+    }
     void reopen()
     {
         Db().closeConnection();
@@ -85,12 +98,33 @@ private:
     }
 
 private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("postgresql") << true;
+    }
     void init()
     {
         UserSettings::instance().setFile(m_dir.filePath(QStringLiteral("user.ini")));
         m_path = m_dir.filePath(QStringLiteral("ads.sqlite"));
         QFile::remove(m_path);
         QVERIFY(makeDb(m_path, QString::fromUtf8(kAds)));
+        if (onServer()) {
+            // The same rows, copied from the file.
+            m_server = std::make_unique<PgTestDatabase>();
+            QVERIFY2(m_server->made(), qPrintable(m_server->error()));
+            QString error;
+            {
+                const QSqlDatabase file = openDbConnection(QStringLiteral("gridfile"), m_path, &error);
+                const QSqlDatabase server = openDbConnection(QStringLiteral("gridserver"), m_server->address(), &error);
+                QVERIFY2(server.isOpen(), qPrintable(error));
+                QVERIFY2(copyCollection(file, server, {}, nullptr, &error), qPrintable(error));
+            }
+            closeDbConnection(QStringLiteral("gridfile"));
+            closeDbConnection(QStringLiteral("gridserver"));
+            m_path = m_server->address();
+        }
         m_io = std::make_unique<GridUser>();
         m_grid = std::make_unique<AdBrowser>();
         new GridCommands(m_grid.get(), Db());
@@ -108,6 +142,7 @@ private slots:
         m_io->grid = nullptr;
         m_grid.reset();
         m_io.reset();
+        m_server.reset();
         UserSettings::instance().setFile(QString());
     }
 
@@ -208,6 +243,8 @@ private slots:
 
     void editsUnderAHeldLock()
     {
+        if (onServer())
+            QSKIP("a file's write lock; the server has none to hold");
         // Another program holds the write lock past the busy timeout (shortened here).
         QVERIFY(QSqlQuery(Db().connection()).exec(QStringLiteral("PRAGMA busy_timeout = 50")));
         QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
@@ -243,8 +280,7 @@ private slots:
 
     void deleteAll()
     {
-        QVERIFY(execOnFile(
-                    m_path,
+        QVERIFY(execElsewhere(
                     QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES (0, 'Цена', '=', '1');"))
                     .isEmpty());
         m_io->answers << true;
@@ -276,9 +312,9 @@ private slots:
 
     void bigReportAsksFirst()
     {
-        QVERIFY(execOnFile(m_path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                                                  "WHERE i < 1000) INSERT INTO tblAd (Ad, Price) "
-                                                  "SELECT 'more ' || i, i FROM n"))
+        QVERIFY(execElsewhere(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                             "WHERE i < 1000) INSERT INTO tblAd (Ad, Price) "
+                                             "SELECT 'more ' || i, i FROM n"))
                     .isEmpty());
         m_grid->refresh();
         QCOMPARE(model()->adCount(), 1005);
@@ -305,6 +341,7 @@ private slots:
             if (c != column(QStringLiteral("ID")) && c != column(QStringLiteral("Model")))
                 m_grid->setAdColumnVisible(c, false);
         const QString out = m_dir.filePath(QStringLiteral("ads.csv"));
+        QFile::remove(out);
         m_io->fileNames << QString() << out;
         m_grid->runCommand(AdBrowser::CmdExport); // cancelled
         QVERIFY(!QFile::exists(out));
@@ -318,9 +355,11 @@ private slots:
     // find, print, export and the chart work, and the file stays as it was.
     void readOnlyFileIsBrowsed()
     {
+        if (onServer())
+            QSKIP("a read-only file");
         Db().closeConnection();
-        QVERIFY(execOnFile(m_path, QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) "
-                                                  "VALUES (-1, 'Цена', '>=', '2000')"))
+        QVERIFY(execElsewhere(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) "
+                                             "VALUES (-1, 'Цена', '>=', '2000')"))
                     .isEmpty());
         const QByteArray before = fileBytes(m_path);
         {
@@ -391,7 +430,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QStringList, operators);
         QFETCH(int, emptyEquals);
-        QVERIFY(execOnFile(m_path, QStringLiteral("ALTER TABLE tblAd ADD COLUMN UDF4 REAL")).isEmpty());
+        QVERIFY(execElsewhere(QStringLiteral("ALTER TABLE tblAd ADD COLUMN UDF4 REAL")).isEmpty());
         m_grid->refresh();
         QTimer::singleShot(0, this, [option] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -422,8 +461,8 @@ private slots:
         reopen();
         check();
         // A filter row on the new field works like any other.
-        QVERIFY(execOnFile(m_path, QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES "
-                                                  "(-1, 'Моё поле', '=', '');"))
+        QVERIFY(execElsewhere(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Field, Op, Value) VALUES "
+                                             "(-1, 'Моё поле', '=', '');"))
                     .isEmpty());
         m_grid->refresh();
         QCOMPARE(model()->adCount(), emptyEquals);

@@ -9,8 +9,10 @@
 #include "browser/widgets/MarketChartWindow.h"
 #include "browser/widgets/PriceHistoryWindow.h"
 #include "db/AdDatabase.h"
+#include "db/CollectionCopy.h"
 #include "db/DbFile.h"
 #include "tests/db/DbTestSupport.h"
+#include "tests/support/PgTestServer.h"
 #include "tests/support/ScriptedUserIo.h"
 
 #include <QChart>
@@ -59,6 +61,7 @@ class TestMarketWindows : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
     void init();
     void cleanup();
     void belowMarketAddsAndAppliesItsRow();
@@ -74,12 +77,30 @@ private slots:
 
 private:
     void open(const QString& sql);
+    bool onServer() const
+    {
+        QFETCH_GLOBAL(bool, server);
+        return server;
+    }
+    // Runs sql on the collection past the grid's connection; "" or the engine's text.
+    QString execElsewhere(const QString& sql) const
+    {
+        return m_server ? m_server->exec(sql.toUtf8()) : execOnFile(m_path, sql);
+    }
     QTemporaryDir* m_dir = nullptr;
-    QString m_path;
+    QString m_path; // the file, or the server's address
+    std::unique_ptr<PgTestDatabase> m_server;
     QSqlDatabase m_db;
     ScriptedUserIo* m_io = nullptr;
     AdBrowser* m_grid = nullptr;
 };
+
+void TestMarketWindows::initTestCase_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("sqlite") << false;
+    QTest::newRow("postgresql") << true;
+}
 
 void TestMarketWindows::init()
 {
@@ -99,6 +120,7 @@ void TestMarketWindows::cleanup()
     m_grid = nullptr;
     m_db = QSqlDatabase();
     closeDbConnection(QStringLiteral("market"));
+    m_server.reset();
     QVERIFY2(m_io->unexpected.isEmpty(), qPrintable(m_io->unexpected.join(QLatin1Char('\n'))));
     delete m_io;
     delete m_dir;
@@ -108,6 +130,20 @@ void TestMarketWindows::open(const QString& sql)
 {
     QVERIFY(makeDb(m_path, sql));
     QString error;
+    if (onServer()) {
+        // The same rows, copied from the file.
+        m_server = std::make_unique<PgTestDatabase>();
+        QVERIFY2(m_server->made(), qPrintable(m_server->error()));
+        {
+            const QSqlDatabase file = openDbConnection(QStringLiteral("marketfile"), m_path, &error);
+            const QSqlDatabase server = openDbConnection(QStringLiteral("marketserver"), m_server->address(), &error);
+            QVERIFY2(server.isOpen(), qPrintable(error));
+            QVERIFY2(copyCollection(file, server, {}, nullptr, &error), qPrintable(error));
+        }
+        closeDbConnection(QStringLiteral("marketfile"));
+        closeDbConnection(QStringLiteral("marketserver"));
+        m_path = m_server->address();
+    }
     m_db = openDbConnection(QStringLiteral("market"), m_path, &error);
     QVERIFY2(m_db.isOpen(), qPrintable(error));
     m_grid->openDatabase(m_db);
@@ -138,10 +174,14 @@ void TestMarketWindows::belowMarketAddsAndAppliesItsRow()
     QCOMPARE(m_grid->adModel()->adCount(), 2);
 
     // A file that takes no changes is told so and keeps its list.
-    QVERIFY(execOnFile(m_path, QStringLiteral("DELETE FROM tblAdFilters;")).isEmpty());
+    QVERIFY(execElsewhere(QStringLiteral("DELETE FROM tblAdFilters;")).isEmpty());
     m_grid->refresh();
-    QVERIFY(execOnFile(m_path, QStringLiteral("CREATE TRIGGER noFilters BEFORE INSERT ON tblAdFilters "
-                                              "BEGIN SELECT RAISE(ABORT, 'read-only'); END;"))
+    QVERIFY(execElsewhere(onServer() ? QStringLiteral("CREATE FUNCTION noFilters() RETURNS trigger LANGUAGE plpgsql "
+                                                      "AS $$BEGIN RAISE EXCEPTION 'read-only'; END$$;"
+                                                      "CREATE TRIGGER noFilters BEFORE INSERT ON tblAdFilters "
+                                                      "FOR EACH ROW EXECUTE FUNCTION noFilters();")
+                                     : QStringLiteral("CREATE TRIGGER noFilters BEFORE INSERT ON tblAdFilters "
+                                                      "BEGIN SELECT RAISE(ABORT, 'read-only'); END;"))
                 .isEmpty());
     m_grid->runCommand(AdBrowser::CmdBelowMarket);
     QCOMPARE(m_io->errors.size(), 1);
@@ -168,6 +208,13 @@ void TestMarketWindows::carHistory()
     QFETCH(QList<qlonglong>, car);
     open(QString::fromUtf8(kCars));
     QString error;
+    if (onServer()) {
+        // Not built on a server yet: said so, naming it, never an empty history.
+        QVERIFY(carHistoryAds(m_db, ad, &error).isEmpty());
+        QVERIFY2(error.startsWith(QStringLiteral("История цены пока работает только с файлом")), qPrintable(error));
+        QVERIFY2(error.contains(m_server->name()), qPrintable(error));
+        return;
+    }
     QCOMPARE(carHistoryAds(m_db, ad, &error), car);
     QVERIFY(error.isEmpty());
     QVERIFY(carHistoryAds(m_db, 99, &error).isEmpty());
@@ -178,6 +225,13 @@ void TestMarketWindows::priceHistoryDialog()
 {
     open(QString::fromUtf8(kCars));
     const int row = m_grid->adModel()->rowOfId(3);
+    if (onServer()) {
+        m_grid->showPriceHistory(row);
+        QVERIFY(!m_grid->findChild<PriceHistoryWindow*>());
+        QCOMPARE(m_io->errors.size(), 1);
+        QVERIFY2(m_io->errors.first().contains(m_server->name()), qPrintable(m_io->errors.first()));
+        QSKIP("the price history is not built on a server yet");
+    }
     m_grid->showPriceHistory(row);
     auto* dialog = m_grid->findChild<PriceHistoryWindow*>();
     QVERIFY(dialog);
@@ -217,8 +271,8 @@ void TestMarketWindows::newAdsAreBoldAndCounted()
     QVERIFY(!bold(1));
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 10, новых 2"));
 
-    QVERIFY(execOnFile(m_path, QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Conj, Field, Op, Value) "
-                                              "VALUES (-1, '', 'Марка авто', '=', 'ВАЗ 2107')"))
+    QVERIFY(execElsewhere(QStringLiteral("INSERT INTO tblAdFilters (TurnOn, Conj, Field, Op, Value) "
+                                         "VALUES (-1, '', 'Марка авто', '=', 'ВАЗ 2107')"))
                 .isEmpty());
     m_grid->refresh();
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 6, новых 1 (отфильтровано)"));
@@ -229,7 +283,7 @@ void TestMarketWindows::newAdsAreBoldAndCounted()
     QVERIFY(m_grid->lastLookTime() >= before);
     QVERIFY(!bold(3));
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 6 (отфильтровано)"));
-    QVERIFY(execOnFile(m_path, QStringLiteral("DELETE FROM tblAdFilters")).isEmpty());
+    QVERIFY(execElsewhere(QStringLiteral("DELETE FROM tblAdFilters")).isEmpty());
     m_grid->refresh();
     QVERIFY(bold(10)); // added after the mark
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 10, новых 1"));
@@ -237,8 +291,8 @@ void TestMarketWindows::newAdsAreBoldAndCounted()
     QCOMPARE(m_grid->countLabel()->text(), QStringLiteral("всего 9"));
 
     // Closing the grid (another database, quitting) moves the mark too.
-    QVERIFY(execOnFile(m_path, QStringLiteral("UPDATE tblSettings SET SettingValue = '2000-01-01 00:00:00' "
-                                              "WHERE SettingName = 'LastLookTime'"))
+    QVERIFY(execElsewhere(QStringLiteral("UPDATE tblSettings SET SettingValue = '2000-01-01 00:00:00' "
+                                         "WHERE SettingName = 'LastLookTime'"))
                 .isEmpty());
     m_grid->closeDatabase();
     QSqlQuery q(m_db);
@@ -262,8 +316,8 @@ void TestMarketWindows::closingUnseenKeepsTheMark()
     open(QString::fromUtf8(kCars));
     m_grid->hide();
     m_grid->markLooked();
-    QVERIFY(execOnFile(m_path, QStringLiteral("UPDATE tblSettings SET SettingValue = '2000-01-01 00:00:00' "
-                                              "WHERE SettingName = 'LastLookTime'"))
+    QVERIFY(execElsewhere(QStringLiteral("UPDATE tblSettings SET SettingValue = '2000-01-01 00:00:00' "
+                                         "WHERE SettingName = 'LastLookTime'"))
                 .isEmpty());
     m_grid->closeDatabase();
     QSqlQuery q(m_db);

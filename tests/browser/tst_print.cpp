@@ -90,6 +90,19 @@ private slots:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
             QSKIP("pdftotext (poppler-utils) is not installed");
+    }
+    // Each case on a file and on the test run's server (AdTestDb.h).
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("postgresql") << true;
+    }
+    void init()
+    {
+        QFETCH_GLOBAL(bool, server);
+        adtestdb::onServer() = server;
+        QFile::remove(m_dir.filePath(QStringLiteral("print.sqlite")));
         m_db = adtestdb::open(m_dir.filePath(QStringLiteral("print.sqlite")), QStringLiteral("print"));
         QStringList ads;
         for (int i = 1; i <= 80; ++i) {
@@ -106,6 +119,12 @@ private slots:
                            {QStringLiteral("Полный текст объявления"), QStringLiteral("Ad"), CellFormat::Text},
                            {QStringLiteral("Марка авто"), QStringLiteral("Model"), CellFormat::Text},
                            {QStringLiteral("Цена"), QStringLiteral("Price"), CellFormat::Number}};
+    }
+    void cleanup()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("print"));
     }
 
     void allRowsOnSeveralPages()

@@ -45,6 +45,18 @@ private:
     QTemporaryDir m_dir;
 
 private slots:
+    // Each case on a file and on the test run's server (AdTestDb.h).
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("postgresql") << true;
+    }
+    void init()
+    {
+        QFETCH_GLOBAL(bool, server);
+        adtestdb::onServer() = server;
+    }
     void roundTripPerDatabase()
     {
         QSqlDatabase a = adtestdb::open(m_dir.filePath(QStringLiteral("a.sqlite")), QStringLiteral("a"));
@@ -125,6 +137,7 @@ private slots:
     void listSizePerUser()
     {
         UserSettings& user = UserSettings::instance();
+        QFile::remove(m_dir.filePath(QStringLiteral("user.ini")));
         user.setFile(m_dir.filePath(QStringLiteral("user.ini")));
         QCOMPARE(GridLayout::restoreListSize(user, QSize(7080, 970)), QSize(7080, 970));
         GridLayout::saveListSize(user, QSize(6000, 1500));

@@ -125,8 +125,17 @@ private:
     }
 
 private slots:
+    // Each case on a file and on the test run's server (AdTestDb.h).
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("postgresql") << true;
+    }
     void init()
     {
+        QFETCH_GLOBAL(bool, server);
+        adtestdb::onServer() = server;
         m_db = adtestdb::open(m_dir.filePath(QStringLiteral("ads.sqlite")), QStringLiteral("sheet"));
         QVERIFY(adtestdb::create(
             m_db, {
@@ -315,11 +324,12 @@ private slots:
         bad.columns << OutColumn{QStringLiteral("Нет"), QStringLiteral("NoSuchColumn"), CellFormat::Text};
         QString error;
         QVERIFY(!exportAdsFile(path, static_cast<ExportFormat>(format), m_db, bad, &error));
-        QVERIFY(error.contains(QStringLiteral("NoSuchColumn")));
+        QVERIFY2(error.contains(QStringLiteral("NoSuchColumn"), Qt::CaseInsensitive), qPrintable(error));
         QCOMPARE(fileBytes(path), QByteArray("old contents"));
         // No scratch file is left beside it.
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
-                 QStringList({QStringLiteral("ads.sqlite"), QStringLiteral("old.out")}));
+                 adtestdb::onServer() ? QStringList({QStringLiteral("old.out")})
+                                      : QStringList({QStringLiteral("ads.sqlite"), QStringLiteral("old.out")}));
     }
 
     void dialogChoice_data()

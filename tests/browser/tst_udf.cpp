@@ -1,5 +1,6 @@
 // User fields: the next number, one field of each type created, filtered and
-// found again after the database is reopened; failures change nothing.
+// found again after the database is reopened; failures change nothing. In a
+// file and on the test run's server.
 #include "browser/data/SettingStore.h"
 #include "browser/data/UserFields.h"
 #include "AdTestDb.h"
@@ -16,6 +17,12 @@ private:
     QString m_path;
     QSqlDatabase m_db;
 
+    bool onServer() const
+    {
+        QFETCH_GLOBAL(bool, server);
+        return server;
+    }
+
     int countWhere(const QString& cond)
     {
         QSqlQuery q(m_db);
@@ -25,10 +32,19 @@ private:
     }
 
 private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("postgresql") << true;
+    }
     void init()
     {
+        QFETCH_GLOBAL(bool, server);
+        adtestdb::onServer() = server;
         m_path = m_dir.filePath(QStringLiteral("udf.sqlite"));
         m_db = adtestdb::open(m_path, QStringLiteral("udf"));
+        QVERIFY(m_db.isOpen());
         QVERIFY(adtestdb::create(m_db, {QStringLiteral("'a', '', NULL, '', NULL, NULL, 0, NULL, NULL"),
                                         QStringLiteral("'b', '', NULL, '', NULL, NULL, 0, NULL, NULL")}));
     }
@@ -102,9 +118,13 @@ private slots:
         QCOMPARE(addUserField(m_db, settings, UdfType::Text, QString(64, QLatin1Char('x')), &error), 0);
         QVERIFY(!error.isEmpty());
 
-        m_db.close();
-        m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        QVERIFY(m_db.open());
+        if (onServer()) {
+            QVERIFY(adtestdb::exec(m_db, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")));
+        } else {
+            m_db.close();
+            m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            QVERIFY(m_db.open());
+        }
         error.clear();
         QCOMPARE(addUserField(m_db, settings, UdfType::YesNo, QStringLiteral("Смотрел"), &error), 0);
         QVERIFY(!error.isEmpty());

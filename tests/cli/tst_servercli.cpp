@@ -184,7 +184,6 @@ private slots:
         QTest::newRow("update") << QStringList{QStringLiteral("update"), QStringLiteral("--db"), address};
         QTest::newRow("clear") << QStringList{QStringLiteral("clear"), QStringLiteral("--db=") + address};
         QTest::newRow("compact") << QStringList{QStringLiteral("compact"), QStringLiteral("--db"), address};
-        QTest::newRow("export") << QStringList{QStringLiteral("export"), QStringLiteral("--db"), address};
         QTest::newRow("watch") << QStringList{QStringLiteral("watch"), QStringLiteral("--db"), address,
                                               QStringLiteral("--once")};
         QTest::newRow("new-db from a server")
