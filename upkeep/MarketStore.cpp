@@ -603,8 +603,10 @@ int writeMarketValuesOnServer(const QSqlDatabase& con, const MarketWork& work, l
         sets += lower + " = v." + lower + "::" + types.value(lower, "text");
     }
     const QByteArray head = "UPDATE tblAd AS t SET " + sets + " FROM (VALUES ";
+    // The page's range of IDs as well: the server then reads those rows by
+    // the key, not the whole table for each page.
     const QByteArray tail = ") AS v(id, priceusd, fairprice, pricedeviation, phoneads, dealer, firstseen, firstprice) "
-                            "WHERE t.ID = v.id";
+                            "WHERE t.ID = v.id AND t.ID BETWEEN ";
     auto real = [](QByteArray& sql, double x) {
         if (hasValue(x))
             appendServerLiteral(sql, QByteArray::number(x, 'g', 17));
@@ -635,6 +637,7 @@ int writeMarketValuesOnServer(const QSqlDatabase& con, const MarketWork& work, l
         st.bind(1, after);
         int rows = 0;
         QByteArray values;
+        qint64 firstChanged = 0;
         long long pageChanged = 0;
         while (st.step()) {
             ++rows;
@@ -654,6 +657,8 @@ int writeMarketValuesOnServer(const QSqlDatabase& con, const MarketWork& work, l
                 continue;
             if (!values.isEmpty())
                 values += ", ";
+            else
+                firstChanged = id;
             values += "(" + QByteArray::number(id) + ", ";
             real(values, v.priceUsd);
             values += ", ";
@@ -677,7 +682,8 @@ int writeMarketValuesOnServer(const QSqlDatabase& con, const MarketWork& work, l
             return st.errorCode() ? st.errorCode() : SQLITE_ERROR;
         }
         if (!values.isEmpty()) {
-            if (!engine->exec(head + values + tail)) {
+            if (!engine->exec(head + values + tail + QByteArray::number(firstChanged) + " AND " +
+                              QByteArray::number(after))) {
                 message = engine->errorText();
                 return engine->errorCode() ? engine->errorCode() : SQLITE_ERROR;
             }

@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -206,13 +207,19 @@ void ServerFillWriter::addRow(const UpkeepRow& row, const UpkeepResult& r)
     }
     line += ')';
     Group& group = m_groups[r.signature];
+    if (group.values.isEmpty())
+        group.first = group.last = row.id;
+    group.first = std::min(group.first, row.id);
+    group.last = std::max(group.last, row.id);
     if (!group.values.isEmpty())
         group.values += ", ";
     group.values += line;
     group.rows.push_back(std::move(line));
+    group.ids.push_back(row.id);
 }
 
-QByteArray ServerFillWriter::updateOf(const QByteArray& signature, QByteArrayView values) const
+QByteArray ServerFillWriter::updateOf(const QByteArray& signature, QByteArrayView values, qlonglong first,
+                                      qlonglong last) const
 {
     // Every value is a literal of no type, cast here to its column's type.
     QByteArray sets;
@@ -231,7 +238,10 @@ QByteArray ServerFillWriter::updateOf(const QByteArray& signature, QByteArrayVie
     }
     QByteArray sql = "UPDATE tblAd AS t SET " + sets + " FROM (VALUES ";
     sql += values;
-    sql += ") AS v(" + names + ") WHERE t.ID = v.id";
+    // The batch's range of IDs as well: the server then reads those rows by
+    // the key, not the whole table for each batch.
+    sql += ") AS v(" + names + ") WHERE t.ID = v.id AND t.ID BETWEEN " + QByteArray::number(first) + " AND " +
+           QByteArray::number(last);
     return sql;
 }
 
@@ -244,7 +254,7 @@ void ServerFillWriter::flushBatch()
     bool refused = false;
     long long written = 0;
     for (const auto& [signature, group] : m_groups) {
-        if (!exec(updateOf(signature, group.values))) {
+        if (!exec(updateOf(signature, group.values, group.first, group.last))) {
             if (!refusedForContent(m_engine.errorCode()))
                 fail();
             refused = true;
@@ -259,10 +269,12 @@ void ServerFillWriter::flushBatch()
             fail();
         written = 0;
         for (const auto& [signature, group] : m_groups) {
-            for (const QByteArray& line : group.rows) {
+            for (std::size_t k = 0; k < group.rows.size(); ++k) {
+                const QByteArray& line = group.rows[k];
+                const qlonglong id = group.ids[k];
                 if (!exec("SAVEPOINT kv_fill_row"))
                     fail();
-                if (exec(updateOf(signature, line))) {
+                if (exec(updateOf(signature, line, id, id))) {
                     ++written;
                 } else {
                     if (!refusedForContent(m_engine.errorCode()))

@@ -87,15 +87,17 @@ private:
     // The rows of one set of columns, as VALUES rows.
     struct Group
     {
-        QByteArray values;            // "(id, …), (id, …)"
-        std::vector<QByteArray> rows; // each row's "(id, …)", for writing them one by one
+        QByteArray values;             // "(id, …), (id, …)"
+        qlonglong first = 0, last = 0; // the lowest and highest ID
+        std::vector<QByteArray> rows;  // each row's "(id, …)", for writing them one by one
+        std::vector<qlonglong> ids;
     };
 
     void begin();
     void endBatch(bool last);
     void addRow(const UpkeepRow& row, const UpkeepResult& result);
     void flushBatch();
-    QByteArray updateOf(const QByteArray& signature, QByteArrayView values) const;
+    QByteArray updateOf(const QByteArray& signature, QByteArrayView values, qlonglong first, qlonglong last) const;
     bool exec(const QByteArray& sql);
     void fail(bool reading = false);
     void rollback();
