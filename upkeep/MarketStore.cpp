@@ -330,6 +330,9 @@ int readMarketRows(Statement& st, MarketRowChunk& chunk, MarketTableBuilder& bui
 
 // Rows read from a server at once.
 constexpr int kServerPage = 16384;
+// Rows compared and written back at once: a statement of a few thousand
+// rows costs the server less per row than one of many thousands.
+constexpr int kServerWritePage = 2048;
 
 } // namespace
 
@@ -628,7 +631,7 @@ int writeMarketValuesOnServer(const QSqlDatabase& con, const MarketWork& work, l
 
     const QByteArray select = "SELECT ID, PriceUsd, FairPrice, PriceDeviation, PhoneAds, Dealer, FirstSeen, "
                               "FirstPrice FROM tblAd WHERE ID > ?1 ORDER BY ID LIMIT " +
-                              QByteArray::number(kServerPage);
+                              QByteArray::number(kServerWritePage);
     Statement st(*engine, QByteArrayView(select));
     qint64 after = std::numeric_limits<qint64>::min();
     std::size_t at = 0; // in order: the first row not yet passed
@@ -689,7 +692,7 @@ int writeMarketValuesOnServer(const QSqlDatabase& con, const MarketWork& work, l
             }
             changed += pageChanged;
         }
-        if (rows < kServerPage)
+        if (rows < kServerWritePage)
             break;
     }
     return SQLITE_DONE;
