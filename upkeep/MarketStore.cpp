@@ -598,23 +598,34 @@ int writeMarketValuesOnServer(const QSqlDatabase& con, const MarketWork& work, l
         std::sort(order.begin(), order.end(),
                   [&](std::size_t a, std::size_t b) { return table.ads[a].id < table.ads[b].id; });
     const QHash<QByteArray, QByteArray> types = serverColumnTypes(con, QStringLiteral("tblAd"));
+    // The values of a page as one array for each column, of the column's
+    // type, and the page's range of IDs, so that the server reads those rows
+    // by the key, not the whole table for each page.
     QByteArray sets;
+    QByteArray arrays = "?1::bigint[]";
+    int position = 2;
     for (const char* name : kMarket) {
         if (!sets.isEmpty())
             sets += ", ";
         const QByteArray lower = QByteArray(name).toLower();
-        sets += lower + " = v." + lower + "::" + types.value(lower, "text");
+        sets += lower + " = v." + lower;
+        arrays += ", ?" + QByteArray::number(position++) + "::" + types.value(lower, "text") + "[]";
     }
-    const QByteArray head = "UPDATE tblAd AS t SET " + sets + " FROM (VALUES ";
-    // The page's range of IDs as well: the server then reads those rows by
-    // the key, not the whole table for each page.
-    const QByteArray tail = ") AS v(id, priceusd, fairprice, pricedeviation, phoneads, dealer, firstseen, firstprice) "
-                            "WHERE t.ID = v.id AND t.ID BETWEEN ";
-    auto real = [](QByteArray& sql, double x) {
-        if (hasValue(x))
-            appendServerLiteral(sql, QByteArray::number(x, 'g', 17));
-        else
-            sql += "NULL";
+    Statement update(*engine,
+                     QByteArrayView("UPDATE tblAd AS t SET " + sets + " FROM unnest(" + arrays +
+                                    ") AS v(id, priceusd, fairprice, pricedeviation, phoneads, dealer, firstseen, "
+                                    "firstprice) WHERE t.ID = v.id AND t.ID BETWEEN ?9 AND ?10"),
+                     Statement::Reuse::Persistent);
+    if (!update.prepared()) {
+        message = update.errorText();
+        return update.errorCode() ? update.errorCode() : SQLITE_ERROR;
+    }
+    auto add = [](QByteArray& array, QByteArrayView element) {
+        array += array.size() > 1 ? "," : "";
+        array += element;
+    };
+    auto real = [&](QByteArray& array, double x) {
+        add(array, hasValue(x) ? QByteArray::number(x, 'g', 17) : QByteArray("NULL"));
     };
     auto sameReal = [](const Statement& st, int i, double x) {
         const ColumnType type = st.type(i);
@@ -639,7 +650,9 @@ int writeMarketValuesOnServer(const QSqlDatabase& con, const MarketWork& work, l
         st.reset();
         st.bind(1, after);
         int rows = 0;
-        QByteArray values;
+        QByteArray columns[8];
+        for (QByteArray& c : columns)
+            c = "{";
         qint64 firstChanged = 0;
         long long pageChanged = 0;
         while (st.step()) {
@@ -658,37 +671,42 @@ int writeMarketValuesOnServer(const QSqlDatabase& con, const MarketWork& work, l
                 same = st.isNull(6) ? v.firstSeen < 0 : v.firstSeen >= 0 && st.utf8(6) == table.times.text(v.firstSeen);
             if (same)
                 continue;
-            if (!values.isEmpty())
-                values += ", ";
-            else
+            if (pageChanged == 0)
                 firstChanged = id;
-            values += "(" + QByteArray::number(id) + ", ";
-            real(values, v.priceUsd);
-            values += ", ";
-            real(values, v.fairPrice);
-            values += ", ";
-            real(values, v.deviation);
-            values += ", ";
-            values += v.phoneAds >= 0 ? QByteArray::number(v.phoneAds) : QByteArray("NULL");
-            values += ", " + QByteArray::number(v.dealer) + ", ";
-            if (v.firstSeen >= 0)
-                appendServerLiteral(values, table.times.text(v.firstSeen));
-            else
-                values += "NULL";
-            values += ", ";
-            real(values, v.firstPrice);
-            values += ")";
+            add(columns[0], QByteArray::number(id));
+            real(columns[1], v.priceUsd);
+            real(columns[2], v.fairPrice);
+            real(columns[3], v.deviation);
+            add(columns[4], v.phoneAds >= 0 ? QByteArray::number(v.phoneAds) : QByteArray("NULL"));
+            add(columns[5], QByteArray::number(v.dealer));
+            if (v.firstSeen >= 0) {
+                // A time as an element of the array: quoted, with its quotes and backslashes escaped.
+                QByteArray seen = "\"";
+                for (const char c : table.times.text(v.firstSeen)) {
+                    if (c == '"' || c == '\\')
+                        seen += '\\';
+                    seen += c;
+                }
+                add(columns[6], seen + '"');
+            } else {
+                add(columns[6], "NULL");
+            }
+            real(columns[7], v.firstPrice);
             ++pageChanged;
         }
         if (st.failed()) {
             message = st.errorText();
             return st.errorCode() ? st.errorCode() : SQLITE_ERROR;
         }
-        if (!values.isEmpty()) {
-            if (!engine->exec(head + values + tail + QByteArray::number(firstChanged) + " AND " +
-                              QByteArray::number(after))) {
-                message = engine->errorText();
-                return engine->errorCode() ? engine->errorCode() : SQLITE_ERROR;
+        if (pageChanged > 0) {
+            update.reset();
+            for (int c = 0; c < 8; ++c)
+                update.bindUtf8(c + 1, columns[c] + '}');
+            update.bind(9, firstChanged);
+            update.bind(10, after);
+            if (!update.run()) {
+                message = update.errorText();
+                return update.errorCode() ? update.errorCode() : SQLITE_ERROR;
             }
             changed += pageChanged;
         }

@@ -52,21 +52,6 @@ QHash<QByteArray, QByteArray> serverColumnTypes(const QSqlDatabase& con, const Q
     return types;
 }
 
-void appendServerLiteral(QByteArray& sql, QByteArrayView text)
-{
-    sql += '\'';
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == '\'') {
-            sql.append(text.sliced(from, i + 1 - from));
-            sql += '\'';
-            from = i + 1;
-        }
-    }
-    sql.append(text.sliced(from));
-    sql += '\'';
-}
-
 KvError serverFillFailure(AdDatabase& db, int code, const QString& text, bool reading)
 {
     return KvError(dbFailureText(db.filePath(), code, text, reading), KvError::Kind::Database);
@@ -174,25 +159,44 @@ void ServerFillWriter::fail(bool reading)
     throw serverFillFailure(m_db, m_engine.errorCode(), m_engine.errorText(), reading);
 }
 
+namespace {
+
+// A value as an element of an array literal: NULL, or the text quoted.
+QByteArray arrayElement(QByteArrayView text)
+{
+    QByteArray element;
+    element.reserve(text.size() + 2);
+    element += '"';
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            element += '\\';
+        element += c;
+    }
+    element += '"';
+    return element;
+}
+
+} // namespace
+
 void ServerFillWriter::addRow(const UpkeepRow& row, const UpkeepResult& r)
 {
     if (r.refused || r.values.empty())
         return;
-    QByteArray line = "(" + QByteArray::number(row.id);
+    std::vector<QByteArray> elements;
+    elements.reserve(r.values.size());
     for (const UpkeepValue& v : r.values) {
-        line += ", ";
         switch (v.type) {
         case UpkeepValue::Type::Null:
-            line += "NULL";
+            elements.emplace_back("NULL");
             break;
         case UpkeepValue::Type::Integer:
-            line += QByteArray::number(v.integer);
+            elements.push_back(QByteArray::number(v.integer));
             break;
         case UpkeepValue::Type::Real:
-            appendServerLiteral(line, QByteArray::number(v.real, 'g', 17));
+            elements.push_back(arrayElement(QByteArray::number(v.real, 'g', 17)));
             break;
         case UpkeepValue::Type::Text:
-            appendServerLiteral(line, QByteArrayView(r.text.constData() + v.offset, v.size));
+            elements.push_back(arrayElement(QByteArrayView(r.text.constData() + v.offset, v.size)));
             break;
         case UpkeepValue::Type::District: {
             const QString& phone = r.lookupPhone.at(v.offset);
@@ -200,49 +204,75 @@ void ServerFillWriter::addRow(const UpkeepRow& row, const UpkeepResult& r)
             auto known = m_districtUtf8.constFind(district);
             if (known == m_districtUtf8.constEnd())
                 known = m_districtUtf8.insert(district, district.toUtf8());
-            appendServerLiteral(line, known.value());
+            elements.push_back(arrayElement(known.value()));
             break;
         }
         }
     }
-    line += ')';
     Group& group = m_groups[r.signature];
-    if (group.values.isEmpty())
-        group.first = group.last = row.id;
-    group.first = std::min(group.first, row.id);
-    group.last = std::max(group.last, row.id);
-    if (!group.values.isEmpty())
-        group.values += ", ";
-    group.values += line;
-    group.rows.push_back(std::move(line));
     group.ids.push_back(row.id);
+    group.rows.push_back(std::move(elements));
 }
 
-QByteArray ServerFillWriter::updateOf(const QByteArray& signature, QByteArrayView values, qlonglong first,
-                                      qlonglong last) const
+Statement& ServerFillWriter::updateOf(const QByteArray& signature)
 {
-    // Every value is a literal of no type, cast here to its column's type.
+    std::unique_ptr<Statement>& update = m_updates[signature];
+    if (update)
+        return *update;
+    // The values come as one array for each column, of the column's type;
+    // the batch's range of IDs as well, so that the server reads those rows
+    // by the key, not the whole table for each batch.
+    const qsizetype columns = signature.size() / 2;
     QByteArray sets;
+    QByteArray arrays = "?1::bigint[]";
     QByteArray names = "id";
-    for (qsizetype c = 0; c < signature.size() / 2; ++c) {
+    for (qsizetype c = 0; c < columns; ++c) {
         const int column = signatureColumn(signature, c);
         const QString name = column < 0 ? QStringLiteral("PriceCurrency") : m_columns.at(column).name;
         const QByteArray alias = "c" + QByteArray::number(c);
         if (c > 0)
             sets += ", ";
         sets += sqlName(name).toUtf8() + " = v." + alias;
-        const QByteArray type = m_types.value(name.toLower().toUtf8());
-        if (!type.isEmpty())
-            sets += "::" + type;
+        arrays += ", ?" + QByteArray::number(c + 2) + "::" + m_types.value(name.toLower().toUtf8(), "text") + "[]";
         names += ", " + alias;
     }
-    QByteArray sql = "UPDATE tblAd AS t SET " + sets + " FROM (VALUES ";
-    sql += values;
-    // The batch's range of IDs as well: the server then reads those rows by
-    // the key, not the whole table for each batch.
-    sql += ") AS v(" + names + ") WHERE t.ID = v.id AND t.ID BETWEEN " + QByteArray::number(first) + " AND " +
-           QByteArray::number(last);
-    return sql;
+    const QByteArray sql = "UPDATE tblAd AS t SET " + sets + " FROM unnest(" + arrays + ") AS v(" + names +
+                           ") WHERE t.ID = v.id AND t.ID BETWEEN ?" + QByteArray::number(columns + 2) + " AND ?" +
+                           QByteArray::number(columns + 3);
+    update = std::make_unique<Statement>(m_engine, QByteArrayView(sql), Statement::Reuse::Persistent);
+    if (!update->prepared()) {
+        const KvError error = serverFillFailure(m_db, update->errorCode(), update->errorText(), false);
+        update.reset();
+        throw error;
+    }
+    return *update;
+}
+
+bool ServerFillWriter::runUpdate(Statement& update, const Group& group, std::size_t from, std::size_t to)
+{
+    const std::size_t columns = group.rows.at(from).size();
+    auto join = [&](auto element) {
+        QByteArray array = "{";
+        for (std::size_t k = from; k < to; ++k) {
+            if (k > from)
+                array += ',';
+            array += element(k);
+        }
+        array += '}';
+        return array;
+    };
+    update.reset();
+    update.bindUtf8(1, join([&](std::size_t k) { return QByteArray::number(group.ids[k]); }));
+    for (std::size_t c = 0; c < columns; ++c)
+        update.bindUtf8(static_cast<int>(c) + 2, join([&](std::size_t k) { return group.rows[k][c]; }));
+    qlonglong first = group.ids[from], last = group.ids[from];
+    for (std::size_t k = from; k < to; ++k) {
+        first = std::min(first, group.ids[k]);
+        last = std::max(last, group.ids[k]);
+    }
+    update.bind(static_cast<int>(columns) + 2, static_cast<qint64>(first));
+    update.bind(static_cast<int>(columns) + 3, static_cast<qint64>(last));
+    return update.run();
 }
 
 void ServerFillWriter::flushBatch()
@@ -254,13 +284,14 @@ void ServerFillWriter::flushBatch()
     bool refused = false;
     long long written = 0;
     for (const auto& [signature, group] : m_groups) {
-        if (!exec(updateOf(signature, group.values, group.first, group.last))) {
-            if (!refusedForContent(m_engine.errorCode()))
-                fail();
+        Statement& update = updateOf(signature);
+        if (!runUpdate(update, group, 0, group.ids.size())) {
+            if (!refusedForContent(update.errorCode()))
+                throw serverFillFailure(m_db, update.errorCode(), update.errorText(), false);
             refused = true;
             break;
         }
-        written += static_cast<long long>(group.rows.size());
+        written += static_cast<long long>(group.ids.size());
     }
     if (refused) {
         // A row the server refuses: the batch again row by row, the refused
@@ -269,16 +300,15 @@ void ServerFillWriter::flushBatch()
             fail();
         written = 0;
         for (const auto& [signature, group] : m_groups) {
-            for (std::size_t k = 0; k < group.rows.size(); ++k) {
-                const QByteArray& line = group.rows[k];
-                const qlonglong id = group.ids[k];
+            Statement& update = updateOf(signature);
+            for (std::size_t k = 0; k < group.ids.size(); ++k) {
                 if (!exec("SAVEPOINT kv_fill_row"))
                     fail();
-                if (exec(updateOf(signature, line, id, id))) {
+                if (runUpdate(update, group, k, k + 1)) {
                     ++written;
                 } else {
-                    if (!refusedForContent(m_engine.errorCode()))
-                        fail();
+                    if (!refusedForContent(update.errorCode()))
+                        throw serverFillFailure(m_db, update.errorCode(), update.errorText(), false);
                     ++m_counts.skipped;
                     if (!exec("ROLLBACK TO SAVEPOINT kv_fill_row"))
                         fail();

@@ -2,8 +2,9 @@
 
 // The fill's reading and writing on a server collection (db/PostgresEngine.h):
 // the same batches as FillReader and FillWriter, through Statement, and each
-// batch written by one UPDATE … FROM (VALUES …) per set of columns, so that
-// a batch costs a few round trips to the server instead of one per row.
+// batch written by one prepared UPDATE … FROM unnest(…) per set of columns,
+// the values bound as one array for each column, so that a batch costs a few
+// round trips to the server instead of one per row.
 #include "analysis/KvError.h"
 #include "db/AdDatabase.h"
 #include "db/TableColumns.h"
@@ -21,15 +22,12 @@
 #include <vector>
 
 class Engine;
+class Statement;
 class Transaction;
 
 // The server's type of each column of a table, by lower-case name, without
 // a length (a value too long for a VARCHAR(n) is then refused, not cut).
 QHash<QByteArray, QByteArray> serverColumnTypes(const QSqlDatabase& con, const QString& table);
-
-// Appends value as an SQL literal of no type ('…' or NULL): the statement
-// casts it to its column's type.
-void appendServerLiteral(QByteArray& sql, QByteArrayView text);
 
 // A KvError for a failed read or write of the fill on a server, naming the
 // address (never a password) and the server's cause.
@@ -84,20 +82,21 @@ public:
     const FillWriter::Counts& counts() const { return m_counts; }
 
 private:
-    // The rows of one set of columns, as VALUES rows.
+    // The rows of one set of columns: each row's values as elements of
+    // the server's arrays, bound to one UPDATE … FROM unnest(…) of the set.
     struct Group
     {
-        QByteArray values;             // "(id, …), (id, …)"
-        qlonglong first = 0, last = 0; // the lowest and highest ID
-        std::vector<QByteArray> rows;  // each row's "(id, …)", for writing them one by one
         std::vector<qlonglong> ids;
+        std::vector<std::vector<QByteArray>> rows;
     };
 
     void begin();
     void endBatch(bool last);
     void addRow(const UpkeepRow& row, const UpkeepResult& result);
     void flushBatch();
-    QByteArray updateOf(const QByteArray& signature, QByteArrayView values, qlonglong first, qlonglong last) const;
+    Statement& updateOf(const QByteArray& signature);
+    // Binds rows [from, to) of group to update and runs it.
+    bool runUpdate(Statement& update, const Group& group, std::size_t from, std::size_t to);
     bool exec(const QByteArray& sql);
     void fail(bool reading = false);
     void rollback();
@@ -111,6 +110,7 @@ private:
     int m_uncommitted = 0;
     FillWriter::Counts m_counts;
     AdDatabase::DistrictRanges m_ranges;
-    std::map<QByteArray, Group> m_groups; // by signature, for the batch being written
+    std::map<QByteArray, Group> m_groups;                       // by signature, for the batch being written
+    std::map<QByteArray, std::unique_ptr<Statement>> m_updates; // by signature, prepared once
     QHash<QString, QByteArray> m_districtUtf8;
 };

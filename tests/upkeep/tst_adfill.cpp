@@ -391,6 +391,30 @@ private slots:
         QCOMPARE(q.value(7).toInt(), -1);
     }
 
+    // A row the server refuses (a check of its own here) is left as it was
+    // and counted; the rest of its batch is written.
+    void refusedRowsOnAServer()
+    {
+        if (!onServer())
+            QSKIP("a server's own check");
+        QStringList values;
+        for (int i = 0; i < 3000; ++i)
+            values << QStringLiteral("(%1, 'Изрук', '', '')")
+                          .arg(sqlText((i % 3 ? kAd1 : kAd3) + QStringLiteral(" №%1").arg(i)));
+        open(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES ") +
+             values.join(QLatin1Char(',')));
+        QCOMPARE(m_server->exec("ALTER TABLE tblad ADD CONSTRAINT nogaz CHECK (model NOT LIKE 'ГАЗ%')"), QString());
+        FillOutcome outcome;
+        {
+            QuietUserIoScope quiet;
+            outcome = AdFill(Db()).run(QString());
+        }
+        QCOMPARE(outcome.skipped, 1000);
+        QCOMPARE(outcome.written, 2000);
+        QCOMPARE(m_server->scalar("SELECT COUNT(*) FROM tblad WHERE model IS NULL"), QStringLiteral("1000"));
+        QCOMPARE(m_server->scalar("SELECT COUNT(*) FROM tblad WHERE model LIKE 'ВАЗ%'"), QStringLiteral("2000"));
+    }
+
     // The same rows filled on a file and on a server: every column of every
     // row the same, the market columns included.
     void aServerIsFilledAsAFileIs()
