@@ -1,5 +1,7 @@
 #include "cli/ToolDatabase.h"
 
+#include "db/ServerAddress.h"
+
 #include "analysis/KvError.h"
 #include "db/AdDatabase.h"
 #include "db/DbFile.h"
@@ -12,12 +14,13 @@ int openDatabaseForTool(AdDatabase& db, const QString& path, bool force, Console
         err << "не указана база данных (--db ФАЙЛ)\n";
         return 2;
     }
-    if (!QFileInfo(path).isFile()) {
+    const bool server = isServerAddress(path);
+    if (!server && !QFileInfo(path).isFile()) {
         err << "не найден файл базы данных " << path << "\n";
         return 2;
     }
     QString why;
-    if (!looksLikeSqliteFile(path, &why)) {
+    if (!server && !looksLikeSqliteFile(path, &why)) {
         err << "не база данных объявлений: " << path << ": " << why << "\n";
         return 2;
     }
@@ -34,7 +37,7 @@ int openDatabaseForTool(AdDatabase& db, const QString& path, bool force, Console
         return 1;
     }
     if (!db.isOpen()) {
-        err << "не база данных объявлений текущей версии: " << path
+        err << "не база данных объявлений текущей версии: " << withoutPassword(path)
             << (force ? "\n" : " (--force откроет её всё равно)\n");
         return 2;
     }

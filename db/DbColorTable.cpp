@@ -18,17 +18,20 @@ void DbColorTable::reload()
 void DbColorTable::load() const
 {
     m_loaded = true;
+    // The rows in the order they were written: a server's heap order there.
+    const QString order = m_con.driverName() == QLatin1String("QPSQL") ? QStringLiteral(" ORDER BY ctid")
+                                                                       : QStringLiteral(" ORDER BY rowid");
     {
         QSqlQuery makes(m_con);
         makes.setForwardOnly(true);
-        if (makes.exec(QStringLiteral("SELECT Spelling, Make, Model FROM tblMakes ORDER BY rowid"))) {
+        if (makes.exec(QStringLiteral("SELECT Spelling, Make, Model FROM tblMakes") + order)) {
             while (makes.next())
                 m_makes.add(makes.value(0).toString(), makes.value(1).toString(), makes.value(2).toString());
         }
     }
     QSqlQuery q(m_con);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT ColorName, ColorDesc, ColorExample, Metallic FROM tblColors ORDER BY rowid"))) {
+    if (!q.exec(QStringLiteral("SELECT ColorName, ColorDesc, ColorExample, Metallic FROM tblColors") + order)) {
         m_error = q.lastError().text();
         return;
     }

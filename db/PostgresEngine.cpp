@@ -55,6 +55,8 @@ int codeOfState(const char* state)
         return SQLITE_CONSTRAINT_CHECK;
     if (s.startsWith("23"))
         return SQLITE_CONSTRAINT;
+    if (s.startsWith("22")) // a value the column cannot take (too long, not a number)
+        return SQLITE_MISMATCH;
     if (s == "40001" || s == "40P01" || s == "55P03" || s == "57014")
         return SQLITE_BUSY;
     if (s.startsWith("08") || s.startsWith("58"))

@@ -28,8 +28,9 @@ typedef struct pg_conn PGconn;
 //    so "Phone1" and Phone1 both name the column phone1 there. Names read
 //    back (a result's column names) are the folded ones.
 //  - codes of failures are SQLite's result codes for the kinds the program
-//    tells apart (a constraint, busy, I/O); SQLITE_ERROR for the rest. The
-//    text is the server's message.
+//    tells apart (a constraint, a value the column cannot take as
+//    SQLITE_MISMATCH, busy, I/O); SQLITE_ERROR for the rest. The text is the
+//    server's message.
 // Values are read as SQLite gives them: integers (and bool, as 1/0) as
 // Integer, float8/float4 as Float, numeric as Integer when it has no
 // fraction (as SQLite's NUMERIC affinity stores it), else Float; bytea as

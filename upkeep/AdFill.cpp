@@ -17,6 +17,10 @@
 #include "upkeep/MarketPass.h"
 #include "upkeep/MarketStore.h"
 #include "upkeep/RowAnalysis.h"
+#include "upkeep/ServerFill.h"
+#include "db/DbEngine.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
 
 #include <sqlite3.h>
 
@@ -25,6 +29,7 @@
 #include <malloc.h>
 #endif
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -64,7 +69,8 @@ private:
 // Reads, analyses and writes the batches: one batch is analysed by the
 // workers while the one before is written. False when the events run
 // between batches stopped the fill.
-bool fillBatches(AdDatabase& db, const FillStatements* statements, FillReader& reader, FillWriter& writer,
+template <typename Reader, typename Writer>
+bool fillBatches(AdDatabase& db, const FillStatements* statements, Reader& reader, Writer& writer,
                  const UpkeepPlan& plan, const ColorTable* colors, FillProgress& progress)
 {
     std::unique_ptr<AnalysisBatch> current;
@@ -126,10 +132,6 @@ FillOutcome AdFill::run(const QString& where, bool withMarket)
     QSqlDatabase con = m_db.connection();
     if (!con.isOpen())
         throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
-    // The fill drives SQLite's own interface.
-    if (m_db.isServer())
-        throw KvError(notOnServerYet(QStringLiteral("Заполнение вычисляемых полей"), m_db.filePath()),
-                      KvError::Kind::Database);
     io.setBusy(true);
     m_db.clearFillStop();
     m_db.setFillRunning(true);
@@ -149,16 +151,34 @@ FillOutcome AdFill::run(const QString& where, bool withMarket)
     // Kept with the connection's statements, which are finalized before it
     // closes (an event handler may close it between batches).
     FillStatements& statements = m_db.fillStatements();
-    FillReader reader(m_db, statements, columns,
-                      where.isEmpty() ? QStringLiteral("1") : QLatin1Char('(') + where + QLatin1Char(')'));
-    outcome.rows = reader.rows();
+    const int batchesPerCommit = io.runsEvents() ? 1 : kBatchesPerCommitWithoutEvents;
     DbColorTable colors(con);
-    colors.lookup(QString()); // read the table before the workers share it
-    FillWriter writer(m_db, statements, columns, io.runsEvents() ? 1 : kBatchesPerCommitWithoutEvents);
-    FillProgress progress(io, outcome.rows);
-    outcome.stopped = !fillBatches(m_db, &statements, reader, writer, makeUpkeepPlan(columns), &colors, progress);
-    outcome.written = writer.counts().written;
-    outcome.skipped = writer.counts().skipped;
+    std::optional<FillProgress> progress;
+    if (m_db.isServer()) {
+        // Read and written through the server's engine, a batch at a time.
+        const std::unique_ptr<Engine> engine = engineOf(con);
+        if (!engine)
+            throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
+        ServerFillReader reader(m_db, *engine, columns,
+                                where.isEmpty() ? QStringLiteral("TRUE") : QLatin1Char('(') + where + QLatin1Char(')'));
+        outcome.rows = reader.rows();
+        colors.lookup(QString()); // read the table before the workers share it
+        ServerFillWriter writer(m_db, *engine, columns, batchesPerCommit);
+        progress.emplace(io, outcome.rows);
+        outcome.stopped = !fillBatches(m_db, &statements, reader, writer, makeUpkeepPlan(columns), &colors, *progress);
+        outcome.written = writer.counts().written;
+        outcome.skipped = writer.counts().skipped;
+    } else {
+        FillReader reader(m_db, statements, columns,
+                          where.isEmpty() ? QStringLiteral("1") : QLatin1Char('(') + where + QLatin1Char(')'));
+        outcome.rows = reader.rows();
+        colors.lookup(QString()); // read the table before the workers share it
+        FillWriter writer(m_db, statements, columns, batchesPerCommit);
+        progress.emplace(io, outcome.rows);
+        outcome.stopped = !fillBatches(m_db, &statements, reader, writer, makeUpkeepPlan(columns), &colors, *progress);
+        outcome.written = writer.counts().written;
+        outcome.skipped = writer.counts().skipped;
+    }
 
     m_db.setCompactNeeded(true);
     if (!outcome.stopped && withMarket) {
@@ -174,7 +194,7 @@ FillOutcome AdFill::run(const QString& where, bool withMarket)
         if (!MarketPass(m_db).run() || !m_db.isOpen() || !m_db.keepsFillStatements(&statements))
             outcome.stopped = true;
     }
-    reportFill(outcome, progress.done());
+    reportFill(outcome, progress->done());
     return outcome;
 }
 
@@ -184,9 +204,6 @@ void AdFill::clear(const QString& where)
     QSqlDatabase con = m_db.connection();
     if (!con.isOpen())
         throw KvError(QStringLiteral("Нет открытой базы данных"), KvError::Kind::Database);
-    if (m_db.isServer())
-        throw KvError(notOnServerYet(QStringLiteral("Очистка вычисляемых полей"), m_db.filePath()),
-                      KvError::Kind::Database);
     io.setBusy(true);
     showStatus(QStringLiteral("Очишаем вычисляемые поля..."), 1);
     QStringList sets;
@@ -204,6 +221,32 @@ void AdFill::clear(const QString& where)
     }
     const QString whereClause = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
     const QString andWhere = where.isEmpty() ? QString() : QStringLiteral(" AND (") + where + QLatin1Char(')');
+    const QString emptied = QStringLiteral("UPDATE tblAd SET ") + sets.join(QStringLiteral(", ")) + whereClause;
+    const QString prices =
+        QStringLiteral("UPDATE tblAd SET Price=NULL, PriceCurrency='' WHERE Newspaper<>'Шанс'") + andWhere;
+    if (m_db.isServer()) {
+        // The same two statements in one transaction of the server's.
+        const std::unique_ptr<Engine> engine = engineOf(con);
+        Transaction transaction(*engine);
+        bool ok =
+            transaction.active() && (sets.isEmpty() || engine->exec(emptied.toUtf8())) && engine->exec(prices.toUtf8());
+        const int code = transaction.active() ? engine->errorCode() : transaction.errorCode();
+        const QString text = transaction.active() ? engine->errorText() : transaction.errorText();
+        if (ok && !transaction.commit()) {
+            io.setBusy(false);
+            throw KvError(dbFailureText(m_db.filePath(), transaction.errorCode(), transaction.errorText(), false),
+                          KvError::Kind::Database);
+        }
+        if (!ok) {
+            transaction.rollback();
+            io.setBusy(false);
+            throw KvError(dbFailureText(m_db.filePath(), code, text, false), KvError::Kind::Database);
+        }
+        m_db.setCompactNeeded(true);
+        showStatus(QStringLiteral("Очистили."), 1);
+        io.setBusy(false);
+        return;
+    }
     // Both statements or neither: a kill or a refusal leaves no row half cleared.
     QByteArray script = "BEGIN IMMEDIATE;\n";
     if (!sets.isEmpty())

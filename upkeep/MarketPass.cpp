@@ -6,6 +6,8 @@
 #include "db/AdDatabase.h"
 #include "db/DbFile.h"
 #include "db/SqliteEngine.h"
+#include "db/DbEngine.h"
+#include "db/Transaction.h"
 #include "interaction/UserIo.h"
 #include "upkeep/MarketStore.h"
 
@@ -72,6 +74,47 @@ bool recomputeMarket(const QSqlDatabase& con, MarketOutcome* outcome)
         return recordFailure(db, rc, false, result, message), false;
     if ((rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK)
         return recordFailure(db, rc, false, result), false;
+    result.changed = changed;
+    return true;
+}
+
+bool recomputeMarketOnServer(const QSqlDatabase& con, MarketOutcome* outcome)
+{
+    MarketOutcome local;
+    MarketOutcome& result = outcome ? *outcome : local;
+    result = MarketOutcome();
+    const std::unique_ptr<Engine> engine = con.isOpen() ? engineOf(con) : nullptr;
+    if (!engine) {
+        result.sqliteCode = SQLITE_MISUSE;
+        result.engineText = QStringLiteral("Нет открытой базы данных");
+        return false;
+    }
+    auto failure = [&](int code, const QString& text, bool reading) {
+        result.sqliteCode = code;
+        result.engineText = text;
+        result.reading = reading;
+        result.changed = 0;
+        return false;
+    };
+    Transaction transaction(*engine);
+    if (!transaction.active())
+        return failure(transaction.errorCode(), transaction.errorText(), false);
+    // Other writers held off first, as a file's write lock does: what is
+    // read is what is written over. Readers go on.
+    if (!engine->exec("LOCK TABLE tblAd IN SHARE ROW EXCLUSIVE MODE"))
+        return failure(engine->errorCode(), engine->errorText(), false);
+    MarketWork work;
+    QString message;
+    int rc = readAndWorkOutOnServer(con, work, message);
+    if (rc != SQLITE_DONE)
+        return failure(rc, message, true);
+    result.ads = static_cast<long long>(work.table.ads.size());
+    result.reads = 1;
+    long long changed = 0;
+    if ((rc = writeMarketValuesOnServer(con, work, changed, message)) != SQLITE_DONE)
+        return failure(rc, message, false);
+    if (!transaction.commit())
+        return failure(transaction.errorCode(), transaction.errorText(), false);
     result.changed = changed;
     return true;
 }
@@ -188,9 +231,13 @@ bool MarketPass::run()
 {
     UserIo& io = userIo();
     const QString path = m_db.filePath();
-    // The pass drives SQLite's own interface.
-    if (m_db.isServer())
-        throw KvError(notOnServerYet(QStringLiteral("Расчёт рыночных полей"), path), KvError::Kind::Database);
+    if (m_db.isServer()) {
+        MarketOutcome market;
+        if (!recomputeMarketOnServer(m_db.connection(), &market))
+            throw KvError(dbFailureText(path, market.sqliteCode, market.engineText, market.reading),
+                          KvError::Kind::Database);
+        return true;
+    }
     MarketOutcome market;
     {
         // No copy of the connection is kept while the events run: a handler

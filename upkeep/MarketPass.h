@@ -34,6 +34,11 @@ struct MarketOutcome
 // is changed.
 bool recomputeMarket(const QSqlDatabase& con, MarketOutcome* outcome = nullptr);
 
+// The same on a server collection, on con itself (a server has no file for
+// a second connection to share): the table locked against other writers for
+// the pass, read through Statement, the changed rows written in pages.
+bool recomputeMarketOnServer(const QSqlDatabase& con, MarketOutcome* outcome = nullptr);
+
 // How many times a DetachedMarketPass reads and works the values out before
 // it reads under the write lock (when other connections keep writing in
 // between).

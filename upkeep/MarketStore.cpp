@@ -1,6 +1,9 @@
 #include "upkeep/MarketStore.h"
 
 #include "db/SqliteEngine.h"
+#include "db/Statement.h"
+#include "db/TableColumns.h"
+#include "upkeep/ServerFill.h"
 #include "market/Relistings.h"
 
 #include <sqlite3.h>
@@ -274,6 +277,63 @@ void newValue(sqlite3_context* context, int, sqlite3_value** argv)
     }
 }
 
+// On a server, through Statement: as textAt and numberAt.
+QByteArrayView textAt(const Statement& st, int i)
+{
+    return st.isNull(i) ? QByteArrayView() : st.utf8(i);
+}
+
+double numberAt(const Statement& st, int i)
+{
+    switch (st.type(i)) {
+    case ColumnType::Integer:
+    case ColumnType::Float:
+        return st.real(i);
+    case ColumnType::Text: {
+        const QByteArray text = st.utf8(i).toByteArray();
+        char* end = nullptr;
+        const double v = std::strtod(text.constData(), &end);
+        while (end && *end == ' ')
+            ++end;
+        return end != text.constData() && end && *end == '\0' && std::isfinite(v) ? v : kNoValue;
+    }
+    default:
+        return kNoValue;
+    }
+}
+
+// Steps st to its end into chunk, handing full chunks to builder; the rows
+// read, the last one's ID in lastId.
+int readMarketRows(Statement& st, MarketRowChunk& chunk, MarketTableBuilder& builder, qint64& lastId)
+{
+    int rows = 0;
+    while (st.step()) {
+        ++rows;
+        MarketAd a;
+        a.id = st.int64(0);
+        lastId = a.id;
+        const double price = numberAt(st, 2);
+        a.year = numberAt(st, 4);
+        a.distance = numberAt(st, 5);
+        const QByteArrayView addTime = textAt(st, 7);
+        a.adYear = yearOfDate(textAt(st, 6));
+        if (a.adYear == 0)
+            a.adYear = yearOfDate(addTime);
+        chunk.add(a, price, textAt(st, 8), textAt(st, 9), textAt(st, 1), textAt(st, 3), addTime);
+        if (chunk.size() == MarketTableBuilder::kChunkRows) {
+            builder.push(std::move(chunk));
+            chunk = MarketRowChunk();
+        }
+    }
+    return rows;
+}
+
+// Rows read from a server at once.
+constexpr int kServerPage = 16384;
+// Rows compared and written back at once: a statement of a few thousand
+// rows costs the server less per row than one of many thousands.
+constexpr int kServerWritePage = 2048;
+
 } // namespace
 
 const QStringList& marketColumnNames()
@@ -396,6 +456,34 @@ QList<qlonglong> sameCarAds(const QSqlDatabase& con, qlonglong adId, QString* er
             *error = why;
         return QList<qlonglong>();
     };
+    if (con.driverName() == QLatin1String("QPSQL")) {
+        QList<QByteArray> columns;
+        for (const TableColumn& c : tableColumns(con, QStringLiteral("tblAd")))
+            columns.append(c.name.toLower().toUtf8());
+        if (!hasMarketColumns(columns))
+            return fail(QStringLiteral("В таблице объявлений нет рыночных полей"));
+        const QByteArray sql = marketSelect(
+            columns, "WHERE ID=?1 OR ID IN (SELECT b.ID FROM tblAd a JOIN tblAd b ON b.Phone1=a.Phone1 AND "
+                     "b.Model=a.Model AND b.Year=a.Year WHERE a.ID=?1 AND a.Phone1<>'' AND a.Model<>'') ORDER BY ID");
+        Statement st(con, QByteArrayView(sql));
+        st.bind(1, static_cast<qint64>(adId));
+        MarketTable table;
+        {
+            MarketTableBuilder builder(table, nullptr);
+            MarketRowChunk chunk;
+            qint64 last = 0;
+            readMarketRows(st, chunk, builder, last);
+            if (!chunk.empty())
+                builder.push(std::move(chunk));
+            builder.finish();
+        }
+        if (st.failed())
+            return fail(st.errorText());
+        QList<qlonglong> ids = sameCar(table, adId);
+        if (ids.isEmpty())
+            return fail(QStringLiteral("Нет объявления с кодом ") + QString::number(adId));
+        return ids;
+    }
     sqlite3* db = nativeHandle(con);
     if (!db)
         return fail(QStringLiteral("Нет открытой базы данных"));
@@ -420,4 +508,210 @@ QList<qlonglong> sameCarAds(const QSqlDatabase& con, qlonglong adId, QString* er
     if (ids.isEmpty())
         return fail(QStringLiteral("Нет объявления с кодом ") + QString::number(adId));
     return ids;
+}
+
+int readAndWorkOutOnServer(const QSqlDatabase& con, MarketWork& work, QString& message)
+{
+    work = MarketWork();
+    auto failed = [&](const Statement& st) {
+        message = st.errorText();
+        return st.errorCode() ? st.errorCode() : SQLITE_ERROR;
+    };
+    int minCars = kDealerMinCarsDefault;
+    {
+        Statement st(con, QByteArrayView("SELECT SettingValue FROM tblSettings WHERE SettingName=?1"));
+        st.bind(1, QString::fromLatin1(kDealerMinCarsSetting));
+        if (st.step()) {
+            bool ok = false;
+            const int v = st.utf8(0).toByteArray().trimmed().toInt(&ok);
+            if (ok && v >= 1)
+                minCars = v;
+        }
+        if (st.failed())
+            return failed(st);
+    }
+    RateTable rates;
+    {
+        Statement st(con, QByteArrayView("SELECT Currency, Year, PerUsd FROM tblRates"));
+        while (st.step())
+            rates.add(textAt(st, 0), st.integer(1), numberAt(st, 2));
+        if (st.failed())
+            return failed(st);
+    }
+    QList<QByteArray> columns;
+    for (const TableColumn& c : tableColumns(con, QStringLiteral("tblAd")))
+        columns.append(c.name.toLower().toUtf8());
+    work.hasColumns = hasMarketColumns(columns);
+    if (!work.hasColumns)
+        return SQLITE_DONE;
+    MarketTable& table = work.table;
+    {
+        Statement counter(con, QByteArrayView("SELECT COUNT(*) FROM tblAd"));
+        if (!counter.step())
+            return failed(counter);
+        table.ads.reserve(static_cast<std::size_t>(counter.int64(0)));
+    }
+    {
+        MarketTableBuilder builder(table, &rates);
+        MarketRowChunk chunk;
+        const QByteArray select =
+            marketSelect(columns, "WHERE ID > ?1 ORDER BY ID LIMIT ") + QByteArray::number(kServerPage);
+        Statement st(con, QByteArrayView(select));
+        qint64 after = std::numeric_limits<qint64>::min();
+        for (;;) {
+            st.reset();
+            st.bind(1, after);
+            const int rows = readMarketRows(st, chunk, builder, after);
+            if (st.failed()) {
+                builder.finish();
+                return failed(st);
+            }
+            if (rows < kServerPage)
+                break;
+        }
+        if (!chunk.empty())
+            builder.push(std::move(chunk));
+        builder.finish();
+    }
+    table.phones.dropTexts();
+    orderTimes(table);
+    work.results = workOutMarket(table, minCars);
+    return SQLITE_DONE;
+}
+
+int writeMarketValuesOnServer(const QSqlDatabase& con, const MarketWork& work, long long& changed, QString& message)
+{
+    changed = 0;
+    if (!work.hasColumns)
+        return SQLITE_DONE;
+    const std::unique_ptr<Engine> engine = engineOf(con);
+    if (!engine) {
+        message = QStringLiteral("Нет открытой базы данных");
+        return SQLITE_MISUSE;
+    }
+    const MarketTable& table = work.table;
+    // The rows by ascending ID (read in that order, they are).
+    std::vector<std::size_t> order(table.ads.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    if (!std::is_sorted(table.ads.begin(), table.ads.end(),
+                        [](const MarketAd& a, const MarketAd& b) { return a.id < b.id; }))
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return table.ads[a].id < table.ads[b].id; });
+    const QHash<QByteArray, QByteArray> types = serverColumnTypes(con, QStringLiteral("tblAd"));
+    // The values of a page as one array for each column, of the column's
+    // type, and the page's range of IDs, so that the server reads those rows
+    // by the key, not the whole table for each page.
+    QByteArray sets;
+    QByteArray arrays = "?1::bigint[]";
+    int position = 2;
+    for (const char* name : kMarket) {
+        if (!sets.isEmpty())
+            sets += ", ";
+        const QByteArray lower = QByteArray(name).toLower();
+        sets += lower + " = v." + lower;
+        arrays += ", ?" + QByteArray::number(position++) + "::" + types.value(lower, "text") + "[]";
+    }
+    Statement update(*engine,
+                     QByteArrayView("UPDATE tblAd AS t SET " + sets + " FROM unnest(" + arrays +
+                                    ") AS v(id, priceusd, fairprice, pricedeviation, phoneads, dealer, firstseen, "
+                                    "firstprice) WHERE t.ID = v.id AND t.ID BETWEEN ?9 AND ?10"),
+                     Statement::Reuse::Persistent);
+    if (!update.prepared()) {
+        message = update.errorText();
+        return update.errorCode() ? update.errorCode() : SQLITE_ERROR;
+    }
+    auto add = [](QByteArray& array, QByteArrayView element) {
+        array += array.size() > 1 ? "," : "";
+        array += element;
+    };
+    auto real = [&](QByteArray& array, double x) {
+        add(array, hasValue(x) ? QByteArray::number(x, 'g', 17) : QByteArray("NULL"));
+    };
+    auto sameReal = [](const Statement& st, int i, double x) {
+        const ColumnType type = st.type(i);
+        if (type == ColumnType::Null)
+            return !hasValue(x);
+        return (type == ColumnType::Float || type == ColumnType::Integer) && st.real(i) == x;
+    };
+    auto sameInteger = [](const Statement& st, int i, long long x, bool null) {
+        const ColumnType type = st.type(i);
+        if (type == ColumnType::Null)
+            return null;
+        return !null && type == ColumnType::Integer && st.int64(i) == x;
+    };
+
+    const QByteArray select = "SELECT ID, PriceUsd, FairPrice, PriceDeviation, PhoneAds, Dealer, FirstSeen, "
+                              "FirstPrice FROM tblAd WHERE ID > ?1 ORDER BY ID LIMIT " +
+                              QByteArray::number(kServerWritePage);
+    Statement st(*engine, QByteArrayView(select));
+    qint64 after = std::numeric_limits<qint64>::min();
+    std::size_t at = 0; // in order: the first row not yet passed
+    for (;;) {
+        st.reset();
+        st.bind(1, after);
+        int rows = 0;
+        QByteArray columns[8];
+        for (QByteArray& c : columns)
+            c = "{";
+        qint64 firstChanged = 0;
+        long long pageChanged = 0;
+        while (st.step()) {
+            ++rows;
+            const qint64 id = st.int64(0);
+            after = id;
+            while (at < order.size() && table.ads[order[at]].id < id)
+                ++at;
+            if (at == order.size() || table.ads[order[at]].id != id)
+                continue; // a row this pass did not read: left alone
+            const MarketValues v = work.results.at(table, order[at]);
+            bool same = sameReal(st, 1, v.priceUsd) && sameReal(st, 2, v.fairPrice) && sameReal(st, 3, v.deviation) &&
+                        sameInteger(st, 4, v.phoneAds, v.phoneAds < 0) && sameInteger(st, 5, v.dealer, false) &&
+                        sameReal(st, 7, v.firstPrice);
+            if (same)
+                same = st.isNull(6) ? v.firstSeen < 0 : v.firstSeen >= 0 && st.utf8(6) == table.times.text(v.firstSeen);
+            if (same)
+                continue;
+            if (pageChanged == 0)
+                firstChanged = id;
+            add(columns[0], QByteArray::number(id));
+            real(columns[1], v.priceUsd);
+            real(columns[2], v.fairPrice);
+            real(columns[3], v.deviation);
+            add(columns[4], v.phoneAds >= 0 ? QByteArray::number(v.phoneAds) : QByteArray("NULL"));
+            add(columns[5], QByteArray::number(v.dealer));
+            if (v.firstSeen >= 0) {
+                // A time as an element of the array: quoted, with its quotes and backslashes escaped.
+                QByteArray seen = "\"";
+                for (const char c : table.times.text(v.firstSeen)) {
+                    if (c == '"' || c == '\\')
+                        seen += '\\';
+                    seen += c;
+                }
+                add(columns[6], seen + '"');
+            } else {
+                add(columns[6], "NULL");
+            }
+            real(columns[7], v.firstPrice);
+            ++pageChanged;
+        }
+        if (st.failed()) {
+            message = st.errorText();
+            return st.errorCode() ? st.errorCode() : SQLITE_ERROR;
+        }
+        if (pageChanged > 0) {
+            update.reset();
+            for (int c = 0; c < 8; ++c)
+                update.bindUtf8(c + 1, columns[c] + '}');
+            update.bind(9, firstChanged);
+            update.bind(10, after);
+            if (!update.run()) {
+                message = update.errorText();
+                return update.errorCode() ? update.errorCode() : SQLITE_ERROR;
+            }
+            changed += pageChanged;
+        }
+        if (rows < kServerWritePage)
+            break;
+    }
+    return SQLITE_DONE;
 }

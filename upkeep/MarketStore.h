@@ -44,6 +44,13 @@ int readAndWorkOut(sqlite3* db, MarketWork& work);
 // engine's error code otherwise, its message in message.
 int writeMarketValues(sqlite3* db, const MarketWork& work, long long& changed, QString& message);
 
+// The same on a server collection, through Statement on con: the reading in
+// pages by ID, the writing by one UPDATE … FROM unnest(…) per page of rows
+// whose values change, compared with the stored values in the caller's
+// transaction. The engine's code (SQLite's codes), SQLITE_DONE when done.
+int readAndWorkOutOnServer(const QSqlDatabase& con, MarketWork& work, QString& message);
+int writeMarketValuesOnServer(const QSqlDatabase& con, const MarketWork& work, long long& changed, QString& message);
+
 // Reads tblRates on db into rates; the engine's code (SQLITE_DONE when read).
 int readRates(sqlite3* db, RateTable& rates);
 

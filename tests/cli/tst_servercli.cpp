@@ -177,12 +177,35 @@ private slots:
         QCOMPARE(onServer.err, file.err);
     }
 
+    // update and clear take a server's address: the rows filled and emptied
+    // there, as from the file.
+    void updateAndClearOnAServer()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.sqlite"));
+        QVERIFY(makeDb(source, kContent));
+        PgTestDatabase server;
+        QVERIFY2(server.made(), qPrintable(server.error()));
+        QCOMPARE(
+            cli({QStringLiteral("copy"), QStringLiteral("--from"), source, QStringLiteral("--to"), server.address()})
+                .rc,
+            0);
+        Run r = cli({QStringLiteral("update"), QStringLiteral("--db"), server.address()});
+        QVERIFY2(r.rc == 0 && r.err.contains(QStringLiteral("Заполнили.")), qPrintable(r.err));
+        QCOMPARE(server.scalar("SELECT Model || ' ' || Year || ' ' || PhoneAds FROM tblAd WHERE ID = 1"),
+                 QStringLiteral("ВАЗ-2107 1995 1"));
+        r = cli({QStringLiteral("clear"), QStringLiteral("--db=") + server.address()});
+        QVERIFY2(r.rc == 0 && r.err.contains(QStringLiteral("Очистили.")), qPrintable(r.err));
+        QCOMPARE(server.scalar("SELECT Model || '|' || COALESCE(PhoneAds::text, 'NULL') FROM tblAd WHERE ID = 1"),
+                 QStringLiteral("|NULL"));
+    }
+
     void serverAddressesAreRefusedWhereTheyCannotWorkYet_data()
     {
         QTest::addColumn<QStringList>("args");
         const QString address = QStringLiteral("postgresql://ann:topsecret@/ads?host=/nonexistent");
-        QTest::newRow("update") << QStringList{QStringLiteral("update"), QStringLiteral("--db"), address};
-        QTest::newRow("clear") << QStringList{QStringLiteral("clear"), QStringLiteral("--db=") + address};
+        QTest::newRow("update, no server") << QStringList{QStringLiteral("update"), QStringLiteral("--db"), address};
+        QTest::newRow("clear, no server") << QStringList{QStringLiteral("clear"), QStringLiteral("--db=") + address};
         QTest::newRow("compact") << QStringList{QStringLiteral("compact"), QStringLiteral("--db"), address};
         QTest::newRow("watch") << QStringList{QStringLiteral("watch"), QStringLiteral("--db"), address,
                                               QStringLiteral("--once")};

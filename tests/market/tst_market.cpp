@@ -1,16 +1,19 @@
 // The market columns on small databases whose right answers are known by
 // hand: dollar prices, fair prices and their fallbacks, telephones and
-// dealers, re-listings, clearing and filling, and a busy file.
+// dealers, re-listings, clearing and filling, and a busy file; the same
+// hand-made rows on a server collection too.
 #include "tests/db/DbTestCase.h"
 #include "tests/db/DbTestSupport.h"
 #include "db/AdDatabase.h"
 #include "analysis/KvError.h"
+#include "db/CollectionCopy.h"
 #include "db/DbFile.h"
 #include "market/MarketRows.h"
 #include "market/Relistings.h"
 #include "upkeep/AdFill.h"
 #include "upkeep/MarketPass.h"
 #include "upkeep/MarketStore.h"
+#include "tests/support/PgTestServer.h"
 
 #include <QSqlQuery>
 #include <QSemaphore>
@@ -21,6 +24,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -48,11 +52,22 @@ class TestMarket : public DbTestCase
     Q_OBJECT
 private:
     // A database of the schema with sql run on it, open on kConnection.
+    // On the server row the file is copied to a fresh server database, which
+    // is opened instead.
     bool openWith(const QString& sql, int busyTimeoutMs = kBusyTimeoutMs)
     {
         if (!makeDb(m_path, sql))
             return false;
         QString error;
+        if (onServer()) {
+            m_server = std::make_unique<PgTestDatabase>();
+            if (!m_server->made() || !copyToServer(m_path, m_server->address(), &error)) {
+                qWarning("%s%s", qPrintable(m_server->error()), qPrintable(error));
+                return false;
+            }
+            m_path = m_server->address();
+            return openDbConnection(kConnection, m_path, &error).isOpen();
+        }
         QSqlDatabase con = openDbConnection(kConnection, m_path, &error);
         if (!con.isOpen()) {
             qWarning("%s", qPrintable(error));
@@ -65,11 +80,45 @@ private:
         }
         return true;
     }
+    // A file made of sql and opened as the program opens it (on the server
+    // row: copied to a server database first).
+    void openDb(const QString& sql)
+    {
+        QVERIFY(makeDb(m_path, sql));
+        if (onServer()) {
+            QString error;
+            m_server = std::make_unique<PgTestDatabase>();
+            QVERIFY2(m_server->made(), qPrintable(m_server->error()));
+            QVERIFY2(copyToServer(m_path, m_server->address(), &error), qPrintable(error));
+            m_path = m_server->address();
+        }
+        QString name = m_path;
+        Db().connectToDb(name);
+        QVERIFY(Db().isOpen());
+    }
+    bool onServer() const
+    {
+        QFETCH_GLOBAL(bool, server);
+        return server;
+    }
+    static bool copyToServer(const QString& file, const QString& address, QString* error)
+    {
+        bool ok = false;
+        {
+            const QSqlDatabase from = openDbConnection(QStringLiteral("market-from"), file, error);
+            const QSqlDatabase to = openDbConnection(QStringLiteral("market-to"), address, error);
+            ok = from.isOpen() && to.isOpen() && copyCollection(from, to, {}, nullptr, error);
+        }
+        closeDbConnection(QStringLiteral("market-from"));
+        closeDbConnection(QStringLiteral("market-to"));
+        return ok;
+    }
     QSqlDatabase con() const { return QSqlDatabase::database(kConnection, false); }
     bool recompute(MarketOutcome* outcome = nullptr)
     {
         MarketOutcome local;
-        const bool ok = recomputeMarket(con(), outcome ? outcome : &local);
+        const bool ok = onServer() ? recomputeMarketOnServer(con(), outcome ? outcome : &local)
+                                   : recomputeMarket(con(), outcome ? outcome : &local);
         if (!ok)
             qWarning("%s", qPrintable((outcome ? outcome : &local)->engineText));
         return ok;
@@ -141,12 +190,21 @@ private:
         return q.exec() && q.next() ? q.value(0) : QVariant(QStringLiteral("no row"));
     }
 
+    std::unique_ptr<PgTestDatabase> m_server;
+
 private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("postgresql") << true;
+    }
     void init() { setUpDb(); }
     void cleanup()
     {
         closeDbConnection(kConnection);
         tearDownDb();
+        m_server.reset();
     }
 
     // Price in dollars with the rate of the ad's year: PubDate's year, else
@@ -431,6 +489,8 @@ private slots:
     // changed; a lock let go within the timeout is waited out.
     void busyFile()
     {
+        if (onServer())
+            QSKIP("a file held by another program");
         QVERIFY(openWith(adRow(QStringLiteral("'M1', 2000, 1000, '$', 1, NULL, '2004-03-02 10:00:00', 'A', ''")), 300));
         sqlite3* other = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &other), SQLITE_OK);
@@ -470,9 +530,7 @@ private slots:
                        .arg(80 + i)
                        .arg(1000 + 100 * i)
                        .arg(1 + i % 3);
-        QVERIFY(makeDb(m_path, sql + QLatin1Char(';')));
-        QString name = m_path;
-        Db().connectToDb(name);
+        openDb(sql + QLatin1Char(';'));
         auto snapshot = [] {
             QStringList rows;
             QSqlQuery q(Db().connection());
@@ -516,13 +574,20 @@ private slots:
     {
         QFETCH(bool, onThread);
         m_io->waitsWithEvents = onThread;
-        QVERIFY(makeDb(m_path, QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, AddTime, Phone1, Phone2) VALUES "
-                                              "('ВАЗ 2107, 1995 г.в., белый, 1500$, т. 312-45-67', 'Изрук', "
-                                              "'2004-03-01 10:00:00', '', '');"
-                                              "CREATE TRIGGER refuse BEFORE UPDATE OF PriceUsd ON tblAd BEGIN "
-                                              "SELECT RAISE(ABORT, 'market refused'); END;")));
-        QString name = m_path;
-        Db().connectToDb(name);
+        const QString row = QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, AddTime, Phone1, Phone2) VALUES "
+                                           "('ВАЗ 2107, 1995 г.в., белый, 1500$, т. 312-45-67', 'Изрук', "
+                                           "'2004-03-01 10:00:00', '', '');");
+        if (onServer()) {
+            openDb(row);
+            QCOMPARE(m_server->exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                                    "$$BEGIN RAISE EXCEPTION 'market refused'; END$$;"
+                                    "CREATE TRIGGER refuse BEFORE UPDATE OF priceusd ON tblad FOR EACH ROW "
+                                    "EXECUTE FUNCTION refuse()"),
+                     QString());
+        } else {
+            openDb(row + QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF PriceUsd ON tblAd BEGIN "
+                                        "SELECT RAISE(ABORT, 'market refused'); END;"));
+        }
         try {
             AdFill(Db()).run(QString());
             QFAIL("the fill reported no failure");
@@ -553,6 +618,8 @@ private slots:
     }
     void passOnItsOwnConnection()
     {
+        if (onServer())
+            QSKIP("on a server the pass runs on the program's connection");
         QFETCH(int, writes);
         QFETCH(int, reads);
         QVERIFY(openWith(passMarket()));
@@ -588,6 +655,8 @@ private slots:
     // the pass counts as a fill while it runs.
     void editDuringThePassStays()
     {
+        if (onServer())
+            QSKIP("on a server the pass runs on the program's connection");
         QVERIFY(makeDb(m_path, passMarket()));
         QString name = m_path;
         Db().connectToDb(name);
@@ -621,6 +690,8 @@ private slots:
     }
     void closingDuringThePass()
     {
+        if (onServer())
+            QSKIP("on a server the pass runs on the program's connection");
         QFETCH(bool, openAnother);
         QVERIFY(makeDb(m_path, passMarket()));
         const QString another = m_dir->filePath(QStringLiteral("another.sqlite"));
@@ -656,6 +727,8 @@ private slots:
     // and its rows on open.
     void olderFileGetsTheRates()
     {
+        if (onServer())
+            QSKIP("an older file");
         QVERIFY(makeDb(m_path, QStringLiteral("DROP TABLE tblRates;")));
         QString name = m_path;
         Db().connectToDb(name);

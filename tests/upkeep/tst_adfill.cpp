@@ -1,13 +1,18 @@
 // Filling the derived columns: which columns each row gets, from the real
-// ad object, and the progress on the status line.
+// ad object, and the progress on the status line; on a file and on a server
+// collection with the same rows.
 #include "tests/db/DbTestCase.h"
 #include "tests/db/DbTestSupport.h"
 #include "analysis/AdText.h"
 #include "analysis/KvError.h"
 #include "db/AdDatabase.h"
+#include "db/CollectionCopy.h"
+#include "db/DbFile.h"
+#include "db/TableColumns.h"
 #include "db/DbColorTable.h"
 #include "db/SqlHelpers.h"
 #include "db/UserSettings.h"
+#include "tests/support/PgTestServer.h"
 #include "tests/support/ScriptedUserIo.h"
 #include "upkeep/AdFill.h"
 
@@ -15,6 +20,8 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 const QString kAd1 = QStringLiteral("ВАЗ 21099, 1998 г.в., пробег 85 тыс. км, цвет белый, инжектор, фаркоп, "
@@ -27,12 +34,31 @@ class TestAdFill : public DbTestCase
 {
     Q_OBJECT
 private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("postgresql") << true;
+    }
     void init() { setUpDb(); }
-    void cleanup() { tearDownDb(); }
+    void cleanup()
+    {
+        tearDownDb();
+        m_server.reset();
+    }
 
+    // A file made of sql, on a server row copied to a fresh server database,
+    // opened; m_path is then the server's address.
     void open(const QString& sql)
     {
         QVERIFY(makeDb(m_path, sql));
+        if (onServer()) {
+            QString error;
+            m_server = std::make_unique<PgTestDatabase>();
+            QVERIFY2(m_server->made(), qPrintable(error = m_server->error()));
+            QVERIFY2(copyToServer(m_path, m_server->address(), &error), qPrintable(error));
+            m_path = m_server->address();
+        }
         QString name = m_path;
         Db().connectToDb(name);
         QVERIFY(Db().isOpen());
@@ -134,6 +160,8 @@ private slots:
     // Columns the ad object has no property for, and text cut to its size.
     void columnsFoundAtRunTime()
     {
+        if (onServer())
+            QSKIP("a table of another make: a server's collection is made from the program's schema");
         QVERIFY(makeDb(
             m_path, QStringLiteral("DROP TABLE tblAd; CREATE TABLE tblAd (ID INTEGER PRIMARY KEY AUTOINCREMENT,"
                                    " Ad VARCHAR(255), Newspaper VARCHAR(255), Model VARCHAR(3), Extra VARCHAR(10));"
@@ -216,7 +244,7 @@ private slots:
         }
         QVERIFY(!outcome.stopped);
         QCOMPARE(outcome.written, ads);
-        QCOMPARE(execOnFile(m_path, QStringLiteral("BEGIN IMMEDIATE; ROLLBACK;")), QString());
+        QVERIFY(onServer() || execOnFile(m_path, QStringLiteral("BEGIN IMMEDIATE; ROLLBACK;")).isEmpty());
         Db().closeConnection();
         QString name = m_path;
         Db().connectToDb(name);
@@ -244,7 +272,7 @@ private slots:
                 KvError, AdFill(Db()).run(QStringLiteral("(SELECT COUNT(*) FROM tblAd WHERE Model IS NOT NULL) = 0 "
                                                          "OR Ad LIKE '['")));
         }
-        QCOMPARE(execOnFile(m_path, QStringLiteral("BEGIN IMMEDIATE; ROLLBACK;")), QString());
+        QVERIFY(onServer() || execOnFile(m_path, QStringLiteral("BEGIN IMMEDIATE; ROLLBACK;")).isEmpty());
         QCOMPARE(runForFirstValue(Db().connection(), QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE Model IS NULL"))
                      .toInt(),
                  5000);
@@ -253,7 +281,7 @@ private slots:
             QuietUserIoScope quiet;
             QCOMPARE(AdFill(Db()).run(QString()).written, 5000);
         }
-        QCOMPARE(execOnFile(m_path, QStringLiteral("BEGIN IMMEDIATE; ROLLBACK;")), QString());
+        QVERIFY(onServer() || execOnFile(m_path, QStringLiteral("BEGIN IMMEDIATE; ROLLBACK;")).isEmpty());
     }
 
     // Window events run between batches with no transaction open: a note
@@ -313,10 +341,9 @@ private slots:
         QVERIFY(outcome.stopped);
         QCOMPARE(outcome.written, 2048);
         QCOMPARE(m_io->statusText(), QStringLiteral("Остановлено. Заполнено объявлений: 2048 из 3000."));
-        QCOMPARE(execOnFile(m_path, QStringLiteral("SELECT 1")), QString());
+        QVERIFY(onServer() || execOnFile(m_path, QStringLiteral("SELECT 1")).isEmpty());
     }
 
-private:
     // Clearing: every derived column emptied, the user's columns and the
     // extraction time kept, a "Шанс" price kept, rows outside the condition
     // left alone.
@@ -363,6 +390,117 @@ private:
         QCOMPARE(q.value(1).toInt(), 500);
         QCOMPARE(q.value(7).toInt(), -1);
     }
+
+    // A row the server refuses (a check of its own here) is left as it was
+    // and counted; the rest of its batch is written.
+    void refusedRowsOnAServer()
+    {
+        if (!onServer())
+            QSKIP("a server's own check");
+        QStringList values;
+        for (int i = 0; i < 3000; ++i)
+            values << QStringLiteral("(%1, 'Изрук', '', '')")
+                          .arg(sqlText((i % 3 ? kAd1 : kAd3) + QStringLiteral(" №%1").arg(i)));
+        open(QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2) VALUES ") +
+             values.join(QLatin1Char(',')));
+        QCOMPARE(m_server->exec("ALTER TABLE tblad ADD CONSTRAINT nogaz CHECK (model NOT LIKE 'ГАЗ%')"), QString());
+        FillOutcome outcome;
+        {
+            QuietUserIoScope quiet;
+            outcome = AdFill(Db()).run(QString());
+        }
+        QCOMPARE(outcome.skipped, 1000);
+        QCOMPARE(outcome.written, 2000);
+        QCOMPARE(m_server->scalar("SELECT COUNT(*) FROM tblad WHERE model IS NULL"), QStringLiteral("1000"));
+        QCOMPARE(m_server->scalar("SELECT COUNT(*) FROM tblad WHERE model LIKE 'ВАЗ%'"), QStringLiteral("2000"));
+    }
+
+    // The same rows filled on a file and on a server: every column of every
+    // row the same, the market columns included.
+    void aServerIsFilledAsAFileIs()
+    {
+        if (onServer())
+            QSKIP("fills both engines itself");
+        QStringList values;
+        const QStringList texts = {kAd1, kAd2, kAd3};
+        const QStringList papers = {QStringLiteral("Изрук"), QStringLiteral("Шанс"), QStringLiteral("")};
+        for (int i = 0; i < 3000; ++i)
+            values << QStringLiteral("(%1, '%2', %3, %4, '2004-0%5-1%6 10:00:00')")
+                          .arg(sqlText(texts.at(i % 3) + QStringLiteral(" №%1").arg(i)),
+                               papers.at(i % 3 ? 0 : i % 2 + 1), i % 5 ? QStringLiteral("''") : QStringLiteral("NULL"),
+                               i % 11 ? QStringLiteral("''") : QStringLiteral("'(812)3124567'"))
+                          .arg(i % 9 + 1)
+                          .arg(i % 10);
+        const QString file = m_path;
+        QVERIFY(makeDb(file, QStringLiteral("INSERT INTO tblAd (Ad, Newspaper, Phone1, Phone2, AddTime) VALUES ") +
+                                 values.join(QLatin1Char(',')) +
+                                 QStringLiteral("; UPDATE tblAd SET Price = 700 + ID, PriceCurrency = '$' "
+                                                "WHERE Newspaper = 'Шанс' AND ID % 2 = 0;")));
+        PgTestDatabase server;
+        QVERIFY2(server.made(), qPrintable(server.error()));
+        QString error;
+        QVERIFY2(copyToServer(file, server.address(), &error), qPrintable(error));
+        for (const QString& where : {QString(), QStringLiteral("ID % 3 = 0")}) {
+            for (QString path : {file, server.address()}) {
+                QuietUserIoScope quiet;
+                Db().connectToDb(path);
+                QVERIFY(Db().isOpen());
+                const FillOutcome outcome = AdFill(Db()).run(where);
+                QCOMPARE(outcome.written, where.isEmpty() ? 3000 : 1000);
+                QCOMPARE(outcome.skipped, 0);
+                Db().closeConnection();
+            }
+            QByteArray digests[2];
+            for (int k = 0; k < 2; ++k) {
+                const QString name = QStringLiteral("filled-%1").arg(k);
+                {
+                    const QSqlDatabase con = openDbConnection(name, k ? server.address() : file, &error);
+                    QVERIFY2(con.isOpen(), qPrintable(error));
+                    QStringList columns;
+                    for (const TableColumn& c : tableColumns(con, QStringLiteral("tblAd")))
+                        columns << c.name;
+                    QVERIFY(columns.contains(QStringLiteral("FirstPrice")));
+                    qint64 rows = 0;
+                    digests[k] = tableDigest(con, QStringLiteral("tblAd"), columns, &rows, &error);
+                    QVERIFY2(!digests[k].isEmpty(), qPrintable(error));
+                    QCOMPARE(rows, 3000);
+                    QVERIFY(runForFirstValue(con, QStringLiteral("SELECT COUNT(*) FROM tblAd WHERE FairPrice IS NOT "
+                                                                 "NULL AND PhoneAds > 1 AND Model <> ''"))
+                                .toInt() > 100);
+                }
+                closeDbConnection(name);
+            }
+            QCOMPARE(digests[1], digests[0]);
+            // Cleared alike too, before the next round fills again.
+            for (QString path : {file, server.address()}) {
+                QuietUserIoScope quiet;
+                Db().connectToDb(path);
+                AdFill(Db()).clear(QString());
+                Db().closeConnection();
+            }
+        }
+    }
+
+private:
+    bool onServer() const
+    {
+        QFETCH_GLOBAL(bool, server);
+        return server;
+    }
+    static bool copyToServer(const QString& file, const QString& address, QString* error)
+    {
+        bool ok = false;
+        {
+            const QSqlDatabase from = openDbConnection(QStringLiteral("fill-from"), file, error);
+            const QSqlDatabase to = openDbConnection(QStringLiteral("fill-to"), address, error);
+            ok = from.isOpen() && to.isOpen() && copyCollection(from, to, {}, nullptr, error);
+        }
+        closeDbConnection(QStringLiteral("fill-from"));
+        closeDbConnection(QStringLiteral("fill-to"));
+        return ok;
+    }
+
+    std::unique_ptr<PgTestDatabase> m_server;
 };
 
 QTEST_GUILESS_MAIN(TestAdFill)
