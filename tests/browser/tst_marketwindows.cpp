@@ -208,13 +208,6 @@ void TestMarketWindows::carHistory()
     QFETCH(QList<qlonglong>, car);
     open(QString::fromUtf8(kCars));
     QString error;
-    if (onServer()) {
-        // Not built on a server yet: said so, naming it, never an empty history.
-        QVERIFY(carHistoryAds(m_db, ad, &error).isEmpty());
-        QVERIFY2(error.startsWith(QStringLiteral("История цены пока работает только с файлом")), qPrintable(error));
-        QVERIFY2(error.contains(m_server->name()), qPrintable(error));
-        return;
-    }
     QCOMPARE(carHistoryAds(m_db, ad, &error), car);
     QVERIFY(error.isEmpty());
     QVERIFY(carHistoryAds(m_db, 99, &error).isEmpty());
@@ -225,13 +218,6 @@ void TestMarketWindows::priceHistoryDialog()
 {
     open(QString::fromUtf8(kCars));
     const int row = m_grid->adModel()->rowOfId(3);
-    if (onServer()) {
-        m_grid->showPriceHistory(row);
-        QVERIFY(!m_grid->findChild<PriceHistoryWindow*>());
-        QCOMPARE(m_io->errors.size(), 1);
-        QVERIFY2(m_io->errors.first().contains(m_server->name()), qPrintable(m_io->errors.first()));
-        QSKIP("the price history is not built on a server yet");
-    }
     m_grid->showPriceHistory(row);
     auto* dialog = m_grid->findChild<PriceHistoryWindow*>();
     QVERIFY(dialog);
