@@ -153,6 +153,7 @@ bool serverAllowed(const QString& command, const QString& option)
     return (command == QLatin1String("copy") && (option == QLatin1String("from") || option == QLatin1String("to"))) ||
            (command == QLatin1String("new-db") && option == QLatin1String("to")) ||
            ((command == QLatin1String("condition") || command == QLatin1String("export") ||
+             command == QLatin1String("import") || command == QLatin1String("watch") ||
              command == QLatin1String("update") || command == QLatin1String("clear")) &&
             option == QLatin1String("db"));
 }

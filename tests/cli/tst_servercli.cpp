@@ -200,6 +200,34 @@ private slots:
                  QStringLiteral("|NULL"));
     }
 
+    // A text file of ads imported into a collection on a server: stored, filled, its repeats told.
+    void importIntoAServer()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.sqlite"));
+        QVERIFY(makeDb(source, kContent));
+        PgTestDatabase server;
+        QVERIFY2(server.made(), qPrintable(server.error()));
+        QCOMPARE(
+            cli({QStringLiteral("copy"), QStringLiteral("--from"), source, QStringLiteral("--to"), server.address()})
+                .rc,
+            0);
+        const QString before = server.scalar("SELECT COUNT(*) FROM tblAd");
+        const QString text = dir.filePath(QStringLiteral("ads.txt"));
+        QFile f(text);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Продаю ВАЗ 2109, 1999 г.в., пробег 120 т.км, цена 3000 у.е. Тел. 111-22-33\r\n"
+                "Продаю Ford Focus 2004 г.в., серебристый, 9500$, т. 222-33-44\r\n");
+        f.close();
+        Run r = cli({QStringLiteral("import"), QStringLiteral("--db"), server.address(), text});
+        QVERIFY2(r.rc == 0 && r.out.contains(QStringLiteral("найдено 2, сохранено 2")), qPrintable(r.out + r.err));
+        QCOMPARE(server.scalar("SELECT COUNT(*) FROM tblAd"), QString::number(before.toInt() + 2));
+        QCOMPARE(server.scalar("SELECT Model || ' ' || Year FROM tblAd ORDER BY ID DESC LIMIT 1"),
+                 QStringLiteral("FORD 2004"));
+        r = cli({QStringLiteral("import"), QStringLiteral("--db"), server.address(), text});
+        QVERIFY2(r.rc == 0 && r.out.contains(QStringLiteral("сохранено 0, повторов 2")), qPrintable(r.out + r.err));
+    }
+
     void serverAddressesAreRefusedWhereTheyCannotWorkYet_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -207,8 +235,10 @@ private slots:
         QTest::newRow("update, no server") << QStringList{QStringLiteral("update"), QStringLiteral("--db"), address};
         QTest::newRow("clear, no server") << QStringList{QStringLiteral("clear"), QStringLiteral("--db=") + address};
         QTest::newRow("compact") << QStringList{QStringLiteral("compact"), QStringLiteral("--db"), address};
-        QTest::newRow("watch") << QStringList{QStringLiteral("watch"), QStringLiteral("--db"), address,
-                                              QStringLiteral("--once")};
+        QTest::newRow("watch, no server")
+            << QStringList{QStringLiteral("watch"), QStringLiteral("--db"), address, QStringLiteral("--once")};
+        QTest::newRow("import, no server")
+            << QStringList{QStringLiteral("import"), QStringLiteral("--db"), address, QStringLiteral("/tmp/none.txt")};
         QTest::newRow("new-db from a server")
             << QStringList{QStringLiteral("new-db"), QStringLiteral("--from"), address, QStringLiteral("--to"),
                            QStringLiteral("/tmp/x.sqlite")};

@@ -2,6 +2,7 @@
 #include "cli/CliCommand.h"
 #include "db/DbFile.h"
 #include "tests/support/FixtureServer.h"
+#include "tests/support/PgTestServer.h"
 #include "tests/support/TestFolders.h"
 #include "tests/support/WebTestMain.h"
 
@@ -109,6 +110,33 @@ private slots:
         err.clear();
         QCOMPARE(run({QStringLiteral("--db"), db, QStringLiteral("--once")}, &out, &err), 0);
         QCOMPARE(out, QString());
+    }
+
+    // The server machine of a team runs the watches into the shared collection.
+    void watchesIntoACollectionOnAServer()
+    {
+        FixtureServer site;
+        site.serve(QStringLiteral("/list.html"), listing(3));
+        QVERIFY(site.start());
+        PgTestDatabase server;
+        QVERIFY2(server.made(), qPrintable(server.error()));
+        const QString file = database({site.url(QStringLiteral("/list.html")).toString()});
+        QString out, err;
+        {
+            QString in;
+            QTextStream inStream(&in), outStream(&out), errStream(&err);
+            CliStreams streams{inStream, outStream, errStream};
+            QCOMPARE(runCli({QStringLiteral("karvista-cli"), QStringLiteral("copy"), QStringLiteral("--from"), file,
+                             QStringLiteral("--to"), server.address()},
+                            streams),
+                     0);
+        }
+        out.clear();
+        err.clear();
+        QCOMPARE(run({QStringLiteral("--db"), server.address(), QStringLiteral("--once")}, &out, &err), 0);
+        QVERIFY2(out.endsWith(QStringLiteral(": найдено 3, новых 3\n")), qPrintable(out + err));
+        QCOMPARE(server.scalar("SELECT COUNT(*) FROM tblAd WHERE Model <> ''"), QStringLiteral("3"));
+        QCOMPARE(server.scalar("SELECT LastFound || '/' || LastNew FROM tblWatch"), QStringLiteral("3/3"));
     }
 
     // A run killed after its page was stored and before the fill left the
