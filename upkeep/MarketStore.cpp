@@ -50,6 +50,59 @@ double numberAt(sqlite3_stmt* st, int i)
 }
 
 // The columns of tblAd on db, lower case; empty when it cannot be read.
+qint64 idAt(sqlite3_stmt* st, int i)
+{
+    return sqlite3_column_int64(st, i);
+}
+
+// On a server, through Statement: as textAt and numberAt.
+QByteArrayView textAt(const Statement& st, int i)
+{
+    return st.isNull(i) ? QByteArrayView() : st.utf8(i);
+}
+
+double numberAt(const Statement& st, int i)
+{
+    switch (st.type(i)) {
+    case ColumnType::Integer:
+    case ColumnType::Float:
+        return st.real(i);
+    case ColumnType::Text: {
+        const QByteArray text = st.utf8(i).toByteArray();
+        char* end = nullptr;
+        const double v = std::strtod(text.constData(), &end);
+        while (end && *end == ' ')
+            ++end;
+        return end != text.constData() && end && *end == '\0' && std::isfinite(v) ? v : kNoValue;
+    }
+    default:
+        return kNoValue;
+    }
+}
+
+qint64 idAt(const Statement& st, int i)
+{
+    return st.int64(i);
+}
+
+// One row of the market's SELECT (the columns of kRead below: ID, Model, Price,
+// PriceCurrency, Year, Distance, PubDate, AddTime, Phone1, Phone2) into
+// chunk, from either engine; its ID.
+template <typename Row> qint64 addMarketRow(const Row& st, MarketRowChunk& chunk)
+{
+    MarketAd a;
+    a.id = idAt(st, 0);
+    const double price = numberAt(st, 2);
+    a.year = numberAt(st, 4);
+    a.distance = numberAt(st, 5);
+    const QByteArrayView addTime = textAt(st, 7);
+    a.adYear = yearOfDate(textAt(st, 6));
+    if (a.adYear == 0)
+        a.adYear = yearOfDate(addTime);
+    chunk.add(a, price, textAt(st, 8), textAt(st, 9), textAt(st, 1), textAt(st, 3), addTime);
+    return a.id;
+}
+
 QList<QByteArray> adColumns(sqlite3* db)
 {
     QList<QByteArray> columns;
@@ -103,16 +156,7 @@ int readMarketRows(sqlite3_stmt* st, MarketTable& table, const RateTable* rates)
     MarketRowChunk chunk;
     int rc = SQLITE_ROW;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        MarketAd a;
-        a.id = sqlite3_column_int64(st, 0);
-        const double price = numberAt(st, 2);
-        a.year = numberAt(st, 4);
-        a.distance = numberAt(st, 5);
-        const QByteArrayView addTime = textAt(st, 7);
-        a.adYear = yearOfDate(textAt(st, 6));
-        if (a.adYear == 0)
-            a.adYear = yearOfDate(addTime);
-        chunk.add(a, price, textAt(st, 8), textAt(st, 9), textAt(st, 1), textAt(st, 3), addTime);
+        addMarketRow(st, chunk);
         if (chunk.size() == MarketTableBuilder::kChunkRows) {
             builder.push(std::move(chunk));
             chunk = MarketRowChunk();
@@ -277,31 +321,6 @@ void newValue(sqlite3_context* context, int, sqlite3_value** argv)
     }
 }
 
-// On a server, through Statement: as textAt and numberAt.
-QByteArrayView textAt(const Statement& st, int i)
-{
-    return st.isNull(i) ? QByteArrayView() : st.utf8(i);
-}
-
-double numberAt(const Statement& st, int i)
-{
-    switch (st.type(i)) {
-    case ColumnType::Integer:
-    case ColumnType::Float:
-        return st.real(i);
-    case ColumnType::Text: {
-        const QByteArray text = st.utf8(i).toByteArray();
-        char* end = nullptr;
-        const double v = std::strtod(text.constData(), &end);
-        while (end && *end == ' ')
-            ++end;
-        return end != text.constData() && end && *end == '\0' && std::isfinite(v) ? v : kNoValue;
-    }
-    default:
-        return kNoValue;
-    }
-}
-
 // Steps st to its end into chunk, handing full chunks to builder; the rows
 // read, the last one's ID in lastId.
 int readMarketRows(Statement& st, MarketRowChunk& chunk, MarketTableBuilder& builder, qint64& lastId)
@@ -309,17 +328,7 @@ int readMarketRows(Statement& st, MarketRowChunk& chunk, MarketTableBuilder& bui
     int rows = 0;
     while (st.step()) {
         ++rows;
-        MarketAd a;
-        a.id = st.int64(0);
-        lastId = a.id;
-        const double price = numberAt(st, 2);
-        a.year = numberAt(st, 4);
-        a.distance = numberAt(st, 5);
-        const QByteArrayView addTime = textAt(st, 7);
-        a.adYear = yearOfDate(textAt(st, 6));
-        if (a.adYear == 0)
-            a.adYear = yearOfDate(addTime);
-        chunk.add(a, price, textAt(st, 8), textAt(st, 9), textAt(st, 1), textAt(st, 3), addTime);
+        lastId = addMarketRow(st, chunk);
         if (chunk.size() == MarketTableBuilder::kChunkRows) {
             builder.push(std::move(chunk));
             chunk = MarketRowChunk();

@@ -54,9 +54,7 @@ private:
 
 void TestAdModel::initTestCase_data()
 {
-    QTest::addColumn<bool>("server");
-    QTest::newRow("sqlite") << false;
-    QTest::newRow("postgresql") << true;
+    addEngineRows();
 }
 
 void TestAdModel::init()

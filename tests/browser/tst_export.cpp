@@ -58,12 +58,7 @@ private:
 
 private slots:
     // Each case on a file and on the test run's server (AdTestDb.h).
-    void initTestCase_data()
-    {
-        QTest::addColumn<bool>("server");
-        QTest::newRow("sqlite") << false;
-        QTest::newRow("postgresql") << true;
-    }
+    void initTestCase_data() { addEngineRows(); }
     void init()
     {
         QFETCH_GLOBAL(bool, server);

@@ -100,12 +100,7 @@ class TestExportCli : public QObject
     }
 
 private slots:
-    void initTestCase_data()
-    {
-        QTest::addColumn<bool>("server");
-        QTest::newRow("sqlite") << false;
-        QTest::newRow("postgresql") << true;
-    }
+    void initTestCase_data() { addEngineRows(); }
     void cleanup() { m_server.reset(); }
 
     void storedView_data()

@@ -98,12 +98,7 @@ private:
     }
 
 private slots:
-    void initTestCase_data()
-    {
-        QTest::addColumn<bool>("server");
-        QTest::newRow("sqlite") << false;
-        QTest::newRow("postgresql") << true;
-    }
+    void initTestCase_data() { addEngineRows(); }
     void init()
     {
         UserSettings::instance().setFile(m_dir.filePath(QStringLiteral("user.ini")));

@@ -97,9 +97,7 @@ private:
 
 void TestMarketWindows::initTestCase_data()
 {
-    QTest::addColumn<bool>("server");
-    QTest::newRow("sqlite") << false;
-    QTest::newRow("postgresql") << true;
+    addEngineRows();
 }
 
 void TestMarketWindows::init()

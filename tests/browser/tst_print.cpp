@@ -92,12 +92,7 @@ private slots:
             QSKIP("pdftotext (poppler-utils) is not installed");
     }
     // Each case on a file and on the test run's server (AdTestDb.h).
-    void initTestCase_data()
-    {
-        QTest::addColumn<bool>("server");
-        QTest::newRow("sqlite") << false;
-        QTest::newRow("postgresql") << true;
-    }
+    void initTestCase_data() { addEngineRows(); }
     void init()
     {
         QFETCH_GLOBAL(bool, server);

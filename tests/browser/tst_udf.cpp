@@ -32,12 +32,7 @@ private:
     }
 
 private slots:
-    void initTestCase_data()
-    {
-        QTest::addColumn<bool>("server");
-        QTest::newRow("sqlite") << false;
-        QTest::newRow("postgresql") << true;
-    }
+    void initTestCase_data() { addEngineRows(); }
     void init()
     {
         QFETCH_GLOBAL(bool, server);

@@ -66,6 +66,17 @@ class TestServerCli : public QObject
 {
     Q_OBJECT
 
+    // The rows of kContent in a file of dir, copied into server by the tool.
+    void fillServer(const QTemporaryDir& dir, const PgTestDatabase& server)
+    {
+        const QString source = dir.filePath(QStringLiteral("source.sqlite"));
+        QVERIFY(makeDb(source, kContent));
+        QVERIFY2(server.made(), qPrintable(server.error()));
+        const Run r =
+            cli({QStringLiteral("copy"), QStringLiteral("--from"), source, QStringLiteral("--to"), server.address()});
+        QVERIFY2(r.rc == 0, qPrintable(r.err));
+    }
+
 private slots:
     void initTestCase() { QVERIFY2(!pgTestHost().isEmpty(), "the test run's server is not running"); }
 
@@ -182,14 +193,10 @@ private slots:
     void updateAndClearOnAServer()
     {
         QTemporaryDir dir;
-        const QString source = dir.filePath(QStringLiteral("source.sqlite"));
-        QVERIFY(makeDb(source, kContent));
         PgTestDatabase server;
-        QVERIFY2(server.made(), qPrintable(server.error()));
-        QCOMPARE(
-            cli({QStringLiteral("copy"), QStringLiteral("--from"), source, QStringLiteral("--to"), server.address()})
-                .rc,
-            0);
+        fillServer(dir, server);
+        if (QTest::currentTestFailed())
+            return;
         Run r = cli({QStringLiteral("update"), QStringLiteral("--db"), server.address()});
         QVERIFY2(r.rc == 0 && r.err.contains(QStringLiteral("Заполнили.")), qPrintable(r.err));
         QCOMPARE(server.scalar("SELECT Model || ' ' || Year || ' ' || PhoneAds FROM tblAd WHERE ID = 1"),
@@ -204,14 +211,10 @@ private slots:
     void importIntoAServer()
     {
         QTemporaryDir dir;
-        const QString source = dir.filePath(QStringLiteral("source.sqlite"));
-        QVERIFY(makeDb(source, kContent));
         PgTestDatabase server;
-        QVERIFY2(server.made(), qPrintable(server.error()));
-        QCOMPARE(
-            cli({QStringLiteral("copy"), QStringLiteral("--from"), source, QStringLiteral("--to"), server.address()})
-                .rc,
-            0);
+        fillServer(dir, server);
+        if (QTest::currentTestFailed())
+            return;
         const QString before = server.scalar("SELECT COUNT(*) FROM tblAd");
         const QString text = dir.filePath(QStringLiteral("ads.txt"));
         QFile f(text);

@@ -193,12 +193,7 @@ private:
     std::unique_ptr<PgTestDatabase> m_server;
 
 private slots:
-    void initTestCase_data()
-    {
-        QTest::addColumn<bool>("server");
-        QTest::newRow("sqlite") << false;
-        QTest::newRow("postgresql") << true;
-    }
+    void initTestCase_data() { addEngineRows(); }
     void init() { setUpDb(); }
     void cleanup()
     {

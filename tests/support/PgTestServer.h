@@ -9,9 +9,19 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QString>
+#include <QTest>
 
 #include <libpq-fe.h>
 #include <unistd.h>
+
+// The global data rows of a test case run on both engines: "server" false
+// (an SQLite file) and true (a collection on the test run's server).
+inline void addEngineRows()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("sqlite") << false;
+    QTest::newRow("postgresql") << true;
+}
 
 // The server's socket folder, or "" when the run started none.
 inline QString pgTestHost()

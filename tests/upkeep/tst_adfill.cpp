@@ -34,12 +34,7 @@ class TestAdFill : public DbTestCase
 {
     Q_OBJECT
 private slots:
-    void initTestCase_data()
-    {
-        QTest::addColumn<bool>("server");
-        QTest::newRow("sqlite") << false;
-        QTest::newRow("postgresql") << true;
-    }
+    void initTestCase_data() { addEngineRows(); }
     void init() { setUpDb(); }
     void cleanup()
     {
