@@ -144,18 +144,14 @@ QString requiredFile(const QCommandLineParser& parser, const QString& option, co
 
 namespace {
 
-// The database options that may name a server's collection, by command;
-// every other command drives SQLite's own interface (the fill, the market
-// pass, VACUUM) or our SQLite functions, and refuses a server's address
-// rather than do something else on it.
+// The database options that may name a server's collection: --db of every
+// command, both ends of copy, the new database of new-db (its --from, the
+// pattern of a new file, is a file).
 bool serverAllowed(const QString& command, const QString& option)
 {
-    return (command == QLatin1String("copy") && (option == QLatin1String("from") || option == QLatin1String("to"))) ||
-           (command == QLatin1String("new-db") && option == QLatin1String("to")) ||
-           ((command == QLatin1String("condition") || command == QLatin1String("export") ||
-             command == QLatin1String("import") || command == QLatin1String("watch") ||
-             command == QLatin1String("update") || command == QLatin1String("clear")) &&
-            option == QLatin1String("db"));
+    return option == QLatin1String("db") ||
+           (command == QLatin1String("copy") && (option == QLatin1String("from") || option == QLatin1String("to"))) ||
+           (command == QLatin1String("new-db") && option == QLatin1String("to"));
 }
 
 // "--db ADDRESS" or "--db=ADDRESS" naming a server where the command cannot use one: the message, else "".

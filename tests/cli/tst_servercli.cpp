@@ -18,9 +18,9 @@ struct Run
     QString err;
 };
 
-Run cli(const QStringList& args)
+Run cli(const QStringList& args, QString in = QString())
 {
-    QString in, out, err;
+    QString out, err;
     QTextStream sin(&in), sout(&out), serr(&err);
     CliStreams streams{sin, sout, serr};
     Run r;
@@ -231,13 +231,35 @@ private slots:
         QVERIFY2(r.rc == 0 && r.out.contains(QStringLiteral("сохранено 0, повторов 2")), qPrintable(r.out + r.err));
     }
 
-    void serverAddressesAreRefusedWhereTheyCannotWorkYet_data()
+    // The analysis reads its colours and makes from a server as from the file they came from;
+    // compact tidies the server's tables.
+    void analyseAndCompactOnAServer()
+    {
+        QTemporaryDir dir;
+        PgTestDatabase server;
+        fillServer(dir, server);
+        if (QTest::currentTestFailed())
+            return;
+        const QString source = dir.filePath(QStringLiteral("source.sqlite"));
+        const QString ads = QStringLiteral("{\"ad\": \"Продаю ВАЗ 2107, 1995 г.в., мокрый асфальт, 2000 у.е.\"}\n"
+                                           "{\"ad\": \"Солярис 2015 г.в., белый, 650 тыс. руб\"}\n");
+        const Run file = cli({QStringLiteral("analyse"), QStringLiteral("--db"), source}, ads);
+        const Run onServer = cli({QStringLiteral("analyse"), QStringLiteral("--db"), server.address()}, ads);
+        QVERIFY2(file.rc == 0 && onServer.rc == 0, qPrintable(file.err + onServer.err));
+        QVERIFY(file.out.contains(QStringLiteral("ВАЗ-2107")));
+        QCOMPARE(onServer.out, file.out);
+        const Run compact = cli({QStringLiteral("compact"), QStringLiteral("--db"), server.address()});
+        QVERIFY2(compact.rc == 0, qPrintable(compact.err));
+        QCOMPARE(server.scalar("SELECT COUNT(*) FROM tblAd"), QStringLiteral("3"));
+    }
+
+    void aServerThatCannotServeIsAnError_data()
     {
         QTest::addColumn<QStringList>("args");
         const QString address = QStringLiteral("postgresql://ann:topsecret@/ads?host=/nonexistent");
         QTest::newRow("update, no server") << QStringList{QStringLiteral("update"), QStringLiteral("--db"), address};
         QTest::newRow("clear, no server") << QStringList{QStringLiteral("clear"), QStringLiteral("--db=") + address};
-        QTest::newRow("compact") << QStringList{QStringLiteral("compact"), QStringLiteral("--db"), address};
+        QTest::newRow("compact, no server") << QStringList{QStringLiteral("compact"), QStringLiteral("--db"), address};
         QTest::newRow("watch, no server")
             << QStringList{QStringLiteral("watch"), QStringLiteral("--db"), address, QStringLiteral("--once")};
         QTest::newRow("import, no server")
@@ -249,7 +271,7 @@ private slots:
         QTest::newRow("copy, no server") << QStringList{QStringLiteral("copy"), QStringLiteral("--from"), address,
                                                         QStringLiteral("--to"), QStringLiteral("/tmp/x.sqlite")};
     }
-    void serverAddressesAreRefusedWhereTheyCannotWorkYet()
+    void aServerThatCannotServeIsAnError()
     {
         QFETCH(QStringList, args);
         const Run r = cli(args);
