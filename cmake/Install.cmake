@@ -100,10 +100,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded at run time, so the library scan cannot see them: the SQLite driver,
-# the platform plugins, the Russian translations, the fonts and the launcher.
+# Loaded at run time, so the library scan cannot see them: the SQLite and
+# PostgreSQL drivers, the platform plugins, the Russian translations, the
+# fonts and the launcher.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-sqlite, qt6-qpa-plugins, qt6-translations-l10n, fonts-dejavu-core, xdg-utils")
+    "libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, qt6-translations-l10n, fonts-dejavu-core, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 if(KARVISTA_SITE)
     set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KARVISTA_SITE}")
