@@ -2,31 +2,14 @@
 // value readers it rests on.
 #include "browser/core/AdColumn.h"
 #include "browser/core/FilterCondition.h"
+#include "tests/browser/FilterRows.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(QList<FilterRow>)
-
 namespace {
-
-// One enabled row; brackets and conjunction as given.
-FilterRow row(const QString& field, const QString& op, const QString& value,
-              const QString& conj = QStringLiteral("AND"), const QString& left = {}, const QString& right = {},
-              bool on = true)
-{
-    FilterRow r;
-    r.TurnOn = on;
-    r.Conj = conj;
-    r.LeftBracket = left;
-    r.Field = field;
-    r.Op = op;
-    r.Value = value;
-    r.RightBracket = right;
-    return r;
-}
 
 FilterRow off(FilterRow r)
 {

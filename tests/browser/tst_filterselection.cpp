@@ -4,6 +4,7 @@
 // comparisons (kvfold) and our LIKE masks on each engine.
 #include "browser/core/AdColumn.h"
 #include "browser/core/FilterCondition.h"
+#include "tests/browser/FilterRows.h"
 #include "db/DbFile.h"
 #include "db/ServerSchema.h"
 #include "tests/db/DbTestSupport.h"
@@ -14,23 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(QList<FilterRow>)
-
 namespace {
-
-FilterRow row(const QString& field, const QString& op, const QString& value,
-              const QString& conj = QStringLiteral("AND"), const QString& left = {}, const QString& right = {})
-{
-    FilterRow r;
-    r.TurnOn = true;
-    r.Conj = conj;
-    r.LeftBracket = left;
-    r.Field = field;
-    r.Op = op;
-    r.Value = value;
-    r.RightBracket = right;
-    return r;
-}
 
 const QString kModel = QStringLiteral("Марка авто");
 const QString kAd = QStringLiteral("Полный текст объявления");
