@@ -11,8 +11,8 @@ Q_DECLARE_METATYPE(QList<FilterRow>)
 
 // One row, enabled unless on is false; brackets and conjunction as given.
 inline FilterRow row(const QString& field, const QString& op, const QString& value,
-                     const QString& conj = QStringLiteral("AND"), const QString& left = {},
-                     const QString& right = {}, bool on = true)
+                     const QString& conj = QStringLiteral("AND"), const QString& left = {}, const QString& right = {},
+                     bool on = true)
 {
     FilterRow r;
     r.TurnOn = on;
